@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Installs everything the build needs on a Debian machine: compilers, CMake/Ninja,
+# the test and benchmark libraries, the media libraries, and SDL3 built from
+# Debian's own source package into a local prefix. Safe to run again: it does
+# nothing when everything is present.
+set -euo pipefail
+
+SDL3_SUITE="${MOLTAVEX_SDL3_SUITE:-trixie}"
+PREFIX="${MOLTAVEX_DEPS_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/moltavex-deps}"
+
+packages=(
+  build-essential g++ cmake ninja-build pkg-config dpkg-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libvpx-dev libwebm-dev libstb-dev
+  libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev
+  libxfixes-dev libxkbcommon-dev libxtst-dev libxinerama-dev libxxf86vm-dev
+  libgl-dev libegl-dev libgles-dev
+  libasound2-dev libpulse-dev libudev-dev libdbus-1-dev
+  xvfb xauth
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+apt_updated=0
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  apt_updated=1
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+have_system_sdl3() {
+  pkg-config --exists sdl3 2>/dev/null && return 0
+  for d in /usr/lib/*/cmake/SDL3 /usr/lib/cmake/SDL3 /usr/local/lib/cmake/SDL3 /usr/local/lib/*/cmake/SDL3; do
+    [ -f "$d/SDL3Config.cmake" ] && return 0
+  done
+  return 1
+}
+
+if have_system_sdl3 || [ -f "$PREFIX/lib/cmake/SDL3/SDL3Config.cmake" ]; then
+  exit 0
+fi
+
+# SDL3 from Debian's source package of the release that ships it. The archive
+# entry is the one this machine's apt already uses for its Debian packages.
+srcfile=/etc/apt/sources.list.d/moltavex-sdl3-src.sources
+if ! apt-cache showsrc libsdl3 2>/dev/null | grep -q '^Version: 3\.2\.'; then
+  uri=""
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    [ "$f" = "$srcfile" ] && continue
+    u=$(awk '/^URIs:/ { print $2; exit }' "$f")
+    case "$u" in */debian|*/debian/) uri="$u"; break ;; esac
+  done
+  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(awk '$1 == "deb" && $2 ~ /\/debian\/?$/ { print $2; exit }' /etc/apt/sources.list)
+  fi
+  if [ -z "$uri" ]; then
+    echo "setup: cannot find a Debian archive in the apt configuration" >&2
+    exit 1
+  fi
+  keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  {
+    echo "Types: deb-src"
+    echo "URIs: $uri"
+    echo "Suites: $SDL3_SUITE"
+    echo "Components: main"
+    [ -f "$keyring" ] && echo "Signed-By: $keyring"
+  } | "${sudo_cmd[@]}" tee "$srcfile" >/dev/null
+  "${sudo_cmd[@]}" apt-get update -qq
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+( cd "$work" && apt-get source -qq --download-only libsdl3 >/dev/null && dpkg-source -x --no-check ./libsdl3_*.dsc src >/dev/null )
+cmake -S "$work/src" -B "$work/build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+  -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
+  -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_VULKAN=OFF -DSDL_PIPEWIRE=OFF \
+  -DSDL_IBUS=OFF -DSDL_FCITX=OFF -DSDL_SNDIO=OFF -DSDL_JACK=OFF >/dev/null
+cmake --build "$work/build" >/dev/null
+cmake --install "$work/build" >/dev/null
+echo "setup: SDL3 installed in $PREFIX"

@@ -1,0 +1,2 @@
+// zembrit entry point (front end arrives next).
+int main() { return 1; }
