@@ -1,0 +1,43 @@
+// Track geometry tables from the "game" resource file (planes and walls), the
+// coordinate helpers that turn rows and columns into world coordinates, the
+// hill-road substitution and the mapping of legacy route-vector offsets.
+#pragma once
+
+#include <cstdint>
+
+#include "simulation/track_catalogue.h"
+
+constexpr int TRACK_PLANE_COUNT = 536;
+constexpr int TRACK_PLANE_WORDS = 17;
+constexpr int TRACK_WALL_COUNT = 573;
+
+struct track_plane {
+    int16_t plane_roll;
+    int16_t plane_pitch;
+    int16_t origin[3];    // x, z relative to the element centre, y to the terrain height
+    int16_t normal[3];    // unit normal in 1/8192
+    int16_t rotation[9];  // Q14 3 x 3, row-major
+};
+
+extern track_plane decoded_planes[TRACK_PLANE_COUNT];
+extern int16_t decoded_walls[TRACK_WALL_COUNT];
+extern track_plane* planptr;
+extern int16_t* wallptr;
+extern uint8_t* gameresptr;
+
+// A word of the sound driver that the DOS program read where row 30 of the row
+// table would lie.
+extern uint16_t legacy_closed_hihat_offset;
+
+void load_track_collision_resources();
+// Decodes 536 x 17 little-endian words of plan data and 573 of wall data.
+void track_collision_resources_decode(const uint8_t* plan, const uint8_t* wall);
+
+uint16_t track_row_position(uint16_t row);
+uint16_t track_column_position(uint16_t column);
+uint16_t track_object_base_x(const track_object_info* info, uint8_t column);
+uint16_t track_object_base_z(const track_object_info* info, uint8_t row);
+void opponent_route_advance(int16_t point_index);
+uint8_t subst_hillroad_track(uint8_t terrain, uint8_t element);
+const int16_t* headless_track_vector_from_legacy_offset(uint16_t offset);
+const int16_t* track_vector_from_legacy_offset(uint16_t offset);
