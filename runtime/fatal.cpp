@@ -144,7 +144,8 @@ void run_format(format_sink& sink, const char* format, va_list args)
             const char* s = va_arg(args, const char*);
             if (s == nullptr) s = "(null)";
             int length = 0;
-            while (s[length] != '\0' && (precision < 0 || length < precision)) ++length;
+            // Never look past the precision: 4-character ids carry no terminator.
+            while ((precision < 0 || length < precision) && s[length] != '\0') ++length;
             format_text(sink, s, length, left, width);
             break;
         }

@@ -56,6 +56,8 @@ TEST(FatalFormat, TextsAndOddConversions)
 {
     EXPECT_EQ(format("%-4.4s|", "abcdef"), "abcd|");
     EXPECT_EQ(format("%-4.4s|", "ab"), "ab  |");
+    const char id_without_terminator[4] = {'w', 'x', 'y', 'z'};
+    EXPECT_EQ(format("%-4.4s|", id_without_terminator), "wxyz|");
     EXPECT_EQ(format("%4s|", "ab"), "  ab|");
     EXPECT_EQ(format("%.0s|", "ab"), "|");
     EXPECT_EQ(format("%s", static_cast<const char*>(nullptr)), "(null)");

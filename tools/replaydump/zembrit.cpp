@@ -43,16 +43,10 @@ uint16_t zembrit_write_owoot_result(const char* name, int verdict)
     char path[ZEMBRIT_NAME_MAX + 8];
     if (!build_output_path(path, sizeof(path), name, ".owo")) return 0;
 
-    dos_file_handle probe = dos_file_open(path, 0);
-    if (probe != 0) {
-        dos_file_close(probe);
-        dos_file_remove(path);
-    }
-    dos_file_handle handle = dos_file_open(path, 1);
-    if (handle == 0) return 0;
-    const uint16_t written = dos_file_write(handle, verdict != 0 ? "pass" : "fail", 4);
-    const int closed = dos_file_close(handle);
-    if (written != 4 || closed != 0) {
+
+    // Replaced in one step, so a reader never sees a partial verdict; when the
+    // verdict cannot be saved, no verdict is left behind at all.
+    if (dos_file_write_atomic(path, verdict != 0 ? "pass" : "fail", 4) != 0) {
         dos_file_remove(path);
         return 0;
     }
