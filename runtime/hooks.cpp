@@ -12,6 +12,8 @@ void runtime_hooks_reset()
     runtime_hooks.file_write_error_format = "%s FILE ERROR\r";
     runtime_hooks.file_size_error_format = "%s FILE ERROR";
     runtime_hooks.invalid_pack_type_error_format = "%s INVALID PACK TYPE\r";
+    // game step
+    runtime_hooks.audio_carstate = nullptr;
 }
 
 namespace {

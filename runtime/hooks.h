@@ -18,6 +18,10 @@ struct runtime_hook_table {
     const char* file_write_error_format;
     const char* file_size_error_format;
     const char* invalid_pack_type_error_format;
+
+    // Game step (simulation/game_step): queues the tick's car positions for the
+    // engine sounds. Null (the default, and the replay-dump tool): no sound feed.
+    void (*audio_carstate)();
 };
 
 extern runtime_hook_table runtime_hooks;
