@@ -1,6 +1,6 @@
-// Car simulation data: the "simd" record decoded into car_spec, the per-car
-// air-resistance tables, the car name texts, the computer opponent's data and
-// route choice, and the legacy route word read by the shortcut search.
+// Car simulation data: the "simd" record decoded into car_spec with its checks
+// and accessors, the per-car air-resistance tables, the opponent's speed table
+// and route choice, and the names the car set-up fills.
 #pragma once
 
 #include <cstdint>
@@ -79,31 +79,14 @@ uint16_t car_spec_aero(const car_spec* spec, uint16_t index);
 // Fills a 64-entry air-resistance table: entry i = (i * i * coefficient) >> 9.
 void fill_aero_table(uint8_t* table, int16_t coefficient);
 
-// Locates "simd" in a loaded car resource file, decodes it into simd_player
-// (which 0) or simd_opponent (which 1), fills that car's air-resistance table
-// and copies the car's name text ("gnam" or "gsna").
-void setup_aero_trackdata(uint8_t* car_file, int which);
-
 // 1 when a car id (four characters; a NUL ends it early) is made only of
 // ASCII letters and digits and is not empty.
 int car_id_is_valid(const char* id);
 // 1 when an opponent number can name an opponent file ("opp" + one digit).
 int opponent_number_is_valid(uint8_t number);
 
-// Loads "opp" + the opponent number of gameconfig, copies its name and speed
-// table, chooses the opponent's route and releases the file.
-void load_opponent_data();
-
 // The cheapest lap from piece 0 back to piece 0 through the route graph; each
 // piece costs 1 + the byte at (element code) from the start of sped. sped_size
 // is how many bytes from there are readable (reads past it count 0). The chosen
 // route is written into opponent_route_track_indices, ending 0, 0, 1.
 void choose_opponent_route(const uint8_t* sped, uint32_t sped_size);
-
-// Size in paragraphs of a car's 3D shape file (packed first, then raw), 0 when
-// neither exists or the id cannot name a file.
-uint16_t legacy_car_model_paragraphs(const char* car_id);
-// One step of the route-word search over file_name at running offset *offset.
-uint16_t legacy_alias_from_raw_resource(const char* file_name, uint32_t* offset, uint16_t* word);
-// Computes word 12 of legacy_execution_residue.
-void setup_legacy_penalty_route_word();
