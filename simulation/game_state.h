@@ -257,6 +257,10 @@ extern int16_t race_exit_request;
 extern int16_t race_start_sequence_state;
 extern int16_t start_flag_animation;
 
+// The "One Wheel On/Over Track" rule switch: 0 off (default), 1 on. Set once
+// at start-up by the rule's configuration.
+extern int16_t owoot_enabled;
+
 // The snapshot area "cvx": 20 serialised game_state images (null until reserved).
 extern uint8_t* cvxptr;
 
@@ -326,18 +330,11 @@ extern uint16_t track_row_centers[TRACK_GRID];       // 30208 - 1024 i
 extern uint16_t trackrows[TRACK_GRID];               // 30 (29 - i)
 extern uint16_t terrainrows[TRACK_GRID];             // 30 i
 
-// Video geometry flags of the renderer.
-extern int16_t video_shape_width_scale;
-extern int16_t video_x_alignment;
-extern int16_t video_x_alignment_mask;
-extern int16_t video_buffer_height_divisor;
-
 // ---------------------------------------------------------------------------
 // Routines.
-struct car_spec;  // decoded car simulation data (the car data module)
-extern car_spec simd_player;
-extern car_spec simd_opponent;
+struct car_spec;  // decoded car simulation data (simulation/car_data.h)
 
+// Sets the renderer's video geometry flags (runtime/video_geometry.h).
 void init_video_geometry_flags();
 void init_row_tables();
 void init_trackdata();
