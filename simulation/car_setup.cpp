@@ -97,10 +97,10 @@ uint16_t legacy_car_model_paragraphs(const char* car_id)
 {
     char path[16];
     if (car_model_path(car_id, ".p3s", path, sizeof path)) {
-        const uint16_t packed = file_decomp_paras_nofatal(path);
+        const uint16_t packed = static_cast<uint16_t>(file_decomp_paras_nofatal(path));
         if (packed != 0) return packed;
     }
-    if (car_model_path(car_id, ".3sh", path, sizeof path)) return file_paras_nofatal(path);
+    if (car_model_path(car_id, ".3sh", path, sizeof path)) return static_cast<uint16_t>(file_paras_nofatal(path));
     return 0;
 }
 

@@ -11,7 +11,7 @@
 #include "simulation/engine.h"
 #include "simulation/game_state.h"
 #include "simulation/grip.h"
-#include "simulation/opponent_driving.h"
+#include "simulation/route_points.h"
 #include "simulation/track_setup.h"
 
 int16_t legacy_execution_residue[LEGACY_RESIDUE_WORDS];

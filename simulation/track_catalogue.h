@@ -6,7 +6,9 @@
 #include <cstdint>
 
 // One route connection of a piece; the first record of a list carries the
-// number of connections in `count`.
+// number of connections in `count`. Records are 20 bytes with the point-table
+// pointer at offset 8, so lists are packed to 4-byte alignment.
+#pragma pack(push, 4)
 struct route_connection {
     uint8_t count;        // number of connections (first record only)
     uint8_t side_a;       // edge code 1..12 where the route enters or leaves
@@ -23,6 +25,7 @@ struct route_connection {
     uint8_t sign_type;      // 0 none, 255 no sign but restarts the spacing count
     uint8_t speed_class_offset;
 };
+#pragma pack(pop)
 static_assert(sizeof(void*) != 8 || sizeof(route_connection) == 20, "route_connection record is 20 bytes");
 
 // One row of the catalogue, indexed by element code.
