@@ -5,7 +5,10 @@
 
 #include <vector>
 
+#include "kit/resource_builder.h"
+#include "kit/temp_dir.h"
 #include "kit/track_kit.h"
+#include "platform/dos_runtime.h"
 #include "platform/le_access.h"
 #include "simulation/game_state.h"
 #include "simulation/route_points.h"
@@ -152,5 +155,44 @@ TEST_F(TrackTablesTest, RoutePointOfAPiece)
         EXPECT_EQ(p.edge_b[2], r.bz);
         EXPECT_EQ(p.middle[0], (r.ax + r.bx) >> 1);
         EXPECT_EQ(p.legacy_reversed, r.legacy);
+    }
+}
+
+namespace {
+class CollisionResourcesTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        kit_track_environment();
+        sdl3_batch_mode = 1;
+    }
+    void write_game(size_t plan_bytes, size_t wall_bytes)
+    {
+        std::vector<uint8_t> plan(plan_bytes, 0);
+        if (plan_bytes >= 2) le_write_i16(plan.data(), -3);
+        std::vector<uint8_t> wall(wall_bytes, 0);
+        if (wall_bytes >= 2) le_write_i16(&wall[wall_bytes - 2], 77);
+        write_file("game.res", build_resource_file({{"plan", plan}, {"wall", wall}}));
+    }
+};
+}  // namespace
+
+TEST_F(CollisionResourcesTest, LoadsPlanesAndWallsFromTheGameFile)
+{
+    write_game(2 * TRACK_PLANE_WORDS * TRACK_PLANE_COUNT, 2 * TRACK_WALL_COUNT);
+    load_track_collision_resources();
+    EXPECT_EQ(decoded_planes[0].plane_roll, -3);
+    EXPECT_EQ(decoded_walls[TRACK_WALL_COUNT - 1], 77);
+}
+
+TEST_F(CollisionResourcesTest, ShortEntriesAreAFileError)
+{
+    struct row { size_t plan, wall; };
+    const row rows[] = {{2 * TRACK_PLANE_WORDS * TRACK_PLANE_COUNT - 2, 2 * TRACK_WALL_COUNT},
+                        {2 * TRACK_PLANE_WORDS * TRACK_PLANE_COUNT, 2 * TRACK_WALL_COUNT - 1}};
+    for (const row& r : rows) {
+        write_game(r.plan, r.wall);
+        EXPECT_EXIT(load_track_collision_resources(), ::testing::ExitedWithCode(1), "game.res FILE ERROR");
     }
 }
