@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "simulation/track_planes.h"
+
 // Result codes of track_setup.
 enum : int16_t {
     TRACK_SETUP_OK = 0,
@@ -50,6 +52,11 @@ extern const uint8_t terrConnDataNtoS[19];
 extern const int16_t track_setup_steps[13][3];
 extern const uint8_t roadside_sign_forward_types[6];
 extern const uint8_t roadside_sign_reverse_types[6];
+
+// The intro's built-in plane table and the opponent's route list of the
+// demonstration drive.
+extern track_plane plan_memres[TRACK_PLANE_COUNT];
+extern const int16_t plan_track_route[18];
 
 int16_t track_setup();
 void init_plantrak();

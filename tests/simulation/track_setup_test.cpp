@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/track_kit.h"
+#include "simulation/car_data.h"
 #include "simulation/game_state.h"
 #include "simulation/track_setup.h"
 #include "simulation/track_tables.h"
@@ -273,4 +274,25 @@ TEST_F(TrackSetupTest, NineHundredFirstPieceIsRefused)
     std::vector<std::string> grid = serpentine();
     grid[20][0] = 'D';  // one cell, two route pieces
     EXPECT_EQ(run(grid, 0, 0), TRACK_SETUP_TOO_MANY_PIECES);
+}
+
+TEST_F(TrackSetupTest, DemonstrationRouteDrivesFivePiecesWithTheOpponent)
+{
+    init_plantrak();
+    EXPECT_EQ(state.race_mode, 2);
+    EXPECT_EQ(planptr, plan_memres);
+    EXPECT_EQ(planptr[0].normal_y, 8192);
+    EXPECT_EQ(std::vector<int>(track_route_element_ids, track_route_element_ids + 5), (std::vector<int>{7, 6, 8, 9, 7}));
+    EXPECT_EQ(std::vector<int>(track_route_columns, track_route_columns + 5), (std::vector<int>{1, 0, 0, 1, 1}));
+    EXPECT_EQ(std::vector<int>(track_route_rows, track_route_rows + 5), (std::vector<int>{28, 28, 29, 29, 28}));
+    EXPECT_EQ(word(opponent_route_track_indices, 13), 0);
+    EXPECT_EQ(word(opponent_route_track_indices, 16), 3);
+    EXPECT_EQ(oppnentSped[0], 200);
+    EXPECT_EQ(state.opponent.pos_x, 96000);
+    EXPECT_EQ(state.opponent.pos_z, (1024 + 302) * 64);
+    EXPECT_EQ(state.opponent.auto_gearbox, 1);
+    // The first route point of piece 0 (element 7 at column 1, row 28; the
+    // kit turns its points by 256): (-150, -256) becomes (-256, 150).
+    EXPECT_EQ(state.opponent.route_point.edge_a[0], 1536 - 256);
+    EXPECT_EQ(state.opponent.route_point.edge_a[2], 30208 - 28 * 1024 + 150);
 }
