@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <numbers>
 
 // 10-bit angles: 1024 units per turn; only the low 10 bits count.
 constexpr uint16_t ANGLE_UNITS_PER_TURN = 1024;
@@ -23,7 +24,7 @@ struct matrix3 {
 namespace fixed_math_detail {
 // Compile-time sine and arctangent in double precision; the tables round them
 // to integers, and no entry lies near a rounding boundary.
-constexpr double PI = 3.14159265358979323846;
+constexpr double PI = std::numbers::pi;
 
 constexpr double sin_series(double x)
 {

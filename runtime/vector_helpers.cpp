@@ -16,7 +16,7 @@ uint16_t cached_plane_heading = HEADING_CACHE_EMPTY;
 uint8_t vector_saved_z_high;
 uint8_t vector_saved_z_low;
 
-// One screen axis. toward_positive: the screen coordinate grows with a
+// One screen axis. grows: the screen coordinate grows with a
 // positive camera coordinate (x) or shrinks (y).
 static int16_t project_axis(int16_t c, int16_t z, uint16_t focal, int16_t centre, bool grows)
 {

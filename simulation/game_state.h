@@ -257,10 +257,6 @@ extern int16_t race_exit_request;
 extern int16_t race_start_sequence_state;
 extern int16_t start_flag_animation;
 
-// The "One Wheel On/Over Track" rule switch: 0 off (default), 1 on. Set once
-// at start-up by the rule's configuration.
-extern int16_t owoot_enabled;
-
 // The snapshot area "cvx": 20 serialised game_state images (null until reserved).
 extern uint8_t* cvxptr;
 

@@ -6,22 +6,11 @@
 #include <cstdint>
 
 #include "simulation/track_catalogue.h"
+#include "simulation/track_planes.h"
 
-constexpr int TRACK_PLANE_COUNT = 536;
-constexpr int TRACK_PLANE_WORDS = 17;
 constexpr int TRACK_WALL_COUNT = 573;
 
-struct track_plane {
-    int16_t plane_roll;
-    int16_t plane_pitch;
-    int16_t origin[3];    // x, z relative to the element centre, y to the terrain height
-    int16_t normal[3];    // unit normal in 1/8192
-    int16_t rotation[9];  // Q14 3 x 3, row-major
-};
-
-extern track_plane decoded_planes[TRACK_PLANE_COUNT];
 extern int16_t decoded_walls[TRACK_WALL_COUNT];
-extern track_plane* planptr;
 extern int16_t* wallptr;
 extern uint8_t* gameresptr;
 

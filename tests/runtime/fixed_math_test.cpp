@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -15,8 +16,8 @@ TEST(FixedMathTables, EveryEntryIsTheRoundedFormula)
 {
     for (int i = 0; i < SINTAB_ENTRIES; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(sintab[i], std::lround(16384.0 * std::sin(i * M_PI / 512.0)));
-        EXPECT_EQ(atantable[i], std::lround(std::atan(i / 256.0) * 512.0 / M_PI));
+        EXPECT_EQ(sintab[i], std::lround(16384.0 * std::sin(i * std::numbers::pi / 512.0)));
+        EXPECT_EQ(atantable[i], std::lround(std::atan(i / 256.0) * 512.0 / std::numbers::pi));
     }
 }
 
