@@ -232,14 +232,16 @@ TEST_F(EngineTest, WheelSpeedStopsAtZeroAndStaysInTheNegativeBand)
     }
 }
 
-TEST_F(EngineTest, ThrottleInTheAirSpinsTheWheelsUpTo64000)
+TEST_F(EngineTest, ThrottleInTheAirSpinsTheWheelsUntilTheNegativeBandPinsThem)
 {
+    // +768 per tick; a wheel speed at or above 0x8000 that would pass 0xF500
+    // (62720) is pinned there, so the 64000 limit itself is never reached.
     car.rear_contact = 0;
     car.contact_total = 0;
     car.gear_ratio = 0; // the revs stay at idle
-    car.drive_speed = 62000;
+    car.drive_speed = 61000;
     car.speed = 500;
-    const uint16_t expected[] = {62768, 63536, 64304, 64304};
+    const uint16_t expected[] = {61768, 62536, 62720, 62720};
     for (uint16_t e : expected) {
         update_car_speed(CAR_INPUT_ACCELERATE, 0, &car, &spec);
         EXPECT_EQ(car.drive_speed, e);

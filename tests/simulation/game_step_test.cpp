@@ -224,7 +224,9 @@ TEST_F(GameStepTest, StartSequenceRollsToTheLineAndBrakes)
     bool passed = false;
     for (int tick = 0; tick < 60; ++tick) {
         update_gamestate();
-        if (passed) EXPECT_EQ(state.player.accelerating, 0) << "coasting after 1279";
+        if (passed) {
+            EXPECT_EQ(state.player.accelerating, 0) << "coasting after 1279";
+        }
         if (state.player.drive_speed > top) top = state.player.drive_speed;
         if (state.player.drive_speed > 1279) passed = true;
     }
@@ -272,7 +274,7 @@ TEST_F(GameStepTest, SilentStepGivesTheSameStateWithoutSnapshotsOrSound)
     std::vector<uint8_t> normal(GAME_STATE_SIZE), silent(GAME_STATE_SIZE);
     for (int i = 0; i < 700; ++i) update_gamestate();
     gamestate_serialize(normal.data(), &state);
-    EXPECT_EQ(sound_feeds, 700);
+    EXPECT_EQ(sound_feeds, 695) << "no feed before the first input while driving";
     EXPECT_EQ(slot(1)[GS_OFS_SNAPSHOT_VALID], 1);
 
     state = start;
