@@ -97,7 +97,7 @@ protected:
         car.front_contact = car.rear_contact = 2;
         car.contact_total = 4;
         for (uint8_t& s : car.wheel_surface) s = 1;
-        car.yaw = 256; // facing east, along the route
+        car.yaw = 768; // facing east, along the route (yaw 0 faces +z, 256 faces -x)
         show_penalty_counter = 0;
         penalty_time = 0;
     }
@@ -184,13 +184,76 @@ TEST_F(PlayerTickTest, ReachingTheStartPieceCountsALap)
 TEST_F(PlayerTickTest, DrivingBackwardSetsTheBackwardModeAndHint)
 {
     start_at(5);
-    state.player.yaw = 768; // facing west, against the route
+    state.player.yaw = 256; // facing west, against the route
     on_piece(4);
     EXPECT_EQ(state.player_route_mode, 2);
     EXPECT_EQ(state.direction_indicator, 3);
     EXPECT_EQ(state.player_prev_route_index, 4);
     EXPECT_EQ(state.player_route_index, 5);
     EXPECT_EQ(state.route_retry, 1);
+}
+
+TEST_F(PlayerTickTest, TurningAroundEndsTheBackwardMode)
+{
+    start_at(5);
+    state.player.yaw = 256;
+    on_piece(4);
+    ASSERT_EQ(state.player_route_mode, 2);
+    state.player.yaw = 768 + 100; // within 127 of the route's direction
+    on_piece(3);
+    EXPECT_EQ(state.player_route_mode, 0);
+    EXPECT_EQ(state.route_retry, 1);
+    EXPECT_EQ(state.player.route_index, 3);
+}
+
+TEST_F(PlayerTickTest, RouteTargetFollowsThePointsAcrossPieces)
+{
+    // Piece 0's points lie at x 256 and 768, piece 1's at 2304 and 2816 (the
+    // car stands at x 512, facing east).
+    start_at(0);
+    state.player.route_index = -1;
+    struct target_step {
+        int16_t route_index;
+        uint8_t point_index;
+        int16_t target_x;
+        int16_t route_angle;
+    };
+    const target_step steps[] = {
+        {0, 1, 256, 512},   // point search: point 0 is kept although behind
+        {1, 0, 768, 0},     // the last point of piece 0: the target moves on
+        {1, 1, 2304, 0},    // the first point of piece 1
+        {1, 1, 2304, 0},    // more than 274 ahead: kept
+    };
+    for (const target_step& e : steps) {
+        update_player_tick_with_legacy_si(0, 80);
+        EXPECT_EQ(state.player.route_index, e.route_index);
+        EXPECT_EQ(state.player.route_point_index, e.point_index);
+        EXPECT_EQ(state.player.route_point.middle[0], e.target_x);
+        EXPECT_EQ(state.player.route_point.middle[2], track_row_centers[ROW]);
+        EXPECT_EQ(state.player.route_angle, e.route_angle);
+        EXPECT_EQ(state.direction_indicator, 0);
+    }
+}
+
+TEST_F(PlayerTickTest, DirectionHintPointsTowardTheTarget)
+{
+    struct hint_case {
+        int16_t yaw;
+        uint8_t hint;
+    };
+    // The target lies 1792 units east of the car.
+    const hint_case cases[] = {{768, 0}, {0, 2}, {512, 1}, {256, 0}};
+    for (const hint_case& c : cases) {
+        SetUp();
+        start_at(0);
+        state.player.route_index = 1;
+        state.player.route_point_index = 1;
+        state.player.route_point.middle[0] = 2304;
+        state.player.route_point.middle[2] = static_cast<int16_t>(track_row_centers[ROW]);
+        state.player.yaw = c.yaw;
+        update_player_tick_with_legacy_si(0, 80);
+        EXPECT_EQ(state.direction_indicator, c.hint) << c.yaw;
+    }
 }
 
 TEST_F(PlayerTickTest, LeavingTheRouteAndComingBack)
