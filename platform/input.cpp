@@ -17,7 +17,7 @@
 #include "runtime/fatal.h"
 #include "runtime/hooks.h"
 
-sdl3_input_state sdl3_input = {.mouse_max_x = MOUSE_LIMIT_X, .mouse_max_y = MOUSE_LIMIT_Y};
+sdl3_input_state sdl3_input;
 
 // clang-format off
 const uint32_t scancodes[PC_SCAN_CODE_TABLE_SIZE] = {

@@ -60,8 +60,8 @@ struct sdl3_input_state {
     int16_t mouse_buttons;
     int16_t mouse_min_x;
     int16_t mouse_min_y;
-    int16_t mouse_max_x;
-    int16_t mouse_max_y;
+    int16_t mouse_max_x = MOUSE_LIMIT_X;
+    int16_t mouse_max_y = MOUSE_LIMIT_Y;
     int16_t mouse_available;
     SDL_Joystick* joystick;
     int joystick_enabled;

@@ -24,7 +24,7 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
-sdl3_video_state sdl3_video = {.palette_changed = true};
+sdl3_video_state sdl3_video;
 
 namespace {
 

@@ -39,7 +39,7 @@ struct sdl3_video_state {
     int32_t texture_height;
     uint8_t previous_pixels[VGA_PIXELS];
     int32_t previous_generation;
-    bool palette_changed;
+    bool palette_changed = true; // set at start and after every palette write or mode set
     uint64_t last_present; // milliseconds
     bool drawing_frame;
     bool measured_frame;
