@@ -524,8 +524,11 @@ void dos_mouse_set_position(int16_t x, int16_t y)
     sdl3_input.mouse_y = clamp_i16(y, sdl3_input.mouse_min_y, sdl3_input.mouse_max_y);
     SDL_Window* window = sdl3_video_window();
     if (!window) return;
+    // The host pointer goes to the middle of the game pixel: its corner would
+    // come back through the motion event a fraction short and be truncated to
+    // the pixel above or to the left.
     float wx = 0, wy = 0;
-    sdl3_video_game_to_window(sdl3_input.mouse_x, sdl3_input.mouse_y, &wx, &wy);
+    sdl3_video_game_to_window(sdl3_input.mouse_x + 0.5f, sdl3_input.mouse_y + 0.5f, &wx, &wy);
     SDL_WarpMouseInWindow(window, wx, wy);
 }
 

@@ -560,3 +560,41 @@ TEST_F(JoystickTest, BatchModeNeverOpensAJoystick)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InputTest, AMovedPointerReadsBackWhereTheGamePutIt)
+{
+    dos_mouse_init(320, 200);
+    struct row {
+        int16_t x, y;
+    };
+    uint64_t t = START_MS + 1;
+    for (const row& r : std::vector<row>{{160, 100}, {161, 101}, {0, 0}, {319, 199}, {7, 193}}) {
+        dos_mouse_set_position(r.x, r.y);
+        pump_at(t++);
+        uint16_t buttons = 0;
+        int16_t x = -1, y = -1;
+        dos_mouse_get_state(&buttons, &x, &y);
+        EXPECT_EQ(x, r.x);
+        EXPECT_EQ(y, r.y);
+    }
+}
+
+TEST(MouseWithoutWindow, InitSetsTheRangeButReportsNoDriver)
+{
+    struct row {
+        int16_t width, height;
+        int16_t max_x, max_y, x, y;
+    };
+    for (const row& r : std::vector<row>{{320, 200, 319, 199, 160, 100}, {640, 400, 319, 199, 319, 199}, {100, 50, 99, 49, 50, 25}}) {
+        EXPECT_EQ(dos_mouse_init(r.width, r.height), 0);
+        EXPECT_EQ(dos_mouse_get_button_count(), 0);
+        EXPECT_EQ(sdl3_input.mouse_max_x, r.max_x);
+        EXPECT_EQ(sdl3_input.mouse_max_y, r.max_y);
+        EXPECT_EQ(sdl3_input.mouse_x, r.x);
+        EXPECT_EQ(sdl3_input.mouse_y, r.y);
+    }
+}
+
+} // namespace

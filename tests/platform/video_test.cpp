@@ -417,3 +417,24 @@ TEST_F(VideoTest, FullscreenTogglesBackAndForth)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VideoTest, APlatformFailureWhileSettingTheModeNamesTheStepAndExitsWithOne)
+{
+    struct row {
+        const char* variable;
+        const char* step;
+    };
+    for (const row& r : std::vector<row>{{"SDL_VIDEO_DRIVER", "Initialize video"}, {"SDL_RENDER_DRIVER", "Create renderer"}}) {
+        EXPECT_EXIT(
+            {
+                setenv(r.variable, "no-such-driver", 1);
+                dos_video_set_mode_13h();
+            },
+            ::testing::ExitedWithCode(1), std::string("^") + r.step + ": .+\n$")
+            << r.variable;
+    }
+}
+
+} // namespace
