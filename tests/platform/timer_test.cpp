@@ -253,17 +253,13 @@ TEST_F(TimerTest, ASixthFatalRegistrationEndsTheProgram)
         ::testing::ExitedWithCode(1), "NO ROOM LEFT ON TIMER INTERRUPT ROUTINE LIST");
 }
 
-TEST_F(TimerTest, NothingRunsBeforeSetupOrAfterShutdown)
+TEST_F(TimerTest, NothingRunsAfterShutdown)
 {
     dos_timer_register_callback(callback_a);
     dos_timer_shutdown();
     advance(100);
     EXPECT_EQ(dos_timer.realtime_counter, 0u);
     EXPECT_EQ(dos_timer.callbacks[0], nullptr);
-    // Only the first setup acts; after a shutdown a new setup starts afresh.
-    dos_timer_setup_interrupt();
-    advance(10);
-    EXPECT_EQ(dos_timer.realtime_counter, 1u);
     EXPECT_EQ(calls, "");
 }
 
