@@ -17,7 +17,7 @@ struct scripted_event {
     SDL_Event event;
 };
 
-constexpr uint64_t DEFAULT_IDLE_LIMIT_MS = 600000;
+constexpr uint64_t DEFAULT_IDLE_LIMIT_MS = 60000;
 
 std::vector<scripted_event> script;
 size_t next_event = 0;

@@ -598,3 +598,18 @@ TEST(MouseWithoutWindow, InitSetsTheRangeButReportsNoDriver)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InputTest, AWaitThatOutlastsTheScriptEndsTheTestAtOnce)
+{
+    EXPECT_EXIT(
+        {
+            scripted_input_set_idle_limit(100);
+            scripted_key(START_MS + 5, SDL_SCANCODE_LSHIFT, SDL_KMOD_LSHIFT, true); // gives no code
+            flush_stdin();
+        },
+        ::testing::ExitedWithCode(97), "the script ran out at 1005 ms and the program still waits at 1106 ms");
+}
+
+} // namespace
