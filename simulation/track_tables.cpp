@@ -4,7 +4,9 @@
 #include "simulation/track_tables.h"
 
 #include "platform/le_access.h"
+#include "runtime/fatal.h"
 #include "runtime/file_load.h"
+#include "runtime/hooks.h"
 #include "runtime/legacy_int.h"
 #include "runtime/resource_file.h"
 #include "simulation/game_state.h"
@@ -37,6 +39,11 @@ void load_track_collision_resources()
     gameresptr = file_load_resfile("game");
     const uint8_t* plan = locate_shape_fatal(gameresptr, "plan");
     const uint8_t* wall = locate_shape_fatal(gameresptr, "wall");
+    // Entries too short for their tables are a damaged file, never a read
+    // past the entry.
+    if (resource_entry_length(gameresptr, plan) < 2u * TRACK_PLANE_WORDS * TRACK_PLANE_COUNT ||
+        resource_entry_length(gameresptr, wall) < 2u * TRACK_WALL_COUNT)
+        fatal_error(runtime_hooks.file_read_error_format, "game.res");
     track_collision_resources_decode(plan, wall);
 }
 

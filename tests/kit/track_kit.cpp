@@ -42,8 +42,10 @@ route_connection c_ramp_up = one(2, 1, 0, 0, 1);
 route_connection c_ramp_down = one(2, 1, 0, 1, 0);
 route_connection c_sign_reset = one(2, 1, 0, 0, 0, 255);
 route_connection c_sign = one(2, 1, 0, 0, 0, 2);
+route_connection c_sign_ew = one(4, 3, 256, 0, 0, 2);
 route_connection c_legacy = one(2, 1, 0, 0, 0, 0, KIT_LEGACY_NS_OFFSET);
 route_connection c_big = one(11, 8, 0);
+route_connection c_join[2] = {one(1, 2, 0), one(4, 2, 256)};
 route_connection c_crossing[2] = {one(2, 1, 0), one(4, 3, 256)};
 route_connection c_double[2] = {one(2, 0, 0), one(2, 1, 0)};
 
@@ -91,6 +93,8 @@ uint8_t element_code(char ch)
     case 'n': return FILLER_N;
     case 'w': return FILLER_W;
     case '+': return CROSSING;
+    case 'K': return JOIN;
+    case '=': return SIGN_EW;
     case 'D': return DOUBLE;
     default: kit_fail("unknown track character", ch);
     }
@@ -150,6 +154,9 @@ void kit_install_catalogue()
     set_row(SIGN_RESET, &c_sign_reset);
     set_row(SIGN_NS, &c_sign);
     set_row(LEGACY_NS, &c_legacy);
+    set_row(SIGN_EW, &c_sign_ew);
+    c_join[0].count = 2;
+    set_row(JOIN, c_join);
     c_crossing[0].count = 2;
     set_row(CROSSING, c_crossing);
     c_double[0].count = 2;

@@ -26,7 +26,9 @@ constexpr uint8_t RAMP_UP = 30;    // '/': south level 0 -> north level 1
 constexpr uint8_t RAMP_DOWN = 31;  // '\\': south level 1 -> north level 0
 constexpr uint8_t SIGN_RESET = 32; // '!': straight whose sign byte 255 restarts the count
 constexpr uint8_t SIGN_NS = 33;    // '$': straight carrying sign byte 2
+constexpr uint8_t SIGN_EW = 35;   // '=': east-west straight carrying sign byte 2
 constexpr uint8_t LEGACY_NS = 34;  // '~': straight with legacy reversed vectors
+constexpr uint8_t JOIN = 24;      // 'K': from the north or the west on south
 constexpr uint8_t CROSSING = 22;  // '+': north-south and east-west
 // 'D': from the south, connection 0 leaves through no side (the walk looks at
 // the same tile again) and connection 1 goes on north: one cell, two pieces.

@@ -6,7 +6,10 @@
 #include <functional>
 
 #include "kit/replay_kit.h"
+#include "kit/temp_dir.h"
 #include "kit/track_kit.h"
+#include "platform/dos_runtime.h"
+#include "runtime/file_load.h"
 #include "simulation/replay_header.h"
 
 TEST(ReplayHeader, DecodeCopiesFieldsAndKeepsByte23OfTheTarget)
@@ -101,4 +104,40 @@ TEST(ReplayHeader, CheckRefusesEveryMalformedField)
         const char* why = replay_header_check(image.data(), size);
         EXPECT_EQ(why == nullptr, r.valid) << r.what << ": " << (why ? why : "accepted");
     }
+}
+
+namespace {
+class ReplayFileTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        kit_track_environment();
+        sdl3_batch_mode = 1;
+    }
+};
+}  // namespace
+
+TEST_F(ReplayFileTest, WellFormedReplayBecomesTheRace)
+{
+    game_config config = kit_default_config();
+    config.opponent_number = 2;
+    std::memcpy(config.opponent_car_id, "CAR2", 4);
+    std::vector<uint8_t> track = track_map_from_ascii({"S"}, {}, 4, 5);
+    write_file("good.rpl", replay_build(config, track, "aaqb"));
+    gameconfig.byte23 = 0x42;
+    file_load_replay(nullptr, "good");
+    EXPECT_EQ(gameconfig.replay_length, 4);
+    EXPECT_EQ(gameconfig.opponent_number, 2);
+    EXPECT_EQ(gameconfig.byte23, 0x42);
+    EXPECT_EQ(track_element_map[trackrows[5] + 4], kit_piece::START_N);
+    EXPECT_EQ(replay_input_buffer[2], 0x05);
+}
+
+TEST_F(ReplayFileTest, DamagedHeaderIsAFileError)
+{
+    std::vector<uint8_t> image = replay_build(kit_default_config(), std::vector<uint8_t>(TRACK_MAP_SIZE, 0), "aa");
+    image[RH_OFS_FRAMES_PER_SECOND] = 15;
+    write_file("bad.rpl", image);
+    EXPECT_EXIT(file_load_replay(nullptr, "bad"), ::testing::ExitedWithCode(1), "bad.rpl FILE ERROR");
 }
