@@ -21,6 +21,7 @@ void DataDirTest::SetUp()
     TempDirTest::SetUp();
     runtime_hooks_reset();
     sdl3_batch_mode = 1;
+    mmgr_reset();
     mmgr_init_conventional_arena();
 }
 
