@@ -24,8 +24,7 @@ struct resource_layout {
     uint32_t data_bytes;  // total size - (8 * count + 6)
 };
 
-// The image a file lies in: the rest of its live chunk, else what its own
-// total size says (a file built outside the arena).
+// Checks the header, count and offsets against the bytes the image can hold.
 bool check_layout(const uint8_t* file, uint32_t capacity, resource_layout& layout)
 {
     if (file == nullptr || capacity < RESOURCE_HEADER_BYTES) return false;
@@ -44,11 +43,14 @@ bool check_layout(const uint8_t* file, uint32_t capacity, resource_layout& layou
     return true;
 }
 
+// The bytes a file can use: inside the memory image, the rest of the live
+// chunk it lies in (none outside a chunk); elsewhere (a file built in a host
+// buffer) what its own total size says.
 uint32_t image_capacity(const uint8_t* file)
 {
     if (file == nullptr) return 0;
-    const uint32_t in_chunk = mmgr_live_bytes_from(file);
-    return in_chunk != 0 ? in_chunk : le_read_u32(file);
+    if (file >= memory && file < memory + DOS_MEMORY_SIZE) return mmgr_live_bytes_from(file);
+    return le_read_u32(file);
 }
 
 uint32_t entry_offset(const uint8_t* file, uint16_t count, uint16_t index)

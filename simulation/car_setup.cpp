@@ -110,10 +110,13 @@ uint16_t legacy_alias_from_raw_resource(const char* file_name, uint32_t* offset,
     const uint32_t o = *offset;
     if (o <= ROUTE_WORD_OFFSET && o + 16 * paragraphs > 0xFFFF) {
         const dos_file_handle h = dos_file_open(file_name, 0);
-        if (h == 0) return 0;
-        uint8_t bytes[2];
-        const bool ok = dos_file_seek(h, static_cast<int32_t>(ROUTE_WORD_OFFSET - o), 0) >= 0 && dos_file_read(h, bytes, 2) == 2;
-        dos_file_close(h);
+        uint8_t bytes[2] = {};
+        bool ok = false;
+        if (h != 0) {
+            ok = dos_file_seek(h, static_cast<int32_t>(ROUTE_WORD_OFFSET - o), 0) == 0 && dos_file_read(h, bytes, 2) == 2;
+            dos_file_close(h);
+        }
+        if (dos_file_error() != 0) ok = false; // reads and clears the layer's flag
         if (!ok) return 0;
         *word = le_read_u16(bytes);
         return 1;

@@ -3,6 +3,7 @@
 // player's car to the line, both cars, the follow cameras and the particles.
 #include "simulation/game_step.h"
 
+#include "platform/le_access.h"
 #include "runtime/fixed_math.h"
 #include "runtime/hooks.h"
 #include "runtime/legacy_int.h"
@@ -34,6 +35,15 @@ enum class step_kind { normal, caller_word, silent };
 bool is_multiple(uint16_t value, uint16_t of)
 {
     return static_cast<uint16_t>(value - static_cast<uint32_t>(legacy_u16_div_or_zero(value, of)) * of) == 0;
+}
+
+// The tick's input byte. DOS quirk: a tick beyond the 12000-byte input buffer
+// reads the track data that follows it in the block; kept so that such ticks
+// step as they did, but never past the block's end.
+uint8_t tick_input(uint16_t tick)
+{
+    const int32_t offset = TRAKDATA_OFS_REPLAY_INPUT + static_cast<int32_t>(tick);
+    return trakdata_ptr != nullptr && offset < TRAKDATA_SIZE ? trakdata_ptr[offset] : 0;
 }
 
 void feed_engine_sounds(step_kind kind)
@@ -74,7 +84,7 @@ void start_sequence()
 void game_step(step_kind kind, int16_t caller_word)
 {
     const uint16_t f = state.frame;
-    const uint8_t input = replay_input_buffer != nullptr && f < REPLAY_MAX_TICKS ? replay_input_buffer[f] : 0;
+    const uint8_t input = tick_input(f);
     if (input != 0) state.race_mode = 1;
 
     int16_t word = kind == step_kind::caller_word ? caller_word : LEGACY_WORD_ORDINARY_TICK;
@@ -169,8 +179,8 @@ void update_car_follow_camera(game_state* gs, int car_index)
         if (count > TRACKSIDE_CAMERAS_MAX) count = TRACKSIDE_CAMERAS_MAX;
         for (int32_t i = 0; i < count; ++i) {
             const uint8_t* p = trackside_camera_positions + 6 * i;
-            const int16_t dx = as_i16(static_cast<int16_t>(p[0] | (p[1] << 8)) - cx);
-            const int16_t dz = as_i16(static_cast<int16_t>(p[4] | (p[5] << 8)) - cz);
+            const int16_t dx = as_i16(le_read_i16(p) - cx);
+            const int16_t dz = as_i16(le_read_i16(p + 4) - cz);
             const int32_t adx = dx < 0 ? -static_cast<int32_t>(dx) : dx;
             const int32_t adz = dz < 0 ? -static_cast<int32_t>(dz) : dz;
             if (adx >= best || adz >= best) continue;

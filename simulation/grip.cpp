@@ -235,9 +235,10 @@ void update_legacy_grip_stack_words(car_state* car, const car_spec* spec, uint16
 
 namespace {
 
-// Route tables read as the DOS program did: piece -1 reads the entry just
-// before each table in the block (the legacy route word stands in for the
-// primary link, which lay before the block).
+// DOS quirk: piece -1 (the end of a route, or an invalid start) reads the
+// entry just before each route table in the block; its primary link lay before
+// the block, and the legacy route word stands in for it. Kept on purpose: the
+// shortcut penalties of recorded replays depend on these values.
 int16_t primary_link(int32_t piece) { return route_primary_link(piece); }
 int16_t alternate_link(int32_t piece) { return route_alternate_link(piece); }
 uint8_t piece_column(int32_t piece) { return block_byte(TRAKDATA_OFS_ROUTE_COLUMNS + piece); }

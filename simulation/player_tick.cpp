@@ -200,7 +200,10 @@ route_step point_search(car_state* car, const matrix3* m, int16_t b)
         // Direction from point k - 1 to point k (points 0 and 1 for k = 0).
         const route_point& from = chosen == 0 ? first : chosen_before;
         const route_point& to = chosen == 0 ? chosen_before : chosen_point;
-        const int32_t direction = polarAngle(as_i16(to.middle[0] - from.middle[0]), as_i16(to.middle[2] - from.middle[2]));
+        // In the convention of the car's yaw (which the motion step derives
+        // as polarAngle(-x, z) of the car's forward vector).
+        const int32_t direction =
+            polarAngle(as_i16(-(to.middle[0] - from.middle[0])), as_i16(to.middle[2] - from.middle[2]));
         const int32_t off = angle_difference(car->yaw, direction);
         if (off >= -FACING_TOLERANCE && off <= FACING_TOLERANCE) {
             car->route_index = b;

@@ -2,6 +2,7 @@
 #include "kit/data_dir.h"
 
 #include "kit/resource_builder.h"
+#include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
 #include "runtime/hooks.h"
 #include "runtime/mmgr.h"
@@ -20,7 +21,14 @@ void DataDirTest::SetUp()
     TempDirTest::SetUp();
     runtime_hooks_reset();
     sdl3_batch_mode = 1;
+    mmgr_reset();
     mmgr_init_conventional_arena();
+}
+
+void DataDirTest::TearDown()
+{
+    dos_file_reset();
+    TempDirTest::TearDown();
 }
 
 void DataDirTest::write_misc_res(const std::string& version_text) { write_file("misc.res", misc_resource_image(version_text)); }

@@ -20,6 +20,8 @@ protected:
     // The temporary directory, the arena, the game's hooks and batch mode
     // (fatal errors print and end without waiting for a key).
     void SetUp() override;
+    // Closes the file layer's handles and listing before the directory goes.
+    void TearDown() override;
 
     // "misc.res" (raw) or "misc.pre" (packed with the given passes).
     void write_misc_res(const std::string& version_text = KIT_GAME_VERSION_TEXT);

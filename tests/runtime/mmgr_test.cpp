@@ -28,6 +28,7 @@ protected:
     {
         runtime_hooks_reset();
         sdl3_batch_mode = 1;
+        mmgr_reset();
         mmgr_init_conventional_arena();
     }
     // A live chunk filled with one byte value.

@@ -22,6 +22,8 @@ protected:
     {
         runtime_hooks_reset();
         sdl3_batch_mode = 1;
+        textresprefix = 'e';
+        mmgr_reset();
         mmgr_init_conventional_arena();
     }
     // The image copied into a live chunk of its own paragraphs.
@@ -136,6 +138,21 @@ TEST_F(ResourceFileTest, DamagedHeadersTakeTheFileErrorPath)
         EXPECT_EQ(resource_entry_length(file, file + 22), 0u) << c.what;
         EXPECT_EXIT(locate_shape_fatal(file, "one"), ::testing::ExitedWithCode(1), "broken\\.res FILE ERROR") << c.what;
     }
+}
+
+TEST_F(ResourceFileTest, FilesOutsideALiveChunkFindNothing)
+{
+    // An empty chunk, and a file whose chunk was given back: the header's own
+    // total size is not trusted inside the memory image.
+    const std::vector<uint8_t> image = build_resource_file({{"one", {1}}});
+    uint8_t* empty = mmgr_alloc_pages("empty.res", 0);
+    std::memcpy(empty, image.data(), image.size());
+    EXPECT_EQ(locate_shape_nofatal(empty, "one"), nullptr);
+    mmgr_release(empty);
+    uint8_t* gone = in_chunk(image, "gone.res");
+    mmgr_release(gone);
+    EXPECT_EQ(locate_shape_nofatal(gone, "one"), nullptr);
+    EXPECT_EXIT(locate_shape_fatal(gone, "one"), ::testing::ExitedWithCode(1), "resource FILE ERROR");
 }
 
 TEST_F(ResourceFileTest, TextComparisonValidatesTheWholeFile)
