@@ -15,6 +15,7 @@
 #include "runtime/packed_file.h"
 #include "runtime/replay_buffers.h"
 #include "simulation/replay_header.h"
+#include "simulation/track_setup.h"
 #include "runtime/resource_file.h"
 
 file_find_buffer g_find;
@@ -467,8 +468,11 @@ int file_load_replay(const char* directory, const char* name)
     // Mend: a replay whose header does not describe a race this program can
     // run (shorter than its header and track, longer than the 12000-tick
     // window or than the file, bad rate, opponent, transmission, car id or
-    // track name) is refused with the file error before it reaches the race.
-    if (size < 0 || replay_header_check(replay_header_buffer, size) != nullptr) fatal_read(g_path_buf);
+    // track name; terrain codes above 18, fillers pointing off the grid) is
+    // refused with the file error before it reaches the race.
+    if (size < 0 || replay_header_check(replay_header_buffer, size) != nullptr ||
+        track_map_check(replay_header_buffer + GAME_CONFIG_BYTES) != nullptr)
+        fatal_read(g_path_buf);
     replay_gameinfo_decode(&gameconfig, replay_header_buffer);
     replay_filename_from_path(g_path_buf);
     g_is_busy = 0;

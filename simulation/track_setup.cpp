@@ -447,6 +447,21 @@ struct route_walk {
 
 }  // namespace
 
+const char* track_map_check(const uint8_t* map)
+{
+    for (int i = 0; i < TRACK_CELLS; i++)
+        if (map[TRACK_CELLS + 1 + i] > TERRAIN_CODE_LAST) return "terrain code above 18";
+    for (int r = 0; r < TRACK_GRID; r++) {
+        for (int c = 0; c < TRACK_GRID; c++) {
+            const uint8_t e = map[TRACK_GRID * (TRACK_GRID - 1 - r) + c];
+            const bool needs_west = e == ELEMENT_FILLER_NW || e == ELEMENT_FILLER_W;
+            const bool needs_north = e == ELEMENT_FILLER_NW || e == ELEMENT_FILLER_N;
+            if ((needs_west && c == 0) || (needs_north && r == 0)) return "filler tile whose piece lies off the grid";
+        }
+    }
+    return nullptr;
+}
+
 int16_t track_setup()
 {
     uint8_t* scratch = mmgr_alloc_resbytes("tcomp", TRACK_SETUP_SCRATCH_SIZE);

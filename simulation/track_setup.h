@@ -58,5 +58,10 @@ extern const uint8_t roadside_sign_reverse_types[6];
 extern track_plane plan_memres[TRACK_PLANE_COUNT];
 extern const int16_t plan_track_route[18];
 
+// Checks a track map (1802 bytes) where it enters from a file: terrain codes
+// 0..18, and no filler tile whose main tile would lie off the grid. Returns
+// nullptr when sound, else a short reason.
+const char* track_map_check(const uint8_t* map);
+
 int16_t track_setup();
 void init_plantrak();

@@ -359,7 +359,8 @@ protected:
         file[22] = 20;
         file[23] = byte23;
         le_write_u16(file.data() + 24, length);
-        for (size_t i = GAME_CONFIG_BYTES; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13);
+        // Track and input bytes: a pattern of codes a track may hold (0..18).
+        for (size_t i = GAME_CONFIG_BYTES; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13 % 19);
         return file;
     }
     bytes image_;
@@ -370,7 +371,7 @@ TEST_F(ReplayFileTest, SavedReplayLoadsBackWithItsName)
     replay_gameinfo_decode(&gameconfig, replay(3, 0).data());
     gameconfig.byte23 = 0x55;
     image_[23] = 0x77;
-    for (uint32_t i = 0; i < TRACK_MAP_BYTES + 3; ++i) image_[GAME_CONFIG_BYTES + i] = static_cast<uint8_t>(i);
+    for (uint32_t i = 0; i < TRACK_MAP_BYTES + 3; ++i) image_[GAME_CONFIG_BYTES + i] = static_cast<uint8_t>(i % 19);
     make_dir("replays");
     ASSERT_EQ(file_write_replay("replays/race1.rpl"), 0);
     EXPECT_STREQ(replay_filename, "race1");

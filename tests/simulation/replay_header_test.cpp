@@ -136,10 +136,18 @@ TEST_F(ReplayFileTest, WellFormedReplayBecomesTheRace)
     EXPECT_EQ(replay_input_buffer[2], 0x05);
 }
 
-TEST_F(ReplayFileTest, DamagedHeaderIsAFileError)
+TEST_F(ReplayFileTest, DamagedHeaderOrTrackIsAFileError)
 {
-    std::vector<uint8_t> image = replay_build(kit_default_config(), std::vector<uint8_t>(TRACK_MAP_SIZE, 0), "aa");
-    image[RH_OFS_FRAMES_PER_SECOND] = 15;
-    write_file("bad.rpl", image);
-    EXPECT_EXIT(file_load_replay(nullptr, "bad"), ::testing::ExitedWithCode(1), "bad.rpl FILE ERROR");
+    struct row { const char* what; int offset; uint8_t value; };
+    const row rows[] = {
+        {"15 ticks per second", RH_OFS_FRAMES_PER_SECOND, 15},
+        {"terrain code 19", GAME_CONFIG_SIZE + 901 + 450, 19},
+        {"filler in column 0 whose piece lies west", GAME_CONFIG_SIZE + 30 * 10, 255},
+    };
+    for (const row& r : rows) {
+        std::vector<uint8_t> image = replay_build(kit_default_config(), std::vector<uint8_t>(TRACK_MAP_SIZE, 0), "aa");
+        image[r.offset] = r.value;
+        write_file("bad.rpl", image);
+        EXPECT_EXIT(file_load_replay(nullptr, "bad"), ::testing::ExitedWithCode(1), "bad.rpl FILE ERROR") << r.what;
+    }
 }

@@ -296,3 +296,25 @@ TEST_F(TrackSetupTest, DemonstrationRouteDrivesFivePiecesWithTheOpponent)
     EXPECT_EQ(state.opponent.route_point.edge_a[0], 1536 - 256);
     EXPECT_EQ(state.opponent.route_point.edge_a[2], 30208 - 28 * 1024 + 150);
 }
+
+TEST(TrackMapCheck, TerrainCodesAndFillersAtTheGridEdge)
+{
+    struct row { const char* what; int column, row; uint8_t element, terrain; bool sound; };
+    const row rows[] = {
+        {"terrain 18", 5, 5, 0, 18, true},
+        {"terrain 19", 5, 5, 0, 19, false},
+        {"west filler in column 1", 1, 0, 255, 0, true},
+        {"west filler in column 0", 0, 7, 255, 0, false},
+        {"north filler in row 1", 0, 1, 254, 0, true},
+        {"north filler in row 0", 9, 0, 254, 0, false},
+        {"corner filler in row 0", 9, 0, 253, 0, false},
+        {"corner filler in column 0", 0, 9, 253, 0, false},
+        {"corner filler inside", 1, 1, 253, 0, true},
+    };
+    for (const row& r : rows) {
+        std::vector<uint8_t> map(TRACK_MAP_SIZE, 0);
+        track_map_element(map, r.column, r.row) = r.element;
+        track_map_terrain(map, r.column, r.row) = r.terrain;
+        EXPECT_EQ(track_map_check(map.data()) == nullptr, r.sound) << r.what;
+    }
+}
