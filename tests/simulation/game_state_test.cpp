@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "kit/car_data_builder.h"
 #include "kit/replay_kit.h"
 #include "kit/track_kit.h"
 #include "platform/le_access.h"
@@ -15,6 +16,7 @@
 #include "runtime/random.h"
 #include "simulation/car_data.h"
 #include "simulation/game_state.h"
+#include "simulation/game_step.h"
 #include "simulation/owoot_rule.h"
 #include "simulation/track_setup.h"
 
@@ -397,4 +399,50 @@ TEST_F(GameStateTest, SeekForwardBeforeTheNextSnapshotChangesNothingAndBackwardC
     EXPECT_EQ(state.frame, 600);
     EXPECT_EQ(state.player.pos_x, -5);
     EXPECT_EQ(elapsed_time2, 600);
+}
+
+TEST_F(GameStateTest, RealRaceAtTenTicksPerSecondSeeksIdentically)
+{
+    // At 10 ticks per second slots 20..39 do not exist in "cvx"; seeking
+    // there starts from slot 19 and steps on, and must meet the straight run.
+    load(ring());
+    const std::vector<uint8_t> simd = car_kit::encode_simd(car_kit::car_fields{});
+    simd_decode(&simd_player, simd.data());
+    fill_aero_table(player_aero_resistance_table, simd_player.aero_coefficient);
+    simd_player.aero_table = player_aero_resistance_table;
+    simd_opponent = simd_player;
+    simd_opponent.aero_table = opponent_aero_resistance_table;
+    fill_aero_table(opponent_aero_resistance_table, simd_opponent.aero_coefficient);
+    std::mt19937 rng(5);
+    for (int i = 0; i < REPLAY_MAX_TICKS; i++) replay_input_buffer[i] = static_cast<uint8_t>(1 | ((rng() & 3) << 2));
+    game_replay_mode = 2;
+    race_exit_request = 1;
+    framespersec = 10;
+    const uint8_t seed[6] = {'t', 'o', 'b', 'a', 'l', 0};
+    init_tobalrandom(seed);
+    init_game_state(-1);
+
+    const uint16_t checks[] = {5700, 6000, 8999, 12000};
+    std::vector<image> reference;
+    uint16_t next = 0;
+    while (state.frame < REPLAY_MAX_TICKS) {
+        update_gamestate();
+        if (next < 4 && state.frame == checks[next]) {
+            reference.push_back(run_image());
+            next++;
+        }
+    }
+    ASSERT_EQ(reference.size(), 4u);
+    EXPECT_GT(state.topSpeed, 0) << "the car must actually drive";
+    struct row { uint16_t from, to; };
+    const row seeks[] = {{12000, 8999}, {12000, 6000}, {100, 8999}, {5700, 12000}, {8999, 5700}};
+    auto index = [&](uint16_t t) { for (int i = 0; i < 4; i++) if (checks[i] == t) return i; return -1; };
+    for (const row& r : seeks) {
+        restore_gamestate(r.from);
+        while (state.frame < r.from) update_gamestate();
+        restore_gamestate(r.to);
+        while (state.frame < r.to) update_gamestate();
+        ASSERT_EQ(run_image(), reference[index(r.to)]) << r.from << " -> " << r.to;
+    }
+    for (int i = 0; i < 64; i++) ASSERT_EQ(guard[i], 0xAB);
 }
