@@ -87,7 +87,9 @@ const char* replay_header_check(const uint8_t* header, int32_t file_size)
     if (header[RH_OFS_PLAYER_TRANSMISSION] > 1 || header[RH_OFS_OPPONENT_TRANSMISSION] > 1)
         return "transmission not 0 or 1";
     if (!is_car_id(header + RH_OFS_PLAYER_CAR_ID)) return "player car id not letters and digits";
-    if (header[RH_OFS_OPPONENT_CAR_ID] != 0xFF && !is_car_id(header + RH_OFS_OPPONENT_CAR_ID))
+    // Without an opponent the opponent's car id names no file and is not read
+    // as one; with an opponent it must be a car id.
+    if (header[RH_OFS_OPPONENT_NUMBER] != 0 && !is_car_id(header + RH_OFS_OPPONENT_CAR_ID))
         return "opponent car id not letters and digits";
     bool terminated = false;
     for (int i = 0; i < 9 && !terminated; i++) {

@@ -31,7 +31,7 @@ uint32_t replay_rewind_interpolate(uint16_t a, uint16_t b, uint16_t c);
 
 // Checks a header image read from a file of file_size bytes: 10 or 20 ticks
 // per second, a length of at most 12000 ticks that the file holds, an opponent
-// number 0..6, transmissions 0 or 1, car ids of letters and digits (an unchosen
-// opponent car starts with 0xFF), a NUL-terminated track name without path
-// separators. Returns nullptr when valid, else a short reason.
+// number 0..6, transmissions 0 or 1, car ids of letters and digits (the
+// opponent's only when an opponent is selected), a NUL-terminated track name
+// without path separators. Returns nullptr when valid, else a short reason.
 const char* replay_header_check(const uint8_t* header, int32_t file_size);

@@ -93,7 +93,9 @@ TEST(ReplayHeader, CheckRefusesEveryMalformedField)
         {"player car id with a dot", [](std::vector<uint8_t>& h) { h[1] = '.'; }, 0, false},
         {"player car id with a slash", [](std::vector<uint8_t>& h) { h[3] = '/'; }, 0, false},
         {"player car id with NUL", [](std::vector<uint8_t>& h) { h[2] = 0; }, 0, false},
-        {"opponent car id half chosen", [](std::vector<uint8_t>& h) { std::memcpy(&h[7], "AB\\C", 4); }, 0, false},
+        {"no opponent, zero car id", [](std::vector<uint8_t>& h) { std::memset(&h[7], 0, 4); }, 0, true},
+        {"opponent with a bad car id", [](std::vector<uint8_t>& h) { h[6] = 1; std::memcpy(&h[7], "AB\\C", 4); }, 0, false},
+        {"opponent with an unchosen car", [](std::vector<uint8_t>& h) { h[6] = 1; }, 0, false},
         {"track name unterminated", [](std::vector<uint8_t>& h) { std::memset(&h[13], 'a', 9); }, 0, false},
         {"track name with a path", [](std::vector<uint8_t>& h) { std::memcpy(&h[13], "..\\x", 5); }, 0, false},
     };
