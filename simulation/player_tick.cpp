@@ -165,27 +165,27 @@ route_step load_target_point(car_state* car, int16_t piece, uint8_t k)
 }
 
 // Chooses the point of piece b nearest ahead of the car (point 0 unless a
-// later one lies ahead and closer).
+// later one lies ahead and closer than the kept one).
 route_step point_search(car_state* car, const matrix3* m, int16_t b)
 {
     route_point candidate{};
     route_point previous{};
     route_point first{};
-    uint8_t chosen = 0;
-    int32_t chosen_ahead = 0;
+    route_point second{};
     route_point chosen_point{};
     route_point chosen_before{};
+    uint8_t chosen = 0;
+    int32_t chosen_ahead = 0;
     for (uint8_t k = 0;; ++k) {
         previous = candidate;
         const uint16_t last = get_track_route_point(b, &candidate, as_i8(k), nullptr);
-        const int16_t y = candidate.middle[1] == -1 ? static_cast<int16_t>(0) : candidate.middle[1];
-        const int32_t ahead = car_relative(car, m, candidate.middle[0], y, candidate.middle[2]).z;
+        const int32_t ahead = middle_in_car_frame(car, m, &candidate).z;
         if (k == 0) {
             first = candidate;
             chosen_point = candidate;
             chosen_ahead = ahead;
         } else {
-            if (k == 1) chosen_before = candidate; // point 1 when point 0 is kept
+            if (k == 1) second = candidate;
             if (ahead > 0 && ahead < chosen_ahead) {
                 chosen = k;
                 chosen_ahead = ahead;
@@ -193,15 +193,17 @@ route_step point_search(car_state* car, const matrix3* m, int16_t b)
                 chosen_before = previous;
             }
         }
+        // k counts as a signed byte in the point loader, so k = 255 is point
+        // -1 and ends even a piece without points.
         if (last != 0 || k == 255) break;
     }
 
     if (state.player_route_mode == ROUTE_MODE_BACKWARD) {
-        // Direction from point k - 1 to point k (points 0 and 1 for k = 0).
+        // Direction from point k - 1 to point k (points 0 and 1 for k = 0), in
+        // the convention of the car's yaw (which the motion step derives as
+        // polarAngle(-x, z) of the car's forward vector).
         const route_point& from = chosen == 0 ? first : chosen_before;
-        const route_point& to = chosen == 0 ? chosen_before : chosen_point;
-        // In the convention of the car's yaw (which the motion step derives
-        // as polarAngle(-x, z) of the car's forward vector).
+        const route_point& to = chosen == 0 ? second : chosen_point;
         const int32_t direction =
             polarAngle(as_i16(-(to.middle[0] - from.middle[0])), as_i16(to.middle[2] - from.middle[2]));
         const int32_t off = angle_difference(car->yaw, direction);
