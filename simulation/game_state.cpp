@@ -162,7 +162,7 @@ void reset_race_loop_state()
 // ---------------------------------------------------------------------------
 // Start line
 
-void init_carstate_from_simd(car_state* car, const car_spec* spec, uint8_t transmission, int32_t x, int32_t y,
+void init_carstate_from_simd(car_state* car, const car_spec* simd, uint8_t transmission, int32_t x, int32_t y,
                              int32_t z, int16_t yaw)
 {
     car->pos_x = x;
@@ -178,13 +178,13 @@ void init_carstate_from_simd(car_state* car, const car_spec* spec, uint8_t trans
     car->collision_yaw = 0;
     car->braking = car->accelerating = 0;
     car->gear = 1;
-    car->rpm = car->prev_rpm = car->rpm_target = spec->idle_rpm;
+    car->rpm = car->prev_rpm = car->rpm_target = simd->idle_rpm;
     car->speed_delta = 0;
     car->drive_speed = car->speed = car->prev_speed = 0;
-    car->gear_ratio = spec->gear_ratio[1];
-    car->gear_ratio_hi = static_cast<uint16_t>(spec->gear_ratio[1] >> 8);
-    car->knob_x = car->knob_target_x = static_cast<int16_t>(spec->knob_x[1]);
-    car->knob_y = car->knob_target_y = static_cast<int16_t>(spec->knob_y[1]);
+    car->gear_ratio = simd->gear_ratio[1];
+    car->gear_ratio_hi = static_cast<uint16_t>(simd->gear_ratio[1] >> 8);
+    car->knob_x = car->knob_target_x = static_cast<int16_t>(simd->knob_x[1]);
+    car->knob_y = car->knob_target_y = static_cast<int16_t>(simd->knob_y[1]);
     car->route_index = 0;
     car->front_contact = 2;
     car->rear_contact = 2;

@@ -335,7 +335,7 @@ void init_video_geometry_flags();
 void init_row_tables();
 void init_trackdata();
 void reset_race_loop_state();
-void init_carstate_from_simd(car_state* car, const car_spec* spec, uint8_t transmission, int32_t x, int32_t y,
+void init_carstate_from_simd(car_state* car, const car_spec* simd, uint8_t transmission, int32_t x, int32_t y,
                              int32_t z, int16_t yaw);
 void init_game_state(int16_t mode);
 void init_game_state_with_frame_rate(uint16_t fps);
