@@ -198,15 +198,29 @@ TEST_F(PlayerTickTest, DrivingBackwardSetsTheBackwardModeAndHint)
 
 TEST_F(PlayerTickTest, TurningAroundEndsTheBackwardMode)
 {
-    start_at(5);
-    state.player.yaw = 256;
-    on_piece(4);
-    ASSERT_EQ(state.player_route_mode, 2);
-    state.player.yaw = 768 + 100; // within 127 of the route's direction
-    on_piece(3);
-    EXPECT_EQ(state.player_route_mode, 0);
-    EXPECT_EQ(state.route_retry, 1);
-    EXPECT_EQ(state.player.route_index, 3);
+    struct turn_case {
+        int16_t yaw;
+        uint8_t mode;
+    };
+    // The route runs east: along it means a yaw within 127 of 768 (yaw 0 faces
+    // +z, 256 faces -x), whichever way round the difference is taken.
+    const turn_case cases[] = {{768 + 100, 0}, {768 + 127, 0}, {768 - 127, 0}, {768 + 128, 2}, {768 - 128, 2}, {256, 2}};
+    for (const turn_case& c : cases) {
+        SetUp();
+        start_at(5);
+        state.player.yaw = 256;
+        on_piece(4);
+        ASSERT_EQ(state.player_route_mode, 2);
+        state.player.yaw = c.yaw;
+        on_piece(3);
+        EXPECT_EQ(state.player_route_mode, c.mode) << c.yaw;
+        if (c.mode == 0) {
+            EXPECT_EQ(state.route_retry, 1) << c.yaw;
+            EXPECT_EQ(state.player.route_index, 3) << c.yaw;
+        } else {
+            EXPECT_EQ(state.direction_indicator, 3) << c.yaw;
+        }
+    }
 }
 
 TEST_F(PlayerTickTest, RouteTargetFollowsThePointsAcrossPieces)
