@@ -217,6 +217,8 @@ TEST_F(EngineTest, WheelSpeedStopsAtZeroAndStaysInTheNegativeBand)
         {"negative band beyond 0xF500 is pinned", 0, 0, 32, 0xF4F0, 0xF500},
         {"negative band wrapping past zero is pinned", 0, 0, 32, 0xFFF0, 0xF500},
         {"negative band moving down", 0, 0, -16, 0x9000, 0x8FF0},
+        {"throttle spins the wheels up below 64000", CAR_INPUT_ACCELERATE, 0, -1000, 63999, 63767},
+        {"from 64000 throttle no longer spins them up", CAR_INPUT_ACCELERATE, 0, -1000, 64000, 63000},
     };
     for (const wheel_case& c : cases) {
         SetUp();
