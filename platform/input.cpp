@@ -458,8 +458,11 @@ uint16_t kb_check()
 
 void flush_stdin()
 {
-    // Nothing can answer the wait without a window to take keys from.
-    if (!sdl3_video_window()) return;
+    // Nothing can answer the wait without a window to take keys from, nor from
+    // inside a running pump (a fatal error of a timer routine, a presentation
+    // step or an exit handler run on a window close): every pump of the wait
+    // would be a nested one that returns at once.
+    if (!sdl3_video_window() || sdl3_input.pumping) return;
     sdl3_input.fatal_key_wait = true;
     sdl3_input.quit_during_key_wait = false;
     for (;;) {

@@ -460,6 +460,23 @@ TEST_F(InputTest, AKeyEndsAFatalKeyWait)
         ::testing::ExitedWithCode(1), "^stop;stop;$");
 }
 
+void failing_timer_routine() { fatal_error("stuck;"); }
+
+TEST_F(InputTest, AFatalErrorInsideAPumpDoesNotWaitForAKeyThatCannotArrive)
+{
+    // Every pump of the wait would be a nested one and return at once: a key
+    // could never reach the ring, so the wait is skipped.
+    EXPECT_EXIT(
+        {
+            add_exit_handler(say_handler_ran);
+            dos_timer_setup_interrupt();
+            dos_timer_register_callback(failing_timer_routine);
+            scripted_key_tap(START_MS + 40, SDL_SCANCODE_SPACE);
+            pump_at(START_MS + 10);
+        },
+        ::testing::ExitedWithCode(1), "^stuck;\\[handler ran\\]stuck;$");
+}
+
 TEST_F(InputTest, BatchModeOnlyAdvancesTheTimer)
 {
     sdl3_batch_mode = 1;
