@@ -576,9 +576,6 @@ TEST_F(JoystickTest, BatchModeNeverOpensAJoystick)
     EXPECT_EQ(dos_get_joy_flags(), 0);
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(InputTest, AMovedPointerReadsBackWhereTheGamePutIt)
 {
@@ -614,9 +611,6 @@ TEST(MouseWithoutWindow, InitSetsTheRangeButReportsNoDriver)
     }
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(InputTest, AWaitThatOutlastsTheScriptEndsTheTestAtOnce)
 {

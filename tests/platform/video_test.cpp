@@ -416,9 +416,6 @@ TEST_F(VideoTest, FullscreenTogglesBackAndForth)
     EXPECT_EQ(SDL_GetWindowFlags(sdl3_video_window()) & SDL_WINDOW_FULLSCREEN, 0u);
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(VideoTest, APlatformFailureWhileSettingTheModeNamesTheStepAndExitsWithOne)
 {
