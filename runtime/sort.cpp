@@ -18,6 +18,6 @@ void heapsort_by_order(int16_t count, int16_t* keys, int16_t* values)
                 values[j + gap] = v;
             }
         }
-        gap = static_cast<int16_t>(gap / 2);
+        gap = legacy_s16_div_or_zero(gap, 2);
     }
 }

@@ -20,9 +20,10 @@ char* _strcpy(char* dst, size_t dst_size, const char* src)
 
 uint16_t _strlen(const char* s)
 {
-    uint16_t n = 0;
-    while (s[n] != '\0' && n != 0xFFFFu) ++n;
-    return n;
+    size_t n = 0;
+    while (s[n] != '\0') ++n;
+    // DOS quirk: the count is one 16-bit word, so it wraps modulo 65536.
+    return as_u16(static_cast<int32_t>(n & 0xFFFFu));
 }
 
 char* _strcat(char* dst, size_t dst_size, const char* src)
@@ -35,7 +36,10 @@ char* _strcat(char* dst, size_t dst_size, const char* src)
         dst[dst_size - 1] = '\0';
         return dst;
     }
-    copy_string(dst + len, dst_size - len, src);
+    // DOS quirk: the existing length counts modulo 65536; past 65535
+    // characters the appended text lands inside the old one.
+    const size_t start = len & 0xFFFFu;
+    copy_string(dst + start, dst_size - start, src);
     return dst;
 }
 

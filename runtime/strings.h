@@ -9,9 +9,10 @@
 // src is cut to dst_size - 1 characters. An empty src gives an empty dst.
 void copy_string(char* dst, size_t dst_size, const char* src);
 char* _strcpy(char* dst, size_t dst_size, const char* src);
-// Number of characters before the NUL, as the DOS program's 16-bit count.
+// Number of characters before the NUL, modulo 65536 (the DOS program's 16-bit count).
 uint16_t _strlen(const char* s);
-// Appends src to the string in dst (capacity dst_size bytes), cut to fit.
+// Appends src to the string in dst (capacity dst_size bytes), cut to fit; the
+// existing length counts modulo 65536.
 char* _strcat(char* dst, size_t dst_size, const char* src);
 // -1, 0 or 1 by the first differing byte (bytes compared unsigned).
 int16_t _strcmp(const char* a, const char* b);

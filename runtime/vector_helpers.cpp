@@ -101,16 +101,12 @@ int32_t vec_normalInnerProduct(int16_t a, int16_t b, int16_t c, const vector3* p
 
 int16_t plane_signed_distance(int16_t index, int16_t x, int16_t y, int16_t z)
 {
-    const track_plane* plane;
-    if (index == planindex)
-        plane = current_planptr;
-    else if (index >= 0 && index < TRACK_PLANE_COUNT)
-        plane = &planptr[index];
-    else
-        plane = &planptr[0];  // an index outside the table: the flat ground
+    // An index outside the table is taken as the flat ground instead of
+    // reading outside it.
+    const bool in_table = index >= 0 && index < TRACK_PLANE_COUNT;
+    const track_plane* plane = index == planindex ? current_planptr : &planptr[in_table ? index : 0];
     const int16_t d = as_i16(y - terrainHeight - plane->origin_y);
-    if (index >= 0 && index < TRACK_FLAT_PLANE_COUNT) return d;
-    if (index < 0 || index >= TRACK_PLANE_COUNT) return d;
+    if (!in_table || index < TRACK_FLAT_PLANE_COUNT) return d;
     const int32_t dx = as_i16(x - elem_xCenter - plane->origin_x);
     const int32_t dz = as_i16(z - elem_zCenter - plane->origin_z);
     const int32_t sum = as_i32(static_cast<int64_t>(plane->normal_x) * dx + static_cast<int64_t>(plane->normal_y) * d +

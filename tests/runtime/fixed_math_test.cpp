@@ -59,6 +59,8 @@ TEST(FixedMathPolar, AngleByOctantDiagonalAndAxis)
         {2, 1, 180},       {1, -2, 436},       {2, -1, 332},     {-1, 2, -76},         {-2, 1, -180},
         {-1, -2, -436},    {-2, -1, -332},     {-32768, 0, -256}, {0, -32768, 512},    {-32768, -32768, -384},
         {-32768, 32767, -128}, {-32768, 1, -256},
+        // The table index is rounded half up: 14563 / 256 = 56.9 reads entry 57.
+        {2, 9, 36},            {9, -2, 292},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.x << "," << r.z);
@@ -76,6 +78,7 @@ TEST(FixedMathPolar, Radius2D)
         {3, 4, 5},          {0, 0, 0},           {-7, 0, 7},         {100, 100, 141},     {-3, -4, 5},
         {0, 5, 5},          {5, 12, 13},         {300, 400, 500},    {1000, 1, 1000},     {32767, 32767, 46340},
         {-32768, 0, 32768}, {-32768, -32768, 46341},
+        {200, 900, 922},    {900, -200, 922},  // rounded table index, either divisor
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.x << "," << r.z);

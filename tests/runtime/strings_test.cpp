@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -73,10 +75,25 @@ TEST(Strings, AppendIsCutToCapacity)
     EXPECT_STREQ(full, "abc");
 }
 
-TEST(Strings, LengthAndAbsoluteValue)
+TEST(Strings, LengthAndAppendCountTheOldLengthModulo65536)
 {
-    EXPECT_EQ(_strlen(""), 0);
-    EXPECT_EQ(_strlen("tobal"), 5);
+    struct row {
+        size_t length;
+        uint16_t counted;
+    };
+    const row rows[] = {{0, 0}, {5, 5}, {65535, 65535}, {65536, 0}, {65539, 3}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.length);
+        std::vector<char> buf(70000, '\0');
+        std::memset(buf.data(), 'a', r.length);
+        EXPECT_EQ(_strlen(buf.data()), r.counted);
+        _strcat(buf.data(), buf.size(), "XY");
+        EXPECT_EQ(std::string(buf.data() + r.counted, 3), std::string("XY\0", 3));
+    }
+}
+
+TEST(Strings, AbsoluteValue)
+{
     EXPECT_EQ(_abs(-32768), -32768);
     EXPECT_EQ(_abs(-5), 5);
     EXPECT_EQ(_abs(0x1FFFF), 1);

@@ -103,6 +103,8 @@ TEST(VectorDirectionSector, AroundAboveAndBelow)
         {11585, 11585, {0, 50, 100}, 26}, {11585, 11585, {0, -50, 100}, 11},
         {1, 4, {0, 300, 100}, 26},        {1, 4, {0, 500, 100}, 31},
         {11585, 11585, {-32768, 0, -32768}, 5},
+        // Steep by the thresholds but level: goes round with base 0.
+        {1, -1, {0, 0, 100}, 11},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.v.x << "," << r.v.y << "," << r.v.z);
@@ -153,6 +155,7 @@ TEST(PlaneSignedDistance, FlatAndSlopedPlanes)
         {11, 700, 0, 0, 88},    {12, 0, 0, 1572, 0},     {12, 0, 0, 1400, -86},
         {13, 509, 0, 0, -1},  // -3 * 4096 / 8192 truncates toward zero
         {-5, 1, 10, 1, 8},    // outside the table: flat ground
+        {536, 1, 10, 1, 8},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.index);
@@ -209,6 +212,19 @@ TEST(WheelTravel, WithoutPlane)
         else
             expect_vector(wheel_world_travel, 0, 0, -16384);
         EXPECT_EQ(cached_wheel_heading, offset);
+    }
+}
+
+TEST(WheelTravel, PlaneIndexOutsideTheTableCountsAsNoPlane)
+{
+    car_to_world_rotation = identity;
+    wheel_forward_travel = {0, 0, 16384};
+    wheel_heading_offset = 256;
+    for (int16_t index : {-2, 536, 32767}) {
+        SCOPED_TRACE(index);
+        planindex_copy = index;
+        transform_wheel_travel_to_world();
+        expect_vector(wheel_world_travel, -16384, 0, 0);
     }
 }
 
