@@ -22,3 +22,6 @@ void dos_interrupts_disable();
 void dos_interrupts_enable();
 void asset_path_initialize(const char* program_path);
 const char* asset_path_base();
+
+// Makes path the working directory (chdir / _chdir). 0 on success, -1 on failure.
+int dos_change_directory(const char* path);

@@ -1,2 +1,6 @@
-// zembrit entry point (front end arrives next).
-int main() { return 1; }
+// Entry point of the headless replay-dump tool.
+#include "tools/replaydump/zembrit.h"
+
+#include <SDL3/SDL_main.h>
+
+int main(int argc, char* argv[]) { zembrit_sdl_main(argc, argv); }

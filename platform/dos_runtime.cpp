@@ -1,0 +1,69 @@
+// Process exit, the DOS runtime's length-limited copy and write routines, the
+// start-up error report and the base directory of the optional port assets.
+#include "platform/dos_runtime.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int32_t sdl3_batch_mode = 0;
+
+void dos_process_exit(int32_t code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(code) & 0xFFFFu)));
+}
+
+void headless_exit(int32_t code) { dos_process_exit(code); }
+
+namespace {
+int32_t write_all(FILE* stream, const void* data, uint16_t length)
+{
+    if (length == 0) return 0;
+    const size_t n = std::fwrite(data, 1, length, stream);
+    std::fflush(stream);
+    return n == length ? length : -1;
+}
+} // namespace
+
+int32_t dos_write_stdout(const void* data, uint16_t length) { return write_all(stdout, data, length); }
+int32_t dos_write_stderr(const void* data, uint16_t length) { return write_all(stderr, data, length); }
+
+void dos_show_startup_error(const char* text)
+{
+    const uint16_t length = static_cast<uint16_t>(std::strlen(text) & 0xFFFFu);
+    dos_write_stderr(text, length);
+    if (!sdl3_batch_mode) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Moltavex", text, nullptr);
+}
+
+void _memcpy(void* dst, const void* src, uint32_t length)
+{
+    // A forward byte copy, as the DOS string move made it: an overlapping
+    // destination just past the source repeats the leading bytes.
+    const uint16_t n = static_cast<uint16_t>(length & 0xFFFFu);
+    auto* d = static_cast<uint8_t*>(dst);
+    const auto* s = static_cast<const uint8_t*>(src);
+    for (uint16_t i = 0; i < n; ++i) d[i] = s[i];
+}
+
+void __fmemcpy(void* dst, const void* src, uint32_t length) { _memcpy(dst, src, length); }
+
+int dos_data_stack_segments_match() { return 1; }
+void dos_install_divide_error_handler() {}
+void dos_set_critical_error_handler() {}
+void dos_interrupts_disable() {}
+void dos_interrupts_enable() {}
+void asset_path_initialize(const char*) {}
+
+const char* asset_path_base() { return SDL_GetBasePath(); }
+
+#ifdef _WIN32
+#include <direct.h>
+int dos_change_directory(const char* path) { return _chdir(path) == 0 ? 0 : -1; }
+#else
+#include <unistd.h>
+int dos_change_directory(const char* path) { return chdir(path) == 0 ? 0 : -1; }
+#endif

@@ -1,0 +1,55 @@
+// Process exit, the length-limited copy and the start-up error report.
+#include "platform/dos_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(DosRuntime, ExitStatusIsTheSignExtendedLowWord)
+{
+    EXPECT_EXIT(dos_process_exit(0x10001), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(dos_process_exit(-1), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(headless_exit(0x10000), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(DosRuntime, CopyTakesTheLowSixteenBitsOfTheLength)
+{
+    uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t dst[8] = {};
+    _memcpy(dst, src, 65536);
+    EXPECT_EQ(dst[0], 0);
+    _memcpy(dst, src, 65536 + 3);
+    EXPECT_EQ(std::memcmp(dst, src, 3), 0);
+    EXPECT_EQ(dst[3], 0);
+    // An overlapping forward copy repeats the leading bytes, like the DOS move.
+    __fmemcpy(src + 1, src, 4);
+    const uint8_t expected[8] = {1, 1, 1, 1, 1, 6, 7, 8};
+    EXPECT_EQ(std::memcmp(src, expected, 8), 0);
+}
+
+TEST(DosRuntime, StartupErrorInBatchModeOnlyWritesStandardError)
+{
+    EXPECT_EXIT(
+        {
+            sdl3_batch_mode = 1;
+            dos_show_startup_error("bad data version\n");
+            dos_process_exit(4);
+        },
+        ::testing::ExitedWithCode(4), "^bad data version\n$");
+}
+
+TEST(DosRuntime, WritesReportTheirLength)
+{
+    EXPECT_EQ(dos_write_stderr("", 0), 0);
+    EXPECT_EQ(dos_write_stdout("ok\n", 3), 3);
+    EXPECT_EQ(dos_data_stack_segments_match(), 1);
+}
+
+TEST(DosRuntime, AssetBaseEndsInASeparator)
+{
+    const char* base = asset_path_base();
+    ASSERT_NE(base, nullptr);
+    const size_t n = std::strlen(base);
+    ASSERT_GT(n, 0u);
+    EXPECT_TRUE(base[n - 1] == '/' || base[n - 1] == '\\');
+}

@@ -1,0 +1,17 @@
+// The headless replay-dump tool: command line, replay name, state images and
+// the rule verdict file.
+#pragma once
+
+#include <cstdint>
+
+constexpr int ZEMBRIT_NAME_MAX = 123;
+
+// The program's front end: batch mode, "--data-dir", argument checks, SDL start.
+// Returns only through process exit.
+[[noreturn]] void zembrit_sdl_main(int argc, char** argv);
+// The tool's main routine; its result is the exit status.
+int16_t vrombomain(int16_t argc, char** argv);
+// Removes a final ".rpl" (any case) from a name longer than 3 characters, in place.
+void zembrit_strip_rpl(char* name);
+// Writes "pass" or "fail" into name + ".owo"; 1 on success or with the rule off.
+uint16_t zembrit_write_owoot_result(const char* name, int verdict);
