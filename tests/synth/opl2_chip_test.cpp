@@ -168,7 +168,8 @@ TEST_P(Opl2EnvelopeRate, DecayTimeHalvesPerRateStep) {
     EXPECT_NEAR(slow / fast, 2.0, 0.15) << "rate " << int(rate) << ": " << slow << " vs " << fast;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, Opl2EnvelopeRate, ::testing::Values(3, 5, 7, 9, 10));
+// Faster rates finish within a few periods of the 16-sample tone, too coarse to time.
+INSTANTIATE_TEST_SUITE_P(Rates, Opl2EnvelopeRate, ::testing::Values(3, 5, 7, 9));
 
 struct key_on_case {
     uint8_t attack_rate;
@@ -543,7 +544,7 @@ TEST(Opl2Latch, OnlyTheLastFrequencyWriteBeforeASampleCounts) {
 }
 
 struct connection_case {
-    uint8_t reg;
+    uint16_t reg;
     int channel; // -1: ignored
 };
 

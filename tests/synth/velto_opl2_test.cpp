@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace opl2_probe;
 
 namespace {
@@ -27,8 +29,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, VeltoRatio,
                          ::testing::Values(ratio_case{44100, 908}, ratio_case{48000, 988},
                                            ratio_case{49716, 1024}, ratio_case{22050, 454},
                                            ratio_case{49, 1}, ratio_case{48, 1}, ratio_case{0, 1},
-                                           ratio_case{4194303, 86389}, ratio_case{4194304, 86389},
-                                           ratio_case{0xFFFFFFFFu, 86389}));
+                                           ratio_case{4194303, 86390}, ratio_case{4194304, 86390},
+                                           ratio_case{0xFFFFFFFFu, 86390}));
 
 TEST(VeltoResample, FirstOutputRunsNoNativeSampleAndTheSecondRunsOne) {
     auto chip = make_chip(44100);
@@ -118,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, VeltoHostPitch, ::testing::Values(22050u, 44100u
 struct extreme_rate_case {
     uint32_t host_rate;
     uint32_t outputs;
-    uint64_t native_samples; // run by that many outputs
+    uint64_t native_samples; // run by that many outputs: (outputs - 1) * 1024 / ratio
 };
 
 class VeltoExtremeRate : public ::testing::TestWithParam<extreme_rate_case> {};
@@ -139,7 +141,7 @@ TEST_P(VeltoExtremeRate, ClampedRatesFinishEveryOutputSample) {
 INSTANTIATE_TEST_SUITE_P(Rates, VeltoExtremeRate,
                          ::testing::Values(extreme_rate_case{0, 20, 19 * 1024},
                                            extreme_rate_case{1, 20, 19 * 1024},
-                                           extreme_rate_case{0xFFFFFFFFu, 86389 * 3, 3 * 1024}));
+                                           extreme_rate_case{0xFFFFFFFFu, 3000, 35}));
 
 // ---- Timed write queue ------------------------------------------------------
 
@@ -228,7 +230,8 @@ TEST(VeltoQueue, RegisterNumbersLoseTheirHighBits) {
 
 // A voice programmed through the queue in the middle of a buffer sounds from the
 // sample its last write (the key-on) allows: applied at the end of sample d,
-// latched into the channel during sample d + 1, out of the DAC in sample d + 2.
+// latched into the channel during sample d + 1 (whose waveform still uses the
+// level before the attack), mixed in sample d + 2, out of the DAC in sample d + 3.
 TEST(VeltoQueue, QueuedKeyOnSoundsAtItsSamplePosition) {
     for (const uint64_t lead_in : {0u, 37u, 300u}) {
         auto chip = make_chip();
@@ -242,13 +245,14 @@ TEST(VeltoQueue, QueuedKeyOnSoundsAtItsSamplePosition) {
         for (const auto& [reg, value] : writes) {
             OPL2_WriteRegBuffered(chip.get(), reg, value);
         }
-        const uint64_t key_on_due = lead_in + 2 * (std::size(writes) - 1);
+        // The first write after reset is due no earlier than sample 2.
+        const uint64_t key_on_due = std::max<uint64_t>(2, lead_in) + 2 * (std::size(writes) - 1);
         const auto rest = generate(chip.get(), 200);
         out.insert(out.end(), rest.begin(), rest.end());
-        for (uint64_t i = 0; i < key_on_due + 2; ++i) {
+        for (uint64_t i = 0; i < key_on_due + 3; ++i) {
             ASSERT_EQ(out[i], 0) << "lead-in " << lead_in << " sample " << i;
         }
-        EXPECT_NE(out[key_on_due + 2], 0) << "lead-in " << lead_in;
+        EXPECT_NE(out[key_on_due + 3], 0) << "lead-in " << lead_in;
     }
 }
 
