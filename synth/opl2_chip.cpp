@@ -76,45 +76,91 @@ constexpr int8_t ad_ch[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, NONE, NONE, 0,
 
 constexpr uint8_t RHYTHM_ON = 0x20;
 
-// Amplitude of a log value plus the envelope attenuation.
-inline uint16_t opl2_envelope_calc_exp(uint32_t level) {
+constexpr uint16_t WAVE_NEGATE = 0x8000; // the amplitude is inverted (negative half)
+constexpr uint16_t WAVE_LOG_MASK = 0x1FFF;
+constexpr uint16_t WAVE_SILENT = 4096;
+
+constexpr uint16_t opl2_log_sin(uint32_t p) {
+    return (p & 0x100) ? logsinrom[(p & 0xFF) ^ 0xFF] : logsinrom[p & 0xFF];
+}
+
+// The four waveforms as log values by 10-bit phase, with WAVE_NEGATE where the
+// amplitude is inverted as 16 bits.
+constexpr uint16_t OPL2_EnvelopeCalcSin0(uint32_t p) { // sine
+    return static_cast<uint16_t>(opl2_log_sin(p) | ((p & 0x200) ? WAVE_NEGATE : 0));
+}
+constexpr uint16_t OPL2_EnvelopeCalcSin1(uint32_t p) { // half sine
+    return (p & 0x200) ? WAVE_SILENT : opl2_log_sin(p);
+}
+constexpr uint16_t OPL2_EnvelopeCalcSin2(uint32_t p) { // absolute sine
+    return opl2_log_sin(p);
+}
+constexpr uint16_t OPL2_EnvelopeCalcSin3(uint32_t p) { // pulse sine
+    return (p & 0x100) ? WAVE_SILENT : logsinrom[p & 0xFF];
+}
+
+using opl2_waveform_fn = uint16_t (*)(uint32_t phase);
+constexpr opl2_waveform_fn envelope_sin[4] = {
+    OPL2_EnvelopeCalcSin0, OPL2_EnvelopeCalcSin1, OPL2_EnvelopeCalcSin2, OPL2_EnvelopeCalcSin3};
+
+struct opl2_wave_table {
+    uint16_t entry[4][1024];
+};
+
+constexpr opl2_wave_table opl2_make_wave_table() {
+    opl2_wave_table t{};
+    for (uint32_t w = 0; w < 4; ++w) {
+        for (uint32_t p = 0; p < 1024; ++p) {
+            t.entry[w][p] = envelope_sin[w](p);
+        }
+    }
+    return t;
+}
+
+// The waveforms evaluated once for every phase: one look-up per slot and sample.
+constexpr opl2_wave_table wave_table = opl2_make_wave_table();
+
+// Waveform output: with the log value x, L = x + envelope * 8 capped at 8191, the
+// amplitude (exprom[L & 0xFF] * 2) >> (L >> 8), inverted where the waveform says so.
+inline int16_t opl2_waveform_output(uint32_t waveform, uint32_t phase, uint32_t envelope) {
+    const uint32_t e = wave_table.entry[waveform][phase & 0x3FF];
+    uint32_t level = (e & WAVE_LOG_MASK) + (envelope << 3);
     if (level > 0x1FFF) {
         level = 0x1FFF;
     }
-    return static_cast<uint16_t>((exprom[level & 0xFF] << 1) >> (level >> 8));
+    const uint32_t amplitude = (static_cast<uint32_t>(exprom[level & 0xFF]) << 1) >> (level >> 8);
+    const uint32_t negate = 0u - (e >> 15);
+    return static_cast<int16_t>(static_cast<uint16_t>(amplitude ^ negate));
 }
 
-inline uint32_t opl2_envelope_attenuation(uint16_t envelope) {
-    return static_cast<uint32_t>(envelope) << 3;
+// Noise register stepped k times (k at most 9) at once: the bits fed back in the
+// first 9 steps depend only on bits the register held before them.
+constexpr uint32_t opl2_noise_steps(uint32_t n, uint32_t k) {
+    const uint32_t fed = (n ^ (n >> 14)) & ((1u << k) - 1);
+    return (n >> k) | (fed << (23 - k));
 }
 
-int16_t OPL2_EnvelopeCalcSin0(uint16_t phase, uint16_t envelope) {
-    const uint16_t x = (phase & 0x100) ? logsinrom[(phase & 0xFF) ^ 0xFF] : logsinrom[phase & 0xFF];
-    const uint16_t negate = (phase & 0x200) ? 0xFFFF : 0;
-    return static_cast<int16_t>(opl2_envelope_calc_exp(x + opl2_envelope_attenuation(envelope)) ^ negate);
+constexpr uint32_t opl2_noise_step_once(uint32_t n) {
+    return (n >> 1) | ((((n >> 14) ^ n) & 1) << 22);
 }
 
-int16_t OPL2_EnvelopeCalcSin1(uint16_t phase, uint16_t envelope) {
-    uint16_t x = 4096;
-    if (!(phase & 0x200)) {
-        x = (phase & 0x100) ? logsinrom[(phase & 0xFF) ^ 0xFF] : logsinrom[phase & 0xFF];
+constexpr bool opl2_noise_steps_agree() {
+    uint32_t n = 1;
+    for (uint32_t round = 0; round < 3000; ++round) {
+        for (uint32_t k = 1; k <= 9; ++k) {
+            uint32_t one_by_one = n;
+            for (uint32_t i = 0; i < k; ++i) {
+                one_by_one = opl2_noise_step_once(one_by_one);
+            }
+            if (opl2_noise_steps(n, k) != one_by_one) {
+                return false;
+            }
+        }
+        n = opl2_noise_step_once(n);
     }
-    return static_cast<int16_t>(opl2_envelope_calc_exp(x + opl2_envelope_attenuation(envelope)));
+    return true;
 }
-
-int16_t OPL2_EnvelopeCalcSin2(uint16_t phase, uint16_t envelope) {
-    const uint16_t x = (phase & 0x100) ? logsinrom[(phase & 0xFF) ^ 0xFF] : logsinrom[phase & 0xFF];
-    return static_cast<int16_t>(opl2_envelope_calc_exp(x + opl2_envelope_attenuation(envelope)));
-}
-
-int16_t OPL2_EnvelopeCalcSin3(uint16_t phase, uint16_t envelope) {
-    const uint16_t x = (phase & 0x100) ? 4096 : logsinrom[phase & 0xFF];
-    return static_cast<int16_t>(opl2_envelope_calc_exp(x + opl2_envelope_attenuation(envelope)));
-}
-
-using opl2_waveform_fn = int16_t (*)(uint16_t phase, uint16_t envelope);
-constexpr opl2_waveform_fn envelope_sin[4] = {
-    OPL2_EnvelopeCalcSin0, OPL2_EnvelopeCalcSin1, OPL2_EnvelopeCalcSin2, OPL2_EnvelopeCalcSin3};
+static_assert(opl2_noise_steps_agree());
 
 void opl2_update_ksl(opl2_slot* slot) {
     const opl2_channel* ch = slot->channel;
@@ -250,15 +296,25 @@ void opl2_write_slot(opl2_chip* chip, uint8_t reg, uint8_t v) {
     }
 }
 
+// Chip-wide values that every slot of one sample reads.
+struct opl2_sample_context {
+    uint32_t envelope_toggle;
+    uint32_t envelope_step_index;
+    uint32_t envelope_counter_low;
+    uint32_t vibrato_position;
+    uint32_t vibrato_shift;
+    bool csm_key_on;
+    bool rhythm_on;
+};
+
 // Envelope step of one slot; returns whether a key-on restarted the attack.
-bool opl2_envelope_step(opl2_chip* chip, opl2_slot* slot) {
-    const bool keyed = slot->key != 0 || chip->csm_key_on != 0;
-    const uint16_t h = slot->envelope_level;
-    const uint8_t g = slot->envelope_phase;
-    bool reset = false;
-    uint8_t rate_reg = 0;
-    if (keyed && g == OPL2_ENV_RELEASE) {
-        reset = true;
+inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) {
+    const bool keyed = slot->key != 0 || ctx.csm_key_on;
+    const uint32_t h = slot->envelope_level;
+    const uint32_t g = slot->envelope_phase;
+    const bool reset = keyed && g == OPL2_ENV_RELEASE;
+    uint32_t rate_reg = 0;
+    if (reset) {
         rate_reg = slot->reg_attack_rate;
     } else {
         switch (g) {
@@ -276,9 +332,9 @@ bool opl2_envelope_step(opl2_chip* chip, opl2_slot* slot) {
             break;
         }
     }
-    const uint8_t kv = slot->channel->key_scale_value;
-    const uint8_t ks = slot->reg_ksr ? kv : static_cast<uint8_t>(kv >> 2);
-    const uint32_t rate = rate_reg * 4u + ks;
+    const uint32_t kv = slot->channel->key_scale_value;
+    const uint32_t ks = slot->reg_ksr ? kv : (kv >> 2);
+    const uint32_t rate = rate_reg * 4 + ks;
     uint32_t rate_hi = rate >> 2;
     if (rate_hi >= 16) {
         rate_hi = 15;
@@ -288,8 +344,8 @@ bool opl2_envelope_step(opl2_chip* chip, opl2_slot* slot) {
     uint32_t shift = 0;
     if (rate_reg != 0) {
         if (rate_hi < 12) {
-            if (chip->envelope_toggle) {
-                switch (rate_hi + chip->envelope_step_index) {
+            if (ctx.envelope_toggle) {
+                switch (rate_hi + ctx.envelope_step_index) {
                 case 12:
                     shift = 1;
                     break;
@@ -304,11 +360,11 @@ bool opl2_envelope_step(opl2_chip* chip, opl2_slot* slot) {
                 }
             }
         } else {
-            shift = (rate_hi & 3) + eg_incstep[rate_lo][chip->envelope_counter_low];
+            shift = (rate_hi & 3) + eg_incstep[rate_lo][ctx.envelope_counter_low];
             if (shift == 4) {
                 shift = 3;
             } else if (shift == 0) {
-                shift = chip->envelope_toggle;
+                shift = ctx.envelope_toggle;
             }
         }
     }
@@ -318,13 +374,13 @@ bool opl2_envelope_step(opl2_chip* chip, opl2_slot* slot) {
     slot->silenced = (off && g != OPL2_ENV_ATTACK && !reset) ? 1 : 0;
 
     uint32_t level = a;
-    uint8_t phase = g;
+    uint32_t phase = g;
     switch (g) {
     case OPL2_ENV_ATTACK:
         if (h == 0) {
             phase = OPL2_ENV_DECAY;
         } else if (keyed && shift > 0 && rate_hi != 15) {
-            const int32_t step = static_cast<int32_t>(~static_cast<uint32_t>(h)) >> (4 - shift);
+            const int32_t step = static_cast<int32_t>(~h) >> (4 - shift);
             level = static_cast<uint32_t>(static_cast<int32_t>(a) + step) & 0x1FF;
         }
         break;
@@ -334,24 +390,18 @@ bool opl2_envelope_step(opl2_chip* chip, opl2_slot* slot) {
             phase = OPL2_ENV_SUSTAIN;
             changed = true;
         }
-        if (off && !reset) {
+        if (off) {
             level = 0x1FF;
-        } else {
-            if (!changed && !reset && shift > 0) {
-                level += 1u << (shift - 1);
-            }
-            level &= 0x1FF;
+        } else if (!changed && shift > 0) {
+            level = (level + (1u << (shift - 1))) & 0x1FF;
         }
         break;
     }
     default:
         if (off && !reset) {
             level = 0x1FF;
-        } else {
-            if (!reset && shift > 0) {
-                level += 1u << (shift - 1);
-            }
-            level &= 0x1FF;
+        } else if (!reset && shift > 0) {
+            level = (level + (1u << (shift - 1))) & 0x1FF;
         }
         break;
     }
@@ -362,79 +412,92 @@ bool opl2_envelope_step(opl2_chip* chip, opl2_slot* slot) {
         phase = OPL2_ENV_RELEASE;
     }
     slot->envelope_level = static_cast<uint16_t>(level);
-    slot->envelope_phase = phase;
+    slot->envelope_phase = static_cast<uint8_t>(phase);
     return reset;
 }
 
-void opl2_phase_step(opl2_chip* chip, opl2_slot* slot, bool reset) {
+inline void opl2_phase_step(const opl2_sample_context& ctx, opl2_slot* slot, bool reset) {
     const opl2_channel* ch = slot->channel;
-    uint16_t f = ch->frequency_number;
+    uint32_t f = ch->frequency_number;
     if (slot->reg_vibrato) {
-        const uint8_t pos = chip->vibrato_position;
+        const uint32_t pos = ctx.vibrato_position;
         int32_t range = 0;
         if ((pos & 3) != 0) {
-            range = (pos & 1) ? ((f >> 8) & 3) : ((f >> 7) & 7);
+            range = static_cast<int32_t>((pos & 1) ? ((f >> 8) & 3) : ((f >> 7) & 7));
         }
-        range >>= chip->vibrato_shift;
+        range >>= ctx.vibrato_shift;
         if (pos & 4) {
             range = -range;
         }
-        f = static_cast<uint16_t>(f + range);
+        f = static_cast<uint16_t>(static_cast<int32_t>(f) + range);
     }
     slot->phase_output = static_cast<uint16_t>(slot->phase_accumulator >> 9);
     if (reset) {
         slot->phase_accumulator = 0;
     }
-    const uint32_t base = (static_cast<uint32_t>(f) << ch->block) >> 1;
+    const uint32_t base = (f << ch->block) >> 1;
     slot->phase_accumulator += (base * mt[slot->reg_multiplier]) >> 1;
 }
 
-void opl2_rhythm_and_noise(opl2_chip* chip, opl2_slot* slot) {
-    const uint32_t n = chip->noise;
-    const bool rhythm_on = (chip->rhythm & RHYTHM_ON) != 0;
-    const uint16_t p = slot->phase_output;
-    if (slot->slot_number == 13) {
+// Which rhythm phase rule a slot follows.
+enum class opl2_slot_kind { plain, hihat, snare, cymbal };
+
+// Rhythm phases of slots 13 (hi-hat), 16 (snare drum) and 17 (top cymbal); n is
+// the noise register as it stood before this slot's noise step.
+template <opl2_slot_kind Kind>
+inline void opl2_rhythm_phase(opl2_chip* chip, const opl2_sample_context& ctx, opl2_slot* slot, uint32_t n) {
+    const uint32_t p = slot->phase_output;
+    if constexpr (Kind == opl2_slot_kind::hihat) {
         chip->hihat_bit2 = (p >> 2) & 1;
         chip->hihat_bit3 = (p >> 3) & 1;
         chip->hihat_bit7 = (p >> 7) & 1;
         chip->hihat_bit8 = (p >> 8) & 1;
-        if (rhythm_on) {
+        if (ctx.rhythm_on) {
             const uint32_t x = (chip->hihat_bit2 ^ chip->hihat_bit7) | (chip->hihat_bit3 ^ chip->cymbal_bit5) |
                                (chip->cymbal_bit3 ^ chip->cymbal_bit5);
             slot->phase_output = static_cast<uint16_t>((x << 9) | (x == (n & 1) ? 0x34 : 0xD0));
         }
-    } else if (slot->slot_number == 16 && rhythm_on) {
-        slot->phase_output = static_cast<uint16_t>((chip->hihat_bit8 << 9) | ((chip->hihat_bit8 ^ (n & 1)) << 8));
-    } else if (slot->slot_number == 17 && rhythm_on) {
-        chip->cymbal_bit3 = (p >> 3) & 1;
-        chip->cymbal_bit5 = (p >> 5) & 1;
-        const uint32_t x = (chip->hihat_bit2 ^ chip->hihat_bit7) | (chip->hihat_bit3 ^ chip->cymbal_bit5) |
-                           (chip->cymbal_bit3 ^ chip->cymbal_bit5);
-        slot->phase_output = static_cast<uint16_t>((x << 9) | 0x100);
+    } else if constexpr (Kind == opl2_slot_kind::snare) {
+        if (ctx.rhythm_on) {
+            slot->phase_output =
+                static_cast<uint16_t>((chip->hihat_bit8 << 9) | ((chip->hihat_bit8 ^ (n & 1)) << 8));
+        }
+    } else if constexpr (Kind == opl2_slot_kind::cymbal) {
+        if (ctx.rhythm_on) {
+            chip->cymbal_bit3 = (p >> 3) & 1;
+            chip->cymbal_bit5 = (p >> 5) & 1;
+            const uint32_t x = (chip->hihat_bit2 ^ chip->hihat_bit7) | (chip->hihat_bit3 ^ chip->cymbal_bit5) |
+                               (chip->cymbal_bit3 ^ chip->cymbal_bit5);
+            slot->phase_output = static_cast<uint16_t>((x << 9) | 0x100);
+        }
     }
-    chip->noise = (n >> 1) | ((((n >> 14) ^ n) & 1) << 22);
 }
 
-// One operator slot for one sample.
-void OPL2_ProcessSlot(opl2_slot* slot) {
-    opl2_chip* chip = slot->chip;
-    const uint8_t feedback = slot->channel->feedback;
+// One operator slot for one sample. The noise register's per-slot step is done by
+// the caller, which hands the rhythm slots the value it had before their step.
+template <opl2_slot_kind Kind = opl2_slot_kind::plain>
+inline void OPL2_ProcessSlot(opl2_chip* chip, const opl2_sample_context& ctx, opl2_slot* slot, uint32_t noise = 0) {
+    const uint32_t feedback = slot->channel->feedback;
+    const int32_t output = slot->output;
     if (feedback != 0) {
-        const int32_t sum = static_cast<int32_t>(slot->previous_output) + slot->output;
+        const int32_t sum = static_cast<int32_t>(slot->previous_output) + output;
         slot->feedback_mod = static_cast<int16_t>(sum >> (9 - feedback));
     } else {
         slot->feedback_mod = 0;
     }
-    slot->previous_output = slot->output;
+    slot->previous_output = static_cast<int16_t>(output);
 
-    slot->envelope_output = static_cast<uint16_t>(*slot->tremolo_input + slot->reg_total_level * 4 +
-                                                  slot->envelope_level +
-                                                  (slot->ksl_attenuation >> kslshift[slot->reg_ksl]));
-    const bool reset = opl2_envelope_step(chip, slot);
-    opl2_phase_step(chip, slot, reset);
-    opl2_rhythm_and_noise(chip, slot);
-    const uint16_t phase = static_cast<uint16_t>(slot->phase_output + *slot->modulation_input);
-    slot->output = envelope_sin[slot->reg_waveform](phase & 0x3FF, slot->envelope_output);
+    const uint32_t envelope_output = static_cast<uint16_t>(
+        *slot->tremolo_input + slot->reg_total_level * 4 + slot->envelope_level +
+        (slot->ksl_attenuation >> kslshift[slot->reg_ksl]));
+    slot->envelope_output = static_cast<uint16_t>(envelope_output);
+    const bool reset = opl2_envelope_step(ctx, slot);
+    opl2_phase_step(ctx, slot, reset);
+    if constexpr (Kind != opl2_slot_kind::plain) {
+        opl2_rhythm_phase<Kind>(chip, ctx, slot, noise);
+    }
+    const uint32_t phase = static_cast<uint32_t>(slot->phase_output + *slot->modulation_input);
+    slot->output = opl2_waveform_output(slot->reg_waveform, phase, envelope_output);
 }
 
 inline int32_t opl2_slot_mix(const opl2_slot* slot) {
@@ -592,22 +655,44 @@ extern "C" VELTO_OPL2_API void OPL2_WriteReg(opl2_chip* chip, uint16_t reg16, ui
 int16_t opl2_chip_run_sample(opl2_chip* chip) {
     const int16_t out = opl2_dac(chip->mix);
 
-    for (uint32_t i = 0; i < 15; ++i) {
-        OPL2_ProcessSlot(&chip->slots[i]);
-        if (i < OPL2_LATCH_COUNT) {
-            opl2_channel* ch = &chip->channels[i < 9 ? i : i - 9];
-            if (chip->pending_a0_mask & (1u << i)) {
-                opl2_apply_a0_latch(chip, ch, static_cast<uint8_t>(i));
-            }
-            if (chip->pending_b0_mask & (1u << i)) {
-                opl2_apply_b0_latch(chip, ch, static_cast<uint8_t>(i));
+    const opl2_sample_context ctx = {
+        chip->envelope_toggle,   chip->envelope_step_index, chip->envelope_counter_low,
+        chip->vibrato_position,  chip->vibrato_shift,       chip->csm_key_on != 0,
+        (chip->rhythm & RHYTHM_ON) != 0,
+    };
+    opl2_slot* slots = chip->slots;
+    if ((chip->pending_a0_mask | chip->pending_b0_mask) == 0) {
+        for (uint32_t i = 0; i < 13; ++i) {
+            OPL2_ProcessSlot(chip, ctx, &slots[i]);
+        }
+    } else {
+        // Latched frequency writes reach their channel right after the slot of
+        // their latch index (index 9..11: channel index - 9).
+        for (uint32_t i = 0; i < 13; ++i) {
+            OPL2_ProcessSlot(chip, ctx, &slots[i]);
+            if (i < OPL2_LATCH_COUNT) {
+                opl2_channel* ch = &chip->channels[i < 9 ? i : i - 9];
+                if (chip->pending_a0_mask & (1u << i)) {
+                    opl2_apply_a0_latch(chip, ch, static_cast<uint8_t>(i));
+                }
+                if (chip->pending_b0_mask & (1u << i)) {
+                    opl2_apply_b0_latch(chip, ch, static_cast<uint8_t>(i));
+                }
             }
         }
     }
+    // The noise register steps once per slot: 13 steps before the hi-hat slot,
+    // 16 before the snare drum slot, 18 in all.
+    const uint32_t noise_hihat = opl2_noise_steps(opl2_noise_steps(chip->noise, 9), 4);
+    OPL2_ProcessSlot<opl2_slot_kind::hihat>(chip, ctx, &slots[13], noise_hihat);
+    OPL2_ProcessSlot(chip, ctx, &slots[14]);
     chip->mix = opl2_mix(chip);
-    for (uint32_t i = 15; i < 18; ++i) {
-        OPL2_ProcessSlot(&chip->slots[i]);
-    }
+    OPL2_ProcessSlot(chip, ctx, &slots[15]);
+    const uint32_t noise_snare = opl2_noise_steps(noise_hihat, 3);
+    OPL2_ProcessSlot<opl2_slot_kind::snare>(chip, ctx, &slots[16], noise_snare);
+    OPL2_ProcessSlot<opl2_slot_kind::cymbal>(chip, ctx, &slots[17]);
+    chip->noise = opl2_noise_steps(noise_snare, 2);
+
     chip->pending_a0_mask = 0;
     chip->pending_b0_mask = 0;
     chip->csm_key_on = 0;
