@@ -312,6 +312,17 @@ inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) 
     const bool keyed = slot->key != 0 || ctx.csm_key_on;
     const uint32_t h = slot->envelope_level;
     const uint32_t g = slot->envelope_phase;
+    const bool off = (h & 0x1F8) == 0x1F8;
+    // The two resting states, a held note with sustain and a released slot that
+    // has gone silent, take the general rules below to these results: no level
+    // step, and the level pinned to silence once the envelope is off.
+    if (keyed ? (g == OPL2_ENV_SUSTAIN && slot->reg_envelope_type) : (g == OPL2_ENV_RELEASE && off)) {
+        slot->silenced = off ? 1 : 0;
+        if (off) {
+            slot->envelope_level = 0x1FF;
+        }
+        return false;
+    }
     const bool reset = keyed && g == OPL2_ENV_RELEASE;
     uint32_t rate_reg = 0;
     if (reset) {
@@ -370,7 +381,6 @@ inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) 
     }
 
     const uint32_t a = (reset && rate_hi == 15) ? 0 : h;
-    const bool off = (h & 0x1F8) == 0x1F8;
     slot->silenced = (off && g != OPL2_ENV_ATTACK && !reset) ? 1 : 0;
 
     uint32_t level = a;
