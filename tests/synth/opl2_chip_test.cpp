@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <optional>
 
 using namespace opl2_probe;
@@ -33,6 +34,10 @@ struct pitch_case {
     uint8_t block;
     uint8_t multiplier;
 };
+
+void PrintTo(const pitch_case& c, std::ostream* os) {
+    *os << "fnum" << c.fnum << "_block" << int(c.block) << "_mult" << int(c.multiplier);
+}
 
 class Opl2Pitch : public ::testing::TestWithParam<pitch_case> {};
 
@@ -66,6 +71,10 @@ struct level_case {
     uint8_t block;
     double ratio; // peak against the same note at total level 0 and no key scaling
 };
+
+void PrintTo(const level_case& c, std::ostream* os) {
+    *os << "tl" << int(c.total_level) << "_ksl" << int(c.ksl) << "_fnum" << c.fnum << "_block" << int(c.block);
+}
 
 class Opl2Level : public ::testing::TestWithParam<level_case> {};
 
@@ -178,6 +187,10 @@ struct key_on_case {
     uint8_t phase_after_second;
 };
 
+void PrintTo(const key_on_case& c, std::ostream* os) {
+    *os << "attack_rate" << int(c.attack_rate);
+}
+
 class Opl2KeyOn : public ::testing::TestWithParam<key_on_case> {};
 
 TEST_P(Opl2KeyOn, KeyOnFromReleaseStartsTheAttackInTheNextSample) {
@@ -220,6 +233,10 @@ struct sustain_case {
     bool silent_while_keyed;
 };
 
+void PrintTo(const sustain_case& c, std::ostream* os) {
+    *os << (c.hold ? "hold" : "no_hold") << "_release_rate" << int(c.release_rate);
+}
+
 class Opl2Sustain : public ::testing::TestWithParam<sustain_case> {};
 
 TEST_P(Opl2Sustain, HeldNoteDecaysAtTheReleaseRateUnlessSustainHolds) {
@@ -261,6 +278,11 @@ struct waveform_case {
     bool disable_after_write;
     char quarters[5]; // sign of the samples in each quarter period: + - 0
 };
+
+void PrintTo(const waveform_case& c, std::ostream* os) {
+    *os << "waveform" << int(c.waveform) << (c.select_enabled ? "" : "_select_off")
+        << (c.disable_after_write ? "_select_off_after" : "");
+}
 
 class Opl2Waveform : public ::testing::TestWithParam<waveform_case> {};
 
@@ -374,6 +396,10 @@ struct timer_case {
     size_t period; // native samples between overflows
 };
 
+void PrintTo(const timer_case& c, std::ostream* os) {
+    *os << "timer" << c.timer << "_reload" << int(c.reload);
+}
+
 class Opl2Timer : public ::testing::TestWithParam<timer_case> {};
 
 TEST_P(Opl2Timer, OverflowPeriodFollowsTheReloadValue) {
@@ -414,6 +440,10 @@ struct status_case {
     uint8_t control;
     uint8_t status_after_both_periods;
 };
+
+void PrintTo(const status_case& c, std::ostream* os) {
+    *os << "control" << int(c.control);
+}
 
 class Opl2Status : public ::testing::TestWithParam<status_case> {};
 
@@ -502,6 +532,10 @@ struct latch_case {
     bool carrier_now;     // ... and the carrier
 };
 
+void PrintTo(const latch_case& c, std::ostream* os) {
+    *os << "reg_0x" << std::hex << int(c.reg);
+}
+
 class Opl2Latch : public ::testing::TestWithParam<latch_case> {};
 
 TEST_P(Opl2Latch, FrequencyWriteReachesItsChannelAtItsSlotTime) {
@@ -548,6 +582,10 @@ struct connection_case {
     int channel; // -1: ignored
 };
 
+void PrintTo(const connection_case& c, std::ostream* os) {
+    *os << "reg_0x" << std::hex << c.reg;
+}
+
 class Opl2Connection : public ::testing::TestWithParam<connection_case> {};
 
 TEST_P(Opl2Connection, FeedbackAndConnectionChangeAtOnce) {
@@ -575,6 +613,10 @@ struct dac_case {
     int32_t mix;
     int16_t out;
 };
+
+void PrintTo(const dac_case& c, std::ostream* os) {
+    *os << "mix" << c.mix;
+}
 
 class Opl2Dac : public ::testing::TestWithParam<dac_case> {};
 

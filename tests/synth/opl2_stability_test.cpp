@@ -75,6 +75,10 @@ struct stability_case {
     uint64_t hash;
 };
 
+void PrintTo(const stability_case& c, std::ostream* os) {
+    *os << "seed" << c.seed << (c.buffered ? "_buffered" : "") << (c.resampled ? "_resampled" : "");
+}
+
 class Opl2Stability : public ::testing::TestWithParam<stability_case> {};
 
 TEST_P(Opl2Stability, RandomProgramRendersTheRecordedOutput) {

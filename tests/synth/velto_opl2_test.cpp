@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 using namespace opl2_probe;
 
@@ -14,6 +15,10 @@ struct ratio_case {
     uint32_t host_rate;
     int32_t ratio;
 };
+
+void PrintTo(const ratio_case& c, std::ostream* os) {
+    *os << c.host_rate << "Hz";
+}
 
 class VeltoRatio : public ::testing::TestWithParam<ratio_case> {};
 
@@ -122,6 +127,10 @@ struct extreme_rate_case {
     uint32_t outputs;
     uint64_t native_samples; // run by that many outputs: (outputs - 1) * 1024 / ratio
 };
+
+void PrintTo(const extreme_rate_case& c, std::ostream* os) {
+    *os << c.host_rate << "Hz";
+}
 
 class VeltoExtremeRate : public ::testing::TestWithParam<extreme_rate_case> {};
 
