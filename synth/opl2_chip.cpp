@@ -535,11 +535,8 @@ int32_t opl2_mix(const opl2_chip* chip) {
 // The chip's floating-point DAC: a 10-bit mantissa with a 3-bit exponent.
 int16_t opl2_dac(int32_t mix) {
     const int32_t a = mix < -32768 ? -32768 : (mix > 32767 ? 32767 : mix);
-    const int32_t b = (a >> 31) ^ (a >> 9);
-    int32_t s = 0;
-    while ((b >> s) != 0) {
-        ++s;
-    }
+    const uint32_t b = static_cast<uint32_t>((a >> 31) ^ (a >> 9)); // 0..63
+    const int32_t s = b == 0 ? 0 : 32 - __builtin_clz(b);            // its bit length
     return static_cast<int16_t>((a >> s) * (1 << s));
 }
 
