@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <ostream>
 #include <optional>
@@ -269,6 +271,79 @@ TEST(Opl2Envelope, KeyOffReleasesToSilence) {
     EXPECT_EQ(peak(samples, 19000), 0);
     EXPECT_EQ(chip->slots[carrier_slot(0)].silenced, 1);
 }
+
+// ---- Tremolo and vibrato ----------------------------------------------------
+
+struct tremolo_case {
+    uint8_t depth_register; // register BD
+    double trough;          // lowest amplitude against the highest
+};
+
+void PrintTo(const tremolo_case& c, std::ostream* os) {
+    *os << "bd_0x" << std::hex << int(c.depth_register);
+}
+
+class Opl2Tremolo : public ::testing::TestWithParam<tremolo_case> {};
+
+TEST_P(Opl2Tremolo, AmplitudeSwingsByTheTremoloDepthOverItsCycle) {
+    const tremolo_case c = GetParam();
+    auto chip = make_chip_with_waveforms();
+    OPL2_WriteReg(chip.get(), 0xBD, c.depth_register);
+    operator_params carrier;
+    carrier.tremolo = true;
+    play_carrier(chip.get(), 0, RATE_FNUM, RATE_BLOCK, carrier); // a sample on every peak
+    constexpr size_t cycle = 210 * 64;                           // native samples per tremolo cycle
+    const auto samples = generate(chip.get(), cycle + 64);
+    int32_t highest = 0;
+    int32_t lowest = INT32_MAX;
+    for (size_t start = 32; start + 16 <= samples.size(); start += 16) {
+        const int32_t p = peak(samples, start, start + 16);
+        highest = std::max(highest, p);
+        lowest = std::min(lowest, p);
+    }
+    EXPECT_NEAR(static_cast<double>(lowest) / highest, c.trough, 0.02);
+}
+
+// The tremolo value peaks at 105 >> shift envelope units: 26 (4.8 dB) deep, 6 (1.1 dB) shallow.
+INSTANTIATE_TEST_SUITE_P(Depths, Opl2Tremolo,
+                         ::testing::Values(tremolo_case{0x80, 0.569394}, tremolo_case{0x00, 0.877850}));
+
+struct vibrato_case {
+    uint8_t depth_register; // register BD
+    uint32_t position;      // vibrato position, 0..7, held for 1024 samples each
+    int32_t fnum_offset;    // added to the F-number 0x200
+};
+
+void PrintTo(const vibrato_case& c, std::ostream* os) {
+    *os << "bd_0x" << std::hex << int(c.depth_register) << "_position" << std::dec << c.position;
+}
+
+class Opl2Vibrato : public ::testing::TestWithParam<vibrato_case> {};
+
+TEST_P(Opl2Vibrato, PitchFollowsTheVibratoPosition) {
+    const vibrato_case c = GetParam();
+    auto chip = make_chip_with_waveforms();
+    OPL2_WriteReg(chip.get(), 0xBD, c.depth_register);
+    operator_params carrier;
+    carrier.vibrato = true;
+    play_carrier(chip.get(), 0, RATE_FNUM, RATE_BLOCK, carrier);
+    const auto samples = generate(chip.get(), 1024 * 8 + 2);
+    // Sample i is the DAC output of sample i - 1's mix: position p covers 1024 p + 1 ...
+    const std::vector<int16_t> window(samples.begin() + 1024 * c.position + 2,
+                                      samples.begin() + 1024 * (c.position + 1) + 1);
+    const double expected = expected_frequency(static_cast<uint16_t>(0x200 + c.fnum_offset), RATE_BLOCK, 1);
+    EXPECT_NEAR(measure_frequency(window, OPL2_NATIVE_RATE), expected, expected * 0.0005);
+}
+
+// The range is F-number >> 7 (3 bits) at positions 2 and 6, >> 8 (2 bits) at the
+// odd positions, 0 at 0 and 4, halved when shallow, negative at 5..7.
+INSTANTIATE_TEST_SUITE_P(Positions, Opl2Vibrato,
+                         ::testing::Values(vibrato_case{0x40, 0, 0}, vibrato_case{0x40, 1, 2},
+                                           vibrato_case{0x40, 2, 4}, vibrato_case{0x40, 3, 2},
+                                           vibrato_case{0x40, 4, 0}, vibrato_case{0x40, 5, -2},
+                                           vibrato_case{0x40, 6, -4}, vibrato_case{0x40, 7, -2},
+                                           vibrato_case{0x00, 2, 2}, vibrato_case{0x00, 6, -2},
+                                           vibrato_case{0x00, 1, 1}));
 
 // ---- Waveforms --------------------------------------------------------------
 
