@@ -303,30 +303,6 @@ int dos_file_rename(const char* from, const char* to)
     return 0;
 }
 
-int dos_file_write_atomic(const char* path, const void* data, uint32_t length)
-{
-    char temporary[DOS_PATH_MAX + 1];
-    const int n = std::snprintf(temporary, sizeof(temporary), "%s.tmp", path);
-    if (n < 0 || n > DOS_PATH_MAX) {
-        file_error = 1;
-        return -1;
-    }
-    const dos_file_handle handle = dos_file_open(temporary, 1);
-    if (handle == 0) return -1;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    bool ok = true;
-    for (uint32_t done = 0; ok && done < length;) {
-        const uint16_t piece = static_cast<uint16_t>(length - done < 16384 ? length - done : 16384);
-        ok = dos_file_write(handle, bytes + done, piece) == piece;
-        done += piece;
-    }
-    ok = dos_file_close(handle) == 0 && ok;
-    if (ok && dos_file_rename(temporary, path) == 0) return 0;
-    dos_file_remove(temporary);
-    file_error = 1;
-    return -1;
-}
-
 const char* dos_file_find_first(const char* pattern)
 {
     free_matches();

@@ -27,12 +27,5 @@ const char* dos_file_find_next();
 // Renames a file; both paths are resolved. 0 on success, -1 with the flag set.
 int dos_file_rename(const char* from, const char* to);
 
-// Saves data as path without ever leaving a partial file there: writes a
-// temporary file beside it in pieces of 16384 bytes, checks every write and
-// the close, then renames it over path. On failure only the temporary file is
-// removed and whatever path held before is intact. 0 on success, -1 with the
-// flag set.
-int dos_file_write_atomic(const char* path, const void* data, uint32_t length);
-
 // Closes every handle and frees the find list (tests only).
 void dos_file_reset();

@@ -18,6 +18,59 @@ struct runtime_hook_table {
     const char* file_write_error_format;
     const char* file_size_error_format;
     const char* invalid_pack_type_error_format;
+
+    // Memory manager and file loading (runtime/mmgr, runtime/file_load).
+    // Every change to arena memory is reported here (host start, byte count).
+    // Null: nothing to tell (the replay-dump tool has no high-resolution layer).
+    void (*hires_forget_range)(uint8_t* start, uint32_t length);
+    // The disk-error dialog, shown before a failed resource load is tried again;
+    // the answer does not stop the retry. Null: no dialog can be shown, so the
+    // failure ends the program with the file-read error instead of looping.
+    int (*show_disk_error_dialog)();
+    // 1 in the replay-dump tool: resource loading prints no line, shows no
+    // dialog and never retries (raw loads of type 0 and resource files end with
+    // the file-read error, other typed loaders are left out).
+    uint8_t resource_load_no_retry;
+    // Loaders of resource types 2..6 and 8 (2D shapes, songs, voices, effects),
+    // installed by their subsystems; a null entry loads nothing.
+    uint8_t* (*resource_type_loaders[9])(const char* path);
+    // Sound set-up of file_prepare_audiores / file_load_audiores. Null: no sound.
+    uint8_t* (*init_audio_resources)(uint8_t* song, uint8_t* voice, const char* name);
+    void (*load_audio_finalize)(uint8_t* header);
+    // --- platform: timer, presentation and input (platform/timer, video, input) ---
+    // Renders 10 ms of sound after every timer tick. Default: nothing.
+    void (*audio_update)();
+    // Lets replacement music follow the timer's suspension. Default: nothing.
+    void (*music_sync)();
+    // Shift+F10: 1 when the music toggle applied (the key is then used up),
+    // 0 when nothing can be toggled. Default: 0.
+    int (*music_toggle)();
+    // Releases the sound output at process exit. Default: nothing.
+    void (*audio_shutdown)();
+    // The menus' hot-key dispatcher for every key read through dos_kb_get_char:
+    // the key to hand on, 0 when a hot key used it. Default: the key unchanged.
+    uint16_t (*parse_key)(uint16_t key_code);
+    // High-resolution picture. Defaults: mode off, nothing to forget or release.
+    int (*hires_enabled)();
+    int (*hires_render_width)();
+    int (*hires_render_height)();
+    int (*hires_generation)();
+    void (*hires_forget)(const uint8_t* page);
+    void (*hires_set_render_scale)(int scale);
+    void (*hires_shutdown)();
+    // Composes the picture into ARGB pixels (pitch in bytes). Null: each VGA byte
+    // looked up in the palette, 320 x 200.
+    void (*hires_copy_framebuffer_argb)(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch);
+    // Adaptive detail controller and render-time statistics. Defaults: preset 0,
+    // scale 4, nothing recorded.
+    int (*frame_adaptive_preset)();
+    int (*frame_adaptive_render_scale)();
+    void (*frame_adaptive_record)(uint64_t render_ns);
+    void (*frame_render_timing_record)(uint64_t render_ns);
+    void (*frame_render_timing_reset)();
+    // Tests only: called at the top of every event pump to push scripted events
+    // that are due. Default: nothing.
+    void (*input_script_step)();
 };
 
 extern runtime_hook_table runtime_hooks;

@@ -155,20 +155,3 @@ TEST_F(DosFile, ListingInASubdirectory)
 }
 
 TEST(DosFileFind, NextBeforeAnyListingIsNull) { EXPECT_EQ(dos_file_find_next(), nullptr); }
-
-TEST_F(DosFile, AtomicWriteReplacesWholeOrNotAtAll)
-{
-    std::vector<uint8_t> big(40000);
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
-    write_text("save.dat", "old");
-    EXPECT_EQ(dos_file_write_atomic("SAVE.DAT", big.data(), static_cast<uint32_t>(big.size())), 0);
-    EXPECT_EQ(read_file("save.dat"), big);
-    EXPECT_FALSE(exists("save.dat.tmp"));
-    EXPECT_FALSE(exists("SAVE.DAT.tmp"));
-
-    // A temporary file that cannot be made leaves the saved file untouched.
-    make_dir("save.dat.tmp");
-    EXPECT_EQ(dos_file_write_atomic("save.dat", "new", 3), -1);
-    EXPECT_EQ(dos_file_error(), 1);
-    EXPECT_EQ(read_file("save.dat"), big);
-}

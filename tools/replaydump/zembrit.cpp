@@ -4,6 +4,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
+#include "runtime/file_load.h"
 #include "simulation/owoot_rule.h"
 
 #include <SDL3/SDL.h>
@@ -46,7 +47,8 @@ uint16_t zembrit_write_owoot_result(const char* name, int verdict)
 
     // Replaced in one step, so a reader never sees a partial verdict; when the
     // verdict cannot be saved, no verdict is left behind at all.
-    if (dos_file_write_atomic(path, verdict != 0 ? "pass" : "fail", 4) != 0) {
+    const auto* text = reinterpret_cast<const uint8_t*>(verdict != 0 ? "pass" : "fail");
+    if (file_write_fatal(path, text, 4) != 0) {  // returns 1 on failure, never stops
         dos_file_remove(path);
         return 0;
     }

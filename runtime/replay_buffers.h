@@ -1,0 +1,22 @@
+// The replay image that replay files are read into and written from: the race
+// configuration bytes and the pointers into the track data block where the
+// header, the track map and the input bytes lie back to back.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t GAME_CONFIG_BYTES = 26;
+constexpr uint32_t TRACK_MAP_BYTES = 1802;
+constexpr uint32_t REPLAY_HEADER_AND_TRACK_BYTES = GAME_CONFIG_BYTES + TRACK_MAP_BYTES;
+constexpr uint16_t REPLAY_TICK_LIMIT = 12000;
+constexpr uint32_t REPLAY_IMAGE_BYTES = REPLAY_HEADER_AND_TRACK_BYTES + REPLAY_TICK_LIMIT;
+// Byte of the configuration that is not carried between header and gameconfig.
+constexpr uint32_t GAME_CONFIG_UNCARRIED_BYTE = 23;
+constexpr uint32_t GAME_CONFIG_REPLAY_LENGTH_AT = 24;
+
+// The race configuration as its 26 serialised bytes (replay length at 24, LE).
+extern uint8_t gameconfig[GAME_CONFIG_BYTES];
+// Set up by the track data block: REPLAY_IMAGE_BYTES bytes from the header on;
+// the inputs start REPLAY_HEADER_AND_TRACK_BYTES bytes in.
+extern uint8_t* replay_header_buffer;
+extern uint8_t* replay_input_buffer;

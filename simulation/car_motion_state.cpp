@@ -1,0 +1,12 @@
+// Globals of the car motion step shared with the wheel-travel and plane helpers.
+#include "simulation/car_motion_state.h"
+
+int16_t car_initial_yaw;
+int16_t car_initial_pitch;
+int16_t car_initial_roll;
+matrix3 car_to_world_rotation;
+
+vector3 wheel_forward_travel;
+vector3 wheel_world_travel;
+uint16_t wheel_heading_offset;
+int16_t planindex_copy;

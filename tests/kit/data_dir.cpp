@@ -1,0 +1,46 @@
+// Test kit: the data directory fixture.
+#include "kit/data_dir.h"
+
+#include "kit/resource_builder.h"
+#include "platform/dos_file.h"
+#include "platform/dos_runtime.h"
+#include "runtime/hooks.h"
+#include "runtime/mmgr.h"
+
+std::vector<uint8_t> misc_resource_image(const std::string& version_text)
+{
+    return build_resource_file({
+        {"enam", text_entry("Tarvendal Vrombo")},
+        {"gver", text_entry(version_text)},
+        {"pad", std::vector<uint8_t>(40, 0x20)},
+    });
+}
+
+void DataDirTest::SetUp()
+{
+    TempDirTest::SetUp();
+    runtime_hooks_reset();
+    sdl3_batch_mode = 1;
+    mmgr_reset();
+    mmgr_init_conventional_arena();
+}
+
+void DataDirTest::TearDown()
+{
+    dos_file_reset();
+    TempDirTest::TearDown();
+}
+
+void DataDirTest::write_misc_res(const std::string& version_text) { write_file("misc.res", misc_resource_image(version_text)); }
+
+void DataDirTest::write_misc_pre(const std::string& version_text, const std::vector<pack_method>& passes)
+{
+    write_packed("misc.pre", misc_resource_image(version_text), passes);
+}
+
+void DataDirTest::write_packed(const std::string& relative, const std::vector<uint8_t>& data, const std::vector<pack_method>& passes)
+{
+    const std::vector<uint8_t> file = pack_file(data, passes, passes.size() > 1);
+    ASSERT_FALSE(file.empty()) << relative;
+    write_file(relative, file);
+}

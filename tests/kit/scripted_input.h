@@ -1,0 +1,25 @@
+// Scripted input for tests: real SDL events pushed into the queue by the event
+// pump's script hook once the (virtual) clock reaches their time, so the whole
+// input path runs. A program still pumping long after the script ran out
+// ends the test at once instead of hanging.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+
+// Starts SDL's event queue, forgets any earlier script and installs the hook.
+void scripted_input_start();
+// Events, pushed in the order added once the clock reaches at_ms.
+void scripted_input_add(uint64_t at_ms, const SDL_Event& event);
+void scripted_key(uint64_t at_ms, SDL_Scancode scancode, SDL_Keymod modifiers, bool down, bool repeat = false);
+// A key press and its release one millisecond later.
+void scripted_key_tap(uint64_t at_ms, SDL_Scancode scancode, SDL_Keymod modifiers = SDL_KMOD_NONE);
+void scripted_mouse_motion(uint64_t at_ms, float x, float y);
+void scripted_mouse_button(uint64_t at_ms, uint8_t button, bool down, float x, float y);
+void scripted_window_event(uint64_t at_ms, SDL_EventType type);
+// Events not yet pushed.
+int scripted_input_pending();
+// After the last event has been pushed, a pump more than this many
+// milliseconds later ends the test process with a failure (0: never).
+void scripted_input_set_idle_limit(uint64_t ms);

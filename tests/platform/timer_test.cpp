@@ -1,0 +1,266 @@
+// The emulated 100 Hz timer and the game-side deadlines, on a virtual clock:
+// tick counting with the carried remainder, the slow counter, suspension,
+// callback slots, the 1 ms sleep of unchanged reads and the deadline wraps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dos_runtime.h"
+#include "platform/timer.h"
+#include "platform/timing.h"
+#include "runtime/hooks.h"
+
+namespace {
+
+std::string calls;
+int audio_updates = 0;
+
+void callback_a() { calls += 'a'; }
+void callback_b() { calls += 'b'; }
+void callback_c() { calls += 'c'; }
+void callback_d() { calls += 'd'; }
+void callback_e() { calls += 'e'; }
+void callback_f() { calls += 'f'; }
+void count_audio_update() { audio_updates++; }
+
+class TimerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock_use_virtual(5000);
+        runtime_hooks.audio_update = count_audio_update;
+        dos_timer_setup_interrupt();
+    }
+    // Advances the virtual clock and runs one pump.
+    void advance(uint64_t ms)
+    {
+        clock_virtual_advance_ms(ms);
+        sdl3_timer_pump();
+    }
+};
+
+TEST_F(TimerTest, TicksFollowElapsedMillisecondsWithTheRemainderCarried)
+{
+    struct step {
+        uint64_t advance_ms;
+        uint32_t realtime, slow;
+    };
+    // 25 ms: two ticks and 5 ms carried; 5 more: the third. The slow counter
+    // moves on the 5th tick (the divider counts 0..4).
+    const std::vector<step> steps = {
+        {25, 2, 0}, {5, 3, 0}, {9, 3, 0}, {1, 4, 0}, {10, 5, 1}, {49, 9, 1}, {1, 10, 2}, {10000, 1010, 202},
+    };
+    for (const step& s : steps) {
+        advance(s.advance_ms);
+        EXPECT_EQ(dos_timer.realtime_counter, s.realtime) << "after +" << s.advance_ms;
+        EXPECT_EQ(dos_timer.game_counter, s.realtime);
+        EXPECT_EQ(dos_timer.slow_counter, s.slow);
+        EXPECT_EQ(audio_updates, static_cast<int>(s.realtime));
+    }
+}
+
+TEST_F(TimerTest, ACatchUpRunsEveryMissedTicksCallbacksBackToBack)
+{
+    ASSERT_EQ(dos_timer_register_callback(callback_a), 1);
+    advance(60000);
+    EXPECT_EQ(calls.size(), 6000u);
+    EXPECT_EQ(dos_timer.game_counter, 6000u);
+}
+
+TEST_F(TimerTest, AClockThatGoesBackRestartsCountingWithoutTicks)
+{
+    advance(35);
+    clock_virtual_set_ns(5000ull * 1000000 + 2 * 1000000); // 33 ms earlier
+    sdl3_timer_pump();
+    EXPECT_EQ(dos_timer.realtime_counter, 3u);
+    advance(9);
+    EXPECT_EQ(dos_timer.realtime_counter, 3u);
+    advance(1);
+    EXPECT_EQ(dos_timer.realtime_counter, 4u);
+}
+
+TEST_F(TimerTest, SuspensionHoldsTheGameCounterAndCallbacksButNotTheOthers)
+{
+    ASSERT_EQ(dos_timer_register_callback(callback_a), 1);
+    advance(7);
+    // Suspending first counts the 13 ms so far (one tick) under the old setting.
+    clock_virtual_advance_ms(6);
+    dos_timer_set_callbacks_suspended(1);
+    EXPECT_EQ(sdl3_timer_callbacks_suspended(), 1);
+    EXPECT_EQ(dos_timer.game_counter, 1u);
+    EXPECT_EQ(calls, "a");
+    advance(50);
+    EXPECT_EQ(dos_timer.realtime_counter, 6u);
+    EXPECT_EQ(dos_timer.slow_counter, 1u);
+    EXPECT_EQ(dos_timer.game_counter, 1u);
+    EXPECT_EQ(calls, "a");
+    EXPECT_EQ(audio_updates, 6);
+    dos_timer_set_callbacks_suspended(0);
+    advance(10);
+    EXPECT_EQ(dos_timer.game_counter, 2u);
+    EXPECT_EQ(calls, "aa");
+}
+
+TEST_F(TimerTest, EveryReadOfAnUnchangedCounterSleepsOneMillisecond)
+{
+    timer_get_counter();
+    const uint64_t slept = clock_virtual_slept_ms();
+    timer_get_counter(); // unchanged: sleeps 1 ms, pumps again
+    EXPECT_EQ(clock_virtual_slept_ms(), slept + 1);
+    advance(10);
+    timer_get_counter(); // moved: no sleep
+    EXPECT_EQ(clock_virtual_slept_ms(), slept + 1);
+
+    dos_timer_set_callbacks_suspended(1);
+    const uint64_t before = clock_virtual_slept_ms();
+    for (int i = 0; i < 30; i++) timer_get_counter();
+    EXPECT_EQ(clock_virtual_slept_ms(), before + 30);
+    EXPECT_EQ(dos_timer.game_counter, 1u);
+    EXPECT_EQ(dos_timer.realtime_counter, 4u); // the sleeps moved real time on
+}
+
+TEST_F(TimerTest, WaitsEndOnTheRightTickThroughTheSleepsAlone)
+{
+    EXPECT_EQ(timer_wait_ticks(7), 7u);
+    timer_set_deadline(12);
+    EXPECT_EQ(timer_deadline_reached(), 0);
+    EXPECT_EQ(timer_wait_for_deadline(), 19u);
+    EXPECT_EQ(timer_deadline_reached(), 1);
+    EXPECT_EQ(slow_timer_wait_ticks(3), 6u);
+}
+
+TEST_F(TimerTest, DeltaAndResetCountFromTheirMarks)
+{
+    advance(40);
+    EXPECT_EQ(timer_get_delta(), 4u);
+    advance(20);
+    EXPECT_EQ(timer_get_delta_alt(), 2u);
+    EXPECT_EQ(timer_custom_delta(1), 5u);
+    timer_reset();
+    EXPECT_EQ(dos_timer.game_counter, 0u);
+    advance(30);
+    EXPECT_EQ(timer_get_delta(), 3u);
+    EXPECT_EQ(dos_timer.realtime_counter, 9u);
+}
+
+TEST_F(TimerTest, ASlowDeadlineAcrossA64KiBoundaryWaitsForTheWholeValue)
+{
+    // A deadline compared by its low half alone would count as reached at once.
+    dos_timer.slow_counter = 65534;
+    slow_timer_set_deadline(5);
+    EXPECT_EQ(slow_timer_deadline_high, 1);
+    EXPECT_EQ(slow_timer_deadline_low, 3);
+    struct step {
+        uint64_t advance_ms;
+        int reached;
+    };
+    for (const step& s : std::vector<step>{{200, 0}, {40, 0}, {10, 1}}) {
+        advance(s.advance_ms);
+        EXPECT_EQ(slow_timer_deadline_reached(), s.reached) << "slow counter " << dos_timer.slow_counter;
+    }
+}
+
+TEST_F(TimerTest, GameDeadlinesCompareAsSigned32BitValues)
+{
+    // DOS quirk: a deadline past 0x7FFFFFFF wraps negative and counts as reached.
+    dos_timer.game_counter = 0x7FFFFFFD;
+    EXPECT_EQ(timer_set_deadline(5), INT32_MIN + 2);
+    EXPECT_EQ(timer_deadline_reached(), 1);
+    dos_timer.game_counter = 0x80000001u; // itself negative: an earlier deadline of 2 is not reached
+    timer_wait_target = 2;
+    EXPECT_EQ(timer_deadline_reached(), 0);
+}
+
+TEST_F(TimerTest, SlotsFillInOrderAndRemovalMovesLaterSlotsDown)
+{
+    const timer_callback five[] = {callback_a, callback_b, callback_c, callback_d, callback_e};
+    for (timer_callback c : five) EXPECT_EQ(dos_timer_register_callback(c), 1);
+    EXPECT_EQ(dos_timer_register_callback(callback_f), 0);
+    advance(10);
+    EXPECT_EQ(calls, "abcde");
+
+    struct removal {
+        timer_callback routine;
+        std::string order_after;
+    };
+    const std::vector<removal> removals = {
+        {callback_b, "acde"}, // slot 1 of the filled slots: the later ones move down
+        {callback_f, "acde"}, // not registered: nothing changes
+        {callback_e, "acd"},  // the last slot
+        {callback_a, "cd"},
+    };
+    for (const removal& r : removals) {
+        dos_timer_unregister_callback(r.routine);
+        calls.clear();
+        advance(10);
+        EXPECT_EQ(calls, r.order_after);
+    }
+    EXPECT_EQ(dos_timer.callbacks[2], nullptr);
+    EXPECT_EQ(dos_timer.callbacks[4], nullptr);
+}
+
+TEST_F(TimerTest, RegistrationHasNoDuplicateCheckAndRemovalTakesTheFirst)
+{
+    dos_timer_register_callback(callback_a);
+    dos_timer_register_callback(callback_b);
+    dos_timer_register_callback(callback_a);
+    dos_timer_unregister_callback(callback_a);
+    advance(10);
+    EXPECT_EQ(calls, "ba");
+}
+
+void self_removing() { calls += 'r'; dos_timer_unregister_callback(self_removing); dos_timer_register_callback(callback_b); }
+
+TEST_F(TimerTest, ChangesMadeByACallbackTakeEffectFromTheNextTick)
+{
+    dos_timer_register_callback(self_removing);
+    dos_timer_register_callback(callback_a);
+    advance(10);
+    EXPECT_EQ(calls, "ra");
+    advance(10);
+    EXPECT_EQ(calls, "raab");
+}
+
+uint32_t read_inside = 0;
+uint64_t slept_inside = 0;
+void reading_callback()
+{
+    const uint64_t before = clock_virtual_slept_ms();
+    read_inside = timer_get_counter();
+    timer_get_counter();
+    slept_inside += clock_virtual_slept_ms() - before;
+}
+
+TEST_F(TimerTest, ReadsFromInsideACallbackNeitherPumpNorSleep)
+{
+    dos_timer_register_callback(reading_callback);
+    advance(30);
+    EXPECT_EQ(read_inside, 3u);
+    EXPECT_EQ(slept_inside, 0u);
+    EXPECT_EQ(dos_timer.realtime_counter, 3u);
+}
+
+TEST_F(TimerTest, ASixthFatalRegistrationEndsTheProgram)
+{
+    EXPECT_EXIT(
+        {
+            sdl3_batch_mode = 1;
+            for (int i = 0; i < TIMER_CALLBACK_SLOTS; i++) timer_reg_callback(callback_a);
+            timer_reg_callback(callback_b);
+        },
+        ::testing::ExitedWithCode(1), "NO ROOM LEFT ON TIMER INTERRUPT ROUTINE LIST");
+}
+
+TEST_F(TimerTest, NothingRunsAfterShutdown)
+{
+    dos_timer_register_callback(callback_a);
+    dos_timer_shutdown();
+    advance(100);
+    EXPECT_EQ(dos_timer.realtime_counter, 0u);
+    EXPECT_EQ(dos_timer.callbacks[0], nullptr);
+    EXPECT_EQ(calls, "");
+}
+
+} // namespace
