@@ -182,6 +182,62 @@ TEST_P(Opl2EnvelopeRate, DecayTimeHalvesPerRateStep) {
 // Faster rates finish within a few periods of the 16-sample tone, too coarse to time.
 INSTANTIATE_TEST_SUITE_P(Rates, Opl2EnvelopeRate, ::testing::Values(3, 5, 7, 9));
 
+// Key scaling of the envelope rates: the key-scale value (block * 2 plus the
+// F-number bit that register 08 picks) adds to the rate in full with the KSR bit
+// set, in quarters without it.
+struct key_scale_rate_case {
+    bool ksr;
+    bool note_select;
+    uint16_t fnum_a;
+    uint8_t block_a;
+    uint16_t fnum_b;
+    uint8_t block_b;
+    double speed_ratio; // decay speed of b against a
+};
+
+void PrintTo(const key_scale_rate_case& c, std::ostream* os) {
+    *os << (c.ksr ? "ksr" : "no_ksr") << (c.note_select ? "_nts" : "") << "_block" << int(c.block_a) << "_to"
+        << int(c.block_b) << "_fnum" << c.fnum_a << "_to" << c.fnum_b;
+}
+
+// Samples from key-on (instant attack, held at level 0) until the level reaches 256.
+size_t level_decay_time(const key_scale_rate_case& c, uint16_t fnum, uint8_t block) {
+    auto chip = make_chip();
+    OPL2_WriteReg(chip.get(), 0x08, c.note_select ? 0x40 : 0x00);
+    operator_params carrier;
+    carrier.decay_rate = 5;
+    carrier.sustain_level = 15;
+    play_carrier(chip.get(), 0, fnum, block, carrier);
+    OPL2_WriteReg(chip.get(), static_cast<uint16_t>(0x20 + slot_offset(carrier_slot(0))), c.ksr ? 0x31 : 0x21);
+    const opl2_slot& slot = chip->slots[carrier_slot(0)];
+    for (size_t t = 0; t < 400000; ++t) {
+        generate(chip.get(), 1);
+        if (slot.envelope_level >= 256) {
+            return t;
+        }
+    }
+    return 0;
+}
+
+class Opl2KeyScaleRate : public ::testing::TestWithParam<key_scale_rate_case> {};
+
+TEST_P(Opl2KeyScaleRate, KeyScaleValueSpeedsUpTheEnvelope) {
+    const key_scale_rate_case c = GetParam();
+    const double slow = static_cast<double>(level_decay_time(c, c.fnum_a, c.block_a));
+    const double fast = static_cast<double>(level_decay_time(c, c.fnum_b, c.block_b));
+    ASSERT_GT(fast, 0.0);
+    EXPECT_NEAR(slow / fast, c.speed_ratio, c.speed_ratio * 0.05) << slow << " vs " << fast;
+}
+
+// A rate step of 4 doubles the speed; each of the low two steps adds a quarter.
+INSTANTIATE_TEST_SUITE_P(Values, Opl2KeyScaleRate,
+                         ::testing::Values(key_scale_rate_case{true, false, 0x100, 2, 0x100, 4, 2.0},
+                                           key_scale_rate_case{true, false, 0x100, 0, 0x300, 0, 1.25},
+                                           key_scale_rate_case{true, true, 0x200, 0, 0x100, 0, 1.25},
+                                           key_scale_rate_case{true, true, 0x000, 0, 0x100, 0, 1.25},
+                                           key_scale_rate_case{false, false, 0x100, 0, 0x300, 7, 1.75},
+                                           key_scale_rate_case{false, false, 0x100, 0, 0x300, 1, 1.0}));
+
 struct key_on_case {
     uint8_t attack_rate;
     uint16_t level_after_first;
@@ -642,6 +698,37 @@ INSTANTIATE_TEST_SUITE_P(Registers, Opl2Latch,
                                            latch_case{0xAF, 1, false, true},
                                            latch_case{0xAC, -1, false, false},
                                            latch_case{0xAD, -1, false, false}));
+
+struct key_register_case {
+    uint8_t reg;
+    int channel; // -1: no channel is keyed
+};
+
+void PrintTo(const key_register_case& c, std::ostream* os) {
+    *os << "reg_0x" << std::hex << int(c.reg);
+}
+
+class Opl2KeyRegister : public ::testing::TestWithParam<key_register_case> {};
+
+TEST_P(Opl2KeyRegister, KeyOnReachesItsChannelInTheNextSample) {
+    const key_register_case c = GetParam();
+    auto chip = make_chip();
+    OPL2_WriteReg(chip.get(), c.reg, 0x20);
+    EXPECT_EQ(chip->channels[c.channel < 0 ? 0 : c.channel].carrier->key, 0);
+    generate(chip.get(), 1);
+    for (uint32_t ch = 0; ch < 9; ++ch) {
+        const uint8_t expected = static_cast<int>(ch) == c.channel ? 1 : 0;
+        EXPECT_EQ(chip->channels[ch].modulator->key, expected) << "channel " << ch;
+        EXPECT_EQ(chip->channels[ch].carrier->key, expected) << "channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, Opl2KeyRegister,
+                         ::testing::Values(key_register_case{0xB0, 0}, key_register_case{0xB5, 5},
+                                           key_register_case{0xB8, 8}, key_register_case{0xB9, 0},
+                                           key_register_case{0xBA, 1}, key_register_case{0xBB, 2},
+                                           key_register_case{0xBC, -1}, key_register_case{0xBE, 0},
+                                           key_register_case{0xBF, 1}));
 
 TEST(Opl2Latch, OnlyTheLastFrequencyWriteBeforeASampleCounts) {
     auto chip = make_chip();
