@@ -16,8 +16,6 @@
 #define VELTO_OPL2_API __attribute__((visibility("default")))
 #endif
 
-extern "C" {
-
 // The chip's native sample rate in Hz.
 inline constexpr uint32_t OPL2_NATIVE_RATE = 49716;
 inline constexpr uint32_t OPL2_CHANNEL_COUNT = 9;
@@ -148,7 +146,10 @@ struct opl2_chip {
     opl2_write_queue_entry write_queue[OPL2_WRITE_QUEUE_SIZE];
 };
 
-// Clears and initialises the whole record for the given host sample rate (Hz).
+extern "C" {
+
+// Clears and initialises the whole record for the given host sample rate (Hz);
+// rates outside OPL2_MIN_HOST_RATE .. OPL2_MAX_HOST_RATE are clamped into it.
 VELTO_OPL2_API void OPL2_Reset(opl2_chip* chip, uint32_t host_rate);
 // Applies one register write at once; only the low 8 bits of reg count.
 VELTO_OPL2_API void OPL2_WriteReg(opl2_chip* chip, uint16_t reg, uint8_t value);
