@@ -70,7 +70,7 @@ protected:
             return false;
         }
         const uint32_t size = static_cast<uint32_t>(file[1] | (file[2] << 8) | (file[3] << 16));
-        EXPECT_EQ(mmgr_get_chunk_size(chunk), packed_paragraphs(size));
+        EXPECT_EQ(mmgr_get_chunk_size(chunk), file_size_paragraphs(size));
         out.assign(chunk, chunk + size);
         mmgr_release(chunk);
         return true;
@@ -179,7 +179,7 @@ TEST_F(PackedFileTest, TailRoomBehindTheWorkAreaIsZero)
     std::memset(memory + 0x10000, 0xCC, 0x1000); // what the arena held before
     uint8_t* chunk = file_decomp_internal("tail.pre", 0, 256);
     ASSERT_NE(chunk, nullptr);
-    const uint32_t p = packed_paragraphs(static_cast<uint32_t>(data.size()));
+    const uint32_t p = file_size_paragraphs(static_cast<uint32_t>(data.size()));
     EXPECT_EQ(mmgr_get_chunk_size(chunk), p + 16);
     EXPECT_EQ(bytes(chunk, chunk + data.size()), data);
     for (uint32_t i = (p + PACKED_WORK_EXTRA_PARAGRAPHS) * 16; i < (p + 16) * 16; ++i) ASSERT_EQ(chunk[i], 0) << i;
