@@ -225,9 +225,21 @@ TEST_F(MmgrTest, ResizeShrinksAnyChunkButGrowsOnlyTheTop)
 
 TEST_F(MmgrTest, GrowingPastTheArenaEndIsFatal)
 {
-    uint8_t* top = mmgr_alloc_pages("top", 0x10);
-    EXPECT_EXIT(mmgr_resize_memory(nullptr, seg(top), 0x9001), ::testing::ExitedWithCode(1),
-                "resizememory - NO MEMORY LEFT TO EXPAND HW=a001");
+    const struct {
+        uint16_t below; // paragraphs live under the growing chunk
+        uint16_t grow_to;
+        const char* message;
+    } cases[] = {
+        {0, 0x9001, "resizememory - NO MEMORY LEFT TO EXPAND HW=a001"},
+        // 0x8000 + 0xFFFF wraps to 0x7FFF in 16 bits: a chunk past the image.
+        {0x7000, 0xFFFF, "resizememory - NO MEMORY LEFT TO EXPAND"},
+    };
+    for (const auto& c : cases) {
+        mmgr_init_conventional_arena();
+        if (c.below != 0) mmgr_alloc_pages("below", c.below);
+        uint8_t* top = mmgr_alloc_pages("top", 0x10);
+        EXPECT_EXIT(mmgr_resize_memory(nullptr, seg(top), c.grow_to), ::testing::ExitedWithCode(1), c.message) << c.grow_to;
+    }
 }
 
 TEST_F(MmgrTest, CompactionMovesALiveChunkDownIntoTheHoleBelowIt)
