@@ -14,6 +14,8 @@
 #include "runtime/mmgr.h"
 #include "runtime/packed_file.h"
 #include "runtime/replay_buffers.h"
+#include "simulation/replay_header.h"
+#include "simulation/track_setup.h"
 #include "runtime/resource_file.h"
 
 file_find_buffer g_find;
@@ -180,19 +182,6 @@ uint8_t* load_3dres_once(const char* name, uint32_t)
     return nullptr;
 }
 
-void decode_replay_header(const uint8_t* header)
-{
-    for (uint32_t i = 0; i < GAME_CONFIG_BYTES; ++i) {
-        if (i != GAME_CONFIG_UNCARRIED_BYTE) gameconfig[i] = header[i];
-    }
-}
-
-void encode_replay_header(uint8_t* header)
-{
-    for (uint32_t i = 0; i < GAME_CONFIG_BYTES; ++i) {
-        if (i != GAME_CONFIG_UNCARRIED_BYTE) header[i] = gameconfig[i];
-    }
-}
 
 } // namespace
 
@@ -475,14 +464,15 @@ int file_load_replay(const char* directory, const char* name)
     g_is_busy = 1;
     if (replay_header_buffer == nullptr) fatal_read(g_path_buf);
     const int32_t size = file_read_into(g_path_buf, replay_header_buffer, REPLAY_IMAGE_BYTES);
-    // Mend: a replay shorter than its header and track, longer than the
-    // 12000-tick window, or claiming more inputs than it holds is refused.
-    if (size < static_cast<int32_t>(REPLAY_HEADER_AND_TRACK_BYTES)) fatal_read(g_path_buf);
-    const uint16_t length = le_read_u16(replay_header_buffer + GAME_CONFIG_REPLAY_LENGTH_AT);
-    if (length > REPLAY_TICK_LIMIT || REPLAY_HEADER_AND_TRACK_BYTES + length > static_cast<uint32_t>(size)) {
+    // Mend: a replay whose header does not describe a race this program can
+    // run (shorter than its header and track, longer than the 12000-tick
+    // window or than the file, bad rate, opponent, transmission, car id or
+    // track name; terrain codes above 18, fillers pointing off the grid) is
+    // refused with the file error before it reaches the race.
+    if (size < 0 || replay_header_check(replay_header_buffer, size) != nullptr ||
+        track_map_check(replay_header_buffer + GAME_CONFIG_BYTES) != nullptr)
         fatal_read(g_path_buf);
-    }
-    decode_replay_header(replay_header_buffer);
+    replay_gameinfo_decode(&gameconfig, replay_header_buffer);
     replay_filename_from_path(g_path_buf);
     g_is_busy = 0;
     return 0;
@@ -491,9 +481,8 @@ int file_load_replay(const char* directory, const char* name)
 int file_write_replay(const char* path)
 {
     if (replay_header_buffer == nullptr) return 1;
-    encode_replay_header(replay_header_buffer);
+    const uint16_t length = replay_gameinfo_encode(replay_header_buffer, &gameconfig);
     g_is_busy = 1;
-    const uint16_t length = le_read_u16(gameconfig + GAME_CONFIG_REPLAY_LENGTH_AT);
     bool ok = length <= REPLAY_TICK_LIMIT;
     if (ok) ok = save_file(path, replay_header_buffer, static_cast<int32_t>(REPLAY_HEADER_AND_TRACK_BYTES + length));
     if (ok) replay_filename_from_path(path);

@@ -33,6 +33,8 @@ void runtime_hooks_reset()
     for (auto& loader : runtime_hooks.resource_type_loaders) loader = nullptr;
     runtime_hooks.init_audio_resources = nullptr;
     runtime_hooks.load_audio_finalize = nullptr;
+    // game step
+    runtime_hooks.audio_carstate = nullptr;
 
     // --- platform: timer, presentation and input ---
     runtime_hooks.audio_update = hook_nothing;

@@ -37,6 +37,11 @@ struct runtime_hook_table {
     // Sound set-up of file_prepare_audiores / file_load_audiores. Null: no sound.
     uint8_t* (*init_audio_resources)(uint8_t* song, uint8_t* voice, const char* name);
     void (*load_audio_finalize)(uint8_t* header);
+
+    // Game step (simulation/game_step): queues the tick's car positions for the
+    // engine sounds. Null (the default, and the replay-dump tool): no sound feed.
+    void (*audio_carstate)();
+
     // --- platform: timer, presentation and input (platform/timer, video, input) ---
     // Renders 10 ms of sound after every timer tick. Default: nothing.
     void (*audio_update)();

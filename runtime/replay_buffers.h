@@ -14,9 +14,8 @@ constexpr uint32_t REPLAY_IMAGE_BYTES = REPLAY_HEADER_AND_TRACK_BYTES + REPLAY_T
 constexpr uint32_t GAME_CONFIG_UNCARRIED_BYTE = 23;
 constexpr uint32_t GAME_CONFIG_REPLAY_LENGTH_AT = 24;
 
-// The race configuration as its 26 serialised bytes (replay length at 24, LE).
-extern uint8_t gameconfig[GAME_CONFIG_BYTES];
-// Set up by the track data block: REPLAY_IMAGE_BYTES bytes from the header on;
-// the inputs start REPLAY_HEADER_AND_TRACK_BYTES bytes in.
-extern uint8_t* replay_header_buffer;
-extern uint8_t* replay_input_buffer;
+// The race configuration `gameconfig` and the pointers into the track data
+// block (replay_header_buffer: REPLAY_IMAGE_BYTES bytes from the header on;
+// replay_input_buffer: REPLAY_HEADER_AND_TRACK_BYTES bytes in) belong to the
+// game state.
+#include "simulation/game_state.h"

@@ -19,6 +19,7 @@
 #include "runtime/hooks.h"
 #include "runtime/mmgr.h"
 #include "runtime/replay_buffers.h"
+#include "simulation/replay_header.h"
 #include "runtime/resource_file.h"
 #include "platform/dos_memory.h"
 
@@ -358,7 +359,8 @@ protected:
         file[22] = 20;
         file[23] = byte23;
         le_write_u16(file.data() + 24, length);
-        for (size_t i = GAME_CONFIG_BYTES; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13);
+        // Track and input bytes: a pattern of codes a track may hold (0..18).
+        for (size_t i = GAME_CONFIG_BYTES; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13 % 19);
         return file;
     }
     bytes image_;
@@ -366,10 +368,10 @@ protected:
 
 TEST_F(ReplayFileTest, SavedReplayLoadsBackWithItsName)
 {
-    std::memcpy(gameconfig, replay(3, 0).data(), GAME_CONFIG_BYTES);
-    gameconfig[23] = 0x55;
+    replay_gameinfo_decode(&gameconfig, replay(3, 0).data());
+    gameconfig.byte23 = 0x55;
     image_[23] = 0x77;
-    for (uint32_t i = 0; i < TRACK_MAP_BYTES + 3; ++i) image_[GAME_CONFIG_BYTES + i] = static_cast<uint8_t>(i);
+    for (uint32_t i = 0; i < TRACK_MAP_BYTES + 3; ++i) image_[GAME_CONFIG_BYTES + i] = static_cast<uint8_t>(i % 19);
     make_dir("replays");
     ASSERT_EQ(file_write_replay("replays/race1.rpl"), 0);
     EXPECT_STREQ(replay_filename, "race1");
@@ -379,13 +381,13 @@ TEST_F(ReplayFileTest, SavedReplayLoadsBackWithItsName)
     EXPECT_EQ(saved[23], 0x77) << "byte 23 is not carried into the header";
 
     std::memset(image_.data(), 0, image_.size());
-    std::memset(gameconfig, 0, GAME_CONFIG_BYTES);
-    gameconfig[23] = 0x99;
+    gameconfig = game_config{};
+    gameconfig.byte23 = 0x99;
     EXPECT_EQ(file_load_replay("replays", "race1"), 0);
     EXPECT_STREQ(g_path_buf, "replays\\race1.rpl");
-    EXPECT_EQ(le_read_u16(gameconfig + 24), 3);
-    EXPECT_EQ(gameconfig[23], 0x99) << "byte 23 of gameconfig keeps its value";
-    EXPECT_EQ(std::memcmp(gameconfig, "COUN", 4), 0);
+    EXPECT_EQ(gameconfig.replay_length, 3);
+    EXPECT_EQ(gameconfig.byte23, 0x99) << "byte 23 of gameconfig keeps its value";
+    EXPECT_EQ(std::memcmp(gameconfig.player_car_id, "COUN", 4), 0);
     EXPECT_EQ(replay_input_buffer[2], saved[REPLAY_HEADER_AND_TRACK_BYTES + 2]);
     EXPECT_EQ(g_is_busy, 0);
 }
@@ -417,11 +419,11 @@ TEST_F(ReplayFileTest, ReplayNamedWithADotLoadsFromItsDirectory)
 
 TEST_F(ReplayFileTest, SavingIntoAMissingDirectoryLeavesNoFile)
 {
-    le_write_u16(gameconfig + 24, 10);
+    gameconfig.replay_length = 10;
     EXPECT_EQ(file_write_replay("nowhere/race.rpl"), 1);
     EXPECT_EQ(g_is_busy, 0);
     EXPECT_TRUE(only_files({}));
-    le_write_u16(gameconfig + 24, REPLAY_TICK_LIMIT + 1);
+    gameconfig.replay_length = REPLAY_TICK_LIMIT + 1;
     EXPECT_EQ(file_write_replay("long.rpl"), 1) << "more ticks than the image holds";
     EXPECT_TRUE(only_files({}));
 }
@@ -430,7 +432,7 @@ TEST_F(ReplayFileTest, FailedReplaySaveKeepsTheOldReplay)
 {
     const bytes old = replay(5, 5);
     write_file("r.rpl", old);
-    le_write_u16(gameconfig + 24, 9000);
+    gameconfig.replay_length = 9000;
     failing_after = 5000;
     file_save_write_piece = write_that_fails;
     EXPECT_EQ(file_write_replay("r.rpl"), 1);

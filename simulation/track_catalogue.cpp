@@ -1,0 +1,20 @@
+// The track-piece catalogue pointer and the bounded lookups into it.
+#include "simulation/track_catalogue.h"
+
+track_catalogue* track_catalogue_ptr = nullptr;
+
+track_object_info* trkObjectList_row(uint16_t element)
+{
+    if (track_catalogue_ptr == nullptr || track_catalogue_ptr->objects == nullptr) return nullptr;
+    if (element >= track_catalogue_ptr->object_count) return nullptr;
+    return &track_catalogue_ptr->objects[element];
+}
+
+const route_connection* track_object_connection(const track_object_info* info, uint16_t k)
+{
+    if (info == nullptr || info->connections == nullptr) return nullptr;
+    if (k >= info->connections[0].count) return nullptr;
+    return &info->connections[k];
+}
+
+const int16_t* route_connection_vector(const route_connection* c, uint16_t j) { return c->vectors + 3 * j; }
