@@ -8,15 +8,14 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
-#include "platform/le_access.h"
 #include "runtime/fatal.h"
 #include "runtime/hooks.h"
 #include "runtime/mmgr.h"
 #include "runtime/packed_file.h"
 #include "runtime/replay_buffers.h"
+#include "runtime/resource_file.h"
 #include "simulation/replay_header.h"
 #include "simulation/track_setup.h"
-#include "runtime/resource_file.h"
 
 file_find_buffer g_find;
 char g_path_buf[FILE_PATH_BUF_CHARS];
@@ -181,7 +180,6 @@ uint8_t* load_3dres_once(const char* name, uint32_t)
     if (build_with_extension(name, ".3sh", path)) return file_load_binary(path, 0);
     return nullptr;
 }
-
 
 } // namespace
 
