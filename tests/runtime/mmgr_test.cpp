@@ -144,6 +144,35 @@ TEST_F(MmgrTest, FreeingTheTopChunkCachesItEvenWithoutAFreeSlot)
     EXPECT_EQ(cached[0], 48);
 }
 
+TEST_F(MmgrTest, ALowerChunkIsCachedOnlyWithAFreeSlotAndRoomAboveTheLiveStack)
+{
+    const struct {
+        const char* what;
+        uint16_t gap;     // paragraphs between the live top and the arena end
+        int chunks_above; // live chunks above the freed one
+        bool cached;
+    } cases[] = {
+        {"gap equal to its size", 0x10, 2, true},
+        {"gap one paragraph short", 0x0F, 2, false},
+        {"no free slot between the stacks", 0x100, 47, false},
+    };
+    for (const auto& c : cases) {
+        mmgr_init_conventional_arena();
+        uint8_t* low = filled("low", 0x10, 0x4C);
+        for (int i = 1; i < c.chunks_above; ++i) mmgr_alloc_pages("above", 1);
+        mmgr_alloc_pages("fill", static_cast<uint16_t>(mmgr_get_ofs_diff() - c.gap));
+        const uint16_t top = mmgr_last_live_chunk;
+        uint8_t* cached = mmgr_free(low);
+        EXPECT_EQ(cached != nullptr, c.cached) << c.what;
+        EXPECT_EQ(mmgr_last_live_chunk, top) << c.what << ": the top stays";
+        EXPECT_EQ(resources[1].state, MMGR_STATE_FREE) << c.what << ": its slot is a hole";
+        if (cached == nullptr) continue;
+        EXPECT_EQ(seg(cached), 0xA000 - 0x10) << c.what;
+        EXPECT_EQ(cached[0x10 * 16 - 1], 0x4C) << c.what;
+        EXPECT_EQ(mmgr_first_cached_chunk, 48) << c.what;
+    }
+}
+
 TEST_F(MmgrTest, FreeingALowerChunkWithTooSmallAGapOnlyFreesIt)
 {
     uint8_t* low = filled("low", 0x100, 1);
