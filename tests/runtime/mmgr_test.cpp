@@ -212,6 +212,44 @@ TEST_F(MmgrTest, RevivalCompactsTheCacheAgainstTheArenaEnd)
     EXPECT_EQ(a_again[31], 0xA1);
 }
 
+// With no free slot between the stacks, a revived chunk takes the lowest
+// cached slot: whatever else was cached there is lost.
+TEST_F(MmgrTest, RevivalWithoutAFreeSlotTakesTheLowestCachedSlot)
+{
+    const struct {
+        const char* revive;
+        const char* kept; // still cached afterwards, or null
+        const char* lost;
+    } cases[] = {
+        {"near", nullptr, "far"}, // "far" sits in the slot above the live top
+        {"far", "near", nullptr}, // the match is that slot itself
+    };
+    for (const auto& c : cases) {
+        mmgr_init_conventional_arena();
+        for (int i = 1; i < 47; ++i) mmgr_alloc_pages("c", 1);
+        uint8_t* far = filled("far", 2, 0xFA);
+        uint8_t* near = filled("near", 3, 0x0E);
+        mmgr_free(near);
+        mmgr_free(far);
+        ASSERT_EQ(mmgr_first_cached_chunk, mmgr_last_live_chunk + 1);
+        uint8_t* revived = mmgr_get_chunk_by_name(c.revive);
+        ASSERT_NE(revived, nullptr) << c.revive;
+        EXPECT_EQ(seg(revived), 0x1000 + 46) << c.revive;
+        EXPECT_EQ(mmgr_last_live_chunk, 47) << c.revive;
+        EXPECT_EQ(revived[0], std::string(c.revive) == "far" ? 0xFA : 0x0E) << c.revive;
+        if (c.lost != nullptr) {
+            EXPECT_EQ(mmgr_has_cached_resource(c.lost), 0) << c.revive;
+        }
+        if (c.kept == nullptr) {
+            EXPECT_EQ(mmgr_first_cached_chunk, MMGR_CACHE_SENTINEL) << c.revive;
+            continue;
+        }
+        EXPECT_EQ(mmgr_first_cached_chunk, 48) << c.revive;
+        EXPECT_EQ(resources[48].segment, 0xA000 - 3) << c.revive;
+        EXPECT_NE(mmgr_get_chunk_by_name(c.kept), nullptr) << c.revive;
+    }
+}
+
 TEST_F(MmgrTest, LiveChunksDiscardTheCacheOldestPositionFirst)
 {
     mmgr_free(filled("old", 0x10, 1));
