@@ -325,18 +325,56 @@ TEST_F(MmgrTest, CompactionMovesALiveChunkDownIntoTheHoleBelowIt)
     EXPECT_EQ(mmgr_compact_live_chunk(moved), moved) << "nothing free below: unchanged";
 }
 
+uint8_t* subject; // the chunk a reporting case works on
+
+// Every change to arena memory names its range (linear start, bytes), in order.
 TEST_F(MmgrTest, EveryChangeIsReportedToTheHighResolutionLayer)
 {
-    runtime_hooks.hires_forget_range = record_forget;
-    uint8_t* p = mmgr_alloc_pages("a", 2);
-    ASSERT_EQ(forgotten.size(), 1u);
-    EXPECT_EQ(forgotten[0], std::make_pair(0x10000u, 32u));
-    forgotten.clear();
-    mmgr_free(p);
-    // The freed range, then the cache destination of the move.
-    ASSERT_EQ(forgotten.size(), 2u);
-    EXPECT_EQ(forgotten[0], std::make_pair(0x10000u, 32u));
-    EXPECT_EQ(forgotten[1], std::make_pair(0xA0000u - 32u, 32u));
+    using range = std::pair<uint32_t, uint32_t>;
+    const struct {
+        const char* what;
+        void (*prepare)(); // not recorded
+        void (*act)();
+        std::vector<range> expected;
+    } cases[] = {
+        {"arena set-up", [] {}, [] { mmgr_init_conventional_arena(); }, {{0x10000, 0x90000}}},
+        {"allocation", [] {}, [] { subject = mmgr_alloc_pages("a", 2); }, {{0x10000, 32}}},
+        // The freed range, then the cache destination of the move.
+        {"free into the cache", [] { subject = mmgr_alloc_pages("a", 2); }, [] { mmgr_free(subject); },
+         {{0x10000, 32}, {0xA0000 - 32, 32}}},
+        {"release", [] { subject = mmgr_alloc_pages("a", 2); }, [] { mmgr_release(subject); }, {{0x10000, 32}}},
+        {"growth", [] { subject = mmgr_alloc_pages("a", 2); }, [] { mmgr_resize_memory(nullptr, seg(subject), 5); },
+         {{0x10020, 48}}},
+        {"shrinking", [] { subject = mmgr_alloc_pages("a", 5); }, [] { mmgr_resize_memory(nullptr, seg(subject), 2); },
+         {{0x10020, 48}}},
+        {"revival", [] { mmgr_free(mmgr_alloc_pages("a", 2)); }, [] { mmgr_get_chunk_by_name("a"); }, {{0x10000, 32}}},
+        // The revived range, then "a" moved up against the arena end.
+        {"revival with cache compaction",
+         [] {
+             uint8_t* a = mmgr_alloc_pages("a", 1);
+             mmgr_free(mmgr_alloc_pages("b", 1));
+             mmgr_free(a);
+         },
+         [] { mmgr_get_chunk_by_name("b"); }, {{0x10000, 16}, {0xA0000 - 16, 16}}},
+        // The old range, then the new one.
+        {"compaction",
+         [] {
+             mmgr_alloc_pages("keep", 1);
+             uint8_t* hole = mmgr_alloc_pages("hole", 2);
+             subject = mmgr_alloc_pages("top", 1);
+             mmgr_release(hole);
+         },
+         [] { mmgr_compact_live_chunk(subject); }, {{0x10030, 16}, {0x10010, 16}}},
+    };
+    for (const auto& c : cases) {
+        runtime_hooks.hires_forget_range = nullptr;
+        mmgr_init_conventional_arena();
+        c.prepare();
+        forgotten.clear();
+        runtime_hooks.hires_forget_range = record_forget;
+        c.act();
+        EXPECT_EQ(forgotten, c.expected) << c.what;
+    }
 }
 
 TEST_F(MmgrTest, FortyNinthChunkIsFatalWithoutCachedChunks)
