@@ -283,11 +283,19 @@ TEST_F(FileLoadTest, ResourceFilesWithATailEndInZeroedRoom)
     const bytes image = build_resource_file({{"simd", pattern_bytes(30, 2)}});
     write_file("carx.res", image);
     std::memset(memory + 0x10000, 0xCC, 0x1000);
-    uint8_t* file = file_load_resfile_with_tail("carx", 256);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(mmgr_get_chunk_size(file), file_size_paragraphs(static_cast<uint32_t>(image.size())) + 16);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), file));
-    for (uint32_t i = static_cast<uint32_t>(image.size()); i < mmgr_get_chunk_size_bytes(file); ++i) ASSERT_EQ(file[i], 0) << i;
+    // The second load finds the first, filled in and given back, in the cache;
+    // a load with a tail never asks the cache.
+    for (int load = 0; load < 2; ++load) {
+        uint8_t* file = file_load_resfile_with_tail("carx", 256);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(mmgr_get_chunk_size(file), file_size_paragraphs(static_cast<uint32_t>(image.size())) + 16);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), file)) << load;
+        for (uint32_t i = static_cast<uint32_t>(image.size()); i < mmgr_get_chunk_size_bytes(file); ++i) {
+            ASSERT_EQ(file[i], 0) << load << " at " << i;
+        }
+        std::memset(file, 0xEE, mmgr_get_chunk_size_bytes(file));
+        unload_resource(file);
+    }
 }
 
 struct version_case {
