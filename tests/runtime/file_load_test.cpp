@@ -260,6 +260,49 @@ TEST_F(FileLoadTest, TypedResourcesUseTheInstalledLoaders)
     EXPECT_EQ(chunk[0], 'L');
 }
 
+std::string audio_calls;
+
+uint8_t* recording_loader(const char* path)
+{
+    audio_calls += std::string(path) + ";";
+    uint8_t* chunk = mmgr_alloc_pages(path, 1);
+    chunk[0] = static_cast<uint8_t>(path[0]);
+    return chunk;
+}
+
+uint8_t* recording_init(uint8_t* song, uint8_t* voice, const char* name)
+{
+    audio_calls += std::string("init song ") + static_cast<char>(song[0]) + " voice " + static_cast<char>(voice[0]) + " " + name + ";";
+    return song;
+}
+
+void recording_finalize(uint8_t* header) { audio_calls += std::string("finalize ") + static_cast<char>(header[0]); }
+
+TEST_F(FileLoadTest, AudioResourcesLoadTheVoicesBeforeTheSong)
+{
+    audio_calls.clear();
+    runtime_hooks.resource_type_loaders[RESOURCE_TYPE_SONG] = recording_loader;
+    runtime_hooks.resource_type_loaders[RESOURCE_TYPE_VOICE] = recording_loader;
+    runtime_hooks.init_audio_resources = recording_init;
+    runtime_hooks.load_audio_finalize = recording_finalize;
+    file_load_audiores("s.kms", "v.vce", "title");
+    EXPECT_EQ(audio_calls, "v.vce;s.kms;init song s voice v title;finalize s");
+    EXPECT_EQ(is_audioloaded, 1);
+    EXPECT_EQ(voicefileptr[0], 'v');
+    EXPECT_EQ(songfileptr[0], 's');
+}
+
+TEST_F(FileLoadTest, ShapeFilesComePackedThenRaw)
+{
+    const bytes raw = pattern_bytes(40, 1);
+    const bytes packed = pattern_bytes(40, 2);
+    write_file("car.3sh", raw);
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), file_load_3dres("car")));
+    write_packed("car.p3s", packed, {pack_method::run_length});
+    mmgr_init_conventional_arena();
+    EXPECT_TRUE(std::equal(packed.begin(), packed.end(), file_load_3dres("car")));
+}
+
 TEST_F(FileLoadTest, ResourceFilesComeRawThenPacked)
 {
     const bytes raw = build_resource_file({{"what", text_entry("raw")}});
@@ -283,11 +326,19 @@ TEST_F(FileLoadTest, ResourceFilesWithATailEndInZeroedRoom)
     const bytes image = build_resource_file({{"simd", pattern_bytes(30, 2)}});
     write_file("carx.res", image);
     std::memset(memory + 0x10000, 0xCC, 0x1000);
-    uint8_t* file = file_load_resfile_with_tail("carx", 256);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(mmgr_get_chunk_size(file), file_size_paragraphs(static_cast<uint32_t>(image.size())) + 16);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), file));
-    for (uint32_t i = static_cast<uint32_t>(image.size()); i < mmgr_get_chunk_size_bytes(file); ++i) ASSERT_EQ(file[i], 0) << i;
+    // The second load finds the first, filled in and given back, in the cache;
+    // a load with a tail never asks the cache.
+    for (int load = 0; load < 2; ++load) {
+        uint8_t* file = file_load_resfile_with_tail("carx", 256);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(mmgr_get_chunk_size(file), file_size_paragraphs(static_cast<uint32_t>(image.size())) + 16);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), file)) << load;
+        for (uint32_t i = static_cast<uint32_t>(image.size()); i < mmgr_get_chunk_size_bytes(file); ++i) {
+            ASSERT_EQ(file[i], 0) << load << " at " << i;
+        }
+        std::memset(file, 0xEE, mmgr_get_chunk_size_bytes(file));
+        unload_resource(file);
+    }
 }
 
 struct version_case {
