@@ -12,9 +12,9 @@
 #include "runtime/hooks.h"
 #include "runtime/mmgr.h"
 #include "runtime/packed_file.h"
-#include "runtime/replay_buffers.h"
-#include "runtime/resource_file.h"
+#include "simulation/game_state.h"
 #include "simulation/replay_header.h"
+#include "runtime/resource_file.h"
 #include "simulation/track_setup.h"
 
 file_find_buffer g_find;
@@ -461,14 +461,14 @@ int file_load_replay(const char* directory, const char* name)
     if (file_build_path(directory, name, ".rpl", g_path_buf, FILE_PATH_BUF_CHARS) == 0) fatal_read(name);
     g_is_busy = 1;
     if (replay_header_buffer == nullptr) fatal_read(g_path_buf);
-    const int32_t size = file_read_into(g_path_buf, replay_header_buffer, REPLAY_IMAGE_BYTES);
+    const int32_t size = file_read_into(g_path_buf, replay_header_buffer, static_cast<uint32_t>(REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS));
     // Mend: a replay whose header does not describe a race this program can
     // run (shorter than its header and track, longer than the 12000-tick
     // window or than the file, bad rate, opponent, transmission, car id or
     // track name; terrain codes above 18, fillers pointing off the grid) is
     // refused with the file error before it reaches the race.
     if (size < 0 || replay_header_check(replay_header_buffer, size) != nullptr ||
-        track_map_check(replay_header_buffer + GAME_CONFIG_BYTES) != nullptr)
+        track_map_check(replay_header_buffer + GAME_CONFIG_SIZE) != nullptr)
         fatal_read(g_path_buf);
     replay_gameinfo_decode(&gameconfig, replay_header_buffer);
     replay_filename_from_path(g_path_buf);
@@ -481,8 +481,8 @@ int file_write_replay(const char* path)
     if (replay_header_buffer == nullptr) return 1;
     const uint16_t length = replay_gameinfo_encode(replay_header_buffer, &gameconfig);
     g_is_busy = 1;
-    bool ok = length <= REPLAY_TICK_LIMIT;
-    if (ok) ok = save_file(path, replay_header_buffer, static_cast<int32_t>(REPLAY_HEADER_AND_TRACK_BYTES + length));
+    bool ok = length <= REPLAY_MAX_TICKS;
+    if (ok) ok = save_file(path, replay_header_buffer, static_cast<int32_t>(REPLAY_FILE_OVERHEAD + length));
     if (ok) replay_filename_from_path(path);
     g_is_busy = 0;
     return ok ? 0 : 1;

@@ -18,7 +18,7 @@
 #include "platform/le_access.h"
 #include "runtime/hooks.h"
 #include "runtime/mmgr.h"
-#include "runtime/replay_buffers.h"
+#include "simulation/game_state.h"
 #include "simulation/replay_header.h"
 #include "runtime/resource_file.h"
 #include "platform/dos_memory.h"
@@ -397,21 +397,21 @@ protected:
     void SetUp() override
     {
         FileLoadTest::SetUp();
-        image_.assign(REPLAY_IMAGE_BYTES, 0);
+        image_.assign(static_cast<uint32_t>(REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS), 0);
         replay_header_buffer = image_.data();
-        replay_input_buffer = image_.data() + REPLAY_HEADER_AND_TRACK_BYTES;
+        replay_input_buffer = image_.data() + REPLAY_FILE_OVERHEAD;
     }
     // A replay file: header with the given length, track and that many inputs.
     static bytes replay(uint16_t length, uint16_t inputs_held, uint8_t byte23 = 0)
     {
-        bytes file(REPLAY_HEADER_AND_TRACK_BYTES + inputs_held);
+        bytes file(REPLAY_FILE_OVERHEAD + inputs_held);
         std::memcpy(file.data(), "COUN", 4);
         std::memcpy(file.data() + 13, "TRACK", 5);
         file[22] = 20;
         file[23] = byte23;
         le_write_u16(file.data() + 24, length);
         // Track and input bytes: a pattern of codes a track may hold (0..18).
-        for (size_t i = GAME_CONFIG_BYTES; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13 % 19);
+        for (size_t i = GAME_CONFIG_SIZE; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13 % 19);
         return file;
     }
     bytes image_;
@@ -422,13 +422,13 @@ TEST_F(ReplayFileTest, SavedReplayLoadsBackWithItsName)
     replay_gameinfo_decode(&gameconfig, replay(3, 0).data());
     gameconfig.byte23 = 0x55;
     image_[23] = 0x77;
-    for (uint32_t i = 0; i < TRACK_MAP_BYTES + 3; ++i) image_[GAME_CONFIG_BYTES + i] = static_cast<uint8_t>(i % 19);
+    for (uint32_t i = 0; i < TRACK_MAP_SIZE + 3; ++i) image_[GAME_CONFIG_SIZE + i] = static_cast<uint8_t>(i % 19);
     make_dir("replays");
     ASSERT_EQ(file_write_replay("replays/race1.rpl"), 0);
     EXPECT_STREQ(replay_filename, "race1");
     EXPECT_EQ(g_is_busy, 0);
     const bytes saved = read_file("replays/race1.rpl");
-    ASSERT_EQ(saved.size(), REPLAY_HEADER_AND_TRACK_BYTES + 3);
+    ASSERT_EQ(saved.size(), REPLAY_FILE_OVERHEAD + 3);
     EXPECT_EQ(saved[23], 0x77) << "byte 23 is not carried into the header";
 
     std::memset(image_.data(), 0, image_.size());
@@ -439,7 +439,7 @@ TEST_F(ReplayFileTest, SavedReplayLoadsBackWithItsName)
     EXPECT_EQ(gameconfig.replay_length, 3);
     EXPECT_EQ(gameconfig.byte23, 0x99) << "byte 23 of gameconfig keeps its value";
     EXPECT_EQ(std::memcmp(gameconfig.player_car_id, "COUN", 4), 0);
-    EXPECT_EQ(replay_input_buffer[2], saved[REPLAY_HEADER_AND_TRACK_BYTES + 2]);
+    EXPECT_EQ(replay_input_buffer[2], saved[REPLAY_FILE_OVERHEAD + 2]);
     EXPECT_EQ(g_is_busy, 0);
 }
 
@@ -474,7 +474,7 @@ TEST_F(ReplayFileTest, SavingIntoAMissingDirectoryLeavesNoFile)
     EXPECT_EQ(file_write_replay("nowhere/race.rpl"), 1);
     EXPECT_EQ(g_is_busy, 0);
     EXPECT_TRUE(only_files({}));
-    gameconfig.replay_length = REPLAY_TICK_LIMIT + 1;
+    gameconfig.replay_length = REPLAY_MAX_TICKS + 1;
     EXPECT_EQ(file_write_replay("long.rpl"), 1) << "more ticks than the image holds";
     EXPECT_TRUE(only_files({}));
 }
@@ -498,7 +498,7 @@ TEST_F(ReplayFileTest, ImpossibleReplaysAreFileErrors)
         const char* what;
         bytes file;
     } cases[] = {
-        {"shorter than header and track", bytes(REPLAY_HEADER_AND_TRACK_BYTES - 1, 0)},
+        {"shorter than header and track", bytes(REPLAY_FILE_OVERHEAD - 1, 0)},
         {"length above 12000", replay(12001, 12001)},
         {"more inputs claimed than held", replay(100, 99)},
         {"longer than the replay image", replay(12000, 12001)},
