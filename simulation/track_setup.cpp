@@ -331,9 +331,13 @@ struct route_walk {
             // A filler whose main piece would lie off the grid is a broken
             // track, not a read outside the map.
             if (!on_grid(mx, my)) return fail_at(TRACK_SETUP_BAD_ENTRY, x, y);
-            e = track_element_map[element_cell(mx, my)];
+            // The walk stands on the main tile from here on: a path that ends
+            // here names it, not the filler.
+            x = mx;
+            y = my;
+            e = track_element_map[element_cell(x, y)];
         }
-        if (jumps == 0 && h == 0) return fail_at(TRACK_SETUP_BAD_ENTRY, mx, my);
+        if (jumps == 0 && h == 0) return fail_at(TRACK_SETUP_BAD_ENTRY, x, y);
 
         const track_object_info* info = trkObjectList_row(e);
         const route_connection* list = info ? info->connections : nullptr;
@@ -344,18 +348,18 @@ struct route_walk {
             const route_connection& c = list[i];
             bool reversed;
             if (c.side_a == h) {
-                if (c.level_a != level) return fail_at(TRACK_SETUP_LEVEL_MISMATCH, mx, my);
+                if (c.level_a != level) return fail_at(TRACK_SETUP_LEVEL_MISMATCH, x, y);
                 reversed = false;
             } else if (c.side_b == h) {
-                if (c.level_b != level) return fail_at(TRACK_SETUP_LEVEL_MISMATCH, mx, my);
+                if (c.level_b != level) return fail_at(TRACK_SETUP_LEVEL_MISMATCH, x, y);
                 reversed = true;
             } else {
                 continue;
             }
             matched = true;
             const uint8_t traversal = static_cast<uint8_t>(i + (reversed ? 16 : 0));
-            if (visited[element_cell(mx, my)]) {
-                const int16_t found = find_piece(mx, my, traversal);
+            if (visited[element_cell(x, y)]) {
+                const int16_t found = find_piece(x, y, traversal);
                 if (found >= 0) {
                     link_to(found);
                     if (found == 0) closed = true;
@@ -364,9 +368,9 @@ struct route_walk {
             }
             if (!continuing) {
                 continuing = true;
-                pending_first = {mx, my, e, static_cast<uint8_t>(i), reversed};
+                pending_first = {x, y, e, static_cast<uint8_t>(i), reversed};
             } else {
-                const int16_t r = push_branch(mx, my, e, static_cast<uint8_t>(i), reversed);
+                const int16_t r = push_branch(x, y, e, static_cast<uint8_t>(i), reversed);
                 if (r != TRACK_SETUP_OK) return r;
             }
         }

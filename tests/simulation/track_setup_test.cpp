@@ -65,6 +65,21 @@ std::vector<std::string> serpentine()
     return g;
 }
 
+// Columns 0, 2 and 4 run north through splits (each leaves one pending
+// branch east), joined by corners over the top and through the bottom: the
+// 65th split stands at column 4, row 20.
+std::vector<std::string> many_splits()
+{
+    std::vector<std::string> g(30, std::string(5, '.'));
+    for (int c = 0; c < 5; c++) {
+        const bool up = c % 2 == 0;
+        g[0][c] = up ? 'r' : '7';
+        for (int r = 1; r < 29; r++) g[r][c] = up ? 'Y' : '|';
+        g[29][c] = c == 0 ? 'S' : up ? 'j' : 'L';
+    }
+    return g;
+}
+
 }  // namespace
 
 TEST_F(TrackSetupTest, RingBuildsAClosedRouteInWalkOrder)
@@ -107,6 +122,9 @@ TEST_F(TrackSetupTest, ResultCodesNameTheirTile)
         {"raised piece entered on the ground", {"r-7", "\\.|", "S.|", "L-j"}, 10, 10, TRACK_SETUP_LEVEL_MISMATCH,
          10, 11},
         {"filler entered from the west", {"rw7", "|.|", "S.|", "L-j"}, 10, 10, TRACK_SETUP_BAD_ENTRY, 10, 10},
+        {"road ends in a filler of an empty tile", {"r-7", "|.w", "S.|", "L-j"}, 10, 10, TRACK_SETUP_NOT_CLOSED, 11,
+         11},
+        {"65th pending branch", many_splits(), 0, 0, TRACK_SETUP_TOO_MANY_BRANCHES, 4, 20},
         {"filler whose piece lies west of the grid", {"r-7", "w.|", "S.|", "L-j"}, 0, 10, TRACK_SETUP_BAD_ENTRY, 0,
          11},
         {"filler whose piece lies north of the grid", {"n-7", "|.|", "S.|", "L-j"}, 10, 0, TRACK_SETUP_BAD_ENTRY,
@@ -274,6 +292,9 @@ TEST_F(TrackSetupTest, NineHundredFirstPieceIsRefused)
     std::vector<std::string> grid = serpentine();
     grid[20][0] = 'D';  // one cell, two route pieces
     EXPECT_EQ(run(grid, 0, 0), TRACK_SETUP_TOO_MANY_PIECES);
+    // The 901st piece is the last one before the start.
+    EXPECT_EQ(track_validation_column, 0);
+    EXPECT_EQ(track_validation_row, 16);
 }
 
 TEST_F(TrackSetupTest, DemonstrationRouteDrivesFivePiecesWithTheOpponent)
