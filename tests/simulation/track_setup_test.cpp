@@ -261,20 +261,41 @@ TEST_F(TrackSetupTest, SignsNeedMoreThanThreePiecesSinceTheLastSignByte)
     }
 }
 
-TEST_F(TrackSetupTest, TracksideCamerasEveryThirdPiece)
+TEST_F(TrackSetupTest, TracksideCamerasEveryThirdPieceOncePerCell)
 {
-    ASSERT_EQ(run(kRing), TRACK_SETUP_OK);
-    ASSERT_EQ(trackside_camera_count, 3);
-    // Pieces 0, 3, 6: the kit's camera vector (400, 100, 0) turned by each
-    // connection's orientation (the east-west straight by 256).
-    const int16_t expected[3][3] = {
-        {10752 + 400, 100, 17920},
-        {11776, 100, 19968 - 400},
-        {12800 + 400, 100, 17920},
+    struct camera { int16_t x, y, z; };
+    struct row {
+        const char* what;
+        std::vector<std::string> grid;
+        std::vector<camera> cameras;
     };
-    for (int k = 0; k < 3; k++) {
-        for (int a = 0; a < 3; a++) EXPECT_EQ(word(trackside_camera_positions, 3 * k + a), expected[k][a]) << k;
-        EXPECT_EQ(word(trackside_camera_ground_heights, k), 0);
+    // The kit's camera vector (400, 100, 0) turned by each connection's
+    // orientation (the east-west straight by 256).
+    const row rows[] = {
+        // Pieces 0, 3, 6 of ten.
+        {"ring", kRing, {{10752 + 400, 100, 17920}, {11776, 100, 19968 - 400}, {12800 + 400, 100, 17920}}},
+        // A figure eight of 20 pieces: the samples 0, 3, 6, 10, 13, 16 meet
+        // the crossing at (12, 12) twice (pieces 6 and 16); it gets one camera.
+        {"figure eight",
+         {"r-7..", "|.|..", "Sr+-7", "Lj|.|", "..|.|", "..L-j"},
+         {{10752 + 400, 100, 17920},
+          {11776, 100, 19968 - 400},
+          {12800 + 400, 100, 17920},
+          {13824, 100, 14848 - 400},
+          {14848 + 400, 100, 16896}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetUp();
+        ASSERT_EQ(run(r.grid), TRACK_SETUP_OK);
+        ASSERT_EQ(trackside_camera_count, static_cast<int16_t>(r.cameras.size()));
+        for (size_t k = 0; k < r.cameras.size(); k++) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(word(trackside_camera_positions, 3 * k), r.cameras[k].x);
+            EXPECT_EQ(word(trackside_camera_positions, 3 * k + 1), r.cameras[k].y);
+            EXPECT_EQ(word(trackside_camera_positions, 3 * k + 2), r.cameras[k].z);
+            EXPECT_EQ(word(trackside_camera_ground_heights, k), 0);
+        }
     }
 }
 
