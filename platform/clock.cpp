@@ -28,9 +28,11 @@ void virtual_sleep_ms(uint32_t ms)
 
 } // namespace
 
-platform_clock_table platform_clock = {platform_milliseconds, platform_nanoseconds, platform_sleep_ms};
+constexpr platform_clock_table platform_clock_default = {platform_milliseconds, platform_nanoseconds, platform_sleep_ms};
 
-void clock_use_platform() { platform_clock = {platform_milliseconds, platform_nanoseconds, platform_sleep_ms}; }
+platform_clock_table platform_clock = platform_clock_default;
+
+void clock_use_platform() { platform_clock = platform_clock_default; }
 
 void clock_use_virtual(uint64_t start_ms)
 {

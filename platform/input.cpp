@@ -124,25 +124,40 @@ constexpr uint16_t KEY_F11 = 0x8500;
 constexpr uint16_t KEY_F12 = 0x8600;
 constexpr uint16_t KEY_SHIFT_F12 = 0x8800;
 
+// Rings of the key codes and the mouse transitions: when full, a new entry
+// drops the oldest.
+template <typename T, int N>
+void ring_push(T (&items)[N], uint16_t& read, uint16_t& count, const T& item)
+{
+    if (count == N) {
+        read = static_cast<uint16_t>((read + 1) % N);
+        count--;
+    }
+    items[(read + count) % N] = item;
+    count++;
+}
+
+template <typename T, int N>
+bool ring_take(const T (&items)[N], uint16_t& read, uint16_t& count, T* item)
+{
+    if (count == 0) return false;
+    *item = items[read];
+    read = static_cast<uint16_t>((read + 1) % N);
+    count--;
+    return true;
+}
+
 void key_ring_push(uint16_t code)
 {
-    if (sdl3_input.key_count == KEY_BUFFER_SIZE) {
-        // Full: the oldest code makes room.
-        sdl3_input.key_read = static_cast<uint16_t>((sdl3_input.key_read + 1) % KEY_BUFFER_SIZE);
-        sdl3_input.key_count--;
-    }
-    sdl3_input.key_buffer[(sdl3_input.key_read + sdl3_input.key_count) % KEY_BUFFER_SIZE] = code;
-    sdl3_input.key_count++;
+    ring_push(sdl3_input.key_buffer, sdl3_input.key_read, sdl3_input.key_count, code);
 }
 
 uint16_t key_ring_peek() { return sdl3_input.key_count ? sdl3_input.key_buffer[sdl3_input.key_read] : 0; }
 
 uint16_t key_ring_take()
 {
-    if (sdl3_input.key_count == 0) return 0;
-    const uint16_t code = sdl3_input.key_buffer[sdl3_input.key_read];
-    sdl3_input.key_read = static_cast<uint16_t>((sdl3_input.key_read + 1) % KEY_BUFFER_SIZE);
-    sdl3_input.key_count--;
+    uint16_t code = 0;
+    ring_take(sdl3_input.key_buffer, sdl3_input.key_read, sdl3_input.key_count, &code);
     return code;
 }
 
@@ -191,16 +206,9 @@ uint16_t mouse_button_bit(uint8_t button)
     }
 }
 
-void mouse_transition_push(mouse_transition t)
+void mouse_transition_push(const mouse_transition& t)
 {
-    if (sdl3_input.mouse_transition_count == MOUSE_TRANSITION_SLOTS) {
-        sdl3_input.mouse_transition_read =
-            static_cast<uint16_t>((sdl3_input.mouse_transition_read + 1) % MOUSE_TRANSITION_SLOTS);
-        sdl3_input.mouse_transition_count--;
-    }
-    const int slot = (sdl3_input.mouse_transition_read + sdl3_input.mouse_transition_count) % MOUSE_TRANSITION_SLOTS;
-    sdl3_input.mouse_transitions[slot] = t;
-    sdl3_input.mouse_transition_count++;
+    ring_push(sdl3_input.mouse_transitions, sdl3_input.mouse_transition_read, sdl3_input.mouse_transition_count, t);
 }
 
 void mouse_button_event(uint8_t button, bool down, float wx, float wy)
@@ -271,8 +279,23 @@ void handle_event(const SDL_Event& e, bool* redraw)
 
 } // namespace
 
-
 // --- key translation ---------------------------------------------------------
+
+namespace {
+
+// Either key of a pair counts.
+struct held_modifiers {
+    bool shift, ctrl, alt, gui, caps;
+};
+
+held_modifiers decode_modifiers(uint16_t modifiers)
+{
+    return {(modifiers & SDL_KMOD_SHIFT) != 0, (modifiers & SDL_KMOD_CTRL) != 0, (modifiers & SDL_KMOD_ALT) != 0,
+            (modifiers & SDL_KMOD_GUI) != 0, (modifiers & SDL_KMOD_CAPS) != 0};
+}
+
+} // namespace
+
 
 uint16_t input_keymap_code(uint8_t entry)
 {
@@ -327,23 +350,20 @@ uint16_t input_translate_key(uint32_t host_scancode, uint16_t modifiers, bool fr
 {
     const uint16_t pc = input_pc_scan_code(host_scancode);
     if (pc == 0) return 0;
-    const bool shift = (modifiers & SDL_KMOD_SHIFT) != 0;
-    const bool ctrl = (modifiers & SDL_KMOD_CTRL) != 0;
-    const bool alt = (modifiers & SDL_KMOD_ALT) != 0;
-    const bool gui = (modifiers & SDL_KMOD_GUI) != 0;
+    const held_modifiers m = decode_modifiers(modifiers);
     if (pc == PC_SCAN_F11 || pc == PC_SCAN_F12) {
-        if (!fresh || ctrl || alt || gui) return 0;
+        if (!fresh || m.ctrl || m.alt || m.gui) return 0;
         if (pc == PC_SCAN_F11) return KEY_F11;
-        return shift ? KEY_SHIFT_F12 : KEY_F12;
+        return m.shift ? KEY_SHIFT_F12 : KEY_F12;
     }
     const std::array<uint8_t, PC_SCAN_CODE_TABLE_SIZE>* map = &dos_kb_keymap1;
-    if (alt)
+    if (m.alt)
         map = &dos_kb_keymap5;
-    else if (ctrl)
+    else if (m.ctrl)
         map = &dos_kb_keymap4;
-    else if (shift)
+    else if (m.shift)
         map = &dos_kb_keymap2;
-    else if (modifiers & SDL_KMOD_CAPS)
+    else if (m.caps)
         map = &dos_kb_keymap3;
     return input_keymap_code((*map)[pc]);
 }
@@ -364,22 +384,19 @@ void input_key_event(uint32_t host_scancode, uint16_t modifiers, bool down, bool
     else if (sdl3_input.consumed_keys[s])
         return;
 
-    const bool shift = (modifiers & SDL_KMOD_SHIFT) != 0;
-    const bool ctrl = (modifiers & SDL_KMOD_CTRL) != 0;
-    const bool alt = (modifiers & SDL_KMOD_ALT) != 0;
-    const bool gui = (modifiers & SDL_KMOD_GUI) != 0;
-    if ((s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER) && alt) {
+    const held_modifiers m = decode_modifiers(modifiers);
+    if ((s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER) && m.alt) {
         sdl3_input.consumed_keys[s] = 1;
         if (fresh) sdl3_video_toggle_fullscreen();
         return;
     }
-    if (s == SDL_SCANCODE_F10 && shift && !ctrl && !alt && !gui && fresh) {
+    if (s == SDL_SCANCODE_F10 && m.shift && !m.ctrl && !m.alt && !m.gui && fresh) {
         if (runtime_hooks.music_toggle()) {
             sdl3_input.consumed_keys[s] = 1;
             return;
         }
     }
-    if (s == SDL_SCANCODE_F12 && ctrl && !shift && !alt && !gui) {
+    if (s == SDL_SCANCODE_F12 && m.ctrl && !m.shift && !m.alt && !m.gui) {
         sdl3_input.consumed_keys[s] = 1;
         if (fresh) sdl3_video_screenshot();
         return;
@@ -458,8 +475,11 @@ uint16_t kb_check()
 
 void flush_stdin()
 {
-    // Nothing can answer the wait without a window to take keys from.
-    if (!sdl3_video_window()) return;
+    // Nothing can answer the wait without a window to take keys from, nor from
+    // inside a running pump (a fatal error of a timer routine, a presentation
+    // step or an exit handler run on a window close): every pump of the wait
+    // would be a nested one that returns at once.
+    if (!sdl3_video_window() || sdl3_input.pumping) return;
     sdl3_input.fatal_key_wait = true;
     sdl3_input.quit_during_key_wait = false;
     for (;;) {
@@ -471,19 +491,17 @@ void flush_stdin()
     sdl3_input.fatal_key_wait = false;
 }
 
-void kb_init_interrupt()
-{
-    sdl3_input.key_count = 0;
-    sdl3_input.key_read = 0;
-    std::memset(sdl3_input.keys, 0, sizeof sdl3_input.keys);
-    std::memset(sdl3_input.consumed_keys, 0, sizeof sdl3_input.consumed_keys);
-}
-
 void kb_exit_handler()
 {
     sdl3_input.key_count = 0;
     std::memset(sdl3_input.keys, 0, sizeof sdl3_input.keys);
     std::memset(sdl3_input.consumed_keys, 0, sizeof sdl3_input.consumed_keys);
+}
+
+void kb_init_interrupt()
+{
+    kb_exit_handler();
+    sdl3_input.key_read = 0;
 }
 
 void dos_kb_set_numlock() {}
@@ -535,11 +553,9 @@ void dos_mouse_set_position(int16_t x, int16_t y)
 void dos_mouse_get_state(uint16_t* buttons, int16_t* x, int16_t* y)
 {
     sdl3_platform_pump();
-    if (sdl3_input.mouse_transition_count) {
-        const mouse_transition t = sdl3_input.mouse_transitions[sdl3_input.mouse_transition_read];
-        sdl3_input.mouse_transition_read =
-            static_cast<uint16_t>((sdl3_input.mouse_transition_read + 1) % MOUSE_TRANSITION_SLOTS);
-        sdl3_input.mouse_transition_count--;
+    mouse_transition t{};
+    if (ring_take(sdl3_input.mouse_transitions, sdl3_input.mouse_transition_read, sdl3_input.mouse_transition_count,
+                  &t)) {
         *buttons = t.buttons;
         *x = clamp_i16(t.x, sdl3_input.mouse_min_x, sdl3_input.mouse_max_x);
         *y = clamp_i16(t.y, sdl3_input.mouse_min_y, sdl3_input.mouse_max_y);
@@ -621,10 +637,7 @@ uint8_t dos_get_joy_flags()
 void sdl3_input_shutdown()
 {
     close_joystick();
-    std::memset(sdl3_input.keys, 0, sizeof sdl3_input.keys);
-    std::memset(sdl3_input.consumed_keys, 0, sizeof sdl3_input.consumed_keys);
-    sdl3_input.key_count = 0;
-    sdl3_input.key_read = 0;
+    kb_init_interrupt();
     sdl3_input.mouse_transition_count = 0;
     sdl3_input.mouse_transition_read = 0;
     sdl3_input.mouse_available = 0;

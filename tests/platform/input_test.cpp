@@ -223,25 +223,36 @@ TEST_F(InputTest, KeypadEightIsHeldAsTheUpKey)
     for (uint16_t outside : {0, 89, 95, 0xFFFF}) EXPECT_EQ(kb_get_key_state(outside), 0) << outside;
 }
 
-TEST_F(InputTest, AltReturnTogglesFullscreenOnceAndNeverReachesTheGame)
+TEST_F(InputTest, AltEnterTogglesFullscreenOnceAndNeverReachesTheGame)
 {
-    scripted_key(START_MS + 1, SDL_SCANCODE_LALT, SDL_KMOD_LALT, true);
-    scripted_key(START_MS + 2, SDL_SCANCODE_RETURN, SDL_KMOD_LALT, true);
-    scripted_key(START_MS + 3, SDL_SCANCODE_RETURN, SDL_KMOD_LALT, true, true);
-    scripted_key(START_MS + 4, SDL_SCANCODE_LALT, SDL_KMOD_NONE, false);
-    scripted_key(START_MS + 5, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true); // still held, Alt gone
-    pump_at(START_MS + 5);
-    SDL_SyncWindow(sdl3_video_window());
-    EXPECT_NE(SDL_GetWindowFlags(sdl3_video_window()) & SDL_WINDOW_FULLSCREEN, 0u);
-    EXPECT_EQ(kb_get_key_state(28), 0);
-    EXPECT_EQ(drain_keys(), codes{});
+    // Return and keypad Enter alike; each toggles once however long it is held.
+    struct row {
+        SDL_Scancode key;
+        bool fullscreen_after;
+    };
+    uint64_t t = START_MS;
+    for (const row& r : std::vector<row>{{SDL_SCANCODE_RETURN, true}, {SDL_SCANCODE_KP_ENTER, false}}) {
+        const char* name = SDL_GetScancodeName(r.key);
+        scripted_key(t + 1, SDL_SCANCODE_LALT, SDL_KMOD_LALT, true);
+        scripted_key(t + 2, r.key, SDL_KMOD_LALT, true);
+        scripted_key(t + 3, r.key, SDL_KMOD_LALT, true, true);
+        scripted_key(t + 4, SDL_SCANCODE_LALT, SDL_KMOD_NONE, false);
+        scripted_key(t + 5, r.key, SDL_KMOD_NONE, true, true); // still held, Alt gone
+        pump_at(t + 5);
+        SDL_SyncWindow(sdl3_video_window());
+        EXPECT_EQ((SDL_GetWindowFlags(sdl3_video_window()) & SDL_WINDOW_FULLSCREEN) != 0, r.fullscreen_after) << name;
+        EXPECT_EQ(kb_get_key_state(28), 0) << name;
+        EXPECT_EQ(drain_keys(), codes{}) << name;
 
-    scripted_key(START_MS + 6, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, false);
-    scripted_key(START_MS + 7, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true);
-    pump_at(START_MS + 7);
-    EXPECT_EQ(kb_get_key_state(28), 1);
-    EXPECT_EQ(drain_keys(), codes{0x0D});
-    EXPECT_NE(SDL_GetWindowFlags(sdl3_video_window()) & SDL_WINDOW_FULLSCREEN, 0u) << "toggled once only";
+        scripted_key(t + 6, r.key, SDL_KMOD_NONE, false);
+        scripted_key(t + 7, r.key, SDL_KMOD_NONE, true);
+        pump_at(t + 7);
+        EXPECT_EQ(kb_get_key_state(28), 1) << name;
+        EXPECT_EQ(drain_keys(), codes{0x0D}) << name;
+        scripted_key(t + 8, r.key, SDL_KMOD_NONE, false);
+        pump_at(t + 8);
+        t += 10;
+    }
 }
 
 TEST_F(InputTest, HeldF11GivesOneCodeNotARepeatStream)
@@ -460,6 +471,42 @@ TEST_F(InputTest, AKeyEndsAFatalKeyWait)
         ::testing::ExitedWithCode(1), "^stop;stop;$");
 }
 
+void failing_timer_routine() { fatal_error("stuck;"); }
+
+TEST_F(InputTest, AFatalErrorInsideAPumpDoesNotWaitForAKeyThatCannotArrive)
+{
+    // Every pump of the wait would be a nested one and return at once: a key
+    // could never reach the ring, so the wait is skipped.
+    EXPECT_EXIT(
+        {
+            add_exit_handler(say_handler_ran);
+            dos_timer_setup_interrupt();
+            dos_timer_register_callback(failing_timer_routine);
+            scripted_key_tap(START_MS + 40, SDL_SCANCODE_SPACE);
+            pump_at(START_MS + 10);
+        },
+        ::testing::ExitedWithCode(1), "^stuck;\\[handler ran\\]stuck;$");
+}
+
+// Each step of the process-exit shutdown notes whether the step before it
+// has already run ('!' when it has not).
+std::string shutdown_steps;
+void note_audio_shutdown() { shutdown_steps += dos_timer.initialized ? "audio!" : "audio"; }
+void note_video_shutdown() { shutdown_steps += sdl3_input.mouse_available ? " video!" : " video"; }
+void note_hires_shutdown() { shutdown_steps += sdl3_video_window() ? " hires!" : " hires"; }
+
+TEST_F(InputTest, ProcessExitShutdownStopsTimerAudioInputVideoAndHiresInThatOrder)
+{
+    dos_timer_setup_interrupt();
+    dos_mouse_init(320, 200);
+    runtime_hooks.audio_shutdown = note_audio_shutdown;
+    runtime_hooks.frame_render_timing_reset = note_video_shutdown;
+    runtime_hooks.hires_shutdown = note_hires_shutdown;
+    sdl3_platform_shutdown();
+    EXPECT_EQ(shutdown_steps, "audio video hires");
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+}
+
 TEST_F(InputTest, BatchModeOnlyAdvancesTheTimer)
 {
     sdl3_batch_mode = 1;
@@ -559,9 +606,6 @@ TEST_F(JoystickTest, BatchModeNeverOpensAJoystick)
     EXPECT_EQ(dos_get_joy_flags(), 0);
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(InputTest, AMovedPointerReadsBackWhereTheGamePutIt)
 {
@@ -597,9 +641,6 @@ TEST(MouseWithoutWindow, InitSetsTheRangeButReportsNoDriver)
     }
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(InputTest, AWaitThatOutlastsTheScriptEndsTheTestAtOnce)
 {

@@ -16,6 +16,7 @@ namespace {
 
 std::string calls;
 int audio_updates = 0;
+std::vector<bool> music_syncs; // the suspension seen by each music sync
 
 void callback_a() { calls += 'a'; }
 void callback_b() { calls += 'b'; }
@@ -24,6 +25,7 @@ void callback_d() { calls += 'd'; }
 void callback_e() { calls += 'e'; }
 void callback_f() { calls += 'f'; }
 void count_audio_update() { audio_updates++; }
+void record_music_sync() { music_syncs.push_back(sdl3_timer_callbacks_suspended() != 0); }
 
 class TimerTest : public ::testing::Test {
 protected:
@@ -83,6 +85,7 @@ TEST_F(TimerTest, AClockThatGoesBackRestartsCountingWithoutTicks)
 
 TEST_F(TimerTest, SuspensionHoldsTheGameCounterAndCallbacksButNotTheOthers)
 {
+    runtime_hooks.music_sync = record_music_sync;
     ASSERT_EQ(dos_timer_register_callback(callback_a), 1);
     advance(7);
     // Suspending first counts the 13 ms so far (one tick) under the old setting.
@@ -101,6 +104,8 @@ TEST_F(TimerTest, SuspensionHoldsTheGameCounterAndCallbacksButNotTheOthers)
     advance(10);
     EXPECT_EQ(dos_timer.game_counter, 2u);
     EXPECT_EQ(calls, "aa");
+    // Replacement music follows each change, after it is made.
+    EXPECT_EQ(music_syncs, std::vector<bool>({true, false}));
 }
 
 TEST_F(TimerTest, EveryReadOfAnUnchangedCounterSleepsOneMillisecond)

@@ -278,6 +278,8 @@ TEST_F(VideoTest, AScreenshotThatCannotBeCreatedWarnsOnce)
 }
 
 int hires_on() { return 1; }
+int hires_changes = 0;
+int hires_generation_now() { return hires_changes; }
 int hires_width() { return 640; }
 int hires_height() { return 400; }
 void hires_fill(const uint8_t*, const uint32_t*, uint32_t* pixels, int pitch)
@@ -293,9 +295,20 @@ TEST_F(VideoTest, TheHighResolutionPictureIsPresentedAndSavedAtItsOwnSize)
     runtime_hooks.hires_render_width = hires_width;
     runtime_hooks.hires_render_height = hires_height;
     runtime_hooks.hires_copy_framebuffer_argb = hires_fill;
+    runtime_hooks.hires_generation = hires_generation_now;
     sdl3_video_present();
     EXPECT_EQ(sdl3_video.texture_width, 640);
     EXPECT_EQ(sdl3_video.texture_height, 400);
+    // With video memory and palette unchanged, a new high-resolution
+    // generation alone brings a new presentation at the next refresh.
+    const int front = sdl3_video.front_page;
+    clock_virtual_advance_ms(10);
+    sdl3_video_refresh();
+    EXPECT_EQ(sdl3_video.front_page, front);
+    hires_changes++;
+    clock_virtual_advance_ms(10);
+    sdl3_video_refresh();
+    EXPECT_NE(sdl3_video.front_page, front);
     sdl3_video_screenshot();
     write_png_header_check(read_file("SHOT0001.PNG"), 640, 400);
 }
@@ -416,9 +429,6 @@ TEST_F(VideoTest, FullscreenTogglesBackAndForth)
     EXPECT_EQ(SDL_GetWindowFlags(sdl3_video_window()) & SDL_WINDOW_FULLSCREEN, 0u);
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(VideoTest, APlatformFailureWhileSettingTheModeNamesTheStepAndExitsWithOne)
 {

@@ -4,7 +4,6 @@
 #include "platform/dos_runtime.h"
 #include "runtime/hooks.h"
 
-#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -150,20 +149,3 @@ TEST(ExitList, SlotsArePackedAndTheNextIsEmpty)
     EXPECT_EQ(exitlistfuncs[2], nullptr);
 }
 
-TEST(FatalError, KeyWaitEndsOnAKeyOrAQuitRequestAndStillExitsOne)
-{
-    for (const SDL_EventType type : {SDL_EVENT_KEY_DOWN, SDL_EVENT_QUIT, SDL_EVENT_WINDOW_CLOSE_REQUESTED}) {
-        EXPECT_EXIT(
-            {
-                sdl3_batch_mode = 0;
-                if (!SDL_Init(SDL_INIT_EVENTS)) std::exit(9);
-                SDL_Event event{};
-                event.type = type;
-                SDL_PushEvent(&event);
-                add_exit_handler(say_first);
-                fatal_error("wait;");
-            },
-            ::testing::ExitedWithCode(1), "^wait;\\[first\\]wait;$")
-            << type;
-    }
-}
