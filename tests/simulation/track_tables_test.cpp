@@ -10,6 +10,7 @@
 #include "kit/track_kit.h"
 #include "platform/dos_runtime.h"
 #include "platform/le_access.h"
+#include "simulation/car_data.h"
 #include "simulation/game_state.h"
 #include "simulation/route_points.h"
 #include "simulation/track_setup.h"
@@ -167,6 +168,24 @@ TEST_F(TrackTablesTest, RoutePointOfAPiece)
         EXPECT_EQ(p.middle[0], (r.ax + r.bx) >> 1);
         EXPECT_EQ(p.middle[1], r.my);
         EXPECT_EQ(p.legacy_reversed, r.legacy);
+    }
+}
+
+TEST_F(TrackTablesTest, RoutePointSpeedClassFromTheOpponentTable)
+{
+    kit_load_track(track_map_from_ascii({"r-7", "|.|", "S.|", "L-j"}, {}, 10, 10));
+    ASSERT_EQ(track_setup(), 0);
+    for (int i = 0; i < OPPONENT_SPEED_ENTRIES; i++) oppnentSped[i] = static_cast<uint8_t>(100 + i);
+    // Piece 0 is the start piece; its connection adds 0 to the row's surface byte.
+    track_object_info* info = trkObjectList_row(kit_piece::START_N);
+    struct row { uint8_t surface; uint8_t speed_class; };
+    const row rows[] = {{0, 100}, {15, 115}, {16, 0}, {255, 0}};
+    for (const row& r : rows) {
+        info->surface = r.surface;
+        route_point p{};
+        uint8_t speed_class = 77;
+        get_track_route_point(0, &p, 0, &speed_class);
+        EXPECT_EQ(speed_class, r.speed_class) << int(r.surface);
     }
 }
 
