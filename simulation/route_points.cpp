@@ -37,6 +37,12 @@ void connection_vector(const route_connection* c, uint16_t j, int16_t out[3])
         }
         return;
     }
+    // A point beyond the piece's table (a piece without points searched to
+    // its end, a bad index) reads as 0 instead of leaving the table.
+    if (c->vectors == nullptr || j >= 2 * c->point_count + 3) {
+        for (int a = 0; a < 3; a++) out[a] = 0;
+        return;
+    }
     const int16_t* v = route_connection_vector(c, j);
     for (int a = 0; a < 3; a++) out[a] = v[a];
 }
