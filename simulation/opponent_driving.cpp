@@ -126,8 +126,9 @@ uint8_t pedal_input(car_state* car, int32_t brake_step)
     const int32_t target =
         state.race_mode == RACE_MODE_DEMONSTRATION ? DEMONSTRATION_SPEED : state.opponent_speed_class * 256;
     // DOS quirk: the band limits are 16-bit unsigned, so speed class 0 wraps
-    // its lower limit to 0xFF00 (always accelerate) and the top classes wrap
-    // their upper limit (brake at low speed). Kept: replays depend on it.
+    // its lower limit to 0xFF00 (the car always accelerates) and classes 253
+    // and up wrap their upper limit (the car brakes where the band would let
+    // it coast). Kept: replays depend on it.
     if (car->drive_speed < as_u16(target - SPEED_BAND_BELOW)) return CAR_INPUT_ACCELERATE;
     if (car->drive_speed > as_u16(target + SPEED_BAND_ABOVE)) return CAR_INPUT_BRAKE;
     return 0;
