@@ -43,8 +43,9 @@ struct runtime_hook_table {
     void (*audio_carstate)();
 
     // Crash state (simulation/crash_state): the crash sound of a car (0 the
-    // player, 1 the opponent), asked for unless a replay is paused; the game's
-    // entry plays it once the engine sounds have their first car-state record.
+    // player, 1 the opponent), asked for unless is_in_replay is set; the game's
+    // entry plays it (stopping that car's engine) only once the engine sounds
+    // have received their first car-state record.
     // Default: no sound (the replay-dump tool, tests).
     void (*crash_sound)(int16_t car);
     // 1: a race end leaves the results mirror (gState_*) alone; the replay-dump
