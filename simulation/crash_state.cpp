@@ -59,7 +59,7 @@ void set_vertical_speed(int slot, int16_t v)
 
 void play_crash_sound(int16_t car)
 {
-    if (is_in_replay != 0) return;
+    if (is_in_replay != 0 || runtime_hooks.crash_sound == nullptr) return;
     runtime_hooks.crash_sound(car);
 }
 
