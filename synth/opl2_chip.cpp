@@ -162,10 +162,49 @@ constexpr bool opl2_noise_steps_agree() {
 }
 static_assert(opl2_noise_steps_agree());
 
+// The part of the envelope output that only register writes change.
+void opl2_update_envelope_base(opl2_slot* slot) {
+    slot->envelope_base =
+        static_cast<uint16_t>(slot->reg_total_level * 4 + (slot->ksl_attenuation >> kslshift[slot->reg_ksl]));
+}
+
 void opl2_update_ksl(opl2_slot* slot) {
     const opl2_channel* ch = slot->channel;
     const int32_t ksl = kslrom[ch->frequency_number >> 6] * 4 - (8 - ch->block) * 32;
     slot->ksl_attenuation = static_cast<uint8_t>(ksl < 0 ? 0 : ksl);
+    opl2_update_envelope_base(slot);
+}
+
+// The phase accumulator step of a slot: the channel's frequency number, moved by
+// vibrato when the slot has it, shifted by the block and scaled by the multiplier.
+// Kept up to date on every change of its inputs (frequency, block, multiplier,
+// vibrato bit, vibrato position and depth).
+void opl2_update_phase_increment(opl2_slot* slot) {
+    const opl2_channel* ch = slot->channel;
+    const opl2_chip* chip = ch->chip;
+    uint32_t f = ch->frequency_number;
+    if (slot->reg_vibrato) {
+        const uint32_t pos = chip->vibrato_position;
+        int32_t range = 0;
+        if ((pos & 3) != 0) {
+            range = static_cast<int32_t>((pos & 1) ? ((f >> 8) & 3) : ((f >> 7) & 7));
+        }
+        range >>= chip->vibrato_shift;
+        if (pos & 4) {
+            range = -range;
+        }
+        f = static_cast<uint16_t>(static_cast<int32_t>(f) + range);
+    }
+    const uint32_t base = (f << ch->block) >> 1;
+    slot->phase_increment = (base * mt[slot->reg_multiplier]) >> 1;
+}
+
+void opl2_update_vibrato_increments(opl2_chip* chip) {
+    for (opl2_slot& slot : chip->slots) {
+        if (slot.reg_vibrato) {
+            opl2_update_phase_increment(&slot);
+        }
+    }
 }
 
 void opl2_update_key_scale_value(opl2_channel* ch) {
@@ -173,6 +212,8 @@ void opl2_update_key_scale_value(opl2_channel* ch) {
     ch->key_scale_value = static_cast<uint8_t>((ch->block << 1) | bit);
     opl2_update_ksl(ch->modulator);
     opl2_update_ksl(ch->carrier);
+    opl2_update_phase_increment(ch->modulator);
+    opl2_update_phase_increment(ch->carrier);
 }
 
 // Wires a channel's two slots.
@@ -209,6 +250,7 @@ void opl2_set_rhythm_key(opl2_slot* slot, bool on) {
 void opl2_write_rhythm(opl2_chip* chip, uint8_t v) {
     chip->tremolo_shift = (v & 0x80) ? 2 : 4;
     chip->vibrato_shift = (v & 0x40) ? 0 : 1;
+    opl2_update_vibrato_increments(chip);
     chip->rhythm = v & 0x3F;
     if (!(v & RHYTHM_ON)) {
         for (uint32_t c = 6; c < 9; ++c) {
@@ -269,6 +311,7 @@ void opl2_write_slot(opl2_chip* chip, uint8_t reg, uint8_t v) {
         slot->reg_envelope_type = (v >> 5) & 1;
         slot->reg_ksr = (v >> 4) & 1;
         slot->reg_multiplier = v & 0x0F;
+        opl2_update_phase_increment(slot);
         break;
     case 0x40:
         slot->reg_ksl = (v >> 6) & 3;
@@ -301,8 +344,6 @@ struct opl2_sample_context {
     uint32_t envelope_toggle;
     uint32_t envelope_step_index;
     uint32_t envelope_counter_low;
-    uint32_t vibrato_position;
-    uint32_t vibrato_shift;
     bool csm_key_on;
     bool rhythm_on;
 };
@@ -426,27 +467,13 @@ inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) 
     return reset;
 }
 
-inline void opl2_phase_step(const opl2_sample_context& ctx, opl2_slot* slot, bool reset) {
-    const opl2_channel* ch = slot->channel;
-    uint32_t f = ch->frequency_number;
-    if (slot->reg_vibrato) {
-        const uint32_t pos = ctx.vibrato_position;
-        int32_t range = 0;
-        if ((pos & 3) != 0) {
-            range = static_cast<int32_t>((pos & 1) ? ((f >> 8) & 3) : ((f >> 7) & 7));
-        }
-        range >>= ctx.vibrato_shift;
-        if (pos & 4) {
-            range = -range;
-        }
-        f = static_cast<uint16_t>(static_cast<int32_t>(f) + range);
-    }
+// Phase step: the accumulator's step is kept ready in the slot.
+inline void opl2_phase_step(opl2_slot* slot, bool reset) {
     slot->phase_output = static_cast<uint16_t>(slot->phase_accumulator >> 9);
     if (reset) {
         slot->phase_accumulator = 0;
     }
-    const uint32_t base = (f << ch->block) >> 1;
-    slot->phase_accumulator += (base * mt[slot->reg_multiplier]) >> 1;
+    slot->phase_accumulator += slot->phase_increment;
 }
 
 // Which rhythm phase rule a slot follows.
@@ -497,12 +524,11 @@ inline void OPL2_ProcessSlot(opl2_chip* chip, const opl2_sample_context& ctx, op
     }
     slot->previous_output = static_cast<int16_t>(output);
 
-    const uint32_t envelope_output = static_cast<uint16_t>(
-        *slot->tremolo_input + slot->reg_total_level * 4 + slot->envelope_level +
-        (slot->ksl_attenuation >> kslshift[slot->reg_ksl]));
+    const uint32_t envelope_output =
+        static_cast<uint16_t>(*slot->tremolo_input + slot->envelope_base + slot->envelope_level);
     slot->envelope_output = static_cast<uint16_t>(envelope_output);
     const bool reset = opl2_envelope_step(ctx, slot);
-    opl2_phase_step(ctx, slot, reset);
+    opl2_phase_step(slot, reset);
     if constexpr (Kind != opl2_slot_kind::plain) {
         opl2_rhythm_phase<Kind>(chip, ctx, slot, noise);
     }
@@ -664,7 +690,7 @@ int16_t opl2_chip_run_sample(opl2_chip* chip) {
 
     const opl2_sample_context ctx = {
         chip->envelope_toggle,   chip->envelope_step_index, chip->envelope_counter_low,
-        chip->vibrato_position,  chip->vibrato_shift,       chip->csm_key_on != 0,
+        chip->csm_key_on != 0,
         (chip->rhythm & RHYTHM_ON) != 0,
     };
     opl2_slot* slots = chip->slots;
@@ -713,6 +739,7 @@ int16_t opl2_chip_run_sample(opl2_chip* chip) {
     chip->tremolo_value = static_cast<uint8_t>((tp > 104 ? 210 - tp : tp) >> chip->tremolo_shift);
     if ((t & 1023) == 1023) {
         chip->vibrato_position = (chip->vibrato_position + 1) & 7;
+        opl2_update_vibrato_increments(chip);
     }
     chip->lfo_timer_clock = static_cast<uint16_t>(t + 1);
     opl2_envelope_clock(chip);
