@@ -120,15 +120,30 @@ constexpr opl2_wave_table opl2_make_wave_table() {
 // The waveforms evaluated once for every phase: one look-up per slot and sample.
 constexpr opl2_wave_table wave_table = opl2_make_wave_table();
 
+struct opl2_amplitude_table {
+    uint16_t entry[0x2000];
+};
+
+constexpr opl2_amplitude_table opl2_make_amplitude_table() {
+    opl2_amplitude_table t{};
+    for (uint32_t level = 0; level < 0x2000; ++level) {
+        t.entry[level] = static_cast<uint16_t>((static_cast<uint32_t>(exprom[level & 0xFF]) << 1) >> (level >> 8));
+    }
+    return t;
+}
+
+// The amplitude (exprom[L & 0xFF] * 2) >> (L >> 8) for every log level L.
+constexpr opl2_amplitude_table amplitude_table = opl2_make_amplitude_table();
+
 // Waveform output: with the log value x, L = x + envelope * 8 capped at 8191, the
-// amplitude (exprom[L & 0xFF] * 2) >> (L >> 8), inverted where the waveform says so.
+// amplitude for L, inverted where the waveform says so.
 inline int16_t opl2_waveform_output(uint32_t waveform, uint32_t phase, uint32_t envelope) {
     const uint32_t e = wave_table.entry[waveform][phase & 0x3FF];
     uint32_t level = (e & WAVE_LOG_MASK) + (envelope << 3);
     if (level > 0x1FFF) {
         level = 0x1FFF;
     }
-    const uint32_t amplitude = (static_cast<uint32_t>(exprom[level & 0xFF]) << 1) >> (level >> 8);
+    const uint32_t amplitude = amplitude_table.entry[level];
     const uint32_t negate = 0u - (e >> 15);
     return static_cast<int16_t>(static_cast<uint16_t>(amplitude ^ negate));
 }
@@ -199,6 +214,30 @@ void opl2_update_phase_increment(opl2_slot* slot) {
     slot->phase_increment = (base * mt[slot->reg_multiplier]) >> 1;
 }
 
+constexpr uint8_t RATE_ZERO = 0x80; // the rate register is 0: the envelope does not step
+
+uint8_t opl2_envelope_rate(uint32_t rate_reg, uint32_t ks) {
+    const uint32_t rate = rate_reg * 4 + ks;
+    uint32_t rate_hi = rate >> 2;
+    if (rate_hi >= 16) {
+        rate_hi = 15;
+    }
+    return static_cast<uint8_t>((rate_hi << 2) | (rate & 3) | (rate_reg == 0 ? RATE_ZERO : 0));
+}
+
+// The envelope rate of each envelope phase (a key-on in release uses the attack
+// rate), kept up to date on every change of the rate registers, the envelope type,
+// the key-scale rate bit and the channel's key-scale value.
+void opl2_update_envelope_rates(opl2_slot* slot) {
+    const uint32_t kv = slot->channel->key_scale_value;
+    const uint32_t ks = slot->reg_ksr ? kv : (kv >> 2);
+    slot->envelope_rates[OPL2_ENV_ATTACK] = opl2_envelope_rate(slot->reg_attack_rate, ks);
+    slot->envelope_rates[OPL2_ENV_DECAY] = opl2_envelope_rate(slot->reg_decay_rate, ks);
+    slot->envelope_rates[OPL2_ENV_SUSTAIN] =
+        opl2_envelope_rate(slot->reg_envelope_type ? 0 : slot->reg_release_rate, ks);
+    slot->envelope_rates[OPL2_ENV_RELEASE] = opl2_envelope_rate(slot->reg_release_rate, ks);
+}
+
 void opl2_update_vibrato_increments(opl2_chip* chip) {
     for (opl2_slot& slot : chip->slots) {
         if (slot.reg_vibrato) {
@@ -214,6 +253,8 @@ void opl2_update_key_scale_value(opl2_channel* ch) {
     opl2_update_ksl(ch->carrier);
     opl2_update_phase_increment(ch->modulator);
     opl2_update_phase_increment(ch->carrier);
+    opl2_update_envelope_rates(ch->modulator);
+    opl2_update_envelope_rates(ch->carrier);
 }
 
 // Wires a channel's two slots.
@@ -312,6 +353,7 @@ void opl2_write_slot(opl2_chip* chip, uint8_t reg, uint8_t v) {
         slot->reg_ksr = (v >> 4) & 1;
         slot->reg_multiplier = v & 0x0F;
         opl2_update_phase_increment(slot);
+        opl2_update_envelope_rates(slot);
         break;
     case 0x40:
         slot->reg_ksl = (v >> 6) & 3;
@@ -321,6 +363,7 @@ void opl2_write_slot(opl2_chip* chip, uint8_t reg, uint8_t v) {
     case 0x60:
         slot->reg_attack_rate = (v >> 4) & 0x0F;
         slot->reg_decay_rate = v & 0x0F;
+        opl2_update_envelope_rates(slot);
         break;
     case 0x80:
         slot->reg_sustain_level = (v >> 4) & 0x0F;
@@ -328,6 +371,7 @@ void opl2_write_slot(opl2_chip* chip, uint8_t reg, uint8_t v) {
             slot->reg_sustain_level = 0x1F;
         }
         slot->reg_release_rate = v & 0x0F;
+        opl2_update_envelope_rates(slot);
         break;
     case 0xE0:
         if (chip->waveform_select_enable) {
@@ -365,36 +409,12 @@ inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) 
         return false;
     }
     const bool reset = keyed && g == OPL2_ENV_RELEASE;
-    uint32_t rate_reg = 0;
-    if (reset) {
-        rate_reg = slot->reg_attack_rate;
-    } else {
-        switch (g) {
-        case OPL2_ENV_ATTACK:
-            rate_reg = slot->reg_attack_rate;
-            break;
-        case OPL2_ENV_DECAY:
-            rate_reg = slot->reg_decay_rate;
-            break;
-        case OPL2_ENV_SUSTAIN:
-            rate_reg = slot->reg_envelope_type ? 0 : slot->reg_release_rate;
-            break;
-        default:
-            rate_reg = slot->reg_release_rate;
-            break;
-        }
-    }
-    const uint32_t kv = slot->channel->key_scale_value;
-    const uint32_t ks = slot->reg_ksr ? kv : (kv >> 2);
-    const uint32_t rate = rate_reg * 4 + ks;
-    uint32_t rate_hi = rate >> 2;
-    if (rate_hi >= 16) {
-        rate_hi = 15;
-    }
-    const uint32_t rate_lo = rate & 3;
+    const uint32_t code = slot->envelope_rates[reset ? OPL2_ENV_ATTACK : g];
+    const uint32_t rate_hi = (code >> 2) & 15;
+    const uint32_t rate_lo = code & 3;
 
     uint32_t shift = 0;
-    if (rate_reg != 0) {
+    if (!(code & RATE_ZERO)) {
         if (rate_hi < 12) {
             if (ctx.envelope_toggle) {
                 switch (rate_hi + ctx.envelope_step_index) {
@@ -609,6 +629,14 @@ void opl2_envelope_clock(opl2_chip* chip) {
 }
 
 } // namespace
+
+void opl2_chip_refresh_derived(opl2_chip* chip) {
+    for (opl2_slot& slot : chip->slots) {
+        opl2_update_envelope_base(&slot);
+        opl2_update_phase_increment(&slot);
+        opl2_update_envelope_rates(&slot);
+    }
+}
 
 extern "C" VELTO_OPL2_API void OPL2_WriteReg(opl2_chip* chip, uint16_t reg16, uint8_t v) {
     if (chip == nullptr) {

@@ -92,6 +92,7 @@ extern "C" VELTO_OPL2_API void OPL2_Reset(opl2_chip* chip, uint32_t host_rate) {
     chip->vibrato_shift = 1;
     const uint32_t rate = opl2_clamp_host_rate(host_rate);
     chip->resample_ratio = static_cast<int32_t>((rate << 10) / OPL2_NATIVE_RATE);
+    opl2_chip_refresh_derived(chip);
 }
 
 extern "C" VELTO_OPL2_API void OPL2_WriteRegBuffered(opl2_chip* chip, uint16_t reg, uint8_t value) {

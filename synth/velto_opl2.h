@@ -70,6 +70,7 @@ struct opl2_slot {
     // a sample does not recompute them.
     uint16_t envelope_base;    // total level * 4 + scaled key-scale attenuation
     uint32_t phase_increment;  // phase accumulator step, vibrato included
+    uint8_t envelope_rates[4]; // by envelope phase: rate_hi * 4 + rate_lo, 0x80 when the rate register is 0
 };
 
 // One two-operator channel.
@@ -185,6 +186,7 @@ static_assert(offsetof(opl2_chip, write_queue) % alignof(uint64_t) == 0);
 static_assert(sizeof(void*) != 8 || sizeof(opl2_slot) == 88);
 static_assert(sizeof(void*) != 8 || offsetof(opl2_slot, envelope_base) == 76);
 static_assert(sizeof(void*) != 8 || offsetof(opl2_slot, phase_increment) == 80);
+static_assert(sizeof(void*) != 8 || offsetof(opl2_slot, envelope_rates) == 84);
 static_assert(sizeof(void*) != 8 || sizeof(opl2_channel) == 40);
 static_assert(sizeof(void*) != 8 || offsetof(opl2_slot, modulation_input) == 24);
 static_assert(sizeof(void*) != 8 || offsetof(opl2_slot, tremolo_input) == 48);
