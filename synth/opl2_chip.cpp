@@ -3,6 +3,8 @@
 // the envelope clock, one native sample at a time in exact integer arithmetic.
 #include "opl2_chip.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int8_t NONE = -1;
@@ -392,22 +394,13 @@ struct opl2_sample_context {
     bool rhythm_on;
 };
 
-// Envelope step of one slot; returns whether a key-on restarted the attack.
-inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) {
-    const bool keyed = slot->key != 0 || ctx.csm_key_on;
+// Envelope step of a slot that is not resting; returns whether a key-on
+// restarted the attack.
+__attribute__((noinline)) bool opl2_envelope_step_moving(const opl2_sample_context& ctx, opl2_slot* slot,
+                                                         bool keyed) {
     const uint32_t h = slot->envelope_level;
     const uint32_t g = slot->envelope_phase;
     const bool off = (h & 0x1F8) == 0x1F8;
-    // The two resting states, a held note with sustain and a released slot that
-    // has gone silent, take the general rules below to these results: no level
-    // step, and the level pinned to silence once the envelope is off.
-    if (keyed ? (g == OPL2_ENV_SUSTAIN && slot->reg_envelope_type) : (g == OPL2_ENV_RELEASE && off)) {
-        slot->silenced = off ? 1 : 0;
-        if (off) {
-            slot->envelope_level = 0x1FF;
-        }
-        return false;
-    }
     const bool reset = keyed && g == OPL2_ENV_RELEASE;
     const uint32_t code = slot->envelope_rates[reset ? OPL2_ENV_ATTACK : g];
     const uint32_t rate_hi = (code >> 2) & 15;
@@ -488,6 +481,25 @@ inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) 
 }
 
 // Phase step: the accumulator's step is kept ready in the slot.
+// Envelope step of one slot; returns whether a key-on restarted the attack.
+inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) {
+    const bool keyed = slot->key != 0 || ctx.csm_key_on;
+    const uint32_t h = slot->envelope_level;
+    const uint32_t g = slot->envelope_phase;
+    // The two resting states, a held note with sustain and a released slot that
+    // has gone silent, take the general rules to these results: no level step,
+    // and the level pinned to silence once the envelope is off.
+    const bool off = (h & 0x1F8) == 0x1F8;
+    if (keyed ? (g == OPL2_ENV_SUSTAIN && slot->reg_envelope_type) : (g == OPL2_ENV_RELEASE && off)) {
+        slot->silenced = off ? 1 : 0;
+        if (off) {
+            slot->envelope_level = 0x1FF;
+        }
+        return false;
+    }
+    return opl2_envelope_step_moving(ctx, slot, keyed);
+}
+
 inline void opl2_phase_step(opl2_slot* slot, bool reset) {
     slot->phase_output = static_cast<uint16_t>(slot->phase_accumulator >> 9);
     if (reset) {
@@ -532,9 +544,13 @@ inline void opl2_rhythm_phase(opl2_chip* chip, const opl2_sample_context& ctx, o
 
 // One operator slot for one sample. The noise register's per-slot step is done by
 // the caller, which hands the rhythm slots the value it had before their step.
-template <opl2_slot_kind Kind = opl2_slot_kind::plain>
-inline void OPL2_ProcessSlot(opl2_chip* chip, const opl2_sample_context& ctx, opl2_slot* slot, uint32_t noise = 0) {
-    const uint32_t feedback = slot->channel->feedback;
+// The slot number is a constant so that the slot and its channel sit at fixed
+// places in the record.
+template <uint32_t Index, opl2_slot_kind Kind = opl2_slot_kind::plain>
+inline void OPL2_ProcessSlot(opl2_chip* chip, const opl2_sample_context& ctx, uint32_t noise = 0) {
+    constexpr uint32_t channel = (Index / 6) * 3 + Index % 3;
+    opl2_slot* slot = &chip->slots[Index];
+    const uint32_t feedback = chip->channels[channel].feedback;
     const int32_t output = slot->output;
     if (feedback != 0) {
         const int32_t sum = static_cast<int32_t>(slot->previous_output) + output;
@@ -554,6 +570,23 @@ inline void OPL2_ProcessSlot(opl2_chip* chip, const opl2_sample_context& ctx, op
     }
     const uint32_t phase = static_cast<uint32_t>(slot->phase_output + *slot->modulation_input);
     slot->output = opl2_waveform_output(slot->reg_waveform, phase, envelope_output);
+}
+
+template <uint32_t... Index>
+inline void opl2_process_slots(opl2_chip* chip, const opl2_sample_context& ctx,
+                               std::integer_sequence<uint32_t, Index...>) {
+    (OPL2_ProcessSlot<Index>(chip, ctx), ...);
+}
+
+// Slots 0..12 by a run-time number (the rare samples that apply latched writes).
+template <uint32_t... Index>
+void opl2_process_slot_by_number(opl2_chip* chip, const opl2_sample_context& ctx, uint32_t i,
+                                 std::integer_sequence<uint32_t, Index...>) {
+    ((i == Index ? OPL2_ProcessSlot<Index>(chip, ctx) : void()), ...);
+}
+
+void opl2_process_slot_by_number(opl2_chip* chip, const opl2_sample_context& ctx, uint32_t i) {
+    opl2_process_slot_by_number(chip, ctx, i, std::make_integer_sequence<uint32_t, 13>{});
 }
 
 inline int32_t opl2_slot_mix(const opl2_slot* slot) {
@@ -721,16 +754,13 @@ int16_t opl2_chip_run_sample(opl2_chip* chip) {
         chip->csm_key_on != 0,
         (chip->rhythm & RHYTHM_ON) != 0,
     };
-    opl2_slot* slots = chip->slots;
     if ((chip->pending_a0_mask | chip->pending_b0_mask) == 0) {
-        for (uint32_t i = 0; i < 13; ++i) {
-            OPL2_ProcessSlot(chip, ctx, &slots[i]);
-        }
+        opl2_process_slots(chip, ctx, std::make_integer_sequence<uint32_t, 13>{});
     } else {
         // Latched frequency writes reach their channel right after the slot of
         // their latch index (index 9..11: channel index - 9).
         for (uint32_t i = 0; i < 13; ++i) {
-            OPL2_ProcessSlot(chip, ctx, &slots[i]);
+            opl2_process_slot_by_number(chip, ctx, i);
             if (i < OPL2_LATCH_COUNT) {
                 opl2_channel* ch = &chip->channels[i < 9 ? i : i - 9];
                 if (chip->pending_a0_mask & (1u << i)) {
@@ -745,13 +775,13 @@ int16_t opl2_chip_run_sample(opl2_chip* chip) {
     // The noise register steps once per slot: 13 steps before the hi-hat slot,
     // 16 before the snare drum slot, 18 in all.
     const uint32_t noise_hihat = opl2_noise_steps(opl2_noise_steps(chip->noise, 9), 4);
-    OPL2_ProcessSlot<opl2_slot_kind::hihat>(chip, ctx, &slots[13], noise_hihat);
-    OPL2_ProcessSlot(chip, ctx, &slots[14]);
+    OPL2_ProcessSlot<13, opl2_slot_kind::hihat>(chip, ctx, noise_hihat);
+    OPL2_ProcessSlot<14>(chip, ctx);
     chip->mix = opl2_mix(chip);
-    OPL2_ProcessSlot(chip, ctx, &slots[15]);
+    OPL2_ProcessSlot<15>(chip, ctx);
     const uint32_t noise_snare = opl2_noise_steps(noise_hihat, 3);
-    OPL2_ProcessSlot<opl2_slot_kind::snare>(chip, ctx, &slots[16], noise_snare);
-    OPL2_ProcessSlot<opl2_slot_kind::cymbal>(chip, ctx, &slots[17]);
+    OPL2_ProcessSlot<16, opl2_slot_kind::snare>(chip, ctx, noise_snare);
+    OPL2_ProcessSlot<17, opl2_slot_kind::cymbal>(chip, ctx);
     chip->noise = opl2_noise_steps(noise_snare, 2);
 
     chip->pending_a0_mask = 0;
