@@ -216,7 +216,66 @@ void opl2_update_phase_increment(opl2_slot* slot) {
     slot->phase_increment = (base * mt[slot->reg_multiplier]) >> 1;
 }
 
-constexpr uint8_t RATE_ZERO = 0x80; // the rate register is 0: the envelope does not step
+constexpr uint8_t RATE_ZERO = 0x40; // the rate register is 0: the envelope does not step
+constexpr uint32_t RATE_CODES = 0x80;
+
+// The envelope shift of one sample for a rate code, given the envelope clock
+// (toggle, step index and counter low bits) of that sample.
+constexpr uint8_t opl2_envelope_shift(uint32_t code, uint32_t toggle, uint32_t step_index, uint32_t counter_low) {
+    if (code & RATE_ZERO) {
+        return 0;
+    }
+    const uint32_t rate_hi = (code >> 2) & 15;
+    const uint32_t rate_lo = code & 3;
+    uint32_t shift = 0;
+    if (rate_hi < 12) {
+        if (toggle) {
+            switch (rate_hi + step_index) {
+            case 12:
+                shift = 1;
+                break;
+            case 13:
+                shift = (rate_lo >> 1) & 1;
+                break;
+            case 14:
+                shift = rate_lo & 1;
+                break;
+            default:
+                break;
+            }
+        }
+    } else {
+        shift = (rate_hi & 3) + eg_incstep[rate_lo][counter_low];
+        if (shift == 4) {
+            shift = 3;
+        } else if (shift == 0) {
+            shift = toggle;
+        }
+    }
+    return static_cast<uint8_t>(shift);
+}
+
+// Envelope shifts by envelope clock state (toggle, step index 0..13, counter low
+// bits) and rate code: a sample reads one row.
+struct opl2_envelope_shift_table {
+    uint8_t entry[2][14][4][RATE_CODES];
+};
+
+constexpr opl2_envelope_shift_table opl2_make_envelope_shift_table() {
+    opl2_envelope_shift_table t{};
+    for (uint32_t toggle = 0; toggle < 2; ++toggle) {
+        for (uint32_t step = 0; step < 14; ++step) {
+            for (uint32_t low = 0; low < 4; ++low) {
+                for (uint32_t code = 0; code < RATE_CODES; ++code) {
+                    t.entry[toggle][step][low][code] = opl2_envelope_shift(code, toggle, step, low);
+                }
+            }
+        }
+    }
+    return t;
+}
+
+constexpr opl2_envelope_shift_table envelope_shift_table = opl2_make_envelope_shift_table();
 
 uint8_t opl2_envelope_rate(uint32_t rate_reg, uint32_t ks) {
     const uint32_t rate = rate_reg * 4 + ks;
@@ -387,9 +446,7 @@ void opl2_write_slot(opl2_chip* chip, uint8_t reg, uint8_t v) {
 
 // Chip-wide values that every slot of one sample reads.
 struct opl2_sample_context {
-    uint32_t envelope_toggle;
-    uint32_t envelope_step_index;
-    uint32_t envelope_counter_low;
+    const uint8_t* envelope_shifts; // the envelope shift of this sample by rate code
     bool csm_key_on;
     bool rhythm_on;
 };
@@ -404,35 +461,7 @@ __attribute__((noinline)) bool opl2_envelope_step_moving(const opl2_sample_conte
     const bool reset = keyed && g == OPL2_ENV_RELEASE;
     const uint32_t code = slot->envelope_rates[reset ? OPL2_ENV_ATTACK : g];
     const uint32_t rate_hi = (code >> 2) & 15;
-    const uint32_t rate_lo = code & 3;
-
-    uint32_t shift = 0;
-    if (!(code & RATE_ZERO)) {
-        if (rate_hi < 12) {
-            if (ctx.envelope_toggle) {
-                switch (rate_hi + ctx.envelope_step_index) {
-                case 12:
-                    shift = 1;
-                    break;
-                case 13:
-                    shift = (rate_lo >> 1) & 1;
-                    break;
-                case 14:
-                    shift = rate_lo & 1;
-                    break;
-                default:
-                    break;
-                }
-            }
-        } else {
-            shift = (rate_hi & 3) + eg_incstep[rate_lo][ctx.envelope_counter_low];
-            if (shift == 4) {
-                shift = 3;
-            } else if (shift == 0) {
-                shift = ctx.envelope_toggle;
-            }
-        }
-    }
+    const uint32_t shift = ctx.envelope_shifts[code & (RATE_CODES - 1)];
 
     const uint32_t a = (reset && rate_hi == 15) ? 0 : h;
     slot->silenced = (off && g != OPL2_ENV_ATTACK && !reset) ? 1 : 0;
@@ -749,8 +778,11 @@ extern "C" VELTO_OPL2_API void OPL2_WriteReg(opl2_chip* chip, uint16_t reg16, ui
 int16_t opl2_chip_run_sample(opl2_chip* chip) {
     const int16_t out = opl2_dac(chip->mix);
 
+    // The envelope clock fields only ever hold these ranges (toggle 0..1, step
+    // index 0..13, counter low bits 0..3); the masks keep a damaged record in the table.
     const opl2_sample_context ctx = {
-        chip->envelope_toggle,   chip->envelope_step_index, chip->envelope_counter_low,
+        envelope_shift_table.entry[chip->envelope_toggle & 1][chip->envelope_step_index < 14 ? chip->envelope_step_index : 0]
+                                  [chip->envelope_counter_low & 3],
         chip->csm_key_on != 0,
         (chip->rhythm & RHYTHM_ON) != 0,
     };

@@ -70,7 +70,7 @@ struct opl2_slot {
     // a sample does not recompute them.
     uint16_t envelope_base;    // total level * 4 + scaled key-scale attenuation
     uint32_t phase_increment;  // phase accumulator step, vibrato included
-    uint8_t envelope_rates[4]; // by envelope phase: rate_hi * 4 + rate_lo, 0x80 when the rate register is 0
+    uint8_t envelope_rates[4]; // by envelope phase: rate_hi * 4 + rate_lo, plus 0x40 when the rate register is 0
 };
 
 // One two-operator channel.
