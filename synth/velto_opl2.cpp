@@ -55,6 +55,11 @@ int16_t opl2_generate_resampled_one(opl2_chip* chip) {
     const int64_t sum = static_cast<int64_t>(chip->previous_native_sample) * (ratio - position) +
                         static_cast<int64_t>(chip->current_native_sample) * position;
     chip->resample_position += 1024;
+    // The same quotient in the narrower (much cheaper) division whenever the sum
+    // fits, as it does at every usual host rate.
+    if (sum >= INT32_MIN && sum <= INT32_MAX) {
+        return static_cast<int16_t>(static_cast<int32_t>(sum) / ratio);
+    }
     return static_cast<int16_t>(sum / ratio);
 }
 
