@@ -529,12 +529,12 @@ inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) 
     return opl2_envelope_step_moving(ctx, slot, keyed);
 }
 
-inline void opl2_phase_step(opl2_slot* slot, bool reset) {
-    slot->phase_output = static_cast<uint16_t>(slot->phase_accumulator >> 9);
-    if (reset) {
-        slot->phase_accumulator = 0;
-    }
-    slot->phase_accumulator += slot->phase_increment;
+inline uint16_t opl2_phase_step(opl2_slot* slot, bool reset) {
+    const uint32_t accumulator = slot->phase_accumulator;
+    const uint16_t phase_output = static_cast<uint16_t>(accumulator >> 9);
+    slot->phase_output = phase_output;
+    slot->phase_accumulator = (reset ? 0 : accumulator) + slot->phase_increment;
+    return phase_output;
 }
 
 // Which rhythm phase rule a slot follows.
@@ -593,11 +593,12 @@ inline void OPL2_ProcessSlot(opl2_chip* chip, const opl2_sample_context& ctx, ui
         static_cast<uint16_t>(*slot->tremolo_input + slot->envelope_base + slot->envelope_level);
     slot->envelope_output = static_cast<uint16_t>(envelope_output);
     const bool reset = opl2_envelope_step(ctx, slot);
-    opl2_phase_step(slot, reset);
+    uint32_t phase_output = opl2_phase_step(slot, reset);
     if constexpr (Kind != opl2_slot_kind::plain) {
         opl2_rhythm_phase<Kind>(chip, ctx, slot, noise);
+        phase_output = slot->phase_output;
     }
-    const uint32_t phase = static_cast<uint32_t>(slot->phase_output + *slot->modulation_input);
+    const uint32_t phase = static_cast<uint32_t>(phase_output + *slot->modulation_input);
     slot->output = opl2_waveform_output(slot->reg_waveform, phase, envelope_output);
 }
 
