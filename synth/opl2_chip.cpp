@@ -3,6 +3,8 @@
 // the envelope clock, one native sample at a time in exact integer arithmetic.
 #include "opl2_chip.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int8_t NONE = -1;
@@ -120,15 +122,30 @@ constexpr opl2_wave_table opl2_make_wave_table() {
 // The waveforms evaluated once for every phase: one look-up per slot and sample.
 constexpr opl2_wave_table wave_table = opl2_make_wave_table();
 
+struct opl2_amplitude_table {
+    uint16_t entry[0x2000];
+};
+
+constexpr opl2_amplitude_table opl2_make_amplitude_table() {
+    opl2_amplitude_table t{};
+    for (uint32_t level = 0; level < 0x2000; ++level) {
+        t.entry[level] = static_cast<uint16_t>((static_cast<uint32_t>(exprom[level & 0xFF]) << 1) >> (level >> 8));
+    }
+    return t;
+}
+
+// The amplitude (exprom[L & 0xFF] * 2) >> (L >> 8) for every log level L.
+constexpr opl2_amplitude_table amplitude_table = opl2_make_amplitude_table();
+
 // Waveform output: with the log value x, L = x + envelope * 8 capped at 8191, the
-// amplitude (exprom[L & 0xFF] * 2) >> (L >> 8), inverted where the waveform says so.
+// amplitude for L, inverted where the waveform says so.
 inline int16_t opl2_waveform_output(uint32_t waveform, uint32_t phase, uint32_t envelope) {
     const uint32_t e = wave_table.entry[waveform][phase & 0x3FF];
     uint32_t level = (e & WAVE_LOG_MASK) + (envelope << 3);
     if (level > 0x1FFF) {
         level = 0x1FFF;
     }
-    const uint32_t amplitude = (static_cast<uint32_t>(exprom[level & 0xFF]) << 1) >> (level >> 8);
+    const uint32_t amplitude = amplitude_table.entry[level];
     const uint32_t negate = 0u - (e >> 15);
     return static_cast<int16_t>(static_cast<uint16_t>(amplitude ^ negate));
 }
@@ -162,10 +179,132 @@ constexpr bool opl2_noise_steps_agree() {
 }
 static_assert(opl2_noise_steps_agree());
 
+// The part of the envelope output that only register writes change.
+void opl2_update_envelope_base(opl2_slot* slot) {
+    slot->envelope_base =
+        static_cast<uint16_t>(slot->reg_total_level * 4 + (slot->ksl_attenuation >> kslshift[slot->reg_ksl]));
+}
+
 void opl2_update_ksl(opl2_slot* slot) {
     const opl2_channel* ch = slot->channel;
     const int32_t ksl = kslrom[ch->frequency_number >> 6] * 4 - (8 - ch->block) * 32;
     slot->ksl_attenuation = static_cast<uint8_t>(ksl < 0 ? 0 : ksl);
+    opl2_update_envelope_base(slot);
+}
+
+// The phase accumulator step of a slot: the channel's frequency number, moved by
+// vibrato when the slot has it, shifted by the block and scaled by the multiplier.
+// Kept up to date on every change of its inputs (frequency, block, multiplier,
+// vibrato bit, vibrato position and depth).
+void opl2_update_phase_increment(opl2_slot* slot) {
+    const opl2_channel* ch = slot->channel;
+    const opl2_chip* chip = ch->chip;
+    uint32_t f = ch->frequency_number;
+    if (slot->reg_vibrato) {
+        const uint32_t pos = chip->vibrato_position;
+        int32_t range = 0;
+        if ((pos & 3) != 0) {
+            range = static_cast<int32_t>((pos & 1) ? ((f >> 8) & 3) : ((f >> 7) & 7));
+        }
+        range >>= chip->vibrato_shift;
+        if (pos & 4) {
+            range = -range;
+        }
+        f = static_cast<uint16_t>(static_cast<int32_t>(f) + range);
+    }
+    const uint32_t base = (f << ch->block) >> 1;
+    slot->phase_increment = (base * mt[slot->reg_multiplier]) >> 1;
+}
+
+constexpr uint8_t RATE_ZERO = 0x40; // the rate register is 0: the envelope does not step
+constexpr uint32_t RATE_CODES = 0x80;
+
+// The envelope shift of one sample for a rate code, given the envelope clock
+// (toggle, step index and counter low bits) of that sample.
+constexpr uint8_t opl2_envelope_shift(uint32_t code, uint32_t toggle, uint32_t step_index, uint32_t counter_low) {
+    if (code & RATE_ZERO) {
+        return 0;
+    }
+    const uint32_t rate_hi = (code >> 2) & 15;
+    const uint32_t rate_lo = code & 3;
+    uint32_t shift = 0;
+    if (rate_hi < 12) {
+        if (toggle) {
+            switch (rate_hi + step_index) {
+            case 12:
+                shift = 1;
+                break;
+            case 13:
+                shift = (rate_lo >> 1) & 1;
+                break;
+            case 14:
+                shift = rate_lo & 1;
+                break;
+            default:
+                break;
+            }
+        }
+    } else {
+        shift = (rate_hi & 3) + eg_incstep[rate_lo][counter_low];
+        if (shift == 4) {
+            shift = 3;
+        } else if (shift == 0) {
+            shift = toggle;
+        }
+    }
+    return static_cast<uint8_t>(shift);
+}
+
+// Envelope shifts by envelope clock state (toggle, step index 0..13, counter low
+// bits) and rate code: a sample reads one row.
+struct opl2_envelope_shift_table {
+    uint8_t entry[2][14][4][RATE_CODES];
+};
+
+constexpr opl2_envelope_shift_table opl2_make_envelope_shift_table() {
+    opl2_envelope_shift_table t{};
+    for (uint32_t toggle = 0; toggle < 2; ++toggle) {
+        for (uint32_t step = 0; step < 14; ++step) {
+            for (uint32_t low = 0; low < 4; ++low) {
+                for (uint32_t code = 0; code < RATE_CODES; ++code) {
+                    t.entry[toggle][step][low][code] = opl2_envelope_shift(code, toggle, step, low);
+                }
+            }
+        }
+    }
+    return t;
+}
+
+constexpr opl2_envelope_shift_table envelope_shift_table = opl2_make_envelope_shift_table();
+
+uint8_t opl2_envelope_rate(uint32_t rate_reg, uint32_t ks) {
+    const uint32_t rate = rate_reg * 4 + ks;
+    uint32_t rate_hi = rate >> 2;
+    if (rate_hi >= 16) {
+        rate_hi = 15;
+    }
+    return static_cast<uint8_t>((rate_hi << 2) | (rate & 3) | (rate_reg == 0 ? RATE_ZERO : 0));
+}
+
+// The envelope rate of each envelope phase (a key-on in release uses the attack
+// rate), kept up to date on every change of the rate registers, the envelope type,
+// the key-scale rate bit and the channel's key-scale value.
+void opl2_update_envelope_rates(opl2_slot* slot) {
+    const uint32_t kv = slot->channel->key_scale_value;
+    const uint32_t ks = slot->reg_ksr ? kv : (kv >> 2);
+    slot->envelope_rates[OPL2_ENV_ATTACK] = opl2_envelope_rate(slot->reg_attack_rate, ks);
+    slot->envelope_rates[OPL2_ENV_DECAY] = opl2_envelope_rate(slot->reg_decay_rate, ks);
+    slot->envelope_rates[OPL2_ENV_SUSTAIN] =
+        opl2_envelope_rate(slot->reg_envelope_type ? 0 : slot->reg_release_rate, ks);
+    slot->envelope_rates[OPL2_ENV_RELEASE] = opl2_envelope_rate(slot->reg_release_rate, ks);
+}
+
+void opl2_update_vibrato_increments(opl2_chip* chip) {
+    for (opl2_slot& slot : chip->slots) {
+        if (slot.reg_vibrato) {
+            opl2_update_phase_increment(&slot);
+        }
+    }
 }
 
 void opl2_update_key_scale_value(opl2_channel* ch) {
@@ -173,6 +312,10 @@ void opl2_update_key_scale_value(opl2_channel* ch) {
     ch->key_scale_value = static_cast<uint8_t>((ch->block << 1) | bit);
     opl2_update_ksl(ch->modulator);
     opl2_update_ksl(ch->carrier);
+    opl2_update_phase_increment(ch->modulator);
+    opl2_update_phase_increment(ch->carrier);
+    opl2_update_envelope_rates(ch->modulator);
+    opl2_update_envelope_rates(ch->carrier);
 }
 
 // Wires a channel's two slots.
@@ -209,6 +352,7 @@ void opl2_set_rhythm_key(opl2_slot* slot, bool on) {
 void opl2_write_rhythm(opl2_chip* chip, uint8_t v) {
     chip->tremolo_shift = (v & 0x80) ? 2 : 4;
     chip->vibrato_shift = (v & 0x40) ? 0 : 1;
+    opl2_update_vibrato_increments(chip);
     chip->rhythm = v & 0x3F;
     if (!(v & RHYTHM_ON)) {
         for (uint32_t c = 6; c < 9; ++c) {
@@ -269,6 +413,8 @@ void opl2_write_slot(opl2_chip* chip, uint8_t reg, uint8_t v) {
         slot->reg_envelope_type = (v >> 5) & 1;
         slot->reg_ksr = (v >> 4) & 1;
         slot->reg_multiplier = v & 0x0F;
+        opl2_update_phase_increment(slot);
+        opl2_update_envelope_rates(slot);
         break;
     case 0x40:
         slot->reg_ksl = (v >> 6) & 3;
@@ -278,6 +424,7 @@ void opl2_write_slot(opl2_chip* chip, uint8_t reg, uint8_t v) {
     case 0x60:
         slot->reg_attack_rate = (v >> 4) & 0x0F;
         slot->reg_decay_rate = v & 0x0F;
+        opl2_update_envelope_rates(slot);
         break;
     case 0x80:
         slot->reg_sustain_level = (v >> 4) & 0x0F;
@@ -285,6 +432,7 @@ void opl2_write_slot(opl2_chip* chip, uint8_t reg, uint8_t v) {
             slot->reg_sustain_level = 0x1F;
         }
         slot->reg_release_rate = v & 0x0F;
+        opl2_update_envelope_rates(slot);
         break;
     case 0xE0:
         if (chip->waveform_select_enable) {
@@ -298,87 +446,22 @@ void opl2_write_slot(opl2_chip* chip, uint8_t reg, uint8_t v) {
 
 // Chip-wide values that every slot of one sample reads.
 struct opl2_sample_context {
-    uint32_t envelope_toggle;
-    uint32_t envelope_step_index;
-    uint32_t envelope_counter_low;
-    uint32_t vibrato_position;
-    uint32_t vibrato_shift;
+    const uint8_t* envelope_shifts; // the envelope shift of this sample by rate code
     bool csm_key_on;
     bool rhythm_on;
 };
 
-// Envelope step of one slot; returns whether a key-on restarted the attack.
-inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) {
-    const bool keyed = slot->key != 0 || ctx.csm_key_on;
+// Envelope step of a slot that is not resting; returns whether a key-on
+// restarted the attack.
+__attribute__((noinline)) bool opl2_envelope_step_moving(const opl2_sample_context& ctx, opl2_slot* slot,
+                                                         bool keyed) {
     const uint32_t h = slot->envelope_level;
     const uint32_t g = slot->envelope_phase;
     const bool off = (h & 0x1F8) == 0x1F8;
-    // The two resting states, a held note with sustain and a released slot that
-    // has gone silent, take the general rules below to these results: no level
-    // step, and the level pinned to silence once the envelope is off.
-    if (keyed ? (g == OPL2_ENV_SUSTAIN && slot->reg_envelope_type) : (g == OPL2_ENV_RELEASE && off)) {
-        slot->silenced = off ? 1 : 0;
-        if (off) {
-            slot->envelope_level = 0x1FF;
-        }
-        return false;
-    }
     const bool reset = keyed && g == OPL2_ENV_RELEASE;
-    uint32_t rate_reg = 0;
-    if (reset) {
-        rate_reg = slot->reg_attack_rate;
-    } else {
-        switch (g) {
-        case OPL2_ENV_ATTACK:
-            rate_reg = slot->reg_attack_rate;
-            break;
-        case OPL2_ENV_DECAY:
-            rate_reg = slot->reg_decay_rate;
-            break;
-        case OPL2_ENV_SUSTAIN:
-            rate_reg = slot->reg_envelope_type ? 0 : slot->reg_release_rate;
-            break;
-        default:
-            rate_reg = slot->reg_release_rate;
-            break;
-        }
-    }
-    const uint32_t kv = slot->channel->key_scale_value;
-    const uint32_t ks = slot->reg_ksr ? kv : (kv >> 2);
-    const uint32_t rate = rate_reg * 4 + ks;
-    uint32_t rate_hi = rate >> 2;
-    if (rate_hi >= 16) {
-        rate_hi = 15;
-    }
-    const uint32_t rate_lo = rate & 3;
-
-    uint32_t shift = 0;
-    if (rate_reg != 0) {
-        if (rate_hi < 12) {
-            if (ctx.envelope_toggle) {
-                switch (rate_hi + ctx.envelope_step_index) {
-                case 12:
-                    shift = 1;
-                    break;
-                case 13:
-                    shift = (rate_lo >> 1) & 1;
-                    break;
-                case 14:
-                    shift = rate_lo & 1;
-                    break;
-                default:
-                    break;
-                }
-            }
-        } else {
-            shift = (rate_hi & 3) + eg_incstep[rate_lo][ctx.envelope_counter_low];
-            if (shift == 4) {
-                shift = 3;
-            } else if (shift == 0) {
-                shift = ctx.envelope_toggle;
-            }
-        }
-    }
+    const uint32_t code = slot->envelope_rates[reset ? OPL2_ENV_ATTACK : g];
+    const uint32_t rate_hi = (code >> 2) & 15;
+    const uint32_t shift = ctx.envelope_shifts[code & (RATE_CODES - 1)];
 
     const uint32_t a = (reset && rate_hi == 15) ? 0 : h;
     slot->silenced = (off && g != OPL2_ENV_ATTACK && !reset) ? 1 : 0;
@@ -426,27 +509,32 @@ inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) 
     return reset;
 }
 
-inline void opl2_phase_step(const opl2_sample_context& ctx, opl2_slot* slot, bool reset) {
-    const opl2_channel* ch = slot->channel;
-    uint32_t f = ch->frequency_number;
-    if (slot->reg_vibrato) {
-        const uint32_t pos = ctx.vibrato_position;
-        int32_t range = 0;
-        if ((pos & 3) != 0) {
-            range = static_cast<int32_t>((pos & 1) ? ((f >> 8) & 3) : ((f >> 7) & 7));
+// Phase step: the accumulator's step is kept ready in the slot.
+// Envelope step of one slot; returns whether a key-on restarted the attack.
+inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) {
+    const bool keyed = slot->key != 0 || ctx.csm_key_on;
+    const uint32_t h = slot->envelope_level;
+    const uint32_t g = slot->envelope_phase;
+    // The two resting states, a held note with sustain and a released slot that
+    // has gone silent, take the general rules to these results: no level step,
+    // and the level pinned to silence once the envelope is off.
+    const bool off = (h & 0x1F8) == 0x1F8;
+    if (keyed ? (g == OPL2_ENV_SUSTAIN && slot->reg_envelope_type) : (g == OPL2_ENV_RELEASE && off)) {
+        slot->silenced = off ? 1 : 0;
+        if (off) {
+            slot->envelope_level = 0x1FF;
         }
-        range >>= ctx.vibrato_shift;
-        if (pos & 4) {
-            range = -range;
-        }
-        f = static_cast<uint16_t>(static_cast<int32_t>(f) + range);
+        return false;
     }
-    slot->phase_output = static_cast<uint16_t>(slot->phase_accumulator >> 9);
-    if (reset) {
-        slot->phase_accumulator = 0;
-    }
-    const uint32_t base = (f << ch->block) >> 1;
-    slot->phase_accumulator += (base * mt[slot->reg_multiplier]) >> 1;
+    return opl2_envelope_step_moving(ctx, slot, keyed);
+}
+
+inline uint16_t opl2_phase_step(opl2_slot* slot, bool reset) {
+    const uint32_t accumulator = slot->phase_accumulator;
+    const uint16_t phase_output = static_cast<uint16_t>(accumulator >> 9);
+    slot->phase_output = phase_output;
+    slot->phase_accumulator = (reset ? 0 : accumulator) + slot->phase_increment;
+    return phase_output;
 }
 
 // Which rhythm phase rule a slot follows.
@@ -485,9 +573,13 @@ inline void opl2_rhythm_phase(opl2_chip* chip, const opl2_sample_context& ctx, o
 
 // One operator slot for one sample. The noise register's per-slot step is done by
 // the caller, which hands the rhythm slots the value it had before their step.
-template <opl2_slot_kind Kind = opl2_slot_kind::plain>
-inline void OPL2_ProcessSlot(opl2_chip* chip, const opl2_sample_context& ctx, opl2_slot* slot, uint32_t noise = 0) {
-    const uint32_t feedback = slot->channel->feedback;
+// The slot number is a constant so that the slot and its channel sit at fixed
+// places in the record.
+template <uint32_t Index, opl2_slot_kind Kind = opl2_slot_kind::plain>
+inline void OPL2_ProcessSlot(opl2_chip* chip, const opl2_sample_context& ctx, uint32_t noise = 0) {
+    constexpr uint32_t channel = (Index / 6) * 3 + Index % 3;
+    opl2_slot* slot = &chip->slots[Index];
+    const uint32_t feedback = chip->channels[channel].feedback;
     const int32_t output = slot->output;
     if (feedback != 0) {
         const int32_t sum = static_cast<int32_t>(slot->previous_output) + output;
@@ -497,17 +589,34 @@ inline void OPL2_ProcessSlot(opl2_chip* chip, const opl2_sample_context& ctx, op
     }
     slot->previous_output = static_cast<int16_t>(output);
 
-    const uint32_t envelope_output = static_cast<uint16_t>(
-        *slot->tremolo_input + slot->reg_total_level * 4 + slot->envelope_level +
-        (slot->ksl_attenuation >> kslshift[slot->reg_ksl]));
+    const uint32_t envelope_output =
+        static_cast<uint16_t>(*slot->tremolo_input + slot->envelope_base + slot->envelope_level);
     slot->envelope_output = static_cast<uint16_t>(envelope_output);
     const bool reset = opl2_envelope_step(ctx, slot);
-    opl2_phase_step(ctx, slot, reset);
+    uint32_t phase_output = opl2_phase_step(slot, reset);
     if constexpr (Kind != opl2_slot_kind::plain) {
         opl2_rhythm_phase<Kind>(chip, ctx, slot, noise);
+        phase_output = slot->phase_output;
     }
-    const uint32_t phase = static_cast<uint32_t>(slot->phase_output + *slot->modulation_input);
+    const uint32_t phase = static_cast<uint32_t>(phase_output + *slot->modulation_input);
     slot->output = opl2_waveform_output(slot->reg_waveform, phase, envelope_output);
+}
+
+template <uint32_t... Index>
+inline void opl2_process_slots(opl2_chip* chip, const opl2_sample_context& ctx,
+                               std::integer_sequence<uint32_t, Index...>) {
+    (OPL2_ProcessSlot<Index>(chip, ctx), ...);
+}
+
+// Slots 0..12 by a run-time number (the rare samples that apply latched writes).
+template <uint32_t... Index>
+void opl2_process_slot_by_number(opl2_chip* chip, const opl2_sample_context& ctx, uint32_t i,
+                                 std::integer_sequence<uint32_t, Index...>) {
+    ((i == Index ? OPL2_ProcessSlot<Index>(chip, ctx) : void()), ...);
+}
+
+void opl2_process_slot_by_number(opl2_chip* chip, const opl2_sample_context& ctx, uint32_t i) {
+    opl2_process_slot_by_number(chip, ctx, i, std::make_integer_sequence<uint32_t, 13>{});
 }
 
 inline int32_t opl2_slot_mix(const opl2_slot* slot) {
@@ -583,6 +692,14 @@ void opl2_envelope_clock(opl2_chip* chip) {
 }
 
 } // namespace
+
+void opl2_chip_refresh_derived(opl2_chip* chip) {
+    for (opl2_slot& slot : chip->slots) {
+        opl2_update_envelope_base(&slot);
+        opl2_update_phase_increment(&slot);
+        opl2_update_envelope_rates(&slot);
+    }
+}
 
 extern "C" VELTO_OPL2_API void OPL2_WriteReg(opl2_chip* chip, uint16_t reg16, uint8_t v) {
     if (chip == nullptr) {
@@ -662,21 +779,21 @@ extern "C" VELTO_OPL2_API void OPL2_WriteReg(opl2_chip* chip, uint16_t reg16, ui
 int16_t opl2_chip_run_sample(opl2_chip* chip) {
     const int16_t out = opl2_dac(chip->mix);
 
+    // The envelope clock fields only ever hold these ranges (toggle 0..1, step
+    // index 0..13, counter low bits 0..3); the masks keep a damaged record in the table.
     const opl2_sample_context ctx = {
-        chip->envelope_toggle,   chip->envelope_step_index, chip->envelope_counter_low,
-        chip->vibrato_position,  chip->vibrato_shift,       chip->csm_key_on != 0,
+        envelope_shift_table.entry[chip->envelope_toggle & 1][chip->envelope_step_index < 14 ? chip->envelope_step_index : 0]
+                                  [chip->envelope_counter_low & 3],
+        chip->csm_key_on != 0,
         (chip->rhythm & RHYTHM_ON) != 0,
     };
-    opl2_slot* slots = chip->slots;
     if ((chip->pending_a0_mask | chip->pending_b0_mask) == 0) {
-        for (uint32_t i = 0; i < 13; ++i) {
-            OPL2_ProcessSlot(chip, ctx, &slots[i]);
-        }
+        opl2_process_slots(chip, ctx, std::make_integer_sequence<uint32_t, 13>{});
     } else {
         // Latched frequency writes reach their channel right after the slot of
         // their latch index (index 9..11: channel index - 9).
         for (uint32_t i = 0; i < 13; ++i) {
-            OPL2_ProcessSlot(chip, ctx, &slots[i]);
+            opl2_process_slot_by_number(chip, ctx, i);
             if (i < OPL2_LATCH_COUNT) {
                 opl2_channel* ch = &chip->channels[i < 9 ? i : i - 9];
                 if (chip->pending_a0_mask & (1u << i)) {
@@ -691,13 +808,13 @@ int16_t opl2_chip_run_sample(opl2_chip* chip) {
     // The noise register steps once per slot: 13 steps before the hi-hat slot,
     // 16 before the snare drum slot, 18 in all.
     const uint32_t noise_hihat = opl2_noise_steps(opl2_noise_steps(chip->noise, 9), 4);
-    OPL2_ProcessSlot<opl2_slot_kind::hihat>(chip, ctx, &slots[13], noise_hihat);
-    OPL2_ProcessSlot(chip, ctx, &slots[14]);
+    OPL2_ProcessSlot<13, opl2_slot_kind::hihat>(chip, ctx, noise_hihat);
+    OPL2_ProcessSlot<14>(chip, ctx);
     chip->mix = opl2_mix(chip);
-    OPL2_ProcessSlot(chip, ctx, &slots[15]);
+    OPL2_ProcessSlot<15>(chip, ctx);
     const uint32_t noise_snare = opl2_noise_steps(noise_hihat, 3);
-    OPL2_ProcessSlot<opl2_slot_kind::snare>(chip, ctx, &slots[16], noise_snare);
-    OPL2_ProcessSlot<opl2_slot_kind::cymbal>(chip, ctx, &slots[17]);
+    OPL2_ProcessSlot<16, opl2_slot_kind::snare>(chip, ctx, noise_snare);
+    OPL2_ProcessSlot<17, opl2_slot_kind::cymbal>(chip, ctx);
     chip->noise = opl2_noise_steps(noise_snare, 2);
 
     chip->pending_a0_mask = 0;
@@ -713,6 +830,7 @@ int16_t opl2_chip_run_sample(opl2_chip* chip) {
     chip->tremolo_value = static_cast<uint8_t>((tp > 104 ? 210 - tp : tp) >> chip->tremolo_shift);
     if ((t & 1023) == 1023) {
         chip->vibrato_position = (chip->vibrato_position + 1) & 7;
+        opl2_update_vibrato_increments(chip);
     }
     chip->lfo_timer_clock = static_cast<uint16_t>(t + 1);
     opl2_envelope_clock(chip);

@@ -7,3 +7,6 @@
 // Runs one native sample of the chip without the write-queue step and stores the
 // DAC output (which is one sample behind the mix).
 int16_t opl2_chip_run_sample(opl2_chip* chip);
+// Recomputes the values each slot keeps derived from its registers and its
+// channel (after the record was filled in by other means than register writes).
+void opl2_chip_refresh_derived(opl2_chip* chip);

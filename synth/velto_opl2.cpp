@@ -55,6 +55,11 @@ int16_t opl2_generate_resampled_one(opl2_chip* chip) {
     const int64_t sum = static_cast<int64_t>(chip->previous_native_sample) * (ratio - position) +
                         static_cast<int64_t>(chip->current_native_sample) * position;
     chip->resample_position += 1024;
+    // The same quotient in the narrower (much cheaper) division whenever the sum
+    // fits, as it does at every usual host rate.
+    if (sum >= INT32_MIN && sum <= INT32_MAX) {
+        return static_cast<int16_t>(static_cast<int32_t>(sum) / ratio);
+    }
     return static_cast<int16_t>(sum / ratio);
 }
 
@@ -92,6 +97,7 @@ extern "C" VELTO_OPL2_API void OPL2_Reset(opl2_chip* chip, uint32_t host_rate) {
     chip->vibrato_shift = 1;
     const uint32_t rate = opl2_clamp_host_rate(host_rate);
     chip->resample_ratio = static_cast<int32_t>((rate << 10) / OPL2_NATIVE_RATE);
+    opl2_chip_refresh_derived(chip);
 }
 
 extern "C" VELTO_OPL2_API void OPL2_WriteRegBuffered(opl2_chip* chip, uint16_t reg, uint8_t value) {

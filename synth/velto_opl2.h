@@ -66,6 +66,11 @@ struct opl2_slot {
     uint32_t phase_accumulator;
     uint16_t phase_output;
     uint8_t slot_number;
+    // Derived from the fields above whenever one of their inputs changes, so that
+    // a sample does not recompute them.
+    uint16_t envelope_base;    // total level * 4 + scaled key-scale attenuation
+    uint32_t phase_increment;  // phase accumulator step, vibrato included
+    uint8_t envelope_rates[4]; // by envelope phase: rate_hi * 4 + rate_lo, plus 0x40 when the rate register is 0
 };
 
 // One two-operator channel.
@@ -178,14 +183,17 @@ static_assert(offsetof(opl2_chip, lfo_timer_clock) == offsetof(opl2_chip, slots)
 static_assert(offsetof(opl2_chip, b0_latch) == offsetof(opl2_chip, a0_latch) + OPL2_LATCH_COUNT);
 static_assert(offsetof(opl2_chip, timer2) == offsetof(opl2_chip, timer1) + sizeof(opl2_timer));
 static_assert(offsetof(opl2_chip, write_queue) % alignof(uint64_t) == 0);
-static_assert(sizeof(void*) != 8 || sizeof(opl2_slot) == 80);
+static_assert(sizeof(void*) != 8 || sizeof(opl2_slot) == 88);
+static_assert(sizeof(void*) != 8 || offsetof(opl2_slot, envelope_base) == 76);
+static_assert(sizeof(void*) != 8 || offsetof(opl2_slot, phase_increment) == 80);
+static_assert(sizeof(void*) != 8 || offsetof(opl2_slot, envelope_rates) == 84);
 static_assert(sizeof(void*) != 8 || sizeof(opl2_channel) == 40);
 static_assert(sizeof(void*) != 8 || offsetof(opl2_slot, modulation_input) == 24);
 static_assert(sizeof(void*) != 8 || offsetof(opl2_slot, tremolo_input) == 48);
 static_assert(sizeof(void*) != 8 || offsetof(opl2_slot, phase_accumulator) == 68);
-static_assert(sizeof(void*) != 8 || offsetof(opl2_chip, noise) == 1820);
-static_assert(sizeof(void*) != 8 || offsetof(opl2_chip, mix) == 1828);
-static_assert(sizeof(void*) != 8 || offsetof(opl2_chip, resample_ratio) == 1880);
-static_assert(sizeof(void*) != 8 || offsetof(opl2_chip, sample_counter) == 1896);
-static_assert(sizeof(void*) != 8 || offsetof(opl2_chip, write_queue) == 1920);
-static_assert(sizeof(void*) != 8 || sizeof(opl2_chip) == 18304);
+static_assert(sizeof(void*) != 8 || offsetof(opl2_chip, noise) == 1964);
+static_assert(sizeof(void*) != 8 || offsetof(opl2_chip, mix) == 1972);
+static_assert(sizeof(void*) != 8 || offsetof(opl2_chip, resample_ratio) == 2024);
+static_assert(sizeof(void*) != 8 || offsetof(opl2_chip, sample_counter) == 2040);
+static_assert(sizeof(void*) != 8 || offsetof(opl2_chip, write_queue) == 2064);
+static_assert(sizeof(void*) != 8 || sizeof(opl2_chip) == 18448);

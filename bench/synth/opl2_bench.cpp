@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,17 @@ namespace {
 
 uint8_t slot_offset(uint32_t slot) {
     return static_cast<uint8_t>((slot / 6) * 8 + slot % 6);
+}
+
+// Processor time of this process in seconds (the benchmark runs on one thread).
+double cpu_seconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// How many times faster than real time at the native rate: native samples per
+// second of processor time over the native rate, a plain multiple.
+benchmark::Counter realtime_multiple(double native_samples, double seconds) {
+    return benchmark::Counter(seconds > 0.0 ? native_samples / seconds / OPL2_NATIVE_RATE : 0.0);
 }
 
 // Nine sustained voices with feedback, vibrato and tremolo on some of them.
@@ -45,6 +57,7 @@ void BM_NineVoicesNative(benchmark::State& state) {
     constexpr size_t block = 4096;
     std::vector<int16_t> out(block);
     int64_t samples = 0;
+    const double start = cpu_seconds();
     for (auto _ : state) {
         for (auto& s : out) {
             OPL2_Generate(chip.get(), &s);
@@ -52,9 +65,9 @@ void BM_NineVoicesNative(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         samples += block;
     }
+    const double seconds = cpu_seconds() - start;
     state.SetItemsProcessed(samples);
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(samples) / OPL2_NATIVE_RATE, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = realtime_multiple(static_cast<double>(samples), seconds);
 }
 BENCHMARK(BM_NineVoicesNative);
 
@@ -62,13 +75,17 @@ void BM_NineVoicesHostBlock(benchmark::State& state) {
     auto chip = nine_voice_chip(44100);
     std::vector<int16_t> out(441);
     int64_t blocks = 0;
+    const double start = cpu_seconds();
     for (auto _ : state) {
         OPL2_GenerateStream(chip.get(), out.data(), 441);
         benchmark::DoNotOptimize(out.data());
         ++blocks;
     }
+    const double seconds = cpu_seconds() - start;
     state.SetItemsProcessed(blocks * 441);
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(blocks) / 100.0, benchmark::Counter::kIsRate);
+    // Each block is 10 ms of sound: the native samples it stands for are 10 ms worth.
+    state.counters["x_realtime"] =
+        realtime_multiple(static_cast<double>(blocks) * OPL2_NATIVE_RATE / 100.0, seconds);
 }
 BENCHMARK(BM_NineVoicesHostBlock);
 
