@@ -1,0 +1,501 @@
+// Collision tests: the "--lc" switch, damping and depth interpolation under
+// both rules, sweep positions, obstacle points of track elements, box tests,
+// the car-against-car response, the suspension and the motion-step helpers.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kit/track_kit.h"
+#include "simulation/collision.h"
+#include "simulation/game_state.h"
+#include "simulation/track_catalogue.h"
+#include "simulation/track_tables.h"
+
+namespace {
+
+void set_rule(int16_t legacy) { legacy_collision_enabled = legacy; }
+
+}  // namespace
+
+TEST(CollisionRule, SwitchFromTheCommandLine)
+{
+    struct switch_case {
+        std::vector<const char*> args;
+        int16_t expected;
+    };
+    const switch_case cases[] = {
+        {{"moltavex"}, 1},
+        {{"moltavex", "--lc:off"}, 0},
+        {{"moltavex", "--LC:OFF"}, 0},
+        {{"moltavex", "--lc:off", "--lc:on"}, 1},
+        {{"moltavex", "--lc:on", "--lc:off", "--lcb:on"}, 0},
+        {{"moltavex", "--lc:offx"}, 1},
+        {{"moltavex", "--lc"}, 1},
+        {{"--lc:off"}, 1},
+    };
+    for (const switch_case& c : cases) {
+        legacy_collision_enabled = 7;
+        std::vector<char*> argv;
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        configure_legacy_collision(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(legacy_collision_enabled, c.expected) << c.args.back();
+    }
+}
+
+TEST(CollisionRule, LegacyRuleAnswersWithoutTesting)
+{
+    set_rule(1);
+    const int32_t p[3] = {0, 0, 0}, q[3] = {64000, 64000, 64000};
+    const vector3 a{0, 0, 0}, b{100, 100, 100};
+    int16_t f = 123;
+    EXPECT_EQ(sweep_track_underside(&a, &b, &f), 0);
+    EXPECT_EQ(sweep_track_solid_obstacle(p, q, &f), 0);
+    EXPECT_EQ(sweep_track_wall_span(p, q, q, p, &f), 0);
+    EXPECT_EQ(f, 123);
+    EXPECT_EQ(body_plane_crossing_is_collision(&a, &b), 1);
+}
+
+TEST(CollisionRule, DampingByRule)
+{
+    struct damp_case {
+        int16_t angle, legacy, exact;
+    };
+    const damp_case cases[] = {
+        {0, 0, 0},
+        {1, 0, 0},
+        {-1, -1, 0},     // the legacy shift floors
+        {-17, -16, -15},
+        {160, 150, 150},
+        // 32767 * 15 wraps in 16 bits under the legacy rule.
+        {32767, 2047, 30719},
+        {-32768, -2048, -30720},
+    };
+    for (const damp_case& c : cases) {
+        set_rule(1);
+        EXPECT_EQ(damp_collision_angle(c.angle), c.legacy) << c.angle;
+        set_rule(0);
+        EXPECT_EQ(damp_collision_angle(c.angle), c.exact) << c.angle;
+    }
+}
+
+TEST(CollisionRule, InterpolationAtDepthByRule)
+{
+    struct interp_case {
+        vector3 a, b;
+        int16_t z;
+        vector3 legacy, exact;
+    };
+    const interp_case cases[] = {
+        // A forward span: both rules agree.
+        {{100, 40, 20}, {0, 0, 0}, 5, {25, 10, 5}, {25, 10, 5}},
+        // A backward span: the legacy helper halves it as unsigned, the exact
+        // rule keeps the sign.
+        {{100, 50, -10}, {0, 0, 10}, 0, {100, 50, 0}, {50, 25, 0}},
+        // No depth span at all: both give b.
+        {{100, 50, 7}, {3, 4, 7}, 7, {3, 4, 7}, {3, 4, 7}},
+        // Differences beyond 16 bits wrap under the legacy rule only.
+        {{30000, -30000, 2}, {-30000, 30000, 0}, 1, {-32768, -32768, 1}, {0, 0, 1}},
+    };
+    for (const interp_case& c : cases) {
+        for (int16_t rule : {1, 0}) {
+            set_rule(rule);
+            vector3 out{-1, -1, -1};
+            interpolate_collision_at_z(&c.a, &c.b, &out, c.z);
+            const vector3& want = rule != 0 ? c.legacy : c.exact;
+            EXPECT_EQ(out.x, want.x) << "rule " << rule << " z " << c.z;
+            EXPECT_EQ(out.y, want.y) << "rule " << rule << " z " << c.z;
+            EXPECT_EQ(out.z, want.z) << "rule " << rule << " z " << c.z;
+        }
+    }
+}
+
+TEST(CollisionSweep, PositionAlongTheTick)
+{
+    struct sweep_case {
+        int32_t from[3], to[3];
+        int16_t fraction;
+        vector3 expected;
+    };
+    const sweep_case cases[] = {
+        {{0, 0, 0}, {6400, -6400, 64}, 0x2000, {50, -50, 0}},
+        {{640, 640, 640}, {6400, -6400, 64}, 0, {10, 10, 10}},
+        {{0, 0, 0}, {6400, -6400, 64}, 0x4000, {100, -100, 1}},
+        // The shift to world units rounds toward minus infinity.
+        {{0, 0, 0}, {-64, -1, -127}, 0x2000, {-1, 0, -1}},
+        // The step is cut to 16 bits: 1000 units of travel wrap.
+        {{0, 0, 0}, {64000, 0, 0}, 0x4000, {-24, 0, 0}},
+        // Positions far from 0 keep their 32-bit base.
+        {{1920000, 0, 0}, {1920640, 0, 0}, 0x4000, {30010, 0, 0}},
+    };
+    for (const sweep_case& c : cases) {
+        vector3 out{};
+        sweep_position(&out, c.from, c.to, c.fraction);
+        EXPECT_EQ(out.x, c.expected.x) << c.fraction;
+        EXPECT_EQ(out.y, c.expected.y) << c.fraction;
+        EXPECT_EQ(out.z, c.expected.z) << c.fraction;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Obstacle points.
+
+namespace {
+
+constexpr uint8_t PIECE = 60;       // a one-tile piece whose physics id varies
+constexpr uint8_t BIG = kit_piece::BIG_CORNER;  // two rows, two columns
+
+class ObstaclePointsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit_track_environment();
+        map.assign(TRACK_MAP_SIZE, 0);
+        track_object_info* row = trkObjectList_row(PIECE);
+        *row = track_object_info{};
+    }
+
+    void piece(uint8_t physics_id, int16_t orientation, uint8_t size_flags = 0, uint8_t code = PIECE)
+    {
+        track_object_info* row = trkObjectList_row(code);
+        row->physics_id = physics_id;
+        row->orientation = orientation;
+        row->size_flags = size_flags;
+    }
+
+    std::vector<vector3> points(int16_t column, int16_t row)
+    {
+        kit_load_track(map);
+        vector3 out[TRACK_COLLISION_POINTS_MAX];
+        const int16_t n = get_track_collision_points(column, row, out);
+        EXPECT_GE(n, 0);
+        EXPECT_LE(n, TRACK_COLLISION_POINTS_MAX);
+        return std::vector<vector3>(out, out + (n < 0 ? 0 : n));
+    }
+
+    std::vector<uint8_t> map;
+};
+
+void expect_points(const std::vector<vector3>& got, const std::vector<vector3>& want, const char* what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].x, want[i].x) << what << " point " << i;
+        EXPECT_EQ(got[i].y, want[i].y) << what << " point " << i;
+        EXPECT_EQ(got[i].z, want[i].z) << what << " point " << i;
+    }
+}
+
+}  // namespace
+
+TEST_F(ObstaclePointsTest, TablesTurnWithThePiece)
+{
+    // Tile (3, 10): centre x 3584, centre z 19968.
+    constexpr int16_t cx = 3584, cz = 19968;
+    struct table_case {
+        uint8_t physics_id;
+        int16_t orientation;
+        std::vector<vector3> expected;
+    };
+    const table_case cases[] = {
+        {11, 0, {{cx, 0, cz}}},
+        {74, 512, {{cx, 0, cz}}},
+        {34, 0, {{cx + 23, 0, cz - 255}, {cx + 97, 0, cz - 255}, {cx - 97, 0, cz + 255}, {cx - 23, 0, cz + 255}}},
+        {35, 256, {{cx - 512, 0, cz + 60}, {cx + 512, 0, cz - 60}}},
+        {35, 512, {{cx + 60, 0, cz + 512}, {cx - 60, 0, cz - 512}}},
+        {35, 768, {{cx + 512, 0, cz - 60}, {cx - 512, 0, cz + 60}}},
+        {33, 0, {{cx + 392, 0, cz}, {cx + 632, 0, cz}}},
+        {32, 0, {{cx - 392, 0, cz}, {cx - 632, 0, cz}}},
+        {18, 0, {{cx - 120, 0, cz - 281}, {cx - 120, 0, cz - 231}, {cx - 120, 0, cz + 281}, {cx - 120, 0, cz + 231},
+                 {cx + 120, 0, cz - 281}, {cx + 120, 0, cz - 231}, {cx + 120, 0, cz + 281}, {cx + 120, 0, cz + 231}}},
+        {0, 0, {}},
+        {19, 0, {}},
+        {75, 0, {}},
+    };
+    for (const table_case& c : cases) {
+        piece(c.physics_id, c.orientation);
+        track_map_element(map, 3, 10) = PIECE;
+        expect_points(points(3, 10), c.expected, "physics id");
+    }
+}
+
+TEST_F(ObstaclePointsTest, HillRaisesThePointsAndEmptyTilesHaveNone)
+{
+    piece(11, 0);
+    track_map_element(map, 3, 10) = PIECE;
+    track_map_terrain(map, 3, 10) = 6;
+    expect_points(points(3, 10), {{3584, 450, 19968}}, "hill");
+    track_map_terrain(map, 3, 10) = 7;
+    expect_points(points(3, 10), {{3584, 0, 19968}}, "slope");
+    expect_points(points(4, 10), {}, "empty tile");
+}
+
+TEST_F(ObstaclePointsTest, FillersOfATwoByTwoPiece)
+{
+    // A corkscrew on the two-by-two piece at columns 5..6, rows 10..11: its
+    // reference point is x 6144 (west edge of column 6), z 19456 (south edge
+    // of row 10). Fillers in the row below take a reference two rows further
+    // south.
+    piece(33, 0, TRACK_PIECE_TWO_ROWS | TRACK_PIECE_TWO_COLUMNS, BIG);
+    track_map_element(map, 5, 10) = BIG;
+    track_map_element(map, 6, 10) = kit_piece::FILLER_W;
+    track_map_element(map, 5, 11) = kit_piece::FILLER_N;
+    track_map_element(map, 6, 11) = kit_piece::FILLER_NW;
+    const std::vector<vector3> on_piece = {{6144 + 392, 0, 19456}, {6144 + 632, 0, 19456}};
+    const std::vector<vector3> south = {{6144 + 392, 0, 19456 - 2048}, {6144 + 632, 0, 19456 - 2048}};
+    expect_points(points(5, 10), on_piece, "main tile");
+    expect_points(points(6, 10), on_piece, "east filler");
+    expect_points(points(5, 11), south, "south-west filler");
+    expect_points(points(6, 11), south, "south-east filler");
+}
+
+TEST_F(ObstaclePointsTest, EdgesReadTheWordsBesideTheTables)
+{
+    // A filler in row 0 finds its piece through the word before the row
+    // table; a filler in row 29 and a piece in column 29 take their reference
+    // from the words behind the position tables.
+    piece(34, 0, 0);
+    track_map_element(map, 5, 0) = kit_piece::FILLER_N;
+    track_map_element(map, 5, 12) = PIECE;
+    replay_overflow_acknowledged_word = trackrows[12];
+    expect_points(points(5, 0), {{5632 + 23, 0, 30208 - 255}, {5632 + 97, 0, 30208 - 255},
+                                 {5632 - 97, 0, 30208 + 255}, {5632 - 23, 0, 30208 + 255}},
+                  "row 0 through the word");
+    replay_overflow_acknowledged_word = trackrows[13];
+    expect_points(points(5, 0), {}, "row 0, the word names an empty tile");
+
+    piece(11, 0, TRACK_PIECE_TWO_ROWS | TRACK_PIECE_TWO_COLUMNS, BIG);
+    track_map_element(map, 29, 28) = BIG;
+    track_map_element(map, 29, 29) = kit_piece::FILLER_N;
+    legacy_closed_hihat_offset = 777;
+    elapsed_time2 = 4321;
+    expect_points(points(29, 28), {{4321, 0, 1024}}, "column 29");
+    expect_points(points(29, 29), {{4321, 0, 777}}, "row 29 filler");
+}
+
+TEST_F(ObstaclePointsTest, OutsideTheGridHasNoPoints)
+{
+    piece(11, 0);
+    for (int c = 0; c < 30; ++c)
+        for (int r = 0; r < 30; ++r) track_map_element(map, c, r) = PIECE;
+    kit_load_track(map);
+    const int16_t cells[][2] = {{-1, 0}, {0, -1}, {30, 0}, {0, 30}, {-32768, 5}, {5, 32767}};
+    for (const auto& cell : cells) {
+        vector3 out[TRACK_COLLISION_POINTS_MAX];
+        EXPECT_EQ(get_track_collision_points(cell[0], cell[1], out), 0) << cell[0] << "," << cell[1];
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Boxes.
+
+namespace {
+
+const collision_box car_box = {20, 50, 40, 60};
+
+// A car box whose bounding radius is small against its corners.
+const collision_box tight_box = {20, 50, 40, 10};
+
+struct overlap_case {
+    const char* what;
+    const collision_box* car_box;
+    collision_pose car, other;
+    const collision_box* other_box;
+    int16_t expected;
+};
+
+}  // namespace
+
+TEST(CollisionBoxes, OverlapOfACarWithObstaclesAndCars)
+{
+    const collision_pose at_origin = {1000, 0, 1000, 0, 0, 0};
+    const overlap_case cases[] = {
+        {"obstacle at the car's centre", &car_box, at_origin, {1000, 0, 1000, 0, 0, 0}, &track_auxiliary_obstacle_bounds, 1},
+        {"obstacle beside the box", &car_box, at_origin, {1025, 0, 1000, 0, 0, 0}, &track_auxiliary_obstacle_bounds, 0},
+        {"obstacle ahead within the box", &car_box, at_origin, {1000, 0, 1038, 0, 0, 0}, &track_auxiliary_obstacle_bounds, 1},
+        {"turned car reaches sideways", &car_box, {1000, 0, 1000, 0, 0, 256}, {1038, 0, 1000, 0, 0, 0},
+         &track_auxiliary_obstacle_bounds, 1},
+        {"turned car is narrow ahead", &car_box, {1000, 0, 1000, 0, 0, 256}, {1000, 0, 1038, 0, 0, 0},
+         &track_auxiliary_obstacle_bounds, 0},
+        // The box reaches from its base downward: an obstacle 30 below the
+        // car counts, one 30 above does not.
+        {"obstacle below the base", &car_box, at_origin, {1000, -30, 1000, 0, 0, 0}, &track_auxiliary_obstacle_bounds, 1},
+        {"obstacle above the base", &car_box, at_origin, {1000, 30, 1000, 0, 0, 0}, &track_auxiliary_obstacle_bounds, 0},
+        // Inside the square pre-test on both axes, outside the radius.
+        {"corners overlap beyond the radius", &tight_box, at_origin, {1015, 0, 1015, 0, 0, 0}, &tight_box, 0},
+        {"corners overlap at the radius", &tight_box, at_origin, {1020, 0, 1000, 0, 0, 0}, &tight_box, 1},
+        {"cars nose to tail", &car_box, at_origin, {1000, 0, 1070, 0, 0, 0}, &car_box, 1},
+        {"cars side by side apart", &car_box, at_origin, {1045, 0, 1000, 0, 0, 0}, &car_box, 0},
+        {"pole at the corner", &car_box, at_origin, {1024, 0, 1044, 0, 0, 0}, &start_finish_pole_bounds, 1},
+        {"sign far above", &car_box, at_origin, {1000, 200, 1000, 0, 0, 0}, &breakable_object_bounds, 0},
+    };
+    for (const overlap_case& c : cases) {
+        EXPECT_EQ(car_collision_boxes_overlap(c.car_box, &c.car, c.other_box, &c.other), c.expected) << c.what;
+    }
+}
+
+TEST(CollisionBoxes, CornersInTheirOrder)
+{
+    const collision_box box = {20, 50, 40, 60};
+    vector3 corners[4];
+    const collision_pose straight = {100, 7, 200, 0, 0, 0};
+    build_collision_corners(&box, &straight, corners);
+    const vector3 want[4] = {{80, 7, 240}, {120, 7, 240}, {120, 7, 160}, {80, 7, 160}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(corners[i].x, want[i].x) << i;
+        EXPECT_EQ(corners[i].y, want[i].y) << i;
+        EXPECT_EQ(corners[i].z, want[i].z) << i;
+    }
+    // A half turn swaps front and back, left and right.
+    const collision_pose turned = {100, 7, 200, 0, 0, 512};
+    build_collision_corners(&box, &turned, corners);
+    EXPECT_EQ(corners[0].x, 120);
+    EXPECT_EQ(corners[0].z, 160);
+    EXPECT_EQ(corners[2].x, 80);
+    EXPECT_EQ(corners[2].z, 240);
+}
+
+// ---------------------------------------------------------------------------
+// Car against car.
+
+TEST(CarCollision, SpeedReductionWrapsInSixteenBits)
+{
+    struct speed_case {
+        uint8_t speed_a;
+        int16_t yaw_a;
+        uint8_t speed_b;
+        int16_t yaw_b;
+        uint16_t low_byte;  // added to car a's speed
+        uint16_t expected_speed;
+        int16_t expected_result;
+    };
+    const speed_case cases[] = {
+        // Relative speed 5: the reduction uses 10 (1920).
+        {100, 0, 105, 0, 0, 25600 - 1920, 0},
+        // 42: 8064.
+        {40, 0, 2, 512, 0, 10240 - 8064, 1},
+        // 30 is not above 30.
+        {200, 0, 170, 0, 0, 51200 - 5760, 0},
+        // 50: the 16-bit product wraps, the reduction is 58752 and stops the car.
+        {30, 0, 20, 512, 0, 0, 1},
+        {230, 0, 180, 0, 255, 58880 + 255 - 58752, 1},
+        // 100: it wraps back to 2816.
+        {60, 0, 40, 512, 0, 15360 - 2816, 1},
+    };
+    for (const speed_case& c : cases) {
+        car_state a{}, b{};
+        a.speed = static_cast<uint16_t>((c.speed_a << 8) | c.low_byte);
+        a.yaw = c.yaw_a;
+        b.speed = static_cast<uint16_t>(c.speed_b << 8);
+        b.yaw = c.yaw_b;
+        const uint16_t b_speed = b.speed;
+        EXPECT_EQ(resolve_car_collision_speeds(&a, &b), c.expected_result) << int(c.speed_a) << "/" << int(c.speed_b);
+        EXPECT_EQ(a.speed, c.expected_speed) << int(c.speed_a) << "/" << int(c.speed_b);
+        EXPECT_EQ(a.drive_speed, a.speed);
+        EXPECT_EQ(b.speed, b_speed);
+        EXPECT_EQ(b.drive_speed, b_speed);
+        EXPECT_EQ(a.collided, 1);
+        EXPECT_EQ(b.collided, 1);
+    }
+}
+
+TEST(CarCollision, HeadingDifferenceFoldedOnce)
+{
+    struct yaw_case {
+        int16_t yaw_a, yaw_b, collision_a, collision_b;
+    };
+    const yaw_case cases[] = {
+        {0, 512, 512, 512},
+        {512, 0, 512, 512},
+        {10, 1000, -34, 34},
+        {1000, 10, 34, -34},
+        {100, 611, 511, -511},
+        {100, 612, 512, 512},
+        {300, 300, 0, 0},
+    };
+    for (const yaw_case& c : cases) {
+        car_state a{}, b{};
+        a.yaw = c.yaw_a;
+        b.yaw = c.yaw_b;
+        resolve_car_collision_speeds(&a, &b);
+        EXPECT_EQ(a.collision_yaw, c.collision_a) << c.yaw_a << " vs " << c.yaw_b;
+        EXPECT_EQ(b.collision_yaw, c.collision_b) << c.yaw_a << " vs " << c.yaw_b;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Suspension.
+
+TEST(Suspension, CompressExtendAndRelax)
+{
+    struct suspension_case {
+        const char* what;
+        int16_t s, rest, push;
+        int16_t result, new_s, new_rest, new_push;
+    };
+    const suspension_case cases[] = {
+        {"compress, step capped at 192", 0, 0, 300, 0, 192, 0, 0},
+        {"compress to the limit", 300, 0, 300, 300, 384, 0, 0},
+        {"compress a little", -10, 0, 5, -10, -5, 0, 0},
+        {"extend freely", -100, 0, -100, -100, -200, 0, 7},
+        {"extend to exactly -287", 0, 0, -287, 0, -287, 0, 7},
+        {"extend softened", 0, 0, -300, -75, -225, 0, 7},
+        {"extend to the floor", -200, 0, -300, -316, -384, 0, 7},
+        {"pull weaker than the suspension relaxes", 200, 0, -100, 328, 72, 0, 7},
+        {"relax down toward rest", 50, 0, 0, 100, 0, 0, 7},
+        {"relax up toward rest", -200, 0, 0, -200, -72, 0, 7},
+        {"at rest", 0, 0, 0, 0, 0, 0, 7},
+        {"rest target decays first", 0, 10, 0, 0, 6, 6, 7},
+        {"rest target stops at 0", 0, 3, 0, 0, 0, 0, 7},
+        {"negative rest decays", 0, -10, 0, 6, -6, -6, 7},
+    };
+    for (const suspension_case& c : cases) {
+        for (int16_t w = 0; w < 4; ++w) {
+            car_state car{};
+            car.suspension[w] = c.s;
+            car.suspension_rest[w] = c.rest;
+            car.wheel_push[w] = 7;
+            EXPECT_EQ(update_wheel_suspension(&car, c.push, w), c.result) << c.what;
+            EXPECT_EQ(car.suspension[w], c.new_s) << c.what;
+            EXPECT_EQ(car.suspension_rest[w], c.new_rest) << c.what;
+            EXPECT_EQ(car.wheel_push[w], c.new_push) << c.what;
+            for (int16_t other = 0; other < 4; ++other) {
+                if (other == w) continue;
+                EXPECT_EQ(car.suspension[other], 0) << c.what;
+                EXPECT_EQ(car.wheel_push[other], 0) << c.what;
+            }
+        }
+    }
+}
+
+TEST(Suspension, WheelOutsideTheCarChangesNothing)
+{
+    car_state car{};
+    for (int w = 0; w < 4; ++w) car.suspension[w] = car.suspension_rest[w] = car.wheel_push[w] = 100;
+    const car_state before = car;
+    for (int16_t wheel : {-1, 4, 32767}) EXPECT_EQ(update_wheel_suspension(&car, 300, wheel), 0);
+    for (int w = 0; w < 4; ++w) {
+        EXPECT_EQ(car.suspension[w], before.suspension[w]);
+        EXPECT_EQ(car.suspension_rest[w], before.suspension_rest[w]);
+        EXPECT_EQ(car.wheel_push[w], before.wheel_push[w]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Motion-step helpers.
+
+TEST(CollisionHelpers, WordAndScaleArithmetic)
+{
+    EXPECT_EQ(scale_position_delta(6400, 0, 0x2000, 0x4000), 3200);
+    EXPECT_EQ(scale_position_delta(0, 6400, 0x2000, 0x4000), -3200);
+    EXPECT_EQ(scale_position_delta(6400, 0, 5, 0), 0);
+    // The 32-bit product wraps: 2^20 * 2^12 = 2^32.
+    EXPECT_EQ(scale_position_delta(1 << 20, 0, 4096, 1), 0);
+    EXPECT_EQ(scale_speed_to_travel(15360, 15360), 1408);
+    EXPECT_EQ(scale_speed_to_travel(7680, 7680), 1408);
+    EXPECT_EQ(scale_speed_to_travel(1000, 0), 0);
+    // 65535 * 1408 keeps all 32 bits; the quotient is used as a word.
+    EXPECT_EQ(scale_speed_to_travel(65535, 1), static_cast<uint16_t>(65535u * 1408u));
+    EXPECT_EQ(physics_difference_word(-32768, 1), 32767);
+    EXPECT_EQ(wheel_pair_delta(INT32_MAX, 1, 0, 0), INT32_MIN);
+    EXPECT_EQ(wheel_pair_delta(10, 20, 5, 7), 18);
+}
