@@ -8,6 +8,8 @@
 #include "kit/track_kit.h"
 #include "simulation/collision.h"
 #include "simulation/game_state.h"
+#include "simulation/ground_query.h"
+#include "simulation/track_planes.h"
 #include "simulation/track_catalogue.h"
 #include "simulation/track_tables.h"
 
@@ -498,4 +500,207 @@ TEST(CollisionHelpers, WordAndScaleArithmetic)
     EXPECT_EQ(physics_difference_word(-32768, 1), 32767);
     EXPECT_EQ(wheel_pair_delta(INT32_MAX, 1, 0, 0), INT32_MIN);
     EXPECT_EQ(wheel_pair_delta(10, 20, 5, 7), 18);
+}
+
+// ---------------------------------------------------------------------------
+// Exact tests against a synthetic track: a slalom piece and an elevated road
+// on tile (3, 10), whose centre is x 3584, z 19968.
+
+namespace {
+
+constexpr int16_t TILE_X = 3584, TILE_Z = 19968;
+
+class ExactCollisionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit_track_environment();
+        legacy_collision_enabled = 0;
+        for (track_plane& p : decoded_planes) p = track_plane{};
+        planptr = decoded_planes;
+        // Flat ground and the elevated road's deck (plane 2 of orientation 0,
+        // index 8), 403 above the road's base.
+        for (int i : {0, 8}) {
+            decoded_planes[i].normal_y = 8192;
+            decoded_planes[i].rotation.m[0][0] = decoded_planes[i].rotation.m[1][1] =
+                decoded_planes[i].rotation.m[2][2] = 16384;
+        }
+        decoded_planes[8].origin_y = 403;
+    }
+
+    void place(uint8_t physics_id)
+    {
+        track_object_info* row = trkObjectList_row(PIECE);
+        *row = track_object_info{};
+        row->physics_id = physics_id;
+        std::vector<uint8_t> map(TRACK_MAP_SIZE, 0);
+        track_map_element(map, 3, 10) = PIECE;
+        kit_load_track(map);
+    }
+
+    // A tile-relative point in 1/64 units.
+    static void at(int32_t* out, int x, int y, int z)
+    {
+        out[0] = (TILE_X + x) * 64;
+        out[1] = y * 64;
+        out[2] = (TILE_Z + z) * 64;
+    }
+};
+
+vector3 tile_point(int x, int y, int z)
+{
+    return vector3{static_cast<int16_t>(TILE_X + x), static_cast<int16_t>(y), static_cast<int16_t>(TILE_Z + z)};
+}
+
+void expect_state_kept(const track_collision_state& before, const char* what)
+{
+    track_collision_state now;
+    track_collision_capture(&now);
+    EXPECT_EQ(now.planindex, before.planindex) << what;
+    EXPECT_EQ(now.plane, before.plane) << what;
+    EXPECT_EQ(now.wallindex, before.wallindex) << what;
+    EXPECT_EQ(now.terrainHeight, before.terrainHeight) << what;
+    EXPECT_EQ(now.elem_xCenter, before.elem_xCenter) << what;
+    EXPECT_EQ(now.elem_zCenter, before.elem_zCenter) << what;
+    EXPECT_EQ(now.track_wall_collision_enabled, before.track_wall_collision_enabled) << what;
+}
+
+}  // namespace
+
+TEST_F(ExactCollisionTest, WheelSweptIntoASlalomBlock)
+{
+    // The block south of the centre spans x 23..97, y 0..44, z -271..-241.
+    place(34);
+    struct solid_case {
+        const char* what;
+        int from[3], to[3];
+        int16_t hits;
+    };
+    const solid_case cases[] = {
+        {"drives into the block", {60, 10, -400}, {60, 10, -100}, 1},
+        {"touches it at the very end", {60, 10, -400}, {60, 10, -270}, 1},
+        {"comes from the side", {-100, 20, -256}, {200, 20, -256}, 1},
+        {"starts inside it", {60, 10, -256}, {60, 10, -100}, 0},
+        {"passes beside it", {120, 10, -400}, {120, 10, -100}, 0},
+        {"passes above it", {60, 45, -400}, {60, 45, -100}, 0},
+    };
+    for (const solid_case& c : cases) {
+        int32_t from[3], to[3];
+        at(from, c.from[0], c.from[1], c.from[2]);
+        at(to, c.to[0], c.to[1], c.to[2]);
+        int16_t f = -1;
+        ASSERT_EQ(sweep_track_solid_obstacle(from, to, &f), c.hits) << c.what;
+        if (c.hits == 0) {
+            EXPECT_EQ(f, -1) << c.what;
+            continue;
+        }
+        // The last fraction free of contact: free at f, touching at f + 1.
+        EXPECT_GE(f, 0) << c.what;
+        EXPECT_LE(f, 0x3FFF) << c.what;
+        vector3 p0, pf, pnext;
+        sweep_position(&p0, from, to, 0);
+        sweep_position(&pf, from, to, f);
+        sweep_position(&pnext, from, to, static_cast<int16_t>(f + 1));
+        EXPECT_EQ(track_solid_obstacle_contact(&p0, &pf, nullptr), 0) << c.what << " at " << f;
+        EXPECT_EQ(track_solid_obstacle_contact(&p0, &pnext, nullptr), 1) << c.what << " at " << f + 1;
+    }
+}
+
+TEST_F(ExactCollisionTest, SpanBetweenTwoWheelsSweptIntoASlalomBlock)
+{
+    place(34);
+    struct span_case {
+        const char* what;
+        int a_from[3], b_from[3], a_to[3], b_to[3];
+        int16_t hits;
+    };
+    const span_case cases[] = {
+        // The wheels pass either side of the block; the axle between them ends on it.
+        {"axle ends across the block", {0, 10, -400}, {120, 10, -400}, {0, 10, -256}, {120, 10, -256}, 1},
+        {"axle already across it", {0, 10, -250}, {120, 10, -250}, {0, 10, -256}, {120, 10, -256}, 0},
+        {"axle beside it", {100, 10, -400}, {220, 10, -400}, {100, 10, -256}, {220, 10, -256}, 0},
+        // Only the end of the tick is tested: an axle that crosses the whole
+        // block within one tick is not found.
+        {"axle passes over it within the tick", {0, 10, -400}, {120, 10, -400}, {0, 10, -100}, {120, 10, -100}, 0},
+    };
+    for (const span_case& c : cases) {
+        int32_t ap[3], bp[3], ac[3], bc[3];
+        at(ap, c.a_from[0], c.a_from[1], c.a_from[2]);
+        at(bp, c.b_from[0], c.b_from[1], c.b_from[2]);
+        at(ac, c.a_to[0], c.a_to[1], c.a_to[2]);
+        at(bc, c.b_to[0], c.b_to[1], c.b_to[2]);
+        const vector3 here = tile_point(0, 10, -100);
+        build_track_object(&here, &here);
+        track_collision_state before;
+        track_collision_capture(&before);
+        int16_t f = -1;
+        ASSERT_EQ(sweep_track_wall_span(ap, bp, ac, bc, &f), c.hits) << c.what;
+        expect_state_kept(before, c.what);
+        if (c.hits == 0) continue;
+        EXPECT_LE(f, 0x3FFF) << c.what;
+        vector3 a, b;
+        sweep_position(&a, ap, ac, f);
+        sweep_position(&b, bp, bc, f);
+        EXPECT_EQ(track_wall_intersects_segment(&a, &b), 0) << c.what << " at " << f;
+        sweep_position(&a, ap, ac, static_cast<int16_t>(f + 1));
+        sweep_position(&b, bp, bc, static_cast<int16_t>(f + 1));
+        EXPECT_EQ(track_wall_intersects_segment(&a, &b), 1) << c.what << " at " << f + 1;
+    }
+}
+
+TEST_F(ExactCollisionTest, WheelRisingIntoTheUndersideOfADeck)
+{
+    // Above 390 the elevated road's deck (plane 8) is selected and passable
+    // beneath; its surface lies 405 above the ground (terrain height 2 + 403).
+    struct underside_case {
+        const char* what;
+        uint8_t physics_id;
+        int x, from_y, to_y;
+        int16_t hits, fraction;
+    };
+    const underside_case cases[] = {
+        {"from 30 to 10 below", 18, 0, 375, 395, 1, 4915},
+        {"from 20 to 5 below", 18, 0, 385, 400, 1, 0},
+        {"not deep enough at the start", 18, 0, 393, 400, 0, 0},
+        {"still too deep at the end", 18, 0, 350, 381, 0, 0},
+        {"moving down", 18, 0, 395, 375, 0, 0},
+        {"beside the deck: flat ground", 18, 200, 375, 395, 0, 0},
+        {"a deck where walls apply", 20, 0, 375, 395, 0, 0},
+    };
+    for (const underside_case& c : cases) {
+        place(c.physics_id);
+        const vector3 from = tile_point(c.x, c.from_y, 0), to = tile_point(c.x, c.to_y, 0);
+        build_track_object(&to, &to);
+        track_collision_state before;
+        track_collision_capture(&before);
+        int16_t f = -1;
+        EXPECT_EQ(sweep_track_underside(&from, &to, &f), c.hits) << c.what;
+        if (c.hits != 0) {
+            EXPECT_EQ(f, c.fraction) << c.what;
+        }
+        expect_state_kept(before, c.what);
+    }
+}
+
+TEST_F(ExactCollisionTest, BodyPointCrossingTheDeck)
+{
+    place(18);
+    struct crossing_case {
+        const char* what;
+        vector3 a, b;
+        int16_t expected;
+    };
+    const crossing_case cases[] = {
+        {"straight down through the deck", tile_point(0, 420, 0), tile_point(0, 395, 0), 1},
+        {"down through the deck onto the ground", tile_point(100, 420, 0), tile_point(100, 380, 0), 1},
+        // The crossing of the deck's plane lies beside the deck.
+        {"off the side and down", tile_point(100, 420, 0), tile_point(300, 380, 0), 0},
+    };
+    for (const crossing_case& c : cases) {
+        build_track_object(&c.b, &c.a);
+        track_collision_state before;
+        track_collision_capture(&before);
+        EXPECT_EQ(body_plane_crossing_is_collision(&c.a, &c.b), c.expected) << c.what;
+        expect_state_kept(before, c.what);
+    }
 }
