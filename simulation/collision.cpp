@@ -73,6 +73,8 @@ void sweep_position(vector3* out, const int32_t* from, const int32_t* to, int16_
     for (int i = 0; i < 3; ++i) {
         const int32_t delta = as_i32(static_cast<int64_t>(to[i]) - from[i]);
         const int32_t product = as_i32(static_cast<int64_t>(delta) * fraction);
+        // The step is kept as a word, so a move beyond 32767 (512 world units)
+        // wraps; no car moves that far in one tick.
         const int16_t q = as_i16(legacy_s32_div_or_zero(product, TRACK_SWEEP_FULL));
         r[i] = as_i16(position_to_word(as_i32(static_cast<int64_t>(from[i]) + q)));
     }
