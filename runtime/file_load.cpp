@@ -8,15 +8,14 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
-#include "platform/le_access.h"
 #include "runtime/fatal.h"
 #include "runtime/hooks.h"
 #include "runtime/mmgr.h"
 #include "runtime/packed_file.h"
-#include "runtime/replay_buffers.h"
+#include "simulation/game_state.h"
 #include "simulation/replay_header.h"
-#include "simulation/track_setup.h"
 #include "runtime/resource_file.h"
+#include "simulation/track_setup.h"
 
 file_find_buffer g_find;
 char g_path_buf[FILE_PATH_BUF_CHARS];
@@ -60,6 +59,20 @@ bool file_exists(const char* path)
     dos_file_close(handle);
     dos_file_error();
     return true;
+}
+
+// Opens a file for reading and takes its size from a seek to the end (-1 when
+// that fails); the handle is left at the end. 0 when it cannot be opened.
+dos_file_handle open_measured(const char* path, int32_t& size)
+{
+    size = -1;
+    const dos_file_handle handle = dos_file_open(path, 0);
+    if (handle == 0) {
+        dos_file_error();
+        return 0;
+    }
+    if (dos_file_seek(handle, 0, 2) == 0) size = dos_file_tell(handle);
+    return handle;
 }
 
 // Writes the bytes to a temporary file next to the target, then renames it over
@@ -168,7 +181,6 @@ uint8_t* load_3dres_once(const char* name, uint32_t)
     return nullptr;
 }
 
-
 } // namespace
 
 int file_build_path(const char* directory, const char* name, const char* extension, char* out, int out_size)
@@ -224,13 +236,9 @@ uint32_t file_size_paragraphs(uint32_t bytes) { return (bytes >> 4) + ((bytes & 
 
 int32_t file_size_of(const char* path)
 {
-    const dos_file_handle handle = dos_file_open(path, 0);
-    if (handle == 0) {
-        dos_file_error();
-        return -1;
-    }
     int32_t size = -1;
-    if (dos_file_seek(handle, 0, 2) == 0) size = dos_file_tell(handle);
+    const dos_file_handle handle = open_measured(path, size);
+    if (handle == 0) return -1;
     dos_file_close(handle);
     if (dos_file_error() != 0) return -1;
     return size;
@@ -238,13 +246,9 @@ int32_t file_size_of(const char* path)
 
 int32_t file_read_into(const char* path, uint8_t* buffer, uint32_t capacity)
 {
-    const dos_file_handle handle = dos_file_open(path, 0);
-    if (handle == 0) {
-        dos_file_error();
-        return -1;
-    }
     int32_t size = -1;
-    if (dos_file_seek(handle, 0, 2) == 0) size = dos_file_tell(handle);
+    const dos_file_handle handle = open_measured(path, size);
+    if (handle == 0) return -1;
     // Mend: a file larger than its destination is an error, never an overflow.
     if (size < 0 || static_cast<uint32_t>(size) > capacity || dos_file_seek(handle, 0, 0) != 0) {
         dos_file_close(handle);
@@ -290,9 +294,7 @@ uint32_t file_decomp_paras(const char* path, int flag)
         if (flag != 0) fatal_error(runtime_hooks.file_size_error_format, path);
         return 0;
     }
-    const uint32_t size = static_cast<uint32_t>(head[1]) | (static_cast<uint32_t>(head[2]) << 8) |
-                          (static_cast<uint32_t>(head[3]) << 16);
-    return file_size_paragraphs(size);
+    return file_size_paragraphs(packed_read_u24(head + 1));
 }
 
 uint32_t file_decomp_paras_fatal(const char* path) { return file_decomp_paras(path, 1); }
@@ -300,13 +302,9 @@ uint32_t file_decomp_paras_nofatal(const char* path) { return file_decomp_paras(
 
 int32_t file_game_resource_size(const char* path, int packed)
 {
-    const dos_file_handle handle = dos_file_open(path, 0);
-    if (handle == 0) {
-        dos_file_error();
-        return -1;
-    }
     int32_t size = -1;
-    if (dos_file_seek(handle, 0, 2) == 0) size = dos_file_tell(handle);
+    const dos_file_handle handle = open_measured(path, size);
+    if (handle == 0) return -1;
     uint8_t head[PACKED_HEAD_BYTES] = {};
     uint16_t got = 0;
     const bool size_ok = size >= GAME_RESOURCE_MIN_BYTES && size <= GAME_RESOURCE_MAX_BYTES;
@@ -319,8 +317,7 @@ int32_t file_game_resource_size(const char* path, int packed)
     const uint8_t kind = head[0];
     const bool kind_ok = kind == PACKED_METHOD_RUN_LENGTH || kind == PACKED_METHOD_PREFIX_CODE ||
                          ((kind & PACKED_MULTI_PASS_FLAG) != 0 && (kind & PACKED_PASS_COUNT_MASK) != 0);
-    const uint32_t unpacked = static_cast<uint32_t>(head[1]) | (static_cast<uint32_t>(head[2]) << 8) |
-                              (static_cast<uint32_t>(head[3]) << 16);
+    const uint32_t unpacked = packed_read_u24(head + 1);
     if (!kind_ok || unpacked < GAME_RESOURCE_MIN_BYTES || unpacked > GAME_RESOURCE_MAX_BYTES) return 0;
     if (file_size_paragraphs(unpacked) + PACKED_WORK_EXTRA_PARAGRAPHS < file_size_paragraphs(static_cast<uint32_t>(size))) return 0;
     return static_cast<int32_t>(unpacked);
@@ -464,14 +461,14 @@ int file_load_replay(const char* directory, const char* name)
     if (file_build_path(directory, name, ".rpl", g_path_buf, FILE_PATH_BUF_CHARS) == 0) fatal_read(name);
     g_is_busy = 1;
     if (replay_header_buffer == nullptr) fatal_read(g_path_buf);
-    const int32_t size = file_read_into(g_path_buf, replay_header_buffer, REPLAY_IMAGE_BYTES);
+    const int32_t size = file_read_into(g_path_buf, replay_header_buffer, static_cast<uint32_t>(REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS));
     // Mend: a replay whose header does not describe a race this program can
     // run (shorter than its header and track, longer than the 12000-tick
     // window or than the file, bad rate, opponent, transmission, car id or
     // track name; terrain codes above 18, fillers pointing off the grid) is
     // refused with the file error before it reaches the race.
     if (size < 0 || replay_header_check(replay_header_buffer, size) != nullptr ||
-        track_map_check(replay_header_buffer + GAME_CONFIG_BYTES) != nullptr)
+        track_map_check(replay_header_buffer + GAME_CONFIG_SIZE) != nullptr)
         fatal_read(g_path_buf);
     replay_gameinfo_decode(&gameconfig, replay_header_buffer);
     replay_filename_from_path(g_path_buf);
@@ -484,8 +481,8 @@ int file_write_replay(const char* path)
     if (replay_header_buffer == nullptr) return 1;
     const uint16_t length = replay_gameinfo_encode(replay_header_buffer, &gameconfig);
     g_is_busy = 1;
-    bool ok = length <= REPLAY_TICK_LIMIT;
-    if (ok) ok = save_file(path, replay_header_buffer, static_cast<int32_t>(REPLAY_HEADER_AND_TRACK_BYTES + length));
+    bool ok = length <= REPLAY_MAX_TICKS;
+    if (ok) ok = save_file(path, replay_header_buffer, static_cast<int32_t>(REPLAY_FILE_OVERHEAD + length));
     if (ok) replay_filename_from_path(path);
     g_is_busy = 0;
     return ok ? 0 : 1;

@@ -48,7 +48,7 @@ file_find_buffer* file_find(const char* pattern);
 file_find_buffer* file_find_next_alt();
 file_find_buffer* file_combine_and_find(const char* directory, const char* name, const char* extension);
 
-// Sizes in paragraphs: (n >> 4) + 1 when n & 15, else n >> 4.
+// Sizes in paragraphs: (n >> 4) + 1 when n & 15, else n >> 4 (32-bit).
 uint32_t file_size_paragraphs(uint32_t bytes);
 uint32_t file_paras(const char* path, int flag);
 uint32_t file_paras_fatal(const char* path);

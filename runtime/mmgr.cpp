@@ -362,10 +362,11 @@ void copy_paras_reverse(uint16_t source_segment, uint16_t destination_segment, u
     move_paras(source_segment, destination_segment, paragraphs);
 }
 
+// The forward twin: whole-paragraph moves equal an overlapping byte move in
+// either direction, so it is the same move.
 void mmgr_copy_paras(uint16_t source_segment, uint16_t destination_segment, uint16_t paragraphs)
 {
-    forget_range(destination_segment, paragraphs);
-    move_paras(source_segment, destination_segment, paragraphs);
+    copy_paras_reverse(source_segment, destination_segment, paragraphs);
 }
 
 uint32_t mmgr_live_bytes_from(const uint8_t* pointer)

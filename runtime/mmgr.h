@@ -11,8 +11,6 @@ constexpr int MMGR_CACHE_SENTINEL = 49;
 constexpr int MMGR_NAME_LENGTH = 12;
 constexpr uint16_t MMGR_PARAGRAPH_BYTES = 16;
 constexpr uint16_t MMGR_CONVENTIONAL_END_SEGMENT = 0xA000;
-// Block moves step through 64 KiB at a time.
-constexpr uint16_t MMGR_COPY_STEP_PARAGRAPHS = 0x1000;
 
 constexpr uint16_t MMGR_STATE_FREE = 0;
 constexpr uint16_t MMGR_STATE_CACHED = 1;

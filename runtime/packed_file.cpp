@@ -15,11 +15,6 @@
 
 namespace {
 
-uint32_t read_u24(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
-}
-
 // Moves whole paragraphs of the chunk upward; inside the memory image this is
 // the memory manager's block move, so the high-resolution layer hears of it.
 void move_paragraphs_up(uint8_t* chunk, uint32_t from_paragraph, uint32_t to_paragraph, uint32_t paragraphs)
@@ -65,7 +60,10 @@ struct bit_reader {
 
 } // namespace
 
-uint32_t packed_paragraphs(uint32_t bytes) { return bytes / MMGR_PARAGRAPH_BYTES + ((bytes % MMGR_PARAGRAPH_BYTES) != 0 ? 1 : 0); }
+uint32_t packed_read_u24(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+}
 
 int32_t file_decomp_rle_single(const uint8_t* input, uint32_t input_bytes, uint8_t* output, uint32_t output_capacity,
                                uint32_t size, const uint8_t escape_table[256])
@@ -112,8 +110,8 @@ int32_t file_decomp_rle(uint8_t* chunk, uint32_t chunk_bytes, uint32_t pass_offs
     if (pass_offset > chunk_bytes || chunk_bytes - pass_offset < ESCAPES_AT) return PACKED_INVALID;
     const uint8_t* pass = chunk + pass_offset;
     const uint32_t available = chunk_bytes - pass_offset;
-    const uint32_t output_size = read_u24(pass + 1);
-    const uint32_t sequence_length = read_u24(pass + 4);
+    const uint32_t output_size = packed_read_u24(pass + 1);
+    const uint32_t sequence_length = packed_read_u24(pass + 4);
     const uint32_t escape_count = pass[8] & PACKED_ESCAPE_COUNT_MASK;
     const bool skip_sequence = (pass[8] & PACKED_SKIP_SEQUENCE_FLAG) != 0 && escape_count >= 1;
     const uint32_t data_at = ESCAPES_AT + escape_count;
@@ -150,7 +148,7 @@ int32_t file_decomp_rle(uint8_t* chunk, uint32_t chunk_bytes, uint32_t pass_offs
             }
             i = close + 2;
         }
-        const uint32_t paragraphs = packed_paragraphs(out);
+        const uint32_t paragraphs = file_size_paragraphs(out);
         if (paragraphs > work_end_paragraph) return PACKED_INVALID;
         const uint32_t stage_paragraph = work_end_paragraph - paragraphs;
         move_paragraphs_up(chunk, 0, stage_paragraph, paragraphs);
@@ -170,7 +168,7 @@ int32_t file_decomp_vle(uint8_t* chunk, uint32_t chunk_bytes, uint32_t pass_offs
     if (pass_offset > chunk_bytes || chunk_bytes - pass_offset < COUNTS_AT) return PACKED_INVALID;
     const uint8_t* pass = chunk + pass_offset;
     const uint32_t available = chunk_bytes - pass_offset;
-    const uint32_t output_size = read_u24(pass + 1);
+    const uint32_t output_size = packed_read_u24(pass + 1);
     const int lengths = pass[4] & PACKED_CODE_LENGTH_MASK;
     const bool delta = (pass[4] & PACKED_DELTA_FLAG) != 0;
     if (lengths < 1 || lengths > PACKED_MAX_CODE_LENGTH) return PACKED_INVALID;
@@ -263,7 +261,7 @@ int packed_unpack_work_area(uint8_t* chunk, uint32_t chunk_bytes, uint32_t work_
         }
         if (produced < 0) return 0;
         if (pass + 1 < passes) {
-            const uint32_t paragraphs = packed_paragraphs(static_cast<uint32_t>(produced));
+            const uint32_t paragraphs = file_size_paragraphs(static_cast<uint32_t>(produced));
             if (paragraphs > work_paragraphs) return 0;
             const uint32_t next_paragraph = work_paragraphs - paragraphs;
             move_paragraphs_up(chunk, 0, next_paragraph, paragraphs);
@@ -304,10 +302,10 @@ uint8_t* file_decomp_internal(const char* path, int fatal, uint32_t tail)
     dos_file_close(handle);
     if (dos_file_error() != 0) return fail(path, fatal, nullptr, decomp_failure::size);
 
-    const uint32_t unpacked_paragraphs = packed_paragraphs(read_u24(head + 1));
+    const uint32_t unpacked_paragraphs = file_size_paragraphs(packed_read_u24(head + 1));
     if (unpacked_paragraphs == 0) return fail(path, fatal, nullptr, decomp_failure::invalid);
     const uint32_t work_paragraphs = unpacked_paragraphs + PACKED_WORK_EXTRA_PARAGRAPHS;
-    const uint32_t final_paragraphs = unpacked_paragraphs + packed_paragraphs(tail);
+    const uint32_t final_paragraphs = unpacked_paragraphs + file_size_paragraphs(tail);
     const uint32_t chunk_paragraphs = final_paragraphs > work_paragraphs ? final_paragraphs : work_paragraphs;
     // Mend: sizes in 32 bits; a chunk beyond 16-bit paragraphs is refused.
     if (chunk_paragraphs > 0xFFFF) return fail(path, fatal, nullptr, decomp_failure::invalid);
@@ -317,7 +315,7 @@ uint8_t* file_decomp_internal(const char* path, int fatal, uint32_t tail)
 
     const int32_t file_size = file_size_of(path);
     if (file_size < 0) return fail(path, fatal, chunk, decomp_failure::read);
-    const uint32_t file_paragraphs = packed_paragraphs(static_cast<uint32_t>(file_size));
+    const uint32_t file_paragraphs = file_size_paragraphs(static_cast<uint32_t>(file_size));
     // Mend: a file larger than the work area would be read past the chunk.
     if (file_paragraphs == 0 || file_paragraphs > work_paragraphs) return fail(path, fatal, chunk, decomp_failure::invalid);
     const uint32_t data_start = (work_paragraphs - file_paragraphs) * MMGR_PARAGRAPH_BYTES;

@@ -22,8 +22,8 @@ constexpr uint8_t PACKED_LONG_CODE_MARK = 64;
 // Result of a pass that would read or write outside its chunk.
 constexpr int32_t PACKED_INVALID = -1;
 
-// paragraphs(n) = n / 16, plus 1 when n is not a multiple of 16 (32-bit).
-uint32_t packed_paragraphs(uint32_t bytes);
+// The u24 little-endian sizes of packed heads and pass records.
+uint32_t packed_read_u24(const uint8_t* p);
 
 // Loads and unpacks a packed file into a chunk named after the path, with
 // `tail` zeroed bytes of room behind the data (tail 0: the cache is asked

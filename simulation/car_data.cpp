@@ -25,15 +25,6 @@ int16_t i16_at(const uint8_t* p, int offset) { return le_read_i16(p + offset); }
 
 bool is_letter_or_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-void block_write_i16(int32_t offset, int16_t value)
-{
-    // DOS quirk: a long route runs past the end of its table and on through
-    // the following tables of the block; those writes are kept (replays depend
-    // on them) but never go beyond the block itself.
-    if (trakdata_ptr == nullptr || offset < 0 || offset + 1 >= TRAKDATA_SIZE) return;
-    le_write_i16(trakdata_ptr + offset, value);
-}
-
 } // namespace
 
 const char* car_spec_check(const uint8_t* resource, uint32_t length)
@@ -140,10 +131,13 @@ void choose_opponent_route(const uint8_t* sped, uint32_t sped_size)
                 const uint32_t cost = c + piece_cost(e);
                 if (next == 0 && cost < best) {
                     path[b + 1] = 0;
-                    int32_t offset = TRAKDATA_OFS_OPPONENT_ROUTE;
-                    for (int32_t i = 0; i <= b + 1; ++i, offset += 2) block_write_i16(offset, path[i]);
-                    block_write_i16(offset, 0);
-                    block_write_i16(offset + 2, 1);
+                    // DOS quirk: a long route runs past the end of its table and
+                    // on through the following tables of the block; those writes
+                    // are kept (replays depend on them) but never leave the block.
+                    int32_t i = 0;
+                    for (; i <= b + 1; ++i) trakdata_set_i16(opponent_route_track_indices, i, path[i]);
+                    trakdata_set_i16(opponent_route_track_indices, i, 0);
+                    trakdata_set_i16(opponent_route_track_indices, i + 1, 1);
                     best = cost;
                 }
             } else {

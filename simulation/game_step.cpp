@@ -51,17 +51,6 @@ void feed_engine_sounds(step_kind kind)
     if (kind != step_kind::silent && runtime_hooks.audio_carstate != nullptr) runtime_hooks.audio_carstate();
 }
 
-uint16_t grid_table(const uint16_t* table, int32_t index) { return index >= 0 && index < TRACK_GRID ? table[index] : 0; }
-
-// Distance still to go to the start/finish line along the start piece.
-int16_t distance_to_line(const car_state* car)
-{
-    const uint16_t angle = static_cast<uint16_t>(track_angle);
-    const int16_t dz = as_i16(grid_table(track_row_centers, start_finish_row) - (car->pos_z >> 6));
-    const int16_t dx = as_i16(grid_table(track_column_centers, start_finish_column) - (car->pos_x >> 6));
-    return as_i16(multiply_and_scale(cos_fast(angle), dz) + multiply_and_scale(sin_fast(angle), dx));
-}
-
 void start_sequence()
 {
     if (race_start_sequence_state == 0) return;
@@ -70,7 +59,7 @@ void start_sequence()
         if (start_flag_animation <= START_FLAG_ROLL) return;
         race_start_sequence_state = 2;
     }
-    const int16_t d = distance_to_line(&state.player);
+    const int16_t d = start_line_distance(&state.player);
     if (d > START_LINE_BRAKE_DISTANCE) {
         const uint8_t input = state.player.drive_speed <= START_ROLL_SPEED ? CAR_INPUT_ACCELERATE : 0;
         update_player_tick_with_legacy_si(input, d);

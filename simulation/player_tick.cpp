@@ -264,17 +264,20 @@ void route_target(car_state* car, uint8_t mode_before, route_step step)
     }
 }
 
-void finish_check(car_state* car)
+void finish_check(const car_state* car)
 {
-    if (car->lap_flag == 0) return;
-    const uint16_t angle = static_cast<uint16_t>(track_angle);
-    const int16_t dz = as_i16(grid_table(track_row_centers, start_finish_row) - (car->pos_z >> 6));
-    const int16_t dx = as_i16(grid_table(track_column_centers, start_finish_column) - (car->pos_x >> 6));
-    const int16_t d = as_i16(multiply_and_scale(cos_fast(angle), dz) + multiply_and_scale(sin_fast(angle), dx));
-    if (d < 0) update_crash_state(3, 0);
+    if (car->lap_flag != 0 && start_line_distance(car) < 0) update_crash_state(3, 0);
 }
 
 } // namespace
+
+int16_t start_line_distance(const car_state* car)
+{
+    const uint16_t angle = static_cast<uint16_t>(track_angle);
+    const int16_t dz = as_i16(grid_table(track_row_centers, start_finish_row) - (car->pos_z >> 6));
+    const int16_t dx = as_i16(grid_table(track_column_centers, start_finish_column) - (car->pos_x >> 6));
+    return as_i16(multiply_and_scale(cos_fast(angle), dz) + multiply_and_scale(sin_fast(angle), dx));
+}
 
 void update_player_steering_input(uint8_t steer)
 {

@@ -1,6 +1,8 @@
 // Builders of car and opponent data files for tests (see the header).
 #include "kit/car_data_builder.h"
 
+#include "kit/resource_builder.h"
+
 namespace car_kit {
 
 namespace {
@@ -9,11 +11,6 @@ void put16(std::vector<uint8_t>& b, size_t at, int32_t v)
 {
     b[at] = static_cast<uint8_t>(v & 0xFF);
     b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 } // namespace
@@ -45,42 +42,18 @@ std::vector<uint8_t> encode_simd(const car_fields& car)
     return b;
 }
 
-std::vector<uint8_t> resource_image(const std::vector<resource_entry>& entries)
-{
-    const size_t n = entries.size();
-    const size_t data_start = 6 + 8 * n;
-    std::vector<uint8_t> b(data_start, 0);
-    put16(b, 4, static_cast<int32_t>(n));
-    uint32_t offset = 0;
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t c = 0; c < 4 && c < entries[i].first.size(); ++c) b[6 + 4 * i + c] = static_cast<uint8_t>(entries[i].first[c]);
-        put32(b, 6 + 4 * n + 4 * i, offset);
-        offset += static_cast<uint32_t>(entries[i].second.size());
-    }
-    for (const resource_entry& e : entries) b.insert(b.end(), e.second.begin(), e.second.end());
-    put32(b, 0, static_cast<uint32_t>(b.size()));
-    return b;
-}
-
-std::vector<uint8_t> text_bytes(const std::string& text)
-{
-    std::vector<uint8_t> b(text.begin(), text.end());
-    b.push_back(0);
-    return b;
-}
-
 std::vector<uint8_t> car_resource(const car_fields& car, const std::string& name)
 {
-    return resource_image({{"simd", encode_simd(car)}, {"gnam", text_bytes(name)}, {"gsna", text_bytes(name)}});
+    return build_resource_file({{"simd", encode_simd(car)}, {"gnam", text_entry(name)}, {"gsna", text_entry(name)}});
 }
 
 std::vector<uint8_t> opponent_resource(const opponent_fields& opp)
 {
-    std::vector<resource_entry> entries;
-    if (opp.has_name) entries.push_back({"enam", text_bytes(opp.name)});
+    std::vector<resource_entry_spec> entries;
+    if (opp.has_name) entries.push_back({"enam", text_entry(opp.name)});
     if (opp.has_path) entries.push_back({"path", std::vector<uint8_t>(8, 0)});
     if (opp.has_sped) entries.push_back({"sped", opp.sped});
-    return resource_image(entries);
+    return build_resource_file(entries);
 }
 
 } // namespace car_kit

@@ -1,11 +1,10 @@
 // Test-kit builders for car data: a "simd" record from readable car fields, a
-// resource-file image from (id, bytes) entries, a car resource file and an
-// opponent resource file ("opp" + N) in the documented formats.
+// car resource file and an opponent resource file ("opp" + N) in the
+// documented formats (images made by the resource builder).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace car_kit {
@@ -34,12 +33,6 @@ struct car_fields {
 
 // The 772-byte "simd" record.
 std::vector<uint8_t> encode_simd(const car_fields& car);
-
-using resource_entry = std::pair<std::string, std::vector<uint8_t>>;
-// A resource-file image: size, count, ids, offsets, then the entries' data.
-std::vector<uint8_t> resource_image(const std::vector<resource_entry>& entries);
-
-std::vector<uint8_t> text_bytes(const std::string& text); // with the NUL
 
 // A car resource file with "simd", "gnam" and "gsna".
 std::vector<uint8_t> car_resource(const car_fields& car, const std::string& name);

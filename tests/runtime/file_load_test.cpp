@@ -18,7 +18,7 @@
 #include "platform/le_access.h"
 #include "runtime/hooks.h"
 #include "runtime/mmgr.h"
-#include "runtime/replay_buffers.h"
+#include "simulation/game_state.h"
 #include "simulation/replay_header.h"
 #include "runtime/resource_file.h"
 #include "platform/dos_memory.h"
@@ -260,6 +260,49 @@ TEST_F(FileLoadTest, TypedResourcesUseTheInstalledLoaders)
     EXPECT_EQ(chunk[0], 'L');
 }
 
+std::string audio_calls;
+
+uint8_t* recording_loader(const char* path)
+{
+    audio_calls += std::string(path) + ";";
+    uint8_t* chunk = mmgr_alloc_pages(path, 1);
+    chunk[0] = static_cast<uint8_t>(path[0]);
+    return chunk;
+}
+
+uint8_t* recording_init(uint8_t* song, uint8_t* voice, const char* name)
+{
+    audio_calls += std::string("init song ") + static_cast<char>(song[0]) + " voice " + static_cast<char>(voice[0]) + " " + name + ";";
+    return song;
+}
+
+void recording_finalize(uint8_t* header) { audio_calls += std::string("finalize ") + static_cast<char>(header[0]); }
+
+TEST_F(FileLoadTest, AudioResourcesLoadTheVoicesBeforeTheSong)
+{
+    audio_calls.clear();
+    runtime_hooks.resource_type_loaders[RESOURCE_TYPE_SONG] = recording_loader;
+    runtime_hooks.resource_type_loaders[RESOURCE_TYPE_VOICE] = recording_loader;
+    runtime_hooks.init_audio_resources = recording_init;
+    runtime_hooks.load_audio_finalize = recording_finalize;
+    file_load_audiores("s.kms", "v.vce", "title");
+    EXPECT_EQ(audio_calls, "v.vce;s.kms;init song s voice v title;finalize s");
+    EXPECT_EQ(is_audioloaded, 1);
+    EXPECT_EQ(voicefileptr[0], 'v');
+    EXPECT_EQ(songfileptr[0], 's');
+}
+
+TEST_F(FileLoadTest, ShapeFilesComePackedThenRaw)
+{
+    const bytes raw = pattern_bytes(40, 1);
+    const bytes packed = pattern_bytes(40, 2);
+    write_file("car.3sh", raw);
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), file_load_3dres("car")));
+    write_packed("car.p3s", packed, {pack_method::run_length});
+    mmgr_init_conventional_arena();
+    EXPECT_TRUE(std::equal(packed.begin(), packed.end(), file_load_3dres("car")));
+}
+
 TEST_F(FileLoadTest, ResourceFilesComeRawThenPacked)
 {
     const bytes raw = build_resource_file({{"what", text_entry("raw")}});
@@ -283,11 +326,19 @@ TEST_F(FileLoadTest, ResourceFilesWithATailEndInZeroedRoom)
     const bytes image = build_resource_file({{"simd", pattern_bytes(30, 2)}});
     write_file("carx.res", image);
     std::memset(memory + 0x10000, 0xCC, 0x1000);
-    uint8_t* file = file_load_resfile_with_tail("carx", 256);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(mmgr_get_chunk_size(file), file_size_paragraphs(static_cast<uint32_t>(image.size())) + 16);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), file));
-    for (uint32_t i = static_cast<uint32_t>(image.size()); i < mmgr_get_chunk_size_bytes(file); ++i) ASSERT_EQ(file[i], 0) << i;
+    // The second load finds the first, filled in and given back, in the cache;
+    // a load with a tail never asks the cache.
+    for (int load = 0; load < 2; ++load) {
+        uint8_t* file = file_load_resfile_with_tail("carx", 256);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(mmgr_get_chunk_size(file), file_size_paragraphs(static_cast<uint32_t>(image.size())) + 16);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), file)) << load;
+        for (uint32_t i = static_cast<uint32_t>(image.size()); i < mmgr_get_chunk_size_bytes(file); ++i) {
+            ASSERT_EQ(file[i], 0) << load << " at " << i;
+        }
+        std::memset(file, 0xEE, mmgr_get_chunk_size_bytes(file));
+        unload_resource(file);
+    }
 }
 
 struct version_case {
@@ -346,21 +397,21 @@ protected:
     void SetUp() override
     {
         FileLoadTest::SetUp();
-        image_.assign(REPLAY_IMAGE_BYTES, 0);
+        image_.assign(static_cast<uint32_t>(REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS), 0);
         replay_header_buffer = image_.data();
-        replay_input_buffer = image_.data() + REPLAY_HEADER_AND_TRACK_BYTES;
+        replay_input_buffer = image_.data() + REPLAY_FILE_OVERHEAD;
     }
     // A replay file: header with the given length, track and that many inputs.
     static bytes replay(uint16_t length, uint16_t inputs_held, uint8_t byte23 = 0)
     {
-        bytes file(REPLAY_HEADER_AND_TRACK_BYTES + inputs_held);
+        bytes file(REPLAY_FILE_OVERHEAD + inputs_held);
         std::memcpy(file.data(), "COUN", 4);
         std::memcpy(file.data() + 13, "TRACK", 5);
         file[22] = 20;
         file[23] = byte23;
         le_write_u16(file.data() + 24, length);
         // Track and input bytes: a pattern of codes a track may hold (0..18).
-        for (size_t i = GAME_CONFIG_BYTES; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13 % 19);
+        for (size_t i = GAME_CONFIG_SIZE; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13 % 19);
         return file;
     }
     bytes image_;
@@ -371,13 +422,13 @@ TEST_F(ReplayFileTest, SavedReplayLoadsBackWithItsName)
     replay_gameinfo_decode(&gameconfig, replay(3, 0).data());
     gameconfig.byte23 = 0x55;
     image_[23] = 0x77;
-    for (uint32_t i = 0; i < TRACK_MAP_BYTES + 3; ++i) image_[GAME_CONFIG_BYTES + i] = static_cast<uint8_t>(i % 19);
+    for (uint32_t i = 0; i < TRACK_MAP_SIZE + 3; ++i) image_[GAME_CONFIG_SIZE + i] = static_cast<uint8_t>(i % 19);
     make_dir("replays");
     ASSERT_EQ(file_write_replay("replays/race1.rpl"), 0);
     EXPECT_STREQ(replay_filename, "race1");
     EXPECT_EQ(g_is_busy, 0);
     const bytes saved = read_file("replays/race1.rpl");
-    ASSERT_EQ(saved.size(), REPLAY_HEADER_AND_TRACK_BYTES + 3);
+    ASSERT_EQ(saved.size(), REPLAY_FILE_OVERHEAD + 3);
     EXPECT_EQ(saved[23], 0x77) << "byte 23 is not carried into the header";
 
     std::memset(image_.data(), 0, image_.size());
@@ -388,7 +439,7 @@ TEST_F(ReplayFileTest, SavedReplayLoadsBackWithItsName)
     EXPECT_EQ(gameconfig.replay_length, 3);
     EXPECT_EQ(gameconfig.byte23, 0x99) << "byte 23 of gameconfig keeps its value";
     EXPECT_EQ(std::memcmp(gameconfig.player_car_id, "COUN", 4), 0);
-    EXPECT_EQ(replay_input_buffer[2], saved[REPLAY_HEADER_AND_TRACK_BYTES + 2]);
+    EXPECT_EQ(replay_input_buffer[2], saved[REPLAY_FILE_OVERHEAD + 2]);
     EXPECT_EQ(g_is_busy, 0);
 }
 
@@ -423,7 +474,7 @@ TEST_F(ReplayFileTest, SavingIntoAMissingDirectoryLeavesNoFile)
     EXPECT_EQ(file_write_replay("nowhere/race.rpl"), 1);
     EXPECT_EQ(g_is_busy, 0);
     EXPECT_TRUE(only_files({}));
-    gameconfig.replay_length = REPLAY_TICK_LIMIT + 1;
+    gameconfig.replay_length = REPLAY_MAX_TICKS + 1;
     EXPECT_EQ(file_write_replay("long.rpl"), 1) << "more ticks than the image holds";
     EXPECT_TRUE(only_files({}));
 }
@@ -447,7 +498,7 @@ TEST_F(ReplayFileTest, ImpossibleReplaysAreFileErrors)
         const char* what;
         bytes file;
     } cases[] = {
-        {"shorter than header and track", bytes(REPLAY_HEADER_AND_TRACK_BYTES - 1, 0)},
+        {"shorter than header and track", bytes(REPLAY_FILE_OVERHEAD - 1, 0)},
         {"length above 12000", replay(12001, 12001)},
         {"more inputs claimed than held", replay(100, 99)},
         {"longer than the replay image", replay(12000, 12001)},

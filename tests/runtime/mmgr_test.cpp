@@ -144,6 +144,35 @@ TEST_F(MmgrTest, FreeingTheTopChunkCachesItEvenWithoutAFreeSlot)
     EXPECT_EQ(cached[0], 48);
 }
 
+TEST_F(MmgrTest, ALowerChunkIsCachedOnlyWithAFreeSlotAndRoomAboveTheLiveStack)
+{
+    const struct {
+        const char* what;
+        uint16_t gap;     // paragraphs between the live top and the arena end
+        int chunks_above; // live chunks above the freed one
+        bool cached;
+    } cases[] = {
+        {"gap equal to its size", 0x10, 2, true},
+        {"gap one paragraph short", 0x0F, 2, false},
+        {"no free slot between the stacks", 0x100, 47, false},
+    };
+    for (const auto& c : cases) {
+        mmgr_init_conventional_arena();
+        uint8_t* low = filled("low", 0x10, 0x4C);
+        for (int i = 1; i < c.chunks_above; ++i) mmgr_alloc_pages("above", 1);
+        mmgr_alloc_pages("fill", static_cast<uint16_t>(mmgr_get_ofs_diff() - c.gap));
+        const uint16_t top = mmgr_last_live_chunk;
+        uint8_t* cached = mmgr_free(low);
+        EXPECT_EQ(cached != nullptr, c.cached) << c.what;
+        EXPECT_EQ(mmgr_last_live_chunk, top) << c.what << ": the top stays";
+        EXPECT_EQ(resources[1].state, MMGR_STATE_FREE) << c.what << ": its slot is a hole";
+        if (cached == nullptr) continue;
+        EXPECT_EQ(seg(cached), 0xA000 - 0x10) << c.what;
+        EXPECT_EQ(cached[0x10 * 16 - 1], 0x4C) << c.what;
+        EXPECT_EQ(mmgr_first_cached_chunk, 48) << c.what;
+    }
+}
+
 TEST_F(MmgrTest, FreeingALowerChunkWithTooSmallAGapOnlyFreesIt)
 {
     uint8_t* low = filled("low", 0x100, 1);
@@ -181,6 +210,44 @@ TEST_F(MmgrTest, RevivalCompactsTheCacheAgainstTheArenaEnd)
     uint8_t* a_again = mmgr_get_chunk_by_name("a");
     EXPECT_EQ(a_again[0], 0xA1);
     EXPECT_EQ(a_again[31], 0xA1);
+}
+
+// With no free slot between the stacks, a revived chunk takes the lowest
+// cached slot: whatever else was cached there is lost.
+TEST_F(MmgrTest, RevivalWithoutAFreeSlotTakesTheLowestCachedSlot)
+{
+    const struct {
+        const char* revive;
+        const char* kept; // still cached afterwards, or null
+        const char* lost;
+    } cases[] = {
+        {"near", nullptr, "far"}, // "far" sits in the slot above the live top
+        {"far", "near", nullptr}, // the match is that slot itself
+    };
+    for (const auto& c : cases) {
+        mmgr_init_conventional_arena();
+        for (int i = 1; i < 47; ++i) mmgr_alloc_pages("c", 1);
+        uint8_t* far = filled("far", 2, 0xFA);
+        uint8_t* near = filled("near", 3, 0x0E);
+        mmgr_free(near);
+        mmgr_free(far);
+        ASSERT_EQ(mmgr_first_cached_chunk, mmgr_last_live_chunk + 1);
+        uint8_t* revived = mmgr_get_chunk_by_name(c.revive);
+        ASSERT_NE(revived, nullptr) << c.revive;
+        EXPECT_EQ(seg(revived), 0x1000 + 46) << c.revive;
+        EXPECT_EQ(mmgr_last_live_chunk, 47) << c.revive;
+        EXPECT_EQ(revived[0], std::string(c.revive) == "far" ? 0xFA : 0x0E) << c.revive;
+        if (c.lost != nullptr) {
+            EXPECT_EQ(mmgr_has_cached_resource(c.lost), 0) << c.revive;
+        }
+        if (c.kept == nullptr) {
+            EXPECT_EQ(mmgr_first_cached_chunk, MMGR_CACHE_SENTINEL) << c.revive;
+            continue;
+        }
+        EXPECT_EQ(mmgr_first_cached_chunk, 48) << c.revive;
+        EXPECT_EQ(resources[48].segment, 0xA000 - 3) << c.revive;
+        EXPECT_NE(mmgr_get_chunk_by_name(c.kept), nullptr) << c.revive;
+    }
 }
 
 TEST_F(MmgrTest, LiveChunksDiscardTheCacheOldestPositionFirst)
@@ -225,9 +292,21 @@ TEST_F(MmgrTest, ResizeShrinksAnyChunkButGrowsOnlyTheTop)
 
 TEST_F(MmgrTest, GrowingPastTheArenaEndIsFatal)
 {
-    uint8_t* top = mmgr_alloc_pages("top", 0x10);
-    EXPECT_EXIT(mmgr_resize_memory(nullptr, seg(top), 0x9001), ::testing::ExitedWithCode(1),
-                "resizememory - NO MEMORY LEFT TO EXPAND HW=a001");
+    const struct {
+        uint16_t below; // paragraphs live under the growing chunk
+        uint16_t grow_to;
+        const char* message;
+    } cases[] = {
+        {0, 0x9001, "resizememory - NO MEMORY LEFT TO EXPAND HW=a001"},
+        // 0x8000 + 0xFFFF wraps to 0x7FFF in 16 bits: a chunk past the image.
+        {0x7000, 0xFFFF, "resizememory - NO MEMORY LEFT TO EXPAND"},
+    };
+    for (const auto& c : cases) {
+        mmgr_init_conventional_arena();
+        if (c.below != 0) mmgr_alloc_pages("below", c.below);
+        uint8_t* top = mmgr_alloc_pages("top", 0x10);
+        EXPECT_EXIT(mmgr_resize_memory(nullptr, seg(top), c.grow_to), ::testing::ExitedWithCode(1), c.message) << c.grow_to;
+    }
 }
 
 TEST_F(MmgrTest, CompactionMovesALiveChunkDownIntoTheHoleBelowIt)
@@ -246,18 +325,56 @@ TEST_F(MmgrTest, CompactionMovesALiveChunkDownIntoTheHoleBelowIt)
     EXPECT_EQ(mmgr_compact_live_chunk(moved), moved) << "nothing free below: unchanged";
 }
 
+uint8_t* subject; // the chunk a reporting case works on
+
+// Every change to arena memory names its range (linear start, bytes), in order.
 TEST_F(MmgrTest, EveryChangeIsReportedToTheHighResolutionLayer)
 {
-    runtime_hooks.hires_forget_range = record_forget;
-    uint8_t* p = mmgr_alloc_pages("a", 2);
-    ASSERT_EQ(forgotten.size(), 1u);
-    EXPECT_EQ(forgotten[0], std::make_pair(0x10000u, 32u));
-    forgotten.clear();
-    mmgr_free(p);
-    // The freed range, then the cache destination of the move.
-    ASSERT_EQ(forgotten.size(), 2u);
-    EXPECT_EQ(forgotten[0], std::make_pair(0x10000u, 32u));
-    EXPECT_EQ(forgotten[1], std::make_pair(0xA0000u - 32u, 32u));
+    using range = std::pair<uint32_t, uint32_t>;
+    const struct {
+        const char* what;
+        void (*prepare)(); // not recorded
+        void (*act)();
+        std::vector<range> expected;
+    } cases[] = {
+        {"arena set-up", [] {}, [] { mmgr_init_conventional_arena(); }, {{0x10000, 0x90000}}},
+        {"allocation", [] {}, [] { subject = mmgr_alloc_pages("a", 2); }, {{0x10000, 32}}},
+        // The freed range, then the cache destination of the move.
+        {"free into the cache", [] { subject = mmgr_alloc_pages("a", 2); }, [] { mmgr_free(subject); },
+         {{0x10000, 32}, {0xA0000 - 32, 32}}},
+        {"release", [] { subject = mmgr_alloc_pages("a", 2); }, [] { mmgr_release(subject); }, {{0x10000, 32}}},
+        {"growth", [] { subject = mmgr_alloc_pages("a", 2); }, [] { mmgr_resize_memory(nullptr, seg(subject), 5); },
+         {{0x10020, 48}}},
+        {"shrinking", [] { subject = mmgr_alloc_pages("a", 5); }, [] { mmgr_resize_memory(nullptr, seg(subject), 2); },
+         {{0x10020, 48}}},
+        {"revival", [] { mmgr_free(mmgr_alloc_pages("a", 2)); }, [] { mmgr_get_chunk_by_name("a"); }, {{0x10000, 32}}},
+        // The revived range, then "a" moved up against the arena end.
+        {"revival with cache compaction",
+         [] {
+             uint8_t* a = mmgr_alloc_pages("a", 1);
+             mmgr_free(mmgr_alloc_pages("b", 1));
+             mmgr_free(a);
+         },
+         [] { mmgr_get_chunk_by_name("b"); }, {{0x10000, 16}, {0xA0000 - 16, 16}}},
+        // The old range, then the new one.
+        {"compaction",
+         [] {
+             mmgr_alloc_pages("keep", 1);
+             uint8_t* hole = mmgr_alloc_pages("hole", 2);
+             subject = mmgr_alloc_pages("top", 1);
+             mmgr_release(hole);
+         },
+         [] { mmgr_compact_live_chunk(subject); }, {{0x10030, 16}, {0x10010, 16}}},
+    };
+    for (const auto& c : cases) {
+        runtime_hooks.hires_forget_range = nullptr;
+        mmgr_init_conventional_arena();
+        c.prepare();
+        forgotten.clear();
+        runtime_hooks.hires_forget_range = record_forget;
+        c.act();
+        EXPECT_EQ(forgotten, c.expected) << c.what;
+    }
 }
 
 TEST_F(MmgrTest, FortyNinthChunkIsFatalWithoutCachedChunks)

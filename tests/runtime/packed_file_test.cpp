@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -70,7 +71,7 @@ protected:
             return false;
         }
         const uint32_t size = static_cast<uint32_t>(file[1] | (file[2] << 8) | (file[3] << 16));
-        EXPECT_EQ(mmgr_get_chunk_size(chunk), packed_paragraphs(size));
+        EXPECT_EQ(mmgr_get_chunk_size(chunk), file_size_paragraphs(size));
         out.assign(chunk, chunk + size);
         mmgr_release(chunk);
         return true;
@@ -172,17 +173,33 @@ TEST_F(PackedFileTest, WithoutATailTheCachedChunkIsRevived)
     EXPECT_EQ(file_decomp_internal("cached.pre", 0, 256), nullptr) << "a tail never asks the cache";
 }
 
-TEST_F(PackedFileTest, TailRoomBehindTheWorkAreaIsZero)
+// Behind the data of a tail load lies what the work area left: the packed file
+// where the loader put it (ending at paragraph P + 4), partly overwritten by
+// the output, the prefix-code pass's one extra byte, and zeros after that.
+TEST_F(PackedFileTest, TailLoadsKeepTheWorkAreaBehindTheData)
 {
-    const bytes data = concat({repeat('t', 100), {1, 2, 3}});
-    write_packed("tail.pre", data, {pack_method::run_length, pack_method::prefix_code});
-    std::memset(memory + 0x10000, 0xCC, 0x1000); // what the arena held before
-    uint8_t* chunk = file_decomp_internal("tail.pre", 0, 256);
-    ASSERT_NE(chunk, nullptr);
-    const uint32_t p = packed_paragraphs(static_cast<uint32_t>(data.size()));
-    EXPECT_EQ(mmgr_get_chunk_size(chunk), p + 16);
-    EXPECT_EQ(bytes(chunk, chunk + data.size()), data);
-    for (uint32_t i = (p + PACKED_WORK_EXTRA_PARAGRAPHS) * 16; i < (p + 16) * 16; ++i) ASSERT_EQ(chunk[i], 0) << i;
+    const bytes data = concat({repeat('t', 60), {1, 2, 3}, repeat('u', 37)});
+    const uint32_t p = file_size_paragraphs(static_cast<uint32_t>(data.size()));
+    const uint32_t work_end = (p + PACKED_WORK_EXTRA_PARAGRAPHS) * 16;
+    for (pack_method method : {pack_method::run_length, pack_method::prefix_code, pack_method::prefix_code_delta}) {
+        const bytes file = pack_file(data, {method});
+        write_file("tail.pre", file);
+        std::memset(memory + 0x10000, 0xCC, 0x1000); // what the arena held before
+        uint8_t* chunk = file_decomp_internal("tail.pre", 0, 256);
+        ASSERT_NE(chunk, nullptr);
+        ASSERT_EQ(mmgr_get_chunk_size(chunk), p + 16);
+        bytes expected((p + 16) * 16, 0);
+        std::copy(file.begin(), file.end(), expected.begin() + (work_end - file_size_paragraphs(static_cast<uint32_t>(file.size())) * 16));
+        std::copy(data.begin(), data.end(), expected.begin());
+        if (method != pack_method::run_length) {
+            // The stream ends in zero bits: the extra symbol is the first of the alphabet.
+            const uint8_t first_symbol = file[5 + (file[4] & 0x7F)];
+            expected[data.size()] = method == pack_method::prefix_code_delta ? static_cast<uint8_t>(first_symbol + data.back())
+                                                                               : first_symbol;
+        }
+        EXPECT_EQ(bytes(chunk, chunk + expected.size()), expected) << static_cast<int>(method);
+        mmgr_release(chunk);
+    }
 }
 
 struct invalid_case {
@@ -198,6 +215,7 @@ std::vector<invalid_case> invalid_pack_types()
         {"empty file", {}},
         {"multi-pass head with no passes", {0x80, 16, 0, 0}},
         {"final size 0", {1, 0, 0, 0, 0, 0, 0, 0, 0x81, 0xF1}},
+        {"work area beyond 16-bit paragraphs", raw_pass(1, 0xFFFF0, bytes(12, 0))},
         {"second pass of method 0", multi_pass_file(8, {good_rle, raw_pass(0, 8, {})})},
         {"file larger than the work area", concat({good_rle, bytes(80, 0)})},
         {"pass output beyond the chunk", multi_pass_file(8, {rle_pass(0x8000, {0xF1}, true, {0xF1, 8, 'a'})})},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/car_data_builder.h"
+#include "kit/resource_builder.h"
 #include "kit/temp_dir.h"
 #include "platform/dos_runtime.h"
 #include "platform/le_access.h"
@@ -68,7 +69,7 @@ TEST_F(CarSetupTest, LongCarNameIsCutToItsBuffer)
 {
     const std::string name(40, 'n');
     std::vector<uint8_t> unterminated(name.begin(), name.end());
-    load_car(car_kit::resource_image({{"simd", car_kit::encode_simd({})}, {"gnam", unterminated}}), 0);
+    load_car(build_resource_file({{"simd", car_kit::encode_simd({})}, {"gnam", unterminated}}), 0);
     EXPECT_EQ(std::string(gnam_string), name.substr(0, CAR_NAME_SIZE - 1));
 }
 
@@ -79,12 +80,12 @@ TEST_F(CarSetupTest, DamagedCarDataIsRefused)
     car_kit::car_fields seven;
     seven.gear_count = 7;
     const std::vector<uint8_t> files[] = {
-        car_kit::resource_image({{"simd", short_simd}, {"gnam", car_kit::text_bytes("x")}}),
+        build_resource_file({{"simd", short_simd}, {"gnam", text_entry("x")}}),
         car_kit::car_resource(seven, "x"),
     };
     for (const std::vector<uint8_t>& file : files)
         EXPECT_EXIT(load_car(file, 0), ::testing::ExitedWithCode(1), "Invalid car data \\(simd\\)");
-    EXPECT_EXIT(load_car(car_kit::resource_image({{"gnam", car_kit::text_bytes("x")}}), 0), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(load_car(build_resource_file({{"gnam", text_entry("x")}}), 0), ::testing::ExitedWithCode(1),
                 "locateshape - simd SHAPE NOT FOUND");
 }
 

@@ -217,6 +217,8 @@ TEST_F(EngineTest, WheelSpeedStopsAtZeroAndStaysInTheNegativeBand)
         {"negative band beyond 0xF500 is pinned", 0, 0, 32, 0xF4F0, 0xF500},
         {"negative band wrapping past zero is pinned", 0, 0, 32, 0xFFF0, 0xF500},
         {"negative band moving down", 0, 0, -16, 0x9000, 0x8FF0},
+        {"throttle spins the wheels up below 64000", CAR_INPUT_ACCELERATE, 0, -1000, 63999, 63767},
+        {"from 64000 throttle no longer spins them up", CAR_INPUT_ACCELERATE, 0, -1000, 64000, 63000},
     };
     for (const wheel_case& c : cases) {
         SetUp();
@@ -247,6 +249,48 @@ TEST_F(EngineTest, ThrottleInTheAirSpinsTheWheelsUntilTheNegativeBandPinsThem)
         EXPECT_EQ(car.drive_speed, e);
         EXPECT_EQ(car.speed, 500);
         EXPECT_EQ(car.accelerating, 1);
+    }
+}
+
+TEST_F(EngineTest, TorqueByteByGearRevsAndWheelspin)
+{
+    struct torque_case {
+        const char* what;
+        uint8_t gear;
+        uint16_t rpm;
+        uint8_t skid_before;
+        uint16_t mass;
+        int16_t slope;
+        uint16_t expected_speed;
+        uint8_t expected_skid;
+    };
+    // Ratio high byte 0x30; low-speed torque 60, every table entry 80. With a
+    // mass of 100: 60 gives (2880 >> 4) * 25 / 100 >> 1 = 22, 80 gives 30 and
+    // the blend (80 + 60) >> 1 = 70 gives 26.
+    const torque_case cases[] = {
+        {"first gear below 2600 rpm: low-speed torque", 1, 2599, 0, 100, 0, 1022, 0},
+        {"first gear at 2600 rpm: the table", 1, 2600, 0, 100, 0, 1030, 0},
+        {"second gear at low revs: the table", 2, 2000, 0, 100, 0, 1030, 0},
+        {"wheelspin up to 4999 rpm blends in the low-speed torque", 2, 4999, 3, 100, 0, 1026, 2},
+        {"wheelspin from 5000 rpm: the table alone", 2, 5000, 3, 100, 0, 1030, 2},
+        {"first gear below 2600 rpm is not blended", 1, 2599, 3, 100, 0, 1022, 2},
+        {"an acceleration of 296 is no wheelspin", 2, 3000, 0, 25, 352, 1296, 0},
+        {"above 296 the wheels spin", 2, 3000, 0, 25, 354, 1297, 5},
+    };
+    for (const torque_case& c : cases) {
+        car_kit::car_fields f;
+        f.aero_coefficient = 0;
+        f.mass = c.mass;
+        use(f);
+        car.gear = c.gear;
+        car.gear_ratio_hi = 0x30;
+        car.rpm = c.rpm;
+        car.slope_accel = c.slope;
+        car.skid_timer = c.skid_before;
+        car.drive_speed = car.speed = car.prev_speed = 1000;
+        update_car_speed(CAR_INPUT_ACCELERATE, 0, &car, &spec);
+        EXPECT_EQ(car.speed, c.expected_speed) << c.what;
+        EXPECT_EQ(car.skid_timer, c.expected_skid) << c.what;
     }
 }
 

@@ -1,6 +1,7 @@
 // The player's tick: the steering wheel at 20 and 10 ticks per second, a car
 // that has ended its race, and the route bookkeeping along a route line
-// (progress, skipped pieces and their penalty, laps, driving backward).
+// (progress, skipped pieces and their penalty, laps, driving backward) up to
+// the finish line.
 #include "simulation/player_tick.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include "kit/route_line.h"
 #include "simulation/car_data.h"
 #include "simulation/engine.h"
+#include "simulation/crash_state.h"
 #include "simulation/game_state.h"
+#include "simulation/track_setup.h"
 
 namespace {
 
@@ -195,15 +198,29 @@ TEST_F(PlayerTickTest, DrivingBackwardSetsTheBackwardModeAndHint)
 
 TEST_F(PlayerTickTest, TurningAroundEndsTheBackwardMode)
 {
-    start_at(5);
-    state.player.yaw = 256;
-    on_piece(4);
-    ASSERT_EQ(state.player_route_mode, 2);
-    state.player.yaw = 768 + 100; // within 127 of the route's direction
-    on_piece(3);
-    EXPECT_EQ(state.player_route_mode, 0);
-    EXPECT_EQ(state.route_retry, 1);
-    EXPECT_EQ(state.player.route_index, 3);
+    struct turn_case {
+        int16_t yaw;
+        uint8_t mode;
+    };
+    // The route runs east: along it means a yaw within 127 of 768 (yaw 0 faces
+    // +z, 256 faces -x), whichever way round the difference is taken.
+    const turn_case cases[] = {{768 + 100, 0}, {768 + 127, 0}, {768 - 127, 0}, {768 + 128, 2}, {768 - 128, 2}, {256, 2}};
+    for (const turn_case& c : cases) {
+        SetUp();
+        start_at(5);
+        state.player.yaw = 256;
+        on_piece(4);
+        ASSERT_EQ(state.player_route_mode, 2);
+        state.player.yaw = c.yaw;
+        on_piece(3);
+        EXPECT_EQ(state.player_route_mode, c.mode) << c.yaw;
+        if (c.mode == 0) {
+            EXPECT_EQ(state.route_retry, 1) << c.yaw;
+            EXPECT_EQ(state.player.route_index, 3) << c.yaw;
+        } else {
+            EXPECT_EQ(state.direction_indicator, 3) << c.yaw;
+        }
+    }
 }
 
 TEST_F(PlayerTickTest, RouteTargetFollowsThePointsAcrossPieces)
@@ -298,6 +315,47 @@ TEST_F(PlayerTickTest, FinishedCarKeepsBrakingWhileItRolls)
     EXPECT_LT(state.player.speed, 3000);
     EXPECT_LT(state.player.steering, 100) << "no steering input: the wheel recentres";
     EXPECT_EQ(state.travDist, state.player.speed);
+}
+
+struct race_end_request {
+    int16_t type;
+    int16_t car;
+};
+std::vector<race_end_request> race_end_requests;
+void record_race_end(int16_t type, int16_t car) { race_end_requests.push_back({type, car}); }
+
+TEST_F(PlayerTickTest, PassingTheLineAfterALapAsksForTheFinish)
+{
+    struct finish_case {
+        const char* what;
+        int16_t from_piece;   // piece confirmed before the tick
+        int past_line;        // units east of the line, which runs north-south through piece 0
+        bool finish;
+    };
+    const finish_case cases[] = {
+        {"closing the lap one unit past the line", PIECES - 1, 1, true},
+        {"closing the lap on the line itself", PIECES - 1, 0, false},
+        {"closing the lap before the line", PIECES - 1, -1, false},
+        {"past the line without a lap", 0, 1, false},
+    };
+    for (const finish_case& c : cases) {
+        SetUp();
+        track_angle = 256; // the route runs east: yaw -256 faces along it
+        start_finish_column = 0;
+        start_finish_row = ROW;
+        race_end_requests.clear();
+        update_crash_state_observer = record_race_end;
+        start_at(c.from_piece);
+        place(0);
+        state.player.pos_x += c.past_line * 64;
+        update_player_tick_with_legacy_si(0, 80);
+        EXPECT_EQ(state.player.lap_flag, c.from_piece == 0 ? 0 : 1) << c.what;
+        ASSERT_EQ(race_end_requests.size(), c.finish ? 1u : 0u) << c.what;
+        if (c.finish) {
+            EXPECT_EQ(race_end_requests[0].type, 3) << c.what;
+            EXPECT_EQ(race_end_requests[0].car, 0) << c.what;
+        }
+    }
 }
 
 TEST_F(PlayerTickTest, ResidueWordsOfTheTick)

@@ -5,6 +5,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
 #include "runtime/file_load.h"
+#include "runtime/hooks.h"
 #include "simulation/owoot_rule.h"
 
 #include <SDL3/SDL.h>
@@ -27,6 +28,32 @@ bool build_output_path(char* out, size_t size, const char* name, const char* ext
 }
 
 } // namespace
+
+void zembrit_fatal_error_v(const char* format, va_list args)
+{
+    dos_write_stdout(format, static_cast<uint16_t>(std::strlen(format)));
+    // The string argument is taken only when "%s" is the format's first
+    // conversion, so a format that starts with a number never reads it as text.
+    const char* first = std::strchr(format, '%');
+    if (first != nullptr && first[1] == 's') {
+        const char* text = va_arg(args, const char*);
+        if (text == nullptr) text = "(null)";
+        dos_write_stdout(" ", 1);
+        dos_write_stdout(text, static_cast<uint16_t>(std::strlen(text)));
+    }
+    dos_write_stdout("\r\n", 2);
+    headless_exit(1);
+}
+
+void zembrit_install_hooks()
+{
+    runtime_hooks.fatal_error_v = zembrit_fatal_error_v;
+    runtime_hooks.file_read_error_format = "File error: %s";
+    runtime_hooks.file_write_error_format = "File write error: %s";
+    runtime_hooks.file_size_error_format = "File size error: %s";
+    runtime_hooks.invalid_pack_type_error_format = "Invalid packed resource: %s";
+    runtime_hooks.resource_load_no_retry = 1;
+}
 
 void zembrit_strip_rpl(char* name)
 {
@@ -73,6 +100,7 @@ int16_t vrombomain(int16_t argc, char** argv)
 void zembrit_sdl_main(int argc, char** argv)
 {
     sdl3_batch_mode = 1;
+    zembrit_install_hooks();
     if (argc >= 2 && std::strcmp(argv[1], "--data-dir") == 0) {
         if (argc < 3 || dos_change_directory(argv[2]) != 0) {
             write_error("Cannot open --data-dir directory\n");

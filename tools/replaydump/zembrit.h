@@ -2,6 +2,7 @@
 // the rule verdict file.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 constexpr int ZEMBRIT_NAME_MAX = 123;
@@ -13,5 +14,11 @@ constexpr int ZEMBRIT_NAME_MAX = 123;
 int16_t vrombomain(int16_t argc, char** argv);
 // Removes a final ".rpl" (any case) from a name longer than 3 characters, in place.
 void zembrit_strip_rpl(char* name);
+// Installs what differs in this program: its own fatal error and file-layer
+// messages, and resource loading without the disk-error dialog and retry.
+void zembrit_install_hooks();
+// The tool's fatal error: the format as it stands (plus a blank and the string
+// argument when the format holds "%s"), "\r\n", status 1; no handlers run.
+[[noreturn]] void zembrit_fatal_error_v(const char* format, va_list args);
 // Writes "pass" or "fail" into name + ".owo"; 1 on success or with the rule off.
 uint16_t zembrit_write_owoot_result(const char* name, int verdict);

@@ -3,7 +3,11 @@
 
 #include "kit/temp_dir.h"
 #include "platform/dos_runtime.h"
+#include "runtime/fatal.h"
+#include "runtime/file_load.h"
 #include "simulation/owoot_rule.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -107,4 +111,38 @@ TEST_F(Zembrit, SwitchesAreOnlyReadAfterTheName)
     EXPECT_EQ(owoot_enabled, 1);
     configure_owoot(2, argv);
     EXPECT_EQ(owoot_enabled, 0);
+}
+
+TEST(ZembritFatal, PrintsTheFormatAndThePathOnStandardOutput)
+{
+    struct {
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"File error: %s", "^File error: %s carABCD\r\n$"},
+        {"locateshape - %-4.4s SHAPE NOT FOUND\r\n", "^locateshape - %-4.4s SHAPE NOT FOUND\r\n\r\n$"},
+        {"%d of %s", "^%d of %s\r\n$"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                dup2(2, 1);
+                zembrit_install_hooks();
+                add_exit_handler([] { std::fputs("handler ran", stdout); });
+                fatal_error(c.format, "carABCD");
+            },
+            ::testing::ExitedWithCode(1), c.expected)
+            << c.format;
+    }
+}
+
+TEST_F(Zembrit, MissingFileEndsWithTheToolsOwnText)
+{
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            zembrit_install_hooks();
+            file_read_fatal("carXYZW.res", nullptr, 0);
+        },
+        ::testing::ExitedWithCode(1), "^File error: %s carXYZW.res\r\n$");
 }

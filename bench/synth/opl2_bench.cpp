@@ -1,0 +1,75 @@
+// Speed of the synthesizer: one chip playing nine voices, native samples per
+// second reported as a multiple of real time at the chip's native rate, plus the
+// game's 10 ms host-rate block.
+#include "velto_opl2.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+uint8_t slot_offset(uint32_t slot) {
+    return static_cast<uint8_t>((slot / 6) * 8 + slot % 6);
+}
+
+// Nine sustained voices with feedback, vibrato and tremolo on some of them.
+std::unique_ptr<opl2_chip> nine_voice_chip(uint32_t host_rate) {
+    auto chip = std::make_unique<opl2_chip>();
+    opl2_chip* c = chip.get();
+    OPL2_Reset(c, host_rate);
+    OPL2_WriteReg(c, 0x01, 0x20);
+    OPL2_WriteReg(c, 0xBD, 0xC0);
+    static const uint16_t fnums[9] = {0x157, 0x16B, 0x181, 0x198, 0x1B0, 0x1CA, 0x1E5, 0x202, 0x220};
+    for (uint32_t ch = 0; ch < 9; ++ch) {
+        const uint32_t mod = (ch / 3) * 6 + ch % 3;
+        for (const uint32_t slot : {mod, mod + 3}) {
+            const uint8_t off = slot_offset(slot);
+            const bool carrier = slot != mod;
+            OPL2_WriteReg(c, 0x20 + off, static_cast<uint8_t>(0x20 | (ch & 1 ? 0xC0 : 0) | (carrier ? 1 : 2)));
+            OPL2_WriteReg(c, 0x40 + off, carrier ? 0x04 : 0x18);
+            OPL2_WriteReg(c, 0x60 + off, 0xF2);
+            OPL2_WriteReg(c, 0x80 + off, 0x24);
+            OPL2_WriteReg(c, 0xE0 + off, static_cast<uint8_t>(ch % 4));
+        }
+        OPL2_WriteReg(c, static_cast<uint16_t>(0xC0 + ch), static_cast<uint8_t>((ch % 7) << 1));
+        OPL2_WriteReg(c, static_cast<uint16_t>(0xA0 + ch), static_cast<uint8_t>(fnums[ch] & 0xFF));
+        OPL2_WriteReg(c, static_cast<uint16_t>(0xB0 + ch), static_cast<uint8_t>(0x20 | (4 << 2) | (fnums[ch] >> 8)));
+    }
+    return chip;
+}
+
+void BM_NineVoicesNative(benchmark::State& state) {
+    auto chip = nine_voice_chip(44100);
+    constexpr size_t block = 4096;
+    std::vector<int16_t> out(block);
+    int64_t samples = 0;
+    for (auto _ : state) {
+        for (auto& s : out) {
+            OPL2_Generate(chip.get(), &s);
+        }
+        benchmark::DoNotOptimize(out.data());
+        samples += block;
+    }
+    state.SetItemsProcessed(samples);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(samples) / OPL2_NATIVE_RATE, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NineVoicesNative);
+
+void BM_NineVoicesHostBlock(benchmark::State& state) {
+    auto chip = nine_voice_chip(44100);
+    std::vector<int16_t> out(441);
+    int64_t blocks = 0;
+    for (auto _ : state) {
+        OPL2_GenerateStream(chip.get(), out.data(), 441);
+        benchmark::DoNotOptimize(out.data());
+        ++blocks;
+    }
+    state.SetItemsProcessed(blocks * 441);
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(blocks) / 100.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NineVoicesHostBlock);
+
+} // namespace

@@ -1,0 +1,720 @@
+// OPL2 chip emulation: register writes, the 18 operator slots (envelope, phase,
+// waveforms, rhythm and noise), the mix and its DAC quantisation, LFOs, timers and
+// the envelope clock, one native sample at a time in exact integer arithmetic.
+#include "opl2_chip.h"
+
+namespace {
+
+constexpr int8_t NONE = -1;
+
+// -256 * log2(sin((i + 0.5) * pi / 512)), rounded.
+constexpr uint16_t logsinrom[256] = {
+    2137, 1731, 1543, 1419, 1326, 1252, 1190, 1137, 1091, 1050, 1013, 979,
+    949, 920, 894, 869, 846, 825, 804, 785, 767, 749, 732, 717,
+    701, 687, 672, 659, 646, 633, 621, 609, 598, 587, 576, 566,
+    556, 546, 536, 527, 518, 509, 501, 492, 484, 476, 468, 461,
+    453, 446, 439, 432, 425, 418, 411, 405, 399, 392, 386, 380,
+    375, 369, 363, 358, 352, 347, 341, 336, 331, 326, 321, 316,
+    311, 307, 302, 297, 293, 289, 284, 280, 276, 271, 267, 263,
+    259, 255, 251, 248, 244, 240, 236, 233, 229, 226, 222, 219,
+    215, 212, 209, 205, 202, 199, 196, 193, 190, 187, 184, 181,
+    178, 175, 172, 169, 167, 164, 161, 159, 156, 153, 151, 148,
+    146, 143, 141, 138, 136, 134, 131, 129, 127, 125, 122, 120,
+    118, 116, 114, 112, 110, 108, 106, 104, 102, 100, 98, 96,
+    94, 92, 91, 89, 87, 85, 83, 82, 80, 78, 77, 75,
+    74, 72, 70, 69, 67, 66, 64, 63, 62, 60, 59, 57,
+    56, 55, 53, 52, 51, 49, 48, 47, 46, 45, 43, 42,
+    41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30,
+    29, 28, 27, 26, 25, 24, 23, 23, 22, 21, 20, 20,
+    19, 18, 17, 17, 16, 15, 15, 14, 13, 13, 12, 12,
+    11, 10, 10, 9, 9, 8, 8, 7, 7, 7, 6, 6,
+    5, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2,
+    2, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0,
+    0, 0, 0, 0,
+};
+
+// 1024 * 2^((255 - i) / 256), rounded.
+constexpr uint16_t exprom[256] = {
+    2042, 2037, 2031, 2026, 2020, 2015, 2010, 2004, 1999, 1993, 1988, 1983,
+    1977, 1972, 1966, 1961, 1956, 1951, 1945, 1940, 1935, 1930, 1924, 1919,
+    1914, 1909, 1904, 1898, 1893, 1888, 1883, 1878, 1873, 1868, 1863, 1858,
+    1853, 1848, 1843, 1838, 1833, 1828, 1823, 1818, 1813, 1808, 1803, 1798,
+    1794, 1789, 1784, 1779, 1774, 1769, 1765, 1760, 1755, 1750, 1746, 1741,
+    1736, 1732, 1727, 1722, 1717, 1713, 1708, 1704, 1699, 1694, 1690, 1685,
+    1681, 1676, 1672, 1667, 1663, 1658, 1654, 1649, 1645, 1640, 1636, 1631,
+    1627, 1623, 1618, 1614, 1609, 1605, 1601, 1596, 1592, 1588, 1584, 1579,
+    1575, 1571, 1566, 1562, 1558, 1554, 1550, 1545, 1541, 1537, 1533, 1529,
+    1525, 1520, 1516, 1512, 1508, 1504, 1500, 1496, 1492, 1488, 1484, 1480,
+    1476, 1472, 1468, 1464, 1460, 1456, 1452, 1448, 1444, 1440, 1436, 1433,
+    1429, 1425, 1421, 1417, 1413, 1409, 1406, 1402, 1398, 1394, 1391, 1387,
+    1383, 1379, 1376, 1372, 1368, 1364, 1361, 1357, 1353, 1350, 1346, 1342,
+    1339, 1335, 1332, 1328, 1324, 1321, 1317, 1314, 1310, 1307, 1303, 1300,
+    1296, 1292, 1289, 1286, 1282, 1279, 1275, 1272, 1268, 1265, 1261, 1258,
+    1255, 1251, 1248, 1244, 1241, 1238, 1234, 1231, 1228, 1224, 1221, 1218,
+    1214, 1211, 1208, 1205, 1201, 1198, 1195, 1192, 1188, 1185, 1182, 1179,
+    1176, 1172, 1169, 1166, 1163, 1160, 1157, 1154, 1150, 1147, 1144, 1141,
+    1138, 1135, 1132, 1129, 1126, 1123, 1120, 1117, 1114, 1111, 1108, 1105,
+    1102, 1099, 1096, 1093, 1090, 1087, 1084, 1081, 1078, 1075, 1072, 1069,
+    1066, 1064, 1061, 1058, 1055, 1052, 1049, 1046, 1044, 1041, 1038, 1035,
+    1032, 1030, 1027, 1024,
+};
+
+constexpr uint8_t kslrom[16] = {0, 32, 40, 45, 48, 51, 53, 55, 56, 58, 59, 60, 61, 62, 63, 64};
+constexpr uint8_t kslshift[4] = {8, 1, 2, 0};
+constexpr uint8_t mt[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
+constexpr uint8_t eg_incstep[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
+
+// Register low 5 bits to slot.
+constexpr int8_t ad_slot[32] = {
+    0,    1,    2,    3,    4,    5,    NONE, NONE, 6,    7,    8,    9,    10,   11,   NONE, NONE,
+    12,   13,   14,   15,   16,   17,   NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE,
+};
+// Low 4 bits of an A0 or B0 register to a latch index.
+constexpr int8_t ad_ch2[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, NONE, NONE, 0, 1};
+// Low 4 bits of a C0 register to a channel.
+constexpr int8_t ad_ch[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, NONE, NONE, 0, 1};
+
+constexpr uint8_t RHYTHM_ON = 0x20;
+
+constexpr uint16_t WAVE_NEGATE = 0x8000; // the amplitude is inverted (negative half)
+constexpr uint16_t WAVE_LOG_MASK = 0x1FFF;
+constexpr uint16_t WAVE_SILENT = 4096;
+
+constexpr uint16_t opl2_log_sin(uint32_t p) {
+    return (p & 0x100) ? logsinrom[(p & 0xFF) ^ 0xFF] : logsinrom[p & 0xFF];
+}
+
+// The four waveforms as log values by 10-bit phase, with WAVE_NEGATE where the
+// amplitude is inverted as 16 bits.
+constexpr uint16_t OPL2_EnvelopeCalcSin0(uint32_t p) { // sine
+    return static_cast<uint16_t>(opl2_log_sin(p) | ((p & 0x200) ? WAVE_NEGATE : 0));
+}
+constexpr uint16_t OPL2_EnvelopeCalcSin1(uint32_t p) { // half sine
+    return (p & 0x200) ? WAVE_SILENT : opl2_log_sin(p);
+}
+constexpr uint16_t OPL2_EnvelopeCalcSin2(uint32_t p) { // absolute sine
+    return opl2_log_sin(p);
+}
+constexpr uint16_t OPL2_EnvelopeCalcSin3(uint32_t p) { // pulse sine
+    return (p & 0x100) ? WAVE_SILENT : logsinrom[p & 0xFF];
+}
+
+using opl2_waveform_fn = uint16_t (*)(uint32_t phase);
+constexpr opl2_waveform_fn envelope_sin[4] = {
+    OPL2_EnvelopeCalcSin0, OPL2_EnvelopeCalcSin1, OPL2_EnvelopeCalcSin2, OPL2_EnvelopeCalcSin3};
+
+struct opl2_wave_table {
+    uint16_t entry[4][1024];
+};
+
+constexpr opl2_wave_table opl2_make_wave_table() {
+    opl2_wave_table t{};
+    for (uint32_t w = 0; w < 4; ++w) {
+        for (uint32_t p = 0; p < 1024; ++p) {
+            t.entry[w][p] = envelope_sin[w](p);
+        }
+    }
+    return t;
+}
+
+// The waveforms evaluated once for every phase: one look-up per slot and sample.
+constexpr opl2_wave_table wave_table = opl2_make_wave_table();
+
+// Waveform output: with the log value x, L = x + envelope * 8 capped at 8191, the
+// amplitude (exprom[L & 0xFF] * 2) >> (L >> 8), inverted where the waveform says so.
+inline int16_t opl2_waveform_output(uint32_t waveform, uint32_t phase, uint32_t envelope) {
+    const uint32_t e = wave_table.entry[waveform][phase & 0x3FF];
+    uint32_t level = (e & WAVE_LOG_MASK) + (envelope << 3);
+    if (level > 0x1FFF) {
+        level = 0x1FFF;
+    }
+    const uint32_t amplitude = (static_cast<uint32_t>(exprom[level & 0xFF]) << 1) >> (level >> 8);
+    const uint32_t negate = 0u - (e >> 15);
+    return static_cast<int16_t>(static_cast<uint16_t>(amplitude ^ negate));
+}
+
+// Noise register stepped k times (k at most 9) at once: the bits fed back in the
+// first 9 steps depend only on bits the register held before them.
+constexpr uint32_t opl2_noise_steps(uint32_t n, uint32_t k) {
+    const uint32_t fed = (n ^ (n >> 14)) & ((1u << k) - 1);
+    return (n >> k) | (fed << (23 - k));
+}
+
+constexpr uint32_t opl2_noise_step_once(uint32_t n) {
+    return (n >> 1) | ((((n >> 14) ^ n) & 1) << 22);
+}
+
+constexpr bool opl2_noise_steps_agree() {
+    uint32_t n = 1;
+    for (uint32_t round = 0; round < 3000; ++round) {
+        for (uint32_t k = 1; k <= 9; ++k) {
+            uint32_t one_by_one = n;
+            for (uint32_t i = 0; i < k; ++i) {
+                one_by_one = opl2_noise_step_once(one_by_one);
+            }
+            if (opl2_noise_steps(n, k) != one_by_one) {
+                return false;
+            }
+        }
+        n = opl2_noise_step_once(n);
+    }
+    return true;
+}
+static_assert(opl2_noise_steps_agree());
+
+void opl2_update_ksl(opl2_slot* slot) {
+    const opl2_channel* ch = slot->channel;
+    const int32_t ksl = kslrom[ch->frequency_number >> 6] * 4 - (8 - ch->block) * 32;
+    slot->ksl_attenuation = static_cast<uint8_t>(ksl < 0 ? 0 : ksl);
+}
+
+void opl2_update_key_scale_value(opl2_channel* ch) {
+    const uint8_t bit = (ch->frequency_number >> (9 - ch->chip->note_select)) & 1;
+    ch->key_scale_value = static_cast<uint8_t>((ch->block << 1) | bit);
+    opl2_update_ksl(ch->modulator);
+    opl2_update_ksl(ch->carrier);
+}
+
+// Wires a channel's two slots.
+void OPL2_ChannelSetupCon(opl2_channel* ch) {
+    opl2_chip* chip = ch->chip;
+    if (ch->type == 1 && (ch->channel_number == 7 || ch->channel_number == 8)) {
+        ch->modulator->modulation_input = &chip->zero_word;
+        ch->carrier->modulation_input = &chip->zero_word;
+        return;
+    }
+    ch->modulator->modulation_input = &ch->modulator->feedback_mod;
+    ch->carrier->modulation_input = ch->connection ? &chip->zero_word : &ch->modulator->output;
+}
+
+void opl2_apply_a0_latch(opl2_chip* chip, opl2_channel* ch, uint8_t latch) {
+    ch->frequency_number = static_cast<uint16_t>((ch->frequency_number & 0x300) | chip->a0_latch[latch]);
+    opl2_update_key_scale_value(ch);
+}
+
+void opl2_apply_b0_latch(opl2_chip* chip, opl2_channel* ch, uint8_t latch) {
+    const uint8_t v = chip->b0_latch[latch];
+    ch->frequency_number = static_cast<uint16_t>((ch->frequency_number & 0xFF) | ((v & 3) << 8));
+    ch->block = (v >> 2) & 7;
+    opl2_update_key_scale_value(ch);
+    const uint8_t key_on = (v >> 5) & 1;
+    ch->modulator->key = static_cast<uint8_t>((ch->modulator->key & ~1) | key_on);
+    ch->carrier->key = static_cast<uint8_t>((ch->carrier->key & ~1) | key_on);
+}
+
+void opl2_set_rhythm_key(opl2_slot* slot, bool on) {
+    slot->key = static_cast<uint8_t>(on ? (slot->key | 2) : (slot->key & ~2));
+}
+
+void opl2_write_rhythm(opl2_chip* chip, uint8_t v) {
+    chip->tremolo_shift = (v & 0x80) ? 2 : 4;
+    chip->vibrato_shift = (v & 0x40) ? 0 : 1;
+    chip->rhythm = v & 0x3F;
+    if (!(v & RHYTHM_ON)) {
+        for (uint32_t c = 6; c < 9; ++c) {
+            opl2_channel* ch = &chip->channels[c];
+            ch->type = 0;
+            OPL2_ChannelSetupCon(ch);
+            opl2_set_rhythm_key(ch->modulator, false);
+            opl2_set_rhythm_key(ch->carrier, false);
+        }
+        return;
+    }
+    for (uint32_t c = 6; c < 9; ++c) {
+        chip->channels[c].type = 1;
+        OPL2_ChannelSetupCon(&chip->channels[c]);
+    }
+    opl2_set_rhythm_key(&chip->slots[13], v & 0x01);  // hi-hat
+    opl2_set_rhythm_key(&chip->slots[17], v & 0x02);  // top cymbal
+    opl2_set_rhythm_key(&chip->slots[14], v & 0x04);  // tom-tom
+    opl2_set_rhythm_key(&chip->slots[16], v & 0x08);  // snare drum
+    opl2_set_rhythm_key(&chip->slots[12], v & 0x10);  // bass drum
+    opl2_set_rhythm_key(&chip->slots[15], v & 0x10);
+}
+
+void opl2_write_timer_control(opl2_chip* chip, uint8_t v) {
+    if (v & 0x80) {
+        chip->timer1.flag = 0;
+        chip->timer2.flag = 0;
+        return;
+    }
+    if (!chip->timer1.started && (v & 0x01)) {
+        chip->timer1.counter = chip->timer1.reload;
+    }
+    if (!chip->timer2.started && (v & 0x02)) {
+        chip->timer2.counter = chip->timer2.reload;
+    }
+    chip->timer1.started = v & 0x01;
+    chip->timer1.masked = (v >> 6) & 1;
+    chip->timer2.started = (v >> 1) & 1;
+    chip->timer2.masked = (v >> 5) & 1;
+    if (!chip->timer1.masked) {
+        chip->timer1.flag = 0;
+    }
+    if (!chip->timer2.masked) {
+        chip->timer2.flag = 0;
+    }
+}
+
+void opl2_write_slot(opl2_chip* chip, uint8_t reg, uint8_t v) {
+    const int8_t index = ad_slot[reg & 0x1F];
+    if (index == NONE) {
+        return;
+    }
+    opl2_slot* slot = &chip->slots[index];
+    switch (reg & 0xE0) {
+    case 0x20:
+        slot->tremolo_input = (v & 0x80) ? &chip->tremolo_value : reinterpret_cast<uint8_t*>(&chip->zero_word);
+        slot->reg_vibrato = (v >> 6) & 1;
+        slot->reg_envelope_type = (v >> 5) & 1;
+        slot->reg_ksr = (v >> 4) & 1;
+        slot->reg_multiplier = v & 0x0F;
+        break;
+    case 0x40:
+        slot->reg_ksl = (v >> 6) & 3;
+        slot->reg_total_level = v & 0x3F;
+        opl2_update_ksl(slot);
+        break;
+    case 0x60:
+        slot->reg_attack_rate = (v >> 4) & 0x0F;
+        slot->reg_decay_rate = v & 0x0F;
+        break;
+    case 0x80:
+        slot->reg_sustain_level = (v >> 4) & 0x0F;
+        if (slot->reg_sustain_level == 0x0F) {
+            slot->reg_sustain_level = 0x1F;
+        }
+        slot->reg_release_rate = v & 0x0F;
+        break;
+    case 0xE0:
+        if (chip->waveform_select_enable) {
+            slot->reg_waveform = v & 3;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Chip-wide values that every slot of one sample reads.
+struct opl2_sample_context {
+    uint32_t envelope_toggle;
+    uint32_t envelope_step_index;
+    uint32_t envelope_counter_low;
+    uint32_t vibrato_position;
+    uint32_t vibrato_shift;
+    bool csm_key_on;
+    bool rhythm_on;
+};
+
+// Envelope step of one slot; returns whether a key-on restarted the attack.
+inline bool opl2_envelope_step(const opl2_sample_context& ctx, opl2_slot* slot) {
+    const bool keyed = slot->key != 0 || ctx.csm_key_on;
+    const uint32_t h = slot->envelope_level;
+    const uint32_t g = slot->envelope_phase;
+    const bool off = (h & 0x1F8) == 0x1F8;
+    // The two resting states, a held note with sustain and a released slot that
+    // has gone silent, take the general rules below to these results: no level
+    // step, and the level pinned to silence once the envelope is off.
+    if (keyed ? (g == OPL2_ENV_SUSTAIN && slot->reg_envelope_type) : (g == OPL2_ENV_RELEASE && off)) {
+        slot->silenced = off ? 1 : 0;
+        if (off) {
+            slot->envelope_level = 0x1FF;
+        }
+        return false;
+    }
+    const bool reset = keyed && g == OPL2_ENV_RELEASE;
+    uint32_t rate_reg = 0;
+    if (reset) {
+        rate_reg = slot->reg_attack_rate;
+    } else {
+        switch (g) {
+        case OPL2_ENV_ATTACK:
+            rate_reg = slot->reg_attack_rate;
+            break;
+        case OPL2_ENV_DECAY:
+            rate_reg = slot->reg_decay_rate;
+            break;
+        case OPL2_ENV_SUSTAIN:
+            rate_reg = slot->reg_envelope_type ? 0 : slot->reg_release_rate;
+            break;
+        default:
+            rate_reg = slot->reg_release_rate;
+            break;
+        }
+    }
+    const uint32_t kv = slot->channel->key_scale_value;
+    const uint32_t ks = slot->reg_ksr ? kv : (kv >> 2);
+    const uint32_t rate = rate_reg * 4 + ks;
+    uint32_t rate_hi = rate >> 2;
+    if (rate_hi >= 16) {
+        rate_hi = 15;
+    }
+    const uint32_t rate_lo = rate & 3;
+
+    uint32_t shift = 0;
+    if (rate_reg != 0) {
+        if (rate_hi < 12) {
+            if (ctx.envelope_toggle) {
+                switch (rate_hi + ctx.envelope_step_index) {
+                case 12:
+                    shift = 1;
+                    break;
+                case 13:
+                    shift = (rate_lo >> 1) & 1;
+                    break;
+                case 14:
+                    shift = rate_lo & 1;
+                    break;
+                default:
+                    break;
+                }
+            }
+        } else {
+            shift = (rate_hi & 3) + eg_incstep[rate_lo][ctx.envelope_counter_low];
+            if (shift == 4) {
+                shift = 3;
+            } else if (shift == 0) {
+                shift = ctx.envelope_toggle;
+            }
+        }
+    }
+
+    const uint32_t a = (reset && rate_hi == 15) ? 0 : h;
+    slot->silenced = (off && g != OPL2_ENV_ATTACK && !reset) ? 1 : 0;
+
+    uint32_t level = a;
+    uint32_t phase = g;
+    switch (g) {
+    case OPL2_ENV_ATTACK:
+        if (h == 0) {
+            phase = OPL2_ENV_DECAY;
+        } else if (keyed && shift > 0 && rate_hi != 15) {
+            const int32_t step = static_cast<int32_t>(~h) >> (4 - shift);
+            level = static_cast<uint32_t>(static_cast<int32_t>(a) + step) & 0x1FF;
+        }
+        break;
+    case OPL2_ENV_DECAY: {
+        bool changed = false;
+        if ((h >> 4) == slot->reg_sustain_level) {
+            phase = OPL2_ENV_SUSTAIN;
+            changed = true;
+        }
+        if (off) {
+            level = 0x1FF;
+        } else if (!changed && shift > 0) {
+            level = (level + (1u << (shift - 1))) & 0x1FF;
+        }
+        break;
+    }
+    default:
+        if (off && !reset) {
+            level = 0x1FF;
+        } else if (!reset && shift > 0) {
+            level = (level + (1u << (shift - 1))) & 0x1FF;
+        }
+        break;
+    }
+    if (reset) {
+        phase = OPL2_ENV_ATTACK;
+    }
+    if (!keyed) {
+        phase = OPL2_ENV_RELEASE;
+    }
+    slot->envelope_level = static_cast<uint16_t>(level);
+    slot->envelope_phase = static_cast<uint8_t>(phase);
+    return reset;
+}
+
+inline void opl2_phase_step(const opl2_sample_context& ctx, opl2_slot* slot, bool reset) {
+    const opl2_channel* ch = slot->channel;
+    uint32_t f = ch->frequency_number;
+    if (slot->reg_vibrato) {
+        const uint32_t pos = ctx.vibrato_position;
+        int32_t range = 0;
+        if ((pos & 3) != 0) {
+            range = static_cast<int32_t>((pos & 1) ? ((f >> 8) & 3) : ((f >> 7) & 7));
+        }
+        range >>= ctx.vibrato_shift;
+        if (pos & 4) {
+            range = -range;
+        }
+        f = static_cast<uint16_t>(static_cast<int32_t>(f) + range);
+    }
+    slot->phase_output = static_cast<uint16_t>(slot->phase_accumulator >> 9);
+    if (reset) {
+        slot->phase_accumulator = 0;
+    }
+    const uint32_t base = (f << ch->block) >> 1;
+    slot->phase_accumulator += (base * mt[slot->reg_multiplier]) >> 1;
+}
+
+// Which rhythm phase rule a slot follows.
+enum class opl2_slot_kind { plain, hihat, snare, cymbal };
+
+// Rhythm phases of slots 13 (hi-hat), 16 (snare drum) and 17 (top cymbal); n is
+// the noise register as it stood before this slot's noise step.
+template <opl2_slot_kind Kind>
+inline void opl2_rhythm_phase(opl2_chip* chip, const opl2_sample_context& ctx, opl2_slot* slot, uint32_t n) {
+    const uint32_t p = slot->phase_output;
+    if constexpr (Kind == opl2_slot_kind::hihat) {
+        chip->hihat_bit2 = (p >> 2) & 1;
+        chip->hihat_bit3 = (p >> 3) & 1;
+        chip->hihat_bit7 = (p >> 7) & 1;
+        chip->hihat_bit8 = (p >> 8) & 1;
+        if (ctx.rhythm_on) {
+            const uint32_t x = (chip->hihat_bit2 ^ chip->hihat_bit7) | (chip->hihat_bit3 ^ chip->cymbal_bit5) |
+                               (chip->cymbal_bit3 ^ chip->cymbal_bit5);
+            slot->phase_output = static_cast<uint16_t>((x << 9) | (x == (n & 1) ? 0x34 : 0xD0));
+        }
+    } else if constexpr (Kind == opl2_slot_kind::snare) {
+        if (ctx.rhythm_on) {
+            slot->phase_output =
+                static_cast<uint16_t>((chip->hihat_bit8 << 9) | ((chip->hihat_bit8 ^ (n & 1)) << 8));
+        }
+    } else if constexpr (Kind == opl2_slot_kind::cymbal) {
+        if (ctx.rhythm_on) {
+            chip->cymbal_bit3 = (p >> 3) & 1;
+            chip->cymbal_bit5 = (p >> 5) & 1;
+            const uint32_t x = (chip->hihat_bit2 ^ chip->hihat_bit7) | (chip->hihat_bit3 ^ chip->cymbal_bit5) |
+                               (chip->cymbal_bit3 ^ chip->cymbal_bit5);
+            slot->phase_output = static_cast<uint16_t>((x << 9) | 0x100);
+        }
+    }
+}
+
+// One operator slot for one sample. The noise register's per-slot step is done by
+// the caller, which hands the rhythm slots the value it had before their step.
+template <opl2_slot_kind Kind = opl2_slot_kind::plain>
+inline void OPL2_ProcessSlot(opl2_chip* chip, const opl2_sample_context& ctx, opl2_slot* slot, uint32_t noise = 0) {
+    const uint32_t feedback = slot->channel->feedback;
+    const int32_t output = slot->output;
+    if (feedback != 0) {
+        const int32_t sum = static_cast<int32_t>(slot->previous_output) + output;
+        slot->feedback_mod = static_cast<int16_t>(sum >> (9 - feedback));
+    } else {
+        slot->feedback_mod = 0;
+    }
+    slot->previous_output = static_cast<int16_t>(output);
+
+    const uint32_t envelope_output = static_cast<uint16_t>(
+        *slot->tremolo_input + slot->reg_total_level * 4 + slot->envelope_level +
+        (slot->ksl_attenuation >> kslshift[slot->reg_ksl]));
+    slot->envelope_output = static_cast<uint16_t>(envelope_output);
+    const bool reset = opl2_envelope_step(ctx, slot);
+    opl2_phase_step(ctx, slot, reset);
+    if constexpr (Kind != opl2_slot_kind::plain) {
+        opl2_rhythm_phase<Kind>(chip, ctx, slot, noise);
+    }
+    const uint32_t phase = static_cast<uint32_t>(slot->phase_output + *slot->modulation_input);
+    slot->output = opl2_waveform_output(slot->reg_waveform, phase, envelope_output);
+}
+
+inline int32_t opl2_slot_mix(const opl2_slot* slot) {
+    return slot->silenced ? 0 : slot->output;
+}
+
+int32_t opl2_mix(const opl2_chip* chip) {
+    int32_t mix = 0;
+    const uint32_t melodic = (chip->rhythm & RHYTHM_ON) ? 6 : 9;
+    for (uint32_t c = 0; c < melodic; ++c) {
+        const opl2_channel* ch = &chip->channels[c];
+        mix += opl2_slot_mix(ch->carrier);
+        if (ch->connection) {
+            mix += opl2_slot_mix(ch->modulator);
+        }
+    }
+    if (melodic == 6) {
+        for (uint32_t s = 13; s < 18; ++s) {
+            mix += 2 * opl2_slot_mix(&chip->slots[s]);
+        }
+    }
+    return mix;
+}
+
+// The chip's floating-point DAC: a 10-bit mantissa with a 3-bit exponent.
+int16_t opl2_dac(int32_t mix) {
+    const int32_t a = mix < -32768 ? -32768 : (mix > 32767 ? 32767 : mix);
+    const uint32_t b = static_cast<uint32_t>((a >> 31) ^ (a >> 9)); // 0..63
+    const int32_t s = b == 0 ? 0 : 32 - __builtin_clz(b);            // its bit length
+    return static_cast<int16_t>((a >> s) * (1 << s));
+}
+
+void opl2_timers(opl2_chip* chip, uint16_t t) {
+    if (chip->timer1.started && (t & 3) == 3) {
+        chip->timer1.counter = static_cast<uint8_t>(chip->timer1.counter + 1);
+        if (chip->timer1.counter == 0) {
+            chip->csm_key_on = chip->csm_mode ? 1 : 0;
+            chip->timer1.counter = chip->timer1.reload;
+            if (!chip->timer1.masked) {
+                chip->timer1.flag = 1;
+            }
+        }
+    }
+    if (chip->timer2.started && (t & 15) == 15) {
+        chip->timer2.counter = static_cast<uint8_t>(chip->timer2.counter + 1);
+        if (chip->timer2.counter == 0) {
+            chip->timer2.counter = chip->timer2.reload;
+            if (!chip->timer2.masked) {
+                chip->timer2.flag = 1;
+            }
+        }
+    }
+}
+
+void opl2_envelope_clock(opl2_chip* chip) {
+    if (chip->envelope_toggle) {
+        const uint32_t low = chip->envelope_counter & 0x1FFF;
+        uint8_t index = 0;
+        if (low != 0) {
+            index = static_cast<uint8_t>(__builtin_ctz(low) + 1);
+        }
+        chip->envelope_step_index = index;
+        chip->envelope_counter_low = chip->envelope_counter & 3;
+        if (chip->envelope_counter == 0x3FFFF) {
+            chip->envelope_counter = 0;
+            chip->envelope_carry = 1;
+        } else {
+            chip->envelope_counter = chip->envelope_counter + chip->envelope_carry + 1;
+            chip->envelope_carry = 0;
+        }
+    }
+    chip->envelope_toggle ^= 1;
+}
+
+} // namespace
+
+extern "C" VELTO_OPL2_API void OPL2_WriteReg(opl2_chip* chip, uint16_t reg16, uint8_t v) {
+    if (chip == nullptr) {
+        return;
+    }
+    const uint8_t reg = static_cast<uint8_t>(reg16);
+    switch (reg & 0xF0) {
+    case 0x00:
+        switch (reg) {
+        case 0x01:
+            chip->waveform_select_enable = (v >> 5) & 1;
+            break;
+        case 0x02:
+            chip->timer1.reload = v;
+            break;
+        case 0x03:
+            chip->timer2.reload = v;
+            break;
+        case 0x04:
+            opl2_write_timer_control(chip, v);
+            break;
+        case 0x08:
+            chip->csm_mode = (v >> 7) & 1;
+            chip->note_select = (v >> 6) & 1;
+            break;
+        default:
+            break;
+        }
+        break;
+    case 0x20:
+    case 0x30:
+    case 0x40:
+    case 0x50:
+    case 0x60:
+    case 0x70:
+    case 0x80:
+    case 0x90:
+    case 0xE0:
+    case 0xF0:
+        opl2_write_slot(chip, reg, v);
+        break;
+    case 0xA0: {
+        const int8_t e = ad_ch2[reg & 0x0F];
+        if (e != NONE) {
+            chip->pending_a0_mask = static_cast<uint16_t>(chip->pending_a0_mask | (1u << e));
+            chip->a0_latch[e] = v;
+        }
+        break;
+    }
+    case 0xB0: {
+        if (reg == 0xBD) {
+            opl2_write_rhythm(chip, v);
+            break;
+        }
+        const int8_t e = ad_ch2[reg & 0x0F];
+        if (e != NONE) {
+            chip->pending_b0_mask = static_cast<uint16_t>(chip->pending_b0_mask | (1u << e));
+            chip->b0_latch[e] = v;
+        }
+        break;
+    }
+    case 0xC0: {
+        const int8_t c = ad_ch[reg & 0x0F];
+        if (c != NONE) {
+            opl2_channel* ch = &chip->channels[c];
+            ch->connection = v & 1;
+            ch->feedback = (v >> 1) & 7;
+            OPL2_ChannelSetupCon(ch);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int16_t opl2_chip_run_sample(opl2_chip* chip) {
+    const int16_t out = opl2_dac(chip->mix);
+
+    const opl2_sample_context ctx = {
+        chip->envelope_toggle,   chip->envelope_step_index, chip->envelope_counter_low,
+        chip->vibrato_position,  chip->vibrato_shift,       chip->csm_key_on != 0,
+        (chip->rhythm & RHYTHM_ON) != 0,
+    };
+    opl2_slot* slots = chip->slots;
+    if ((chip->pending_a0_mask | chip->pending_b0_mask) == 0) {
+        for (uint32_t i = 0; i < 13; ++i) {
+            OPL2_ProcessSlot(chip, ctx, &slots[i]);
+        }
+    } else {
+        // Latched frequency writes reach their channel right after the slot of
+        // their latch index (index 9..11: channel index - 9).
+        for (uint32_t i = 0; i < 13; ++i) {
+            OPL2_ProcessSlot(chip, ctx, &slots[i]);
+            if (i < OPL2_LATCH_COUNT) {
+                opl2_channel* ch = &chip->channels[i < 9 ? i : i - 9];
+                if (chip->pending_a0_mask & (1u << i)) {
+                    opl2_apply_a0_latch(chip, ch, static_cast<uint8_t>(i));
+                }
+                if (chip->pending_b0_mask & (1u << i)) {
+                    opl2_apply_b0_latch(chip, ch, static_cast<uint8_t>(i));
+                }
+            }
+        }
+    }
+    // The noise register steps once per slot: 13 steps before the hi-hat slot,
+    // 16 before the snare drum slot, 18 in all.
+    const uint32_t noise_hihat = opl2_noise_steps(opl2_noise_steps(chip->noise, 9), 4);
+    OPL2_ProcessSlot<opl2_slot_kind::hihat>(chip, ctx, &slots[13], noise_hihat);
+    OPL2_ProcessSlot(chip, ctx, &slots[14]);
+    chip->mix = opl2_mix(chip);
+    OPL2_ProcessSlot(chip, ctx, &slots[15]);
+    const uint32_t noise_snare = opl2_noise_steps(noise_hihat, 3);
+    OPL2_ProcessSlot<opl2_slot_kind::snare>(chip, ctx, &slots[16], noise_snare);
+    OPL2_ProcessSlot<opl2_slot_kind::cymbal>(chip, ctx, &slots[17]);
+    chip->noise = opl2_noise_steps(noise_snare, 2);
+
+    chip->pending_a0_mask = 0;
+    chip->pending_b0_mask = 0;
+    chip->csm_key_on = 0;
+
+    const uint16_t t = chip->lfo_timer_clock;
+    opl2_timers(chip, t);
+    if ((t & 63) == 63) {
+        chip->tremolo_position = static_cast<uint8_t>((chip->tremolo_position + 1) % 210);
+    }
+    const uint8_t tp = chip->tremolo_position;
+    chip->tremolo_value = static_cast<uint8_t>((tp > 104 ? 210 - tp : tp) >> chip->tremolo_shift);
+    if ((t & 1023) == 1023) {
+        chip->vibrato_position = (chip->vibrato_position + 1) & 7;
+    }
+    chip->lfo_timer_clock = static_cast<uint16_t>(t + 1);
+    opl2_envelope_clock(chip);
+    return out;
+}

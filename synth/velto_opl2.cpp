@@ -1,0 +1,164 @@
+// velto-opl2 exports: chip reset, the queue of register writes stamped with
+// native-sample times, and the linear-interpolation resampler from the chip's
+// native rate to the host rate.
+#include "opl2_chip.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t WRITE_PENDING = 0x100;
+constexpr uint32_t QUEUE_MASK = OPL2_WRITE_QUEUE_SIZE - 1;
+static_assert((OPL2_WRITE_QUEUE_SIZE & QUEUE_MASK) == 0, "the write ring wraps by masking");
+
+// Host rates outside the supported range are clamped: below it the ratio would be
+// 0 and the resampler would never finish a sample; above it the ratio wraps.
+uint32_t opl2_clamp_host_rate(uint32_t rate) {
+    if (rate < OPL2_MIN_HOST_RATE) {
+        return OPL2_MIN_HOST_RATE;
+    }
+    if (rate > OPL2_MAX_HOST_RATE) {
+        return OPL2_MAX_HOST_RATE;
+    }
+    return rate;
+}
+
+void opl2_queue_step(opl2_chip* chip) {
+    for (;;) {
+        opl2_write_queue_entry* e = &chip->write_queue[chip->read_index];
+        if (!(e->reg & WRITE_PENDING) || e->due_time > chip->sample_counter) {
+            break;
+        }
+        e->reg = static_cast<uint16_t>(e->reg & ~WRITE_PENDING);
+        OPL2_WriteReg(chip, e->reg, e->value);
+        chip->read_index = (chip->read_index + 1) & QUEUE_MASK;
+    }
+    chip->sample_counter += 1;
+}
+
+int16_t opl2_generate_one(opl2_chip* chip) {
+    const int16_t out = opl2_chip_run_sample(chip);
+    opl2_queue_step(chip);
+    return out;
+}
+
+int16_t opl2_generate_resampled_one(opl2_chip* chip) {
+    const int32_t ratio = chip->resample_ratio;
+    while (chip->resample_position >= ratio) {
+        chip->previous_native_sample = chip->current_native_sample;
+        chip->current_native_sample = opl2_generate_one(chip);
+        chip->resample_position -= ratio;
+    }
+    const int64_t position = chip->resample_position;
+    // Widened so that no supported rate can overflow; the quotient truncates
+    // toward zero exactly as the 32-bit form does where that one fits.
+    const int64_t sum = static_cast<int64_t>(chip->previous_native_sample) * (ratio - position) +
+                        static_cast<int64_t>(chip->current_native_sample) * position;
+    chip->resample_position += 1024;
+    return static_cast<int16_t>(sum / ratio);
+}
+
+} // namespace
+
+extern "C" VELTO_OPL2_API void OPL2_Reset(opl2_chip* chip, uint32_t host_rate) {
+    if (chip == nullptr) {
+        return;
+    }
+    std::memset(chip, 0, sizeof(*chip));
+    for (uint32_t s = 0; s < OPL2_SLOT_COUNT; ++s) {
+        opl2_slot* slot = &chip->slots[s];
+        slot->chip = chip;
+        slot->modulation_input = &chip->zero_word;
+        slot->tremolo_input = reinterpret_cast<uint8_t*>(&chip->zero_word);
+        slot->envelope_level = 0x1FF;
+        slot->envelope_output = 0x1FF;
+        slot->envelope_phase = OPL2_ENV_RELEASE;
+        slot->slot_number = static_cast<uint8_t>(s);
+    }
+    for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
+        opl2_channel* ch = &chip->channels[c];
+        const uint32_t mod = (c / 3) * 6 + c % 3;
+        ch->modulator = &chip->slots[mod];
+        ch->carrier = &chip->slots[mod + 3];
+        ch->chip = chip;
+        ch->channel_number = static_cast<uint8_t>(c);
+        ch->modulator->channel = ch;
+        ch->carrier->channel = ch;
+        ch->modulator->modulation_input = &ch->modulator->feedback_mod;
+        ch->carrier->modulation_input = &ch->modulator->output;
+    }
+    chip->noise = 1;
+    chip->tremolo_shift = 4;
+    chip->vibrato_shift = 1;
+    const uint32_t rate = opl2_clamp_host_rate(host_rate);
+    chip->resample_ratio = static_cast<int32_t>((rate << 10) / OPL2_NATIVE_RATE);
+}
+
+extern "C" VELTO_OPL2_API void OPL2_WriteRegBuffered(opl2_chip* chip, uint16_t reg, uint8_t value) {
+    if (chip == nullptr) {
+        return;
+    }
+    opl2_write_queue_entry* e = &chip->write_queue[chip->write_index];
+    if (e->reg & WRITE_PENDING) {
+        // The ring is full: the oldest write goes out now and the queue clock
+        // jumps to its due time.
+        OPL2_WriteReg(chip, static_cast<uint16_t>(e->reg & 0xFF), e->value);
+        chip->sample_counter = e->due_time;
+        chip->read_index = (chip->write_index + 1) & QUEUE_MASK;
+    }
+    e->value = value;
+    e->reg = static_cast<uint16_t>((reg & 0xFF) | WRITE_PENDING);
+    uint64_t due = chip->last_queued_time + 2;
+    if (due < chip->sample_counter) {
+        due = chip->sample_counter;
+    }
+    e->due_time = due;
+    chip->last_queued_time = due;
+    chip->write_index = (chip->write_index + 1) & QUEUE_MASK;
+}
+
+extern "C" VELTO_OPL2_API void OPL2_Generate(opl2_chip* chip, int16_t* out) {
+    if (chip == nullptr) {
+        return;
+    }
+    const int16_t sample = opl2_generate_one(chip);
+    if (out != nullptr) {
+        *out = sample;
+    }
+}
+
+extern "C" VELTO_OPL2_API void OPL2_GenerateResampled(opl2_chip* chip, int16_t* out) {
+    if (chip == nullptr) {
+        return;
+    }
+    const int16_t sample = opl2_generate_resampled_one(chip);
+    if (out != nullptr) {
+        *out = sample;
+    }
+}
+
+extern "C" VELTO_OPL2_API void OPL2_GenerateStream(opl2_chip* chip, int16_t* buffer, uint32_t count) {
+    if (chip == nullptr || buffer == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        buffer[i] = opl2_generate_resampled_one(chip);
+    }
+}
+
+extern "C" VELTO_OPL2_API uint8_t OPL2_ReadStatus(opl2_chip* chip) {
+    uint8_t status = 0x06;
+    if (chip == nullptr) {
+        return status;
+    }
+    if (chip->timer1.flag) {
+        status |= 0x40;
+    }
+    if (chip->timer2.flag) {
+        status |= 0x20;
+    }
+    if (chip->timer1.flag || chip->timer2.flag) {
+        status |= 0x80;
+    }
+    return status;
+}
