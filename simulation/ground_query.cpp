@@ -321,6 +321,9 @@ int16_t selected_wall_intersects_segment(const vector3* a, const vector3* b)
     };
     const vector3 q{along(a->x, b->x), along(a->y, b->y), along(a->z, b->z)};
 
+    // DOS quirk: the two probes must reproduce the whole selection, grass
+    // height parity included, so a crossing next to a parity boundary of
+    // (x XOR z) can go unnoticed. Kept on purpose: replays depend on it.
     track_collision_state saved;
     track_collision_capture(&saved);
     const int16_t sx = as_i16(legacy_s32_div_or_zero(m.m[0][2], 8192));

@@ -173,6 +173,14 @@ void kit_install_catalogue()
     track_catalogue_ptr = &kit_catalogue;
 }
 
+void kit_set_piece(uint8_t code, uint8_t physics_id, int16_t orientation, uint8_t surface, uint8_t size_flags)
+{
+    kit_rows[code].physics_id = physics_id;
+    kit_rows[code].orientation = orientation;
+    kit_rows[code].surface = surface;
+    kit_rows[code].size_flags = size_flags;
+}
+
 void kit_track_environment()
 {
     mmgr_init_conventional_arena();

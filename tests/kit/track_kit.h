@@ -64,3 +64,7 @@ void kit_track_environment();
 void kit_load_track(const std::vector<uint8_t>& map);
 // Installs the synthetic catalogue (kit_track_environment does it).
 void kit_install_catalogue();
+// Gives the catalogue row of `code` the physics id, orientation, surface byte
+// and size flags of a piece (for the ground queries); the rest of the row stays.
+void kit_set_piece(uint8_t code, uint8_t physics_id, int16_t orientation, uint8_t surface = 0,
+                   uint8_t size_flags = 0);
