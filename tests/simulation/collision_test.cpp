@@ -655,20 +655,27 @@ TEST_F(ExactCollisionTest, WheelRisingIntoTheUndersideOfADeck)
     struct underside_case {
         const char* what;
         uint8_t physics_id;
+        int16_t normal_x, normal_y;  // of the deck
         int x, from_y, to_y;
         int16_t hits, fraction;
     };
     const underside_case cases[] = {
-        {"from 30 to 10 below", 18, 0, 375, 395, 1, 4915},
-        {"from 20 to 5 below", 18, 0, 385, 400, 1, 0},
-        {"not deep enough at the start", 18, 0, 393, 400, 0, 0},
-        {"still too deep at the end", 18, 0, 350, 381, 0, 0},
-        {"moving down", 18, 0, 395, 375, 0, 0},
-        {"beside the deck: flat ground", 18, 200, 375, 395, 0, 0},
-        {"a deck where walls apply", 20, 0, 375, 395, 0, 0},
+        {"from 30 to 10 below", 18, 0, 8192, 0, 375, 395, 1, 4915},
+        {"from 20 to 5 below", 18, 0, 8192, 0, 385, 400, 1, 0},
+        {"not deep enough at the start", 18, 0, 8192, 0, 393, 400, 0, 0},
+        {"still too deep at the end", 18, 0, 8192, 0, 350, 381, 0, 0},
+        {"moving down", 18, 0, 8192, 0, 395, 375, 0, 0},
+        {"beside the deck: flat ground", 18, 0, 8192, 200, 375, 395, 0, 0},
+        {"a deck where walls apply", 20, 0, 8192, 0, 375, 395, 0, 0},
+        // A deck rising toward +x, near its east edge: from 48 to 22 below.
+        // The entry point (118, 409) is moved along the normal to (112, 433),
+        // still on the deck.
+        {"tilted deck near its edge", 18, -2048, 7937, 118, 385, 412, 1, 15123},
     };
     for (const underside_case& c : cases) {
         place(c.physics_id);
+        decoded_planes[8].normal_x = c.normal_x;
+        decoded_planes[8].normal_y = c.normal_y;
         const vector3 from = tile_point(c.x, c.from_y, 0), to = tile_point(c.x, c.to_y, 0);
         build_track_object(&to, &to);
         track_collision_state before;
