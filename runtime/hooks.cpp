@@ -14,6 +14,8 @@ uint16_t hook_key_unchanged(uint16_t key_code) { return key_code; }
 void hook_forget_nothing(const uint8_t*) {}
 void hook_scale_ignored(int) {}
 void hook_time_ignored(uint64_t) {}
+// crash state
+void hook_no_crash_sound(int16_t) {}
 } // namespace
 
 void runtime_hooks_reset()
@@ -35,6 +37,9 @@ void runtime_hooks_reset()
     runtime_hooks.load_audio_finalize = nullptr;
     // game step
     runtime_hooks.audio_carstate = nullptr;
+    // crash state: no sound, the results mirror kept
+    runtime_hooks.crash_sound = hook_no_crash_sound;
+    runtime_hooks.result_mirror_off = 0;
 
     // --- platform: timer, presentation and input ---
     runtime_hooks.audio_update = hook_nothing;

@@ -42,6 +42,16 @@ struct runtime_hook_table {
     // engine sounds. Null (the default, and the replay-dump tool): no sound feed.
     void (*audio_carstate)();
 
+    // Crash state (simulation/crash_state): the crash sound of a car (0 the
+    // player, 1 the opponent), asked for unless is_in_replay is set; the game's
+    // entry plays it (stopping that car's engine) only once the engine sounds
+    // have received their first car-state record.
+    // Default: no sound (the replay-dump tool, tests).
+    void (*crash_sound)(int16_t car);
+    // 1: a race end leaves the results mirror (gState_*) alone; the replay-dump
+    // tool keeps no mirror. Default 0: the game's mirror is kept.
+    uint8_t result_mirror_off;
+
     // --- platform: timer, presentation and input (platform/timer, video, input) ---
     // Renders 10 ms of sound after every timer tick. Default: nothing.
     void (*audio_update)();

@@ -4,22 +4,15 @@
 #include "simulation/engine.h"
 
 #include "runtime/legacy_int.h"
-#include "runtime/strings.h"
 #include "simulation/car_data.h"
 #include "simulation/game_state.h"
+#include "simulation/rule_switches.h"
 
 int16_t powergear_bug_enabled = 1;
 
 void configure_powergear_bug(int argc, char** argv)
 {
-    powergear_bug_enabled = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == nullptr) continue;
-        if (moltavex_stricmp(argv[i], "--pg:off") == 0)
-            powergear_bug_enabled = 0;
-        else if (moltavex_stricmp(argv[i], "--pg:on") == 0)
-            powergear_bug_enabled = 1;
-    }
+    powergear_bug_enabled = rule_switch_from_args(argc, argv, "--pg:on", "--pg:off");
 }
 
 namespace {

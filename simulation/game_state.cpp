@@ -33,6 +33,8 @@ uint16_t elapsed_time2 = 0;
 int16_t race_exit_request = 0;
 int16_t race_start_sequence_state = 0;
 int16_t start_flag_animation = 0;
+int16_t is_in_replay = 0;
+uint16_t replay_recording_flags = 0;
 
 uint8_t* cvxptr = nullptr;
 

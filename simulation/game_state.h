@@ -256,6 +256,12 @@ extern uint16_t elapsed_time2;  // the next tick to record or release
 extern int16_t race_exit_request;
 extern int16_t race_start_sequence_state;
 extern int16_t start_flag_animation;
+// 1 while the timer releases no ticks and nothing is recorded (a paused or
+// positioned replay view, its menu, a recording that has ended).
+extern int16_t is_in_replay;
+// 1 recorded, 2 continued from an earlier replay position, 4 viewing the
+// finished race's replay.
+extern uint16_t replay_recording_flags;
 
 // The snapshot area "cvx": 20 serialised game_state images (null until reserved).
 extern uint8_t* cvxptr;

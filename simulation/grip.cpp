@@ -6,27 +6,20 @@
 #include "platform/le_access.h"
 #include "runtime/fixed_math.h"
 #include "runtime/legacy_int.h"
-#include "runtime/strings.h"
 #include "simulation/car_data.h"
 #include "simulation/collision.h"
 #include "simulation/game_state.h"
 #include "simulation/player_tick.h"
 #include "simulation/track_catalogue.h"
 #include "simulation/track_setup.h"
+#include "simulation/rule_switches.h"
 
 int16_t left_corner_bias_enabled = 1;
 const uint16_t grassDecelDivTab[5] = {255, 256, 192, 128, 64};
 
 void configure_left_corner_bias(int argc, char** argv)
 {
-    left_corner_bias_enabled = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == nullptr) continue;
-        if (moltavex_stricmp(argv[i], "--lcb:off") == 0)
-            left_corner_bias_enabled = 0;
-        else if (moltavex_stricmp(argv[i], "--lcb:on") == 0)
-            left_corner_bias_enabled = 1;
-    }
+    left_corner_bias_enabled = rule_switch_from_args(argc, argv, "--lcb:on", "--lcb:off");
 }
 
 int16_t scale_cornering_angle(int16_t value, int shift)

@@ -26,28 +26,27 @@ uint8_t route_table_byte(const uint8_t* table, int16_t piece)
     return trakdata_ptr[ofs];
 }
 
-void connection_vector(const route_connection* c, uint16_t j, int16_t out[3])
+}  // namespace
+
+void route_connection_point(const route_connection* c, uint16_t j, bool legacy, int16_t out[3])
 {
-    if (c == &legacy_null_track_info) {
-        // Only 16 words exist behind the null connection; what lies past them
-        // is not reproduced and reads as 0.
+    const int16_t* v;
+    if (legacy && c->legacy_offset != 0) {
+        v = headless_track_vector_from_legacy_offset(as_u16(c->legacy_offset + 6 * static_cast<int32_t>(j)));
+    } else if (c == &legacy_null_track_info) {
+        // Only 16 words exist behind the null connection.
         for (int a = 0; a < 3; a++) {
             const int w = 3 * j + a;
             out[a] = w < 16 ? legacy_null_track_vectors[w] : 0;
         }
         return;
+    } else {
+        v = route_connection_vector(c, j);
     }
-    const int16_t* v = route_connection_vector(c, j);
-    for (int a = 0; a < 3; a++) out[a] = v[a];
-}
-
-void legacy_vector(const route_connection* c, uint16_t j, int16_t out[3])
-{
-    const int16_t* v = headless_track_vector_from_legacy_offset(as_u16(c->legacy_offset + 6 * static_cast<int32_t>(j)));
     for (int a = 0; a < 3; a++) out[a] = v ? v[a] : 0;
 }
 
-void rotate_xz(int16_t p[3], int16_t orientation)
+void route_vector_rotate(int16_t p[3], int16_t orientation)
 {
     const int16_t x = p[0], z = p[2];
     switch (orientation) {
@@ -57,8 +56,6 @@ void rotate_xz(int16_t p[3], int16_t orientation)
     default: break;
     }
 }
-
-}  // namespace
 
 uint16_t get_track_route_point(int16_t piece, route_point* out, int8_t k, uint8_t* speed_class_out)
 {
@@ -79,18 +76,15 @@ uint16_t get_track_route_point(int16_t piece, route_point* out, int8_t k, uint8_
     const int n = c->point_count;
     const uint8_t j = reversed ? as_u8(2 * (n - k) - 2) : as_u8(2 * k);
     int16_t p[3], q[3];
-    if (reversed && c->legacy_offset != 0) {
-        legacy_vector(c, j, p);
-        legacy_vector(c, static_cast<uint16_t>(j + 1), q);
-    } else if (reversed) {
-        connection_vector(c, static_cast<uint16_t>(j + 1), p);
-        connection_vector(c, j, q);
+    if (reversed && c->legacy_offset == 0) {
+        route_connection_point(c, static_cast<uint16_t>(j + 1), false, p);
+        route_connection_point(c, j, false, q);
     } else {
-        connection_vector(c, j, p);
-        connection_vector(c, static_cast<uint16_t>(j + 1), q);
+        route_connection_point(c, j, reversed, p);
+        route_connection_point(c, static_cast<uint16_t>(j + 1), reversed, q);
     }
-    rotate_xz(p, c->orientation);
-    rotate_xz(q, c->orientation);
+    route_vector_rotate(p, c->orientation);
+    route_vector_rotate(q, c->orientation);
 
     const uint8_t terrain = row < TRACK_GRID && column < TRACK_GRID && track_terrain_map
                                 ? track_terrain_map[terrainrows[row] + column]

@@ -11,6 +11,16 @@
 extern const route_connection legacy_null_track_info;
 extern const int16_t legacy_null_track_vectors[16];
 
+// Vector j (x, y, z) of a connection: from the legacy route vectors (its
+// legacy offset + 6 j) when `legacy` is set and the connection has a legacy
+// offset, else from its point table. Where the DOS program read past a table
+// (the 16 words behind the null connection, the 2n + 3 vectors of a catalogue
+// connection, legacy offsets that map to no entry) this gives 0.
+void route_connection_point(const route_connection* c, uint16_t j, bool legacy, int16_t out[3]);
+// Turns (x, z) by a piece orientation: 256 gives (z, -x), 512 (-x, -z), 768
+// (-z, x); any other value leaves them.
+void route_vector_rotate(int16_t p[3], int16_t orientation);
+
 // Fills *out with point k of route piece `piece`; writes the opponent speed
 // class of the piece into *speed_class_out when it is not null. Returns 1 when
 // k is the piece's last point.

@@ -17,4 +17,8 @@ const route_connection* track_object_connection(const track_object_info* info, u
     return &info->connections[k];
 }
 
-const int16_t* route_connection_vector(const route_connection* c, uint16_t j) { return c->vectors + 3 * j; }
+const int16_t* route_connection_vector(const route_connection* c, uint16_t j)
+{
+    if (c->vectors == nullptr || j >= 2u * c->point_count + 3u) return nullptr;
+    return c->vectors + 3 * j;
+}

@@ -60,5 +60,6 @@ constexpr uint8_t TRACK_PIECE_TWO_COLUMNS = 2;
 track_object_info* trkObjectList_row(uint16_t element);
 // Connection k of a row's list, or null when the list is missing or shorter.
 const route_connection* track_object_connection(const track_object_info* info, uint16_t k);
-// Vector j (x, y, z) of a connection's point table.
+// Vector j (x, y, z) of a connection's point table, or null past its 2n + 3
+// vectors.
 const int16_t* route_connection_vector(const route_connection* c, uint16_t j);

@@ -87,30 +87,6 @@ int16_t fail_at(int16_t code, int x, int y)
     return code;
 }
 
-void rotate_xz(int16_t& x, int16_t& z, int16_t orientation)
-{
-    const int16_t ox = x, oz = z;
-    switch (orientation) {
-    case 256: x = oz; z = as_i16(-ox); break;
-    case 512: x = as_i16(-ox); z = as_i16(-oz); break;
-    case 768: x = as_i16(-oz); z = ox; break;
-    default: break;
-    }
-}
-
-// Vector j of a connection's point table, or of the legacy vectors when
-// `legacy` is set and the connection has a legacy offset (zeros when that
-// offset maps to no entry).
-void connection_point(const route_connection* c, uint16_t j, bool legacy, int16_t out[3])
-{
-    const int16_t* v;
-    if (legacy && c->legacy_offset != 0)
-        v = headless_track_vector_from_legacy_offset(as_u16(c->legacy_offset + 6 * static_cast<int32_t>(j)));
-    else
-        v = route_connection_vector(c, j);
-    for (int a = 0; a < 3; a++) out[a] = v ? v[a] : 0;
-}
-
 struct route_piece_view {
     const track_object_info* info;
     const route_connection* connection;
@@ -130,22 +106,34 @@ route_piece_view piece_view(int16_t piece)
     return v;
 }
 
+// World position of vector j of a route piece's connection (legacy vectors
+// when the piece is driven in reverse and has them), turned by the
+// connection's orientation, raised on hill terrain and placed at the piece's
+// reference point. Returns the ground height under it (450 on a hill, else 0).
+int16_t piece_world_point(const route_piece_view& p, uint16_t j, int16_t out[3])
+{
+    const route_connection* c = p.connection;
+    int16_t v[3];
+    route_connection_point(c, j, p.reversed, v);
+    route_vector_rotate(v, c->orientation);
+    const int16_t ground = terrain_at(p.column, p.row) == HILL_TERRAIN ? hillHeightConsts[1] : 0;
+    out[0] = as_i16(track_object_base_x(p.info, p.column) + v[0]);
+    out[1] = as_i16(v[1] + ground);
+    out[2] = as_i16(track_object_base_z(p.info, p.row) + v[2]);
+    return ground;
+}
+
 void place_sign(int16_t prev_piece, uint8_t sign_byte)
 {
     const route_piece_view p = piece_view(prev_piece);
     if (p.connection == nullptr) return;
     const route_connection* c = p.connection;
-    const uint16_t n = c->point_count;
-    int16_t v[3];
-    connection_point(c, static_cast<uint16_t>(2 * n + (p.reversed ? 2 : 1)), p.reversed, v);
-    rotate_xz(v[0], v[2], c->orientation);
+    int16_t pos[3];
+    piece_world_point(p, static_cast<uint16_t>(2 * c->point_count + (p.reversed ? 2 : 1)), pos);
     const uint8_t type = sign_byte < 6 ? (p.reversed ? roadside_sign_reverse_types : roadside_sign_forward_types)[sign_byte] : 0;
     const int16_t heading = p.reversed ? as_i16(c->orientation ^ 512) : c->orientation;
-    const int16_t lift = terrain_at(p.column, p.row) == HILL_TERRAIN ? hillHeightConsts[1] : 0;
     const int s = roadside_sign_count;
-    trakdata_set_i16(roadside_sign_positions, 3 * s, as_i16(track_object_base_x(p.info, p.column) + v[0]));
-    trakdata_set_i16(roadside_sign_positions, 3 * s + 1, as_i16(v[1] + lift));
-    trakdata_set_i16(roadside_sign_positions, 3 * s + 2, as_i16(track_object_base_z(p.info, p.row) + v[2]));
+    for (int a = 0; a < 3; a++) trakdata_set_i16(roadside_sign_positions, 3 * s + a, pos[a]);
     trakdata_set_i16(roadside_sign_headings, s, heading);
     roadside_sign_shape_indices[s] = type;
     roadside_sign_indices_by_tile[element_cell(p.column, p.row)] = static_cast<uint8_t>(s);
@@ -160,20 +148,15 @@ void place_cameras(bool* has_camera)
     std::memset(has_camera, 0, TRACK_CELLS * sizeof(bool));
     trackside_camera_count = 0;
     for (uint16_t l = 0; l < count; l++) {
-        const int16_t i = static_cast<int16_t>(legacy_u16_div_or_zero(l * pieces, count));
+        const int16_t i = static_cast<int16_t>(legacy_u16_div_or_zero(as_u16(l * pieces), count));
         const route_piece_view p = piece_view(i);
         const int cell = element_cell(p.column, p.row);
         if (has_camera[cell] || p.connection == nullptr) continue;
         has_camera[cell] = true;
-        const route_connection* c = p.connection;
-        int16_t v[3];
-        connection_point(c, static_cast<uint16_t>(2 * c->point_count), p.reversed, v);
-        rotate_xz(v[0], v[2], c->orientation);
-        const int16_t ground = terrain_at(p.column, p.row) == HILL_TERRAIN ? hillHeightConsts[1] : 0;
+        int16_t pos[3];
+        const int16_t ground = piece_world_point(p, static_cast<uint16_t>(2 * p.connection->point_count), pos);
         const int k = trackside_camera_count;
-        trakdata_set_i16(trackside_camera_positions, 3 * k, as_i16(track_object_base_x(p.info, p.column) + v[0]));
-        trakdata_set_i16(trackside_camera_positions, 3 * k + 1, as_i16(v[1] + ground));
-        trakdata_set_i16(trackside_camera_positions, 3 * k + 2, as_i16(track_object_base_z(p.info, p.row) + v[2]));
+        for (int a = 0; a < 3; a++) trakdata_set_i16(trackside_camera_positions, 3 * k + a, pos[a]);
         trakdata_set_i16(trackside_camera_ground_heights, k, ground);
         trakdata_set_i16(reserved_trackside_camera_words, k, 0);
         trackside_camera_count++;
@@ -348,9 +331,13 @@ struct route_walk {
             // A filler whose main piece would lie off the grid is a broken
             // track, not a read outside the map.
             if (!on_grid(mx, my)) return fail_at(TRACK_SETUP_BAD_ENTRY, x, y);
-            e = track_element_map[element_cell(mx, my)];
+            // The walk stands on the main tile from here on: a path that ends
+            // here names it, not the filler.
+            x = mx;
+            y = my;
+            e = track_element_map[element_cell(x, y)];
         }
-        if (jumps == 0 && h == 0) return fail_at(TRACK_SETUP_BAD_ENTRY, mx, my);
+        if (jumps == 0 && h == 0) return fail_at(TRACK_SETUP_BAD_ENTRY, x, y);
 
         const track_object_info* info = trkObjectList_row(e);
         const route_connection* list = info ? info->connections : nullptr;
@@ -361,18 +348,18 @@ struct route_walk {
             const route_connection& c = list[i];
             bool reversed;
             if (c.side_a == h) {
-                if (c.level_a != level) return fail_at(TRACK_SETUP_LEVEL_MISMATCH, mx, my);
+                if (c.level_a != level) return fail_at(TRACK_SETUP_LEVEL_MISMATCH, x, y);
                 reversed = false;
             } else if (c.side_b == h) {
-                if (c.level_b != level) return fail_at(TRACK_SETUP_LEVEL_MISMATCH, mx, my);
+                if (c.level_b != level) return fail_at(TRACK_SETUP_LEVEL_MISMATCH, x, y);
                 reversed = true;
             } else {
                 continue;
             }
             matched = true;
             const uint8_t traversal = static_cast<uint8_t>(i + (reversed ? 16 : 0));
-            if (visited[element_cell(mx, my)]) {
-                const int16_t found = find_piece(mx, my, traversal);
+            if (visited[element_cell(x, y)]) {
+                const int16_t found = find_piece(x, y, traversal);
                 if (found >= 0) {
                     link_to(found);
                     if (found == 0) closed = true;
@@ -381,9 +368,9 @@ struct route_walk {
             }
             if (!continuing) {
                 continuing = true;
-                pending_first = {mx, my, e, static_cast<uint8_t>(i), reversed};
+                pending_first = {x, y, e, static_cast<uint8_t>(i), reversed};
             } else {
-                const int16_t r = push_branch(mx, my, e, static_cast<uint8_t>(i), reversed);
+                const int16_t r = push_branch(x, y, e, static_cast<uint8_t>(i), reversed);
                 if (r != TRACK_SETUP_OK) return r;
             }
         }

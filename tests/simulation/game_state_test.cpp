@@ -182,31 +182,41 @@ TEST_F(GameStateTest, NewCarRestsEightUnitsAboveItsPositionWithGearOne)
 
 TEST_F(GameStateTest, StartLinePlacesCarsAndCamerasByHeading)
 {
-    struct row { char start; const char* terrain; int16_t h; int cam_dx, cam_dz, px, pz, ox; };
-    // Offsets from the start tile: camera from 1024 c and row position,
+    struct row {
+        const char* what;
+        std::vector<std::string> grid;
+        int column;
+        uint8_t terrain;
+        int16_t h;
+        int cam_dx, cam_dz, px, pz, ox, oz;
+    };
+    // Offsets from the start tile: camera from 1024 c and the row position,
     // cars from the tile centre. Heading 0 faces north (+z).
     const row rows[] = {
-        {'S', "0", 0, -512, -4096, 36, -210, -36},
-        {'v', "0", 0, 512, 4096, -36, 210, 36},
-        {'S', "6", 450, -512, -4096, 36, -210, -36},
+        {"north", ring('S'), 10, 0, 0, -512, -4096, 36, -210, -36, -210},
+        {"south", ring('v'), 10, 0, 0, 512, 4096, -36, 210, 36, 210},
+        {"north on a hill", ring('S'), 10, 6, 450, -512, -4096, 36, -210, -36, -210},
+        {"east", {"r-7", "|.|", "L>j"}, 10, 0, 0, -4096, 512, -210, -36, -210, 36},
+        // 1024 x 28 + 4096 wraps to -32768.
+        {"west in column 28", {"r-7", "|.|", "L<j"}, 27, 0, 0, 4096, -512, 210, 36, 210, -36},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(r.start);
-        std::vector<uint8_t> map = track_map_from_ascii(ring(r.start), {}, 10, 10);
-        for (int i = 0; i < TRACK_CELLS; i++) track_map_terrain(map, i % 30, i / 30) = static_cast<uint8_t>(r.terrain[0] - '0');
+        SCOPED_TRACE(r.what);
+        std::vector<uint8_t> map = track_map_from_ascii(r.grid, {}, r.column, 10);
+        for (int i = 0; i < TRACK_CELLS; i++) track_map_terrain(map, i % 30, i / 30) = r.terrain;
         kit_load_track(map);
         ASSERT_EQ(track_setup(), TRACK_SETUP_OK);
         init_game_state(-1);
         const int c = start_finish_column, rr = start_finish_row;
-        EXPECT_EQ(state.player_camera[0], 1024 * c + r.cam_dx);
+        EXPECT_EQ(state.player_camera[0], static_cast<int16_t>(1024 * c + r.cam_dx));
         EXPECT_EQ(state.player_camera[1], r.h + 960);
-        EXPECT_EQ(state.player_camera[2], track_row_positions[rr] + r.cam_dz);
+        EXPECT_EQ(state.player_camera[2], static_cast<int16_t>(track_row_positions[rr] + r.cam_dz));
         EXPECT_EQ(0, std::memcmp(state.opponent_camera_previous, state.player_camera, sizeof state.player_camera));
         EXPECT_EQ(state.player.pos_x, (track_column_centers[c] + r.px) * 64);
         EXPECT_EQ(state.player.pos_z, (track_row_centers[rr] + r.pz) * 64);
         EXPECT_EQ(state.player.pos_y, r.h * 64 + 512);
         EXPECT_EQ(state.opponent.pos_x, (track_column_centers[c] + r.ox) * 64);
-        EXPECT_EQ(state.opponent.pos_z, state.player.pos_z);
+        EXPECT_EQ(state.opponent.pos_z, (track_row_centers[rr] + r.oz) * 64);
         EXPECT_EQ(state.player.yaw, -track_angle);
         EXPECT_EQ(state.last_matched_tile[0], c);
         EXPECT_EQ(state.last_matched_tile[2], rr);

@@ -99,6 +99,10 @@ const handler_case handler_cases[] = {
     {"highway_entrance_middle_low", 10, 10, 300, -5, 300, 0, {1, 4, 189, DH, 0}},
     {"highway_entrance_middle_high", 10, 10, 400, 130, 400, 0, {1, 4, 186, DH, 0}},
     {"highway_entrance_south_middle_is_road", 10, 10, -100, 10, -100, 0, {0, ROAD, NO, DH, 0}},
+    // Points past the last z bound (pieces two tiles long in a damaged
+    // catalogue) stay in the last segment.
+    {"highway_entrance_beyond_last_bound", 10, 200, 1023, 200, 1023, 0, {0, ROAD, NO, DH, 0}},
+    {"loop_base_beyond_last_bound", 27, 0, 3000, 0, 3000, 0, {0, ROAD, NO, DH, 0}},
     {"ramp_up_north_half_raised", 16, 0, 10, 0, 10, 0, {3, ROAD, NO, DH, 1}},
     {"ramp_up_from_north_wall", 16, 0, -10, 0, 5, 0, {3, ROAD, 102, DH, 0}},
     {"ramp_up_rail", 16, 130, 10, 100, 10, 0, {3, ROAD, 101, 42, 1}},

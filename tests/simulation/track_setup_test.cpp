@@ -65,6 +65,21 @@ std::vector<std::string> serpentine()
     return g;
 }
 
+// Columns 0, 2 and 4 run north through splits (each leaves one pending
+// branch east), joined by corners over the top and through the bottom: the
+// 65th split stands at column 4, row 20.
+std::vector<std::string> many_splits()
+{
+    std::vector<std::string> g(30, std::string(5, '.'));
+    for (int c = 0; c < 5; c++) {
+        const bool up = c % 2 == 0;
+        g[0][c] = up ? 'r' : '7';
+        for (int r = 1; r < 29; r++) g[r][c] = up ? 'Y' : '|';
+        g[29][c] = c == 0 ? 'S' : up ? 'j' : 'L';
+    }
+    return g;
+}
+
 }  // namespace
 
 TEST_F(TrackSetupTest, RingBuildsAClosedRouteInWalkOrder)
@@ -107,6 +122,9 @@ TEST_F(TrackSetupTest, ResultCodesNameTheirTile)
         {"raised piece entered on the ground", {"r-7", "\\.|", "S.|", "L-j"}, 10, 10, TRACK_SETUP_LEVEL_MISMATCH,
          10, 11},
         {"filler entered from the west", {"rw7", "|.|", "S.|", "L-j"}, 10, 10, TRACK_SETUP_BAD_ENTRY, 10, 10},
+        {"road ends in a filler of an empty tile", {"r-7", "|.w", "S.|", "L-j"}, 10, 10, TRACK_SETUP_NOT_CLOSED, 11,
+         11},
+        {"65th pending branch", many_splits(), 0, 0, TRACK_SETUP_TOO_MANY_BRANCHES, 4, 20},
         {"filler whose piece lies west of the grid", {"r-7", "w.|", "S.|", "L-j"}, 0, 10, TRACK_SETUP_BAD_ENTRY, 0,
          11},
         {"filler whose piece lies north of the grid", {"n-7", "|.|", "S.|", "L-j"}, 10, 0, TRACK_SETUP_BAD_ENTRY,
@@ -243,20 +261,41 @@ TEST_F(TrackSetupTest, SignsNeedMoreThanThreePiecesSinceTheLastSignByte)
     }
 }
 
-TEST_F(TrackSetupTest, TracksideCamerasEveryThirdPiece)
+TEST_F(TrackSetupTest, TracksideCamerasEveryThirdPieceOncePerCell)
 {
-    ASSERT_EQ(run(kRing), TRACK_SETUP_OK);
-    ASSERT_EQ(trackside_camera_count, 3);
-    // Pieces 0, 3, 6: the kit's camera vector (400, 100, 0) turned by each
-    // connection's orientation (the east-west straight by 256).
-    const int16_t expected[3][3] = {
-        {10752 + 400, 100, 17920},
-        {11776, 100, 19968 - 400},
-        {12800 + 400, 100, 17920},
+    struct camera { int16_t x, y, z; };
+    struct row {
+        const char* what;
+        std::vector<std::string> grid;
+        std::vector<camera> cameras;
     };
-    for (int k = 0; k < 3; k++) {
-        for (int a = 0; a < 3; a++) EXPECT_EQ(word(trackside_camera_positions, 3 * k + a), expected[k][a]) << k;
-        EXPECT_EQ(word(trackside_camera_ground_heights, k), 0);
+    // The kit's camera vector (400, 100, 0) turned by each connection's
+    // orientation (the east-west straight by 256).
+    const row rows[] = {
+        // Pieces 0, 3, 6 of ten.
+        {"ring", kRing, {{10752 + 400, 100, 17920}, {11776, 100, 19968 - 400}, {12800 + 400, 100, 17920}}},
+        // A figure eight of 20 pieces: the samples 0, 3, 6, 10, 13, 16 meet
+        // the crossing at (12, 12) twice (pieces 6 and 16); it gets one camera.
+        {"figure eight",
+         {"r-7..", "|.|..", "Sr+-7", "Lj|.|", "..|.|", "..L-j"},
+         {{10752 + 400, 100, 17920},
+          {11776, 100, 19968 - 400},
+          {12800 + 400, 100, 17920},
+          {13824, 100, 14848 - 400},
+          {14848 + 400, 100, 16896}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetUp();
+        ASSERT_EQ(run(r.grid), TRACK_SETUP_OK);
+        ASSERT_EQ(trackside_camera_count, static_cast<int16_t>(r.cameras.size()));
+        for (size_t k = 0; k < r.cameras.size(); k++) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(word(trackside_camera_positions, 3 * k), r.cameras[k].x);
+            EXPECT_EQ(word(trackside_camera_positions, 3 * k + 1), r.cameras[k].y);
+            EXPECT_EQ(word(trackside_camera_positions, 3 * k + 2), r.cameras[k].z);
+            EXPECT_EQ(word(trackside_camera_ground_heights, k), 0);
+        }
     }
 }
 
@@ -274,6 +313,9 @@ TEST_F(TrackSetupTest, NineHundredFirstPieceIsRefused)
     std::vector<std::string> grid = serpentine();
     grid[20][0] = 'D';  // one cell, two route pieces
     EXPECT_EQ(run(grid, 0, 0), TRACK_SETUP_TOO_MANY_PIECES);
+    // The 901st piece is the last one before the start.
+    EXPECT_EQ(track_validation_column, 0);
+    EXPECT_EQ(track_validation_row, 16);
 }
 
 TEST_F(TrackSetupTest, DemonstrationRouteDrivesFivePiecesWithTheOpponent)

@@ -10,6 +10,7 @@
 #include "kit/track_kit.h"
 #include "platform/dos_runtime.h"
 #include "platform/le_access.h"
+#include "simulation/car_data.h"
 #include "simulation/game_state.h"
 #include "simulation/route_points.h"
 #include "simulation/track_setup.h"
@@ -134,27 +135,57 @@ TEST_F(TrackTablesTest, GridAndTrackDataLayout)
 
 TEST_F(TrackTablesTest, RoutePointOfAPiece)
 {
-    kit_load_track(track_map_from_ascii({"r-7", "|.|", "S.|", "L-j"}, {}, 10, 10));
+    // The ring with its straight at (12, 12) replaced by one with legacy
+    // reversed vectors (entry i is (i, -i, 1000 + i); the piece names entry 10).
+    kit_load_track(track_map_from_ascii({"r-7", "|.|", "S.~", "L-j"}, {}, 10, 10));
     ASSERT_EQ(track_setup(), 0);
-    struct row { int16_t piece; int8_t k; uint16_t last; int16_t ax, az, bx, bz; uint16_t legacy; };
+    struct row { int16_t piece; int8_t k; uint16_t last; int16_t ax, az, bx, bz, my; uint16_t legacy; };
     const row rows[] = {
         // S at (10, 12), forward, orientation 0.
-        {0, 0, 0, 10752 - 150, 17920 - 256, 10752 + 150, 17920 - 256, 0},
-        {0, 1, 1, 10752 - 150, 17920 + 256, 10752 + 150, 17920 + 256, 0},
+        {0, 0, 0, 10752 - 150, 17920 - 256, 10752 + 150, 17920 - 256, 0, 0},
+        {0, 1, 1, 10752 - 150, 17920 + 256, 10752 + 150, 17920 + 256, 0, 0},
         // The east-west straight at (11, 10), orientation 256: (x, z) -> (z, -x).
-        {3, 0, 0, 11776 - 256, 19968 + 150, 11776 - 256, 19968 - 150, 0},
+        {3, 0, 0, 11776 - 256, 19968 + 150, 11776 - 256, 19968 - 150, 0, 0},
         // The straight at (12, 11) driven in reverse: edges swapped, points from the far end.
-        {5, 0, 0, 12800 + 150, 18944 + 256, 12800 - 150, 18944 + 256, 0},
+        {5, 0, 0, 12800 + 150, 18944 + 256, 12800 - 150, 18944 + 256, 0, 0},
+        // In reverse with legacy vectors: entries 12 and 13 in order, not
+        // swapped; the middle y (-12 - 13) >> 1 rounds down.
+        {6, 0, 0, 12800 + 12, 17920 + 1012, 12800 + 13, 17920 + 1013, -13, 1},
+        {6, 1, 1, 12800 + 10, 17920 + 1010, 12800 + 11, 17920 + 1011, -11, 1},
+        // Points past the piece's table (k counted from a stale index) read
+        // nothing beyond it: both edges sit on the reference point.
+        {0, 5, 0, 10752, 17920, 10752, 17920, 0, 0},
+        {0, -1, 0, 10752, 17920, 10752, 17920, 0, 0},
     };
     for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.piece << "/" << int(r.k));
         route_point p{};
-        EXPECT_EQ(get_track_route_point(r.piece, &p, r.k, nullptr), r.last) << r.piece << "/" << int(r.k);
+        EXPECT_EQ(get_track_route_point(r.piece, &p, r.k, nullptr), r.last);
         EXPECT_EQ(p.edge_a[0], r.ax);
         EXPECT_EQ(p.edge_a[2], r.az);
         EXPECT_EQ(p.edge_b[0], r.bx);
         EXPECT_EQ(p.edge_b[2], r.bz);
         EXPECT_EQ(p.middle[0], (r.ax + r.bx) >> 1);
+        EXPECT_EQ(p.middle[1], r.my);
         EXPECT_EQ(p.legacy_reversed, r.legacy);
+    }
+}
+
+TEST_F(TrackTablesTest, RoutePointSpeedClassFromTheOpponentTable)
+{
+    kit_load_track(track_map_from_ascii({"r-7", "|.|", "S.|", "L-j"}, {}, 10, 10));
+    ASSERT_EQ(track_setup(), 0);
+    for (int i = 0; i < OPPONENT_SPEED_ENTRIES; i++) oppnentSped[i] = static_cast<uint8_t>(100 + i);
+    // Piece 0 is the start piece; its connection adds 0 to the row's surface byte.
+    track_object_info* info = trkObjectList_row(kit_piece::START_N);
+    struct row { uint8_t surface; uint8_t speed_class; };
+    const row rows[] = {{0, 100}, {15, 115}, {16, 0}, {255, 0}};
+    for (const row& r : rows) {
+        info->surface = r.surface;
+        route_point p{};
+        uint8_t speed_class = 77;
+        get_track_route_point(0, &p, 0, &speed_class);
+        EXPECT_EQ(speed_class, r.speed_class) << int(r.surface);
     }
 }
 

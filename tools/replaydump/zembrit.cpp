@@ -53,6 +53,7 @@ void zembrit_install_hooks()
     runtime_hooks.file_size_error_format = "File size error: %s";
     runtime_hooks.invalid_pack_type_error_format = "Invalid packed resource: %s";
     runtime_hooks.resource_load_no_retry = 1;
+    runtime_hooks.result_mirror_off = 1;
 }
 
 void zembrit_strip_rpl(char* name)

@@ -15,7 +15,8 @@ int16_t vrombomain(int16_t argc, char** argv);
 // Removes a final ".rpl" (any case) from a name longer than 3 characters, in place.
 void zembrit_strip_rpl(char* name);
 // Installs what differs in this program: its own fatal error and file-layer
-// messages, and resource loading without the disk-error dialog and retry.
+// messages, resource loading without the disk-error dialog and retry, and no
+// mirror of the race results.
 void zembrit_install_hooks();
 // The tool's fatal error: the format as it stands (plus a blank and the string
 // argument when the format holds "%s"), "\r\n", status 1; no handlers run.
