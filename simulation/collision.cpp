@@ -4,10 +4,10 @@
 #include "simulation/collision.h"
 
 #include "runtime/legacy_int.h"
-#include "runtime/strings.h"
 #include "runtime/vector_helpers.h"
 #include "simulation/game_state.h"
 #include "simulation/ground_query.h"
+#include "simulation/rule_switches.h"
 #include "simulation/track_catalogue.h"
 #include "simulation/track_setup.h"
 #include "simulation/track_tables.h"
@@ -20,15 +20,12 @@ const collision_box start_finish_pole_bounds = {6, 121, 6, 9};
 
 void configure_legacy_collision(int argc, char** argv)
 {
-    legacy_collision_enabled = 1;
-    if (as_i16(argc) < 2 || argv == nullptr) return;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == nullptr) continue;
-        if (moltavex_stricmp(argv[i], "--lc:off") == 0)
-            legacy_collision_enabled = 0;
-        else if (moltavex_stricmp(argv[i], "--lc:on") == 0)
-            legacy_collision_enabled = 1;
+    // The count is a 16-bit word in the DOS start-up code.
+    if (as_i16(argc) < 2 || argv == nullptr) {
+        legacy_collision_enabled = 1;
+        return;
     }
+    legacy_collision_enabled = rule_switch_from_args(argc, argv, "--lc:on", "--lc:off");
 }
 
 // ---------------------------------------------------------------------------
