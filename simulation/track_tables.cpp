@@ -16,6 +16,7 @@ int16_t decoded_walls[TRACK_WALL_COUNT];
 int16_t* wallptr = nullptr;
 uint8_t* gameresptr = nullptr;
 uint16_t legacy_closed_hihat_offset = 0;
+uint16_t replay_overflow_acknowledged_word = 0;
 
 namespace {
 

@@ -17,6 +17,9 @@ extern uint8_t* gameresptr;
 // A word of the sound driver that the DOS program read where row 30 of the row
 // table would lie.
 extern uint16_t legacy_closed_hihat_offset;
+// A word of the replay recording (its low byte: the recording-limit question
+// was asked) that the DOS program read where the row before row 0 would lie.
+extern uint16_t replay_overflow_acknowledged_word;
 
 void load_track_collision_resources();
 // Decodes 536 x 17 little-endian words of plan data and 573 of wall data.
