@@ -16,6 +16,8 @@ void hook_scale_ignored(int) {}
 void hook_time_ignored(uint64_t) {}
 // crash state
 void hook_no_crash_sound(int16_t) {}
+// car motion
+void hook_no_car_events(uint8_t, int16_t) {}
 } // namespace
 
 void runtime_hooks_reset()
@@ -40,6 +42,8 @@ void runtime_hooks_reset()
     // crash state: no sound, the results mirror kept
     runtime_hooks.crash_sound = hook_no_crash_sound;
     runtime_hooks.result_mirror_off = 0;
+    // car motion: no sound
+    runtime_hooks.audio_play_car_events = hook_no_car_events;
 
     // --- platform: timer, presentation and input ---
     runtime_hooks.audio_update = hook_nothing;

@@ -51,6 +51,10 @@ struct runtime_hook_table {
     // 1: a race end leaves the results mirror (gState_*) alone; the replay-dump
     // tool keeps no mirror. Default 0: the game's mirror is kept.
     uint8_t result_mirror_off;
+    // Car motion (simulation/car_motion): the wheel-hit and hard-landing sounds
+    // of a car's event_flags (car 0 the player, 1 the opponent) at the end of
+    // its motion step. Default: no sound (the replay-dump tool, tests).
+    void (*audio_play_car_events)(uint8_t event_flags, int16_t car);
 
     // --- platform: timer, presentation and input (platform/timer, video, input) ---
     // Renders 10 ms of sound after every timer tick. Default: nothing.

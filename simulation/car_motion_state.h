@@ -16,3 +16,18 @@ extern vector3 wheel_forward_travel;  // in the car or plane frame
 extern vector3 wheel_world_travel;    // out, world axes
 extern uint16_t wheel_heading_offset; // angle
 extern int16_t planindex_copy;        // plane the wheel travels on, -1 none
+
+// The car's position (1/64 unit) and angles while the step computes them.
+extern int32_t car_working_x;
+extern int32_t car_working_y;
+extern int32_t car_working_z;
+extern int16_t car_working_yaw;
+extern int16_t car_working_pitch;
+extern int16_t car_working_roll;
+// Height of the wheel being handled above its track plane, as last computed.
+extern int16_t nextPosAndNormalIP;
+// Per wheel, the increase of its vertical speed per fall step (front, rear).
+extern const int16_t wheel_gravity_steps[4];
+// 1 while the frame-dump tool's renderer supplies the residue words of a
+// crashed player car; 0 in the game.
+extern int16_t legacy_render_player_headings_active;

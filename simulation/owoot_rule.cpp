@@ -15,3 +15,5 @@ void configure_owoot(int argc, char** argv)
         if (argv[i] != nullptr && moltavex_stricmp(argv[i], "--owoot") == 0) owoot_enabled = 1;
     }
 }
+
+void owoot_update_player(car_state*, int16_t) {}

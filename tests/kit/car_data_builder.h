@@ -28,7 +28,9 @@ struct car_fields {
     int16_t surface_grip[10] = {0, 256, 230, 200, 100, 10, 0, 0, 0, 0};
     int16_t collision_box[4] = {40, 30, 80, 90};
     int16_t car_height = 40;
-    int16_t wheel_points[4][3] = {{-30, 0, 50}, {30, 0, 50}, {-30, 0, -50}, {30, 0, -50}};
+    // In 1/64 unit, in order around the car: front left, front right, rear
+    // right, rear left.
+    int16_t wheel_points[4][3] = {{-960, 0, 1600}, {960, 0, 1600}, {960, 0, -1600}, {-960, 0, -1600}};
 };
 
 // The 772-byte "simd" record.

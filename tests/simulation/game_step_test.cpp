@@ -219,20 +219,20 @@ TEST_F(GameStepTest, StartSequenceRollsToTheLineAndBrakes)
     EXPECT_EQ(state.player.drive_speed, 0);
     EXPECT_EQ(sound_feeds, 48);
 
-    // Accelerate while the wheels turn at most 1279, then coast.
+    // Accelerate while the wheels turn at most 1279, else coast (on the grass
+    // of this track the car slows again and picks up speed once more).
     uint16_t top = 0;
     bool passed = false;
     for (int tick = 0; tick < 60; ++tick) {
+        const uint16_t before = state.player.drive_speed;
         update_gamestate();
-        if (passed) {
-            EXPECT_EQ(state.player.accelerating, 0) << "coasting after 1279";
-        }
+        EXPECT_EQ(state.player.accelerating, before <= 1279 ? 1 : 0) << "after " << before;
         if (state.player.drive_speed > top) top = state.player.drive_speed;
         if (state.player.drive_speed > 1279) passed = true;
     }
     EXPECT_EQ(race_start_sequence_state, 2);
     EXPECT_TRUE(passed);
-    EXPECT_EQ(top, 1305) << "29 ticks of 45 from the standing start";
+    EXPECT_LE(top, 1279 + 45) << "one tick of acceleration past 1279 at most";
     EXPECT_EQ(state.race_mode, 0);
 
     // 228 units or less before the line: brake to a stop, then the sequence ends.
@@ -267,6 +267,7 @@ TEST_F(GameStepTest, SilentStepGivesTheSameStateWithoutSnapshotsOrSound)
     inputs(CAR_INPUT_ACCELERATE | CAR_INPUT_LEFT, 305, 200);
     inputs(CAR_INPUT_BRAKE | CAR_INPUT_RIGHT, 505, 50);
     gameconfig.opponent_number = 1;
+    start_finish_row = 0; // keeps the start/finish poles out of the car's way
     const uint8_t seed[6] = {9, 8, 7, 6, 5, 4};
     init_tobalrandom(seed);
     const game_state start = state;
@@ -278,6 +279,7 @@ TEST_F(GameStepTest, SilentStepGivesTheSameStateWithoutSnapshotsOrSound)
     EXPECT_EQ(slot(1)[GS_OFS_SNAPSHOT_VALID], 1);
 
     state = start;
+    std::memset(legacy_execution_residue, 0, sizeof legacy_execution_residue);
     init_tobalrandom(seed);
     std::memset(cvx, 0, sizeof cvx);
     show_penalty_counter = 0;
