@@ -1,0 +1,291 @@
+// Car motion: falling and landing wheels at both frame rates, the position
+// limits, the demonstration route's flat ground, leaving the ground, the
+// sound events, cars stuck together and the pull-back of the wheels.
+#include "simulation/car_motion.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kit/car_data_builder.h"
+#include "kit/track_kit.h"
+#include "runtime/hooks.h"
+#include "simulation/car_data.h"
+#include "simulation/car_motion_state.h"
+#include "simulation/crash_state.h"
+#include "simulation/game_state.h"
+#include "simulation/player_tick.h"
+#include "simulation/track_setup.h"
+
+namespace {
+
+struct crash_call {
+    int16_t type, car;
+};
+std::vector<crash_call> crash_calls;
+void record_crash(int16_t type, int16_t car) { crash_calls.push_back({type, car}); }
+
+struct sound_call {
+    uint8_t flags;
+    int16_t car;
+};
+std::vector<sound_call> sound_calls;
+void record_sound(uint8_t flags, int16_t car) { sound_calls.push_back({flags, car}); }
+
+constexpr int32_t UNIT = 64;
+// Middle of tile (5, 5), away from the start line.
+constexpr int32_t TILE_X = (5 * 1024 + 512) * UNIT;
+constexpr int32_t TILE_Z = ((29 - 5) * 1024 + 512) * UNIT;
+
+class CarMotionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit_track_environment();
+        kit_load_track(track_map_from_ascii({}));
+        const std::vector<uint8_t> simd = car_kit::encode_simd(car_kit::car_fields{});
+        simd_decode(&simd_player, simd.data());
+        simd_opponent = simd_player;
+        state = game_state{};
+        gameconfig = game_config{};
+        framespersec = 20;
+        state.race_mode = 1;
+        start_finish_column = 0;
+        start_finish_row = 0;
+        crash_calls.clear();
+        sound_calls.clear();
+        update_crash_state_observer = record_crash;
+        runtime_hooks.audio_play_car_events = record_sound;
+        car_state& car = state.player;
+        car.pos_x = TILE_X;
+        car.pos_z = TILE_Z;
+        car.contact_total = 4;
+        for (uint8_t& s : car.wheel_surface) s = 1;
+    }
+    // The car's wheels `height` world units above the ground.
+    void wheels_above_ground(car_state& car, int32_t height) { car.pos_y = 384 + height * UNIT; }
+    void step(int16_t k = 0)
+    {
+        car_state& car = k == 0 ? state.player : state.opponent;
+        car_state& other = k == 0 ? state.opponent : state.player;
+        update_player_state(&car, k == 0 ? &simd_player : &simd_opponent, &other,
+                            k == 0 ? &simd_opponent : &simd_player, k);
+    }
+};
+
+TEST_F(CarMotionTest, StandingCarFallsByTheGravityStepsOfItsWheels)
+{
+    struct fall_case {
+        uint16_t fps;
+        int16_t speeds[4];
+        int32_t drop;  // 1/64 unit: the mean fall of the four wheels
+    };
+    const fall_case cases[] = {
+        {20, {21, 21, 15, 15}, 18},
+        {10, {42, 42, 30, 30}, 54},  // twice per tick: 21 + 42 and 15 + 30
+    };
+    for (const fall_case& c : cases) {
+        SetUp();
+        framespersec = c.fps;
+        car_state& car = state.player;
+        wheels_above_ground(car, 500);
+        const int32_t y = car.pos_y;
+        for (int i = 0; i < 8; ++i) legacy_execution_residue[i] = static_cast<int16_t>(100 + i);
+        step();
+        for (int w = 0; w < 4; ++w) {
+            EXPECT_EQ(car.wheel_vertical_speed[w], c.speeds[w]) << c.fps << "/s wheel " << w;
+            EXPECT_EQ(car.wheel_surface[w], 0) << "in the air";
+        }
+        EXPECT_EQ(car.pos_y, y - c.drop) << c.fps;
+        EXPECT_EQ(car.prev_y, y);
+        EXPECT_EQ(car.pos_x, TILE_X);
+        EXPECT_EQ(car.pos_z, TILE_Z);
+        EXPECT_EQ(car.yaw, 0);
+        EXPECT_EQ(car.pitch, 0) << "the front wheels fall faster, but a pitch of 1 counts as none";
+        EXPECT_EQ(car.roll, 0);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(legacy_execution_residue[i], 100 + i) << "no headings without travel";
+        EXPECT_TRUE(crash_calls.empty());
+    }
+}
+
+TEST_F(CarMotionTest, LandingSpeedDecidesEventAndCrash)
+{
+    struct landing_case {
+        int16_t speed;  // vertical speed at the landing
+        uint8_t flags;
+        bool crash;
+    };
+    const landing_case cases[] = {
+        {250, 0x00, false},
+        {251, 0x20, false},
+        {23275, 0x20, false},
+        {23276, 0x20, true},
+    };
+    for (const landing_case& c : cases) {
+        SetUp();
+        car_state& car = state.player;
+        wheels_above_ground(car, 1);
+        for (int w = 0; w < 4; ++w) car.wheel_vertical_speed[w] = static_cast<int16_t>(c.speed - wheel_gravity_steps[w]);
+        step();
+        EXPECT_EQ(car.event_flags & 0x20, c.flags) << c.speed;
+        for (int w = 0; w < 4; ++w) EXPECT_EQ(car.wheel_vertical_speed[w], 0) << c.speed;
+        bool crashed = false;
+        for (const crash_call& call : crash_calls) crashed = crashed || (call.type == CRASH_TYPE_CRASH && call.car == 0);
+        EXPECT_EQ(crashed, c.crash) << c.speed;
+    }
+}
+
+TEST_F(CarMotionTest, PositionKeptInsideTheWorld)
+{
+    struct limit_case {
+        int32_t in, out;
+    };
+    const limit_case cases[] = {
+        {3839, 3840},
+        {3840, 3840},
+        {1962239, 1962239},
+        {1962240, 1962240},  // the limit itself stays
+        {1962241, 1962239},
+    };
+    for (const limit_case& c : cases) {
+        SetUp();
+        state.race_mode = 2;
+        car_state& car = state.player;
+        wheels_above_ground(car, 500);
+        car.pos_x = c.in;
+        car.pos_z = c.in;
+        step();
+        EXPECT_EQ(car.pos_x, c.out) << c.in;
+        EXPECT_EQ(car.pos_z, c.out) << c.in;
+    }
+    SetUp();
+    state.race_mode = 2;
+    state.player.pos_y = -64;
+    step();
+    EXPECT_EQ(state.player.pos_y, 0) << "never below 0";
+}
+
+TEST_F(CarMotionTest, DemonstrationRouteSeesOnlyFlatGround)
+{
+    state.race_mode = 2;
+    car_state& car = state.player;
+    wheels_above_ground(car, 5);
+    car.contact_total = 4;
+    state.jumpCount = 7;
+    car.speed = 3000;
+    step();
+    for (int w = 0; w < 4; ++w) EXPECT_EQ(car.wheel_surface[w], 1) << "flat ground of surface 1, height 5";
+    EXPECT_EQ(car.contact_total, 4) << "left unchanged";
+    EXPECT_EQ(state.jumpCount, 7);
+    EXPECT_TRUE(sound_calls.empty());
+    EXPECT_GT(car.pos_z, TILE_Z) << "the car moved ahead along +z";
+}
+
+TEST_F(CarMotionTest, LeavingTheGroundCountsAJumpForThePlayerOnly)
+{
+    for (int16_t k : {int16_t{0}, int16_t{1}}) {
+        SetUp();
+        car_state& car = k == 0 ? state.player : state.opponent;
+        car = state.player;
+        wheels_above_ground(car, 500);
+        step(k);
+        EXPECT_EQ(car.contact_total, 0) << k;
+        EXPECT_EQ(car.front_contact, 0) << k;
+        EXPECT_EQ(state.jumpCount, k == 0 ? 1 : 0) << k;
+        step(k);
+        EXPECT_EQ(state.jumpCount, k == 0 ? 1 : 0) << "counted once, when the car leaves the ground";
+    }
+}
+
+TEST_F(CarMotionTest, SoundEventsOutsideReplaysAndTheDemonstration)
+{
+    struct sound_case {
+        uint8_t race_mode;
+        int16_t replay;
+        int16_t k;
+        bool heard;
+    };
+    const sound_case cases[] = {
+        {1, 0, 0, true},
+        {1, 0, 1, true},
+        {1, 1, 0, false},
+        {2, 0, 0, false},
+    };
+    for (const sound_case& c : cases) {
+        SetUp();
+        state.race_mode = c.race_mode;
+        is_in_replay = c.replay;
+        car_state& car = c.k == 0 ? state.player : state.opponent;
+        car = state.player;
+        wheels_above_ground(car, 500);
+        car.event_flags = 0x30;
+        step(c.k);
+        ASSERT_EQ(sound_calls.size(), c.heard ? 1u : 0u) << int(c.race_mode) << c.replay << c.k;
+        if (c.heard) {
+            EXPECT_EQ(sound_calls[0].flags, 0x30);
+            EXPECT_EQ(sound_calls[0].car, c.k);
+        }
+    }
+}
+
+TEST_F(CarMotionTest, CarsAlreadyTogetherStayWhereTheyWere)
+{
+    gameconfig.opponent_number = 1;
+    car_state& car = state.player;
+    wheels_above_ground(car, 500);
+    car.speed = 2000;
+    car.collided = 1;
+    state.opponent = car;
+    const car_state before = car;
+    step();
+    EXPECT_EQ(car.pos_x, before.pos_x);
+    EXPECT_EQ(car.pos_y, before.pos_y);
+    EXPECT_EQ(car.pos_z, before.pos_z);
+    EXPECT_EQ(car.prev_z, before.pos_z);
+    EXPECT_EQ(car.collided, 1) << "not cleared on the early return";
+
+    car.collided = 0;
+    state.opponent.pos_x += 300 * UNIT;  // apart: the step completes and clears the mark
+    step();
+    EXPECT_NE(car.pos_z, before.pos_z);
+    EXPECT_EQ(car.collided, 0);
+}
+
+TEST(StopWheelsAtContact, PullsBackToTheFractionAndStopsTheCar)
+{
+    crash_calls.clear();
+    update_crash_state_observer = record_crash;
+    struct stop_case {
+        int16_t fraction;
+        int16_t travel, travel_after;
+        int32_t moved_after[3];
+    };
+    const stop_case cases[] = {
+        {0x2000, 100, 50, {3200, -320, 50}},
+        {0x2000, -101, -50, {3200, -320, 50}},  // truncated toward zero
+        {0, 77, 0, {0, 0, 0}},
+        {0x4000, 77, 77, {6400, -640, 100}},
+    };
+    for (const stop_case& c : cases) {
+        crash_calls.clear();
+        car_motion_wheels w{};
+        for (int i = 0; i < 4; ++i) {
+            w.start[i][0] = 1000 * i;
+            w.start[i][1] = 2000;
+            w.start[i][2] = -3000;
+            w.moved[i][0] = w.start[i][0] + 6400;
+            w.moved[i][1] = w.start[i][1] - 640;
+            w.moved[i][2] = w.start[i][2] + 100;
+        }
+        w.travel = c.travel;
+        stop_wheels_at_contact(&w, c.fraction, 1);
+        EXPECT_EQ(w.travel, c.travel_after) << c.fraction << " " << c.travel;
+        for (int i = 0; i < 4; ++i)
+            for (int a = 0; a < 3; ++a) EXPECT_EQ(w.moved[i][a] - w.start[i][a], c.moved_after[a]) << c.fraction;
+        ASSERT_EQ(crash_calls.size(), 1u);
+        EXPECT_EQ(crash_calls[0].type, CRASH_TYPE_STOPPED_DEAD);
+        EXPECT_EQ(crash_calls[0].car, 1);
+    }
+}
+
+}  // namespace
