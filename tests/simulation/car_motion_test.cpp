@@ -15,7 +15,10 @@
 #include "simulation/crash_state.h"
 #include "simulation/game_state.h"
 #include "simulation/player_tick.h"
+#include "simulation/track_catalogue.h"
+#include "simulation/track_planes.h"
 #include "simulation/track_setup.h"
+#include "simulation/track_tables.h"
 
 namespace {
 
@@ -249,6 +252,76 @@ TEST_F(CarMotionTest, CarsAlreadyTogetherStayWhereTheyWere)
     step();
     EXPECT_NE(car.pos_z, before.pos_z);
     EXPECT_EQ(car.collided, 0);
+}
+
+// An office block on tile (10, 10) whose east face is a wall along z at
+// element x = 200; the car stands east of it facing west (yaw 256).
+class CarMotionWallTest : public CarMotionTest {
+protected:
+    static constexpr uint8_t OFFICE_CODE = 70;
+    static constexpr uint8_t PHYS_OFFICE = 68;
+    static constexpr int32_t CENTRE = 10 * 1024 + 512;
+    void SetUp() override
+    {
+        CarMotionTest::SetUp();
+        wallptr = decoded_walls;
+        planptr = decoded_planes;
+        kit_set_piece(OFFICE_CODE, PHYS_OFFICE, 0);
+        std::vector<uint8_t> map = track_map_from_ascii({});
+        track_map_element(map, 10, 29 - 10) = OFFICE_CODE;
+        kit_load_track(map);
+        decoded_walls[3 * 176] = 0;
+        decoded_walls[3 * 176 + 1] = 200;
+        decoded_walls[3 * 176 + 2] = -200;
+        car_state& car = state.player;
+        car.yaw = 256;
+        car.pos_x = (CENTRE + 230) * UNIT;
+        car.pos_y = 384;
+        car.pos_z = CENTRE * UNIT;
+        // The wheels stood where the car stands now at the tick before.
+        const int16_t stored[4][2] = {{230 - 25, 15}, {230 - 25, -15}, {230 + 25, -15}, {230 + 25, 15}};
+        for (int w = 0; w < 4; ++w) {
+            car.wheel_positions[w * 3] = static_cast<int16_t>(CENTRE + stored[w][0]);
+            car.wheel_positions[w * 3 + 1] = 0;
+            car.wheel_positions[w * 3 + 2] = static_cast<int16_t>(CENTRE + stored[w][1]);
+        }
+    }
+};
+
+TEST_F(CarMotionWallTest, HitSpeedLimitFollowsTheAngleToTheWall)
+{
+    struct wall_case {
+        const char* what;
+        int16_t yaw;
+        int32_t x;  // car centre east of the element centre, world units
+        uint16_t speed;
+        bool crash;
+        int16_t collision_yaw;
+    };
+    const wall_case cases[] = {
+        {"square at the limit", 256, 230, 7680, false, 0},
+        {"square above the limit", 256, 230, 7681, true, 512},
+        {"glancing from the south at the limit", 56, 212, 21760, false, 0},
+        {"glancing from the south above it", 56, 212, 21761, true, -112},
+        {"glancing from the north at the limit", 456, 212, 21760, false, 0},
+        {"glancing from the north above it", 456, 212, 21761, true, 112},
+    };
+    for (const wall_case& c : cases) {
+        SetUp();
+        car_state& car = state.player;
+        car.yaw = c.yaw;
+        car.pos_x = (CENTRE + c.x) * UNIT;
+        step();  // stores the wheel positions of this pose (a touch of the wall is harmless)
+        ASSERT_TRUE(crash_calls.empty()) << c.what;
+        car.event_flags = 0;
+        car.speed = c.speed;
+        step();
+        EXPECT_EQ(car.event_flags, 0x10) << c.what;
+        EXPECT_EQ(car.collision_yaw, c.collision_yaw) << c.what;
+        ASSERT_EQ(crash_calls.size(), c.crash ? 1u : 0u) << c.what;
+        if (c.crash) EXPECT_EQ(crash_calls[0].type, CRASH_TYPE_CRASH) << c.what;
+        EXPECT_GT(car.pos_x, (CENTRE + 200 + 20) * UNIT) << c.what << ": bounced back off the wall";
+    }
 }
 
 TEST(StopWheelsAtContact, PullsBackToTheFractionAndStopsTheCar)
