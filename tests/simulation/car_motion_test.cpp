@@ -324,6 +324,87 @@ TEST_F(CarMotionWallTest, HitSpeedLimitFollowsTheAngleToTheWall)
     }
 }
 
+TEST_F(CarMotionTest, AllFourWheelsInWaterEndTheRace)
+{
+    for (int wet_columns : {1, 0}) {
+        SetUp();
+        std::vector<uint8_t> map = track_map_from_ascii({});
+        // The car's tile (5, 5) is water; with wet_columns 0 only the tile west of it.
+        track_map_terrain(map, 4 + wet_columns, 5) = 1;
+        kit_load_track(map);
+        car_state& car = state.player;
+        car.pos_y = 384;  // resting on the bottom
+        step();
+        bool water = false;
+        for (const crash_call& call : crash_calls) water = water || (call.type == CRASH_TYPE_WATER && call.car == 0);
+        EXPECT_EQ(water, wet_columns == 1);
+        for (int w = 0; w < 4; ++w) EXPECT_EQ(car.wheel_surface[w], wet_columns == 1 ? 5 : 4) << w;
+    }
+}
+
+TEST_F(CarMotionTest, RoadsideSignIsKnockedDownOnce)
+{
+    struct sign_case {
+        const char* what;
+        uint8_t index;      // in the tile table
+        int16_t offset_x;   // sign position east of the car, world units
+        bool knocked;
+    };
+    const sign_case cases[] = {
+        {"sign under the car", 3, 0, true},
+        {"sign far to the east", 3, 400, false},
+        {"no sign on the tile", 255, 0, false},
+        {"sign number past the table", 100, 0, false},
+    };
+    for (const sign_case& c : cases) {
+        SetUp();
+        car_state& car = state.player;
+        car.pos_y = 384;
+        car.speed = 512;
+        roadside_sign_indices_by_tile[trackrows[5] + 5] = c.index;
+        trakdata_set_i16(roadside_sign_positions, 9, static_cast<int16_t>(TILE_X / UNIT + c.offset_x));
+        trakdata_set_i16(roadside_sign_positions, 10, 0);
+        trakdata_set_i16(roadside_sign_positions, 11, static_cast<int16_t>(TILE_Z / UNIT));
+        step();
+        EXPECT_EQ(state.sign_knocked_down[3], c.knocked ? 1 : 0) << c.what;
+        EXPECT_EQ(state.particles_alive != 0, c.knocked) << c.what;
+        EXPECT_TRUE(crash_calls.empty()) << c.what << ": the car goes on";
+        EXPECT_NE(car.pos_z, TILE_Z) << c.what;
+    }
+}
+
+TEST_F(CarMotionTest, StartFinishPolesStopTheCarOnTheirTile)
+{
+    struct pole_case {
+        int8_t column, row;
+        int16_t offset_x;  // car east of the tile centre, world units
+        bool crash;
+    };
+    const pole_case cases[] = {
+        {5, 5, -126, true},   // the pole at track_angle + 768
+        {5, 5, 126, true},    // the pole at track_angle + 256
+        {5, 5, 0, false},     // between the poles
+        {6, 5, -126, false},  // another tile
+    };
+    for (const pole_case& c : cases) {
+        SetUp();
+        start_finish_column = c.column;
+        start_finish_row = c.row;
+        track_angle = 0;
+        hillFlag = 0;
+        car_state& car = state.player;
+        car.pos_y = 384;
+        car.pos_x = TILE_X + c.offset_x * UNIT;
+        const int32_t x = car.pos_x;
+        step();
+        ASSERT_EQ(crash_calls.size(), c.crash ? 1u : 0u) << c.offset_x;
+        if (c.crash) {
+            EXPECT_EQ(crash_calls[0].type, CRASH_TYPE_CRASH);
+            EXPECT_EQ(car.pos_x, x) << "not stored";
+        }
+    }
+}
+
 TEST(StopWheelsAtContact, PullsBackToTheFractionAndStopsTheCar)
 {
     crash_calls.clear();
