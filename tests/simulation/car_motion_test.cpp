@@ -405,6 +405,49 @@ TEST_F(CarMotionTest, StartFinishPolesStopTheCarOnTheirTile)
     }
 }
 
+TEST_F(CarMotionTest, CrashedPlayerStandingStillTakesResidueWordsFromTheOpponent)
+{
+    struct residue_case {
+        const char* what;
+        uint16_t speed;
+        uint16_t prev_speed;
+        uint8_t crash_state;
+        uint8_t opponent;
+        int16_t renderer_active;
+        bool written;
+    };
+    const residue_case cases[] = {
+        {"crashed, standing, was moving", 0, 300, 1, 1, 0, true},
+        {"still moving", 100, 300, 1, 1, 0, false},
+        {"had stood before", 0, 0, 1, 1, 0, false},
+        {"not crashed", 0, 300, 0, 1, 0, false},
+        {"no opponent", 0, 300, 1, 0, 0, false},
+        {"the renderer supplies the words", 0, 300, 1, 1, 1, false},
+    };
+    for (const residue_case& c : cases) {
+        SetUp();
+        gameconfig.opponent_number = c.opponent;
+        legacy_render_player_headings_active = c.renderer_active;
+        car_state& car = state.player;
+        wheels_above_ground(car, 500);
+        car.speed = c.speed;
+        car.prev_speed = c.prev_speed;
+        car.crash_state = c.crash_state;
+        car_state& o = state.opponent;
+        o.pos_x = 0x00020000;
+        o.pos_y = 5000;
+        o.pos_z = 0x12345678;
+        for (int i = 0; i < 4; ++i) legacy_execution_residue[i] = 7;
+        step();
+        // Rear wheels of the opponent: (960, -384, -1600) and (-960, -384, -1600).
+        const int16_t expected[4] = {0x1234, -960, 1, 4616};
+        for (int i = 0; i < 4; ++i)
+            // A moving car writes its own headings: collision_yaw 0, no cornering.
+            EXPECT_EQ(legacy_execution_residue[i], c.written ? expected[i] : (c.speed != 0 ? 0 : 7))
+                << c.what << " word " << i;
+    }
+}
+
 TEST(StopWheelsAtContact, PullsBackToTheFractionAndStopsTheCar)
 {
     crash_calls.clear();
