@@ -319,7 +319,9 @@ TEST_F(CarMotionWallTest, HitSpeedLimitFollowsTheAngleToTheWall)
         EXPECT_EQ(car.event_flags, 0x10) << c.what;
         EXPECT_EQ(car.collision_yaw, c.collision_yaw) << c.what;
         ASSERT_EQ(crash_calls.size(), c.crash ? 1u : 0u) << c.what;
-        if (c.crash) EXPECT_EQ(crash_calls[0].type, CRASH_TYPE_CRASH) << c.what;
+        if (c.crash) {
+            EXPECT_EQ(crash_calls[0].type, CRASH_TYPE_CRASH) << c.what;
+        }
         EXPECT_GT(car.pos_x, (CENTRE + 200 + 20) * UNIT) << c.what << ": bounced back off the wall";
     }
 }
