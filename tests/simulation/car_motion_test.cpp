@@ -450,6 +450,33 @@ TEST_F(CarMotionTest, CrashedPlayerStandingStillTakesResidueWordsFromTheOpponent
     }
 }
 
+TEST_F(CarMotionWallTest, WallInEveryPassCrashesTheCar)
+{
+    // The standing car's front wheels are inside the block; the wheels stood
+    // east of the wall line (230) or already inside (150) at the tick before.
+    // Each pass puts the wheels back where they stood, so a crossing is found
+    // again in all four passes, though the car is too slow for a crash by the hit.
+    struct pass_case {
+        int16_t stored_x;
+        uint8_t flags;
+        int16_t collision_yaw;
+        size_t crashes;
+    };
+    for (const pass_case& c : {pass_case{230, 0x10, 512, 1}, pass_case{150, 0, 0, 0}}) {
+        SetUp();
+        car_state& car = state.player;
+        car.pos_x = (CENTRE + 190) * UNIT;
+        for (int w = 0; w < 4; ++w) car.wheel_positions[w * 3] = static_cast<int16_t>(CENTRE + c.stored_x);
+        step();
+        EXPECT_EQ(car.event_flags, c.flags) << c.stored_x;
+        EXPECT_EQ(car.collision_yaw, c.collision_yaw) << c.stored_x;
+        ASSERT_EQ(crash_calls.size(), c.crashes) << c.stored_x;
+        if (c.crashes != 0) {
+            EXPECT_EQ(crash_calls[0].type, CRASH_TYPE_CRASH);
+        }
+    }
+}
+
 TEST(StopWheelsAtContact, PullsBackToTheFractionAndStopsTheCar)
 {
     crash_calls.clear();
