@@ -254,10 +254,11 @@ bool below_plane(motion_call& mc, int i, int16_t* h)
         return true;
     }
     if (s_local.y > 0 && w_local.y < 0) {
+        // Depth along -y: the segment runs from the start point toward the moved one.
         const vector3 a{s_local.x, s_local.z, as_i16(-s_local.y)};
         const vector3 b{w_local.x, w_local.z, as_i16(-w_local.y)};
         vector3 x;
-        interpolate_collision_at_z(&a, &b, &x, 0);
+        interpolate_collision_at_z(&b, &a, &x, 0);
         const vector3 rest{as_i16((b.x - x.x) * 64), as_i16((b.y - x.y) * 64), as_i16((b.z - x.z) * 64)};
         const int16_t r = static_cast<int16_t>(polarRadius3D(&rest));
         const int16_t d = as_i16(t + car->wheel_vertical_speed[i]);
@@ -489,6 +490,7 @@ bool box_tests(motion_call& mc, car_state* other, const car_spec* other_spec)
     }
 
     if (column == start_finish_column && row == start_finish_row) {
+        // Any hill flag other than 0 counts as the hill (the table has two entries).
         const int16_t height = hillHeightConsts[hillFlag != 0 ? 1 : 0];
         for (int16_t turn : {int16_t{256}, int16_t{768}}) {
             const uint16_t a = as_u16(track_angle + turn);
@@ -543,6 +545,8 @@ void update_player_state(car_state* car, const car_spec* spec, car_state* other_
     car->prev_z = car->pos_z;
     const int16_t cornering = car->contact_total != 0 ? scale_cornering_angle(car->yaw_rate, 2) : int16_t{0};
     mc.wheels.travel = static_cast<int16_t>(scale_speed_to_travel(car->speed, framespersec == 10 ? 7680 : 15360));
+    // DOS quirk: a wheel that no pass reaches hands the suspension whatever the
+    // engine step left in these stack words.
     for (int i = 0; i < 4; ++i) mc.height[i] = legacy_execution_residue[8 + i];
 
     // 2. Residue words of a crashed player car standing still.
