@@ -2,6 +2,7 @@
 // sound request, results mirror) and the debris particles of game_state.
 #include "simulation/crash_state.h"
 
+#include "platform/le_access.h"
 #include "runtime/fixed_math.h"
 #include "runtime/hooks.h"
 #include "runtime/legacy_int.h"
@@ -45,16 +46,12 @@ constexpr int16_t PARTICLE_SPIN_STEP = 16;
 
 int16_t vertical_speed(int slot)
 {
-    const uint8_t* p = state.particle_vertical_speed + 2 * slot;
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+    return le_read_i16(state.particle_vertical_speed + 2 * slot);
 }
 
 void set_vertical_speed(int slot, int16_t v)
 {
-    uint8_t* p = state.particle_vertical_speed + 2 * slot;
-    const uint16_t u = static_cast<uint16_t>(v);
-    p[0] = static_cast<uint8_t>(u & 0xFF);
-    p[1] = static_cast<uint8_t>(u >> 8);
+    le_write_i16(state.particle_vertical_speed + 2 * slot, v);
 }
 
 void play_crash_sound(int16_t car)
