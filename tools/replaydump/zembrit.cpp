@@ -6,7 +6,18 @@
 #include "platform/dos_runtime.h"
 #include "runtime/file_load.h"
 #include "runtime/hooks.h"
+#include "runtime/mmgr.h"
+#include "runtime/random.h"
+#include "runtime/resource_file.h"
+#include "simulation/car_setup.h"
+#include "simulation/collision.h"
+#include "simulation/engine.h"
+#include "simulation/game_state.h"
+#include "simulation/game_step.h"
+#include "simulation/grip.h"
 #include "simulation/owoot_rule.h"
+#include "simulation/track_setup.h"
+#include "simulation/track_tables.h"
 
 #include <SDL3/SDL.h>
 
@@ -83,6 +94,46 @@ uint16_t zembrit_write_owoot_result(const char* name, int verdict)
     return 1;
 }
 
+void zembrit_init_main(int argc, char** argv)
+{
+    configure_powergear_bug(argc, argv);
+    configure_legacy_collision(argc, argv);
+    configure_left_corner_bias(argc, argv);
+    configure_owoot(argc, argv);
+    init_video_geometry_flags();
+    // No page flipping and one video page: this program draws nothing.
+    textresprefix = 'e';
+    framespersec = 20;
+    mmgr_init_conventional_arena();
+}
+
+namespace {
+
+// Loads "car" + a four-character id and decodes its simulation data.
+void load_car_simulation_data(const char* car_id, int which)
+{
+    char name[8] = {'c', 'a', 'r', car_id[0], car_id[1], car_id[2], car_id[3], '\0'};
+    uint8_t* file = file_load_resfile(name);
+    setup_aero_trackdata(file, which);
+    unload_resource(file);
+}
+
+// The mixed per-wheel rule data is not part of this build, so the player's
+// wheel points are not loaded for it.
+} // namespace
+
+int16_t setup_player_cars_without_dashboard()
+{
+    setup_legacy_penalty_route_word();
+    load_car_simulation_data(gameconfig.player_car_id, 0);
+    if (gameconfig.opponent_number != 0) {
+        load_car_simulation_data(gameconfig.opponent_car_id, 1);
+        load_opponent_data();
+    }
+    load_track_collision_resources();
+    return 0;
+}
+
 int16_t vrombomain(int16_t argc, char** argv)
 {
     if (argc < 2) return 1;
@@ -94,8 +145,64 @@ int16_t vrombomain(int16_t argc, char** argv)
     const size_t length = std::strlen(name);
     if (length == 0 || length > ZEMBRIT_NAME_MAX) return 1;
 
-    write_error("zembrit: not yet able to replay: the race simulation is not part of this build\n");
-    return 1;
+    if (owoot_enabled != 0) {
+        write_error("zembrit: the --owoot rule is not available in this build\n");
+        return 1;
+    }
+
+    zembrit_init_main(argc, argv);
+    uint8_t* serialized_gamestate = mmgr_alloc_resbytes("gamestate", GAME_STATE_SIZE);
+    init_row_tables();
+    init_trackdata();
+    reset_race_loop_state();
+    static const uint8_t tobal_seed[6] = {'t', 'o', 'b', 'a', 'l', '\0'};
+    init_tobalrandom(tobal_seed);
+
+    file_load_replay("", name);
+    gameconfigcopy = gameconfig;
+    // The track map, then the track and replay directories (both empty here:
+    // everything is read from the working directory).
+    std::memcpy(track_and_directory_backup, track_element_map, TRACK_MAP_SIZE);
+    std::memset(track_and_directory_backup + TRACK_MAP_SIZE, 0, 2 * 81);
+
+    track_setup();  // its result is not examined, as in the game's replay set-up
+
+    cvxptr = mmgr_alloc_resbytes("cvx", SNAPSHOT_AREA_SIZE);
+    init_game_state(-1);
+    (void)get_tobalrandom();  // the race set-up draws one value for its own use
+    is_in_replay = 1;
+    if (setup_player_cars_without_dashboard() != 0) return 1;
+
+    game_replay_mode = 2;
+    race_exit_request = 1;
+    start_flag_animation = 500;
+    framespersec = 20;
+
+    const uint16_t ticks = gameconfig.replay_length;
+    restore_gamestate(0);
+    restore_gamestate(ticks);
+
+    char path[ZEMBRIT_NAME_MAX + 8];
+    if (!build_output_path(path, sizeof(path), name, ".BNI")) return 1;
+    const dos_file_handle file = dos_file_open(path, 1);
+    if (file == 0) {
+        dos_file_error();
+        return 1;
+    }
+    serialized_gamestate[0] = static_cast<uint8_t>(ticks & 0xFF);
+    serialized_gamestate[1] = static_cast<uint8_t>(ticks >> 8);
+    bool written = dos_file_write(file, serialized_gamestate, 2) == 2;
+    while (written && static_cast<int16_t>(state.frame) < static_cast<int32_t>(ticks)) {
+        update_gamestate();
+        const uint16_t size = gamestate_serialize(serialized_gamestate, &state);
+        written = dos_file_write(file, serialized_gamestate, size) == size;
+    }
+    const bool closed = dos_file_close(file) == 0;
+    dos_file_error();
+    if (!written || !closed) return 1;
+
+    const int verdict = state.player.crash_state == 3 ? 1 : 0;
+    return zembrit_write_owoot_result(name, verdict) == 1 ? 0 : 1;
 }
 
 void zembrit_sdl_main(int argc, char** argv)

@@ -12,6 +12,12 @@ constexpr int ZEMBRIT_NAME_MAX = 123;
 [[noreturn]] void zembrit_sdl_main(int argc, char** argv);
 // The tool's main routine; its result is the exit status.
 int16_t vrombomain(int16_t argc, char** argv);
+// The headless start-up of the simulation: rule switches, video flags,
+// language prefix, 20 ticks per second, memory arena.
+void zembrit_init_main(int argc, char** argv);
+// Loads the cars' simulation data, the opponent and the track collision
+// tables, without shapes, sounds or dashboard; 0 on success.
+int16_t setup_player_cars_without_dashboard();
 // Removes a final ".rpl" (any case) from a name longer than 3 characters, in place.
 void zembrit_strip_rpl(char* name);
 // Installs what differs in this program: its own fatal error and file-layer

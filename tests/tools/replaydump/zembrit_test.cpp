@@ -1,16 +1,26 @@
 // The replay-dump tool's front end: command line, replay name and verdict file.
 #include "tools/replaydump/zembrit.h"
 
+#include "kit/car_data_builder.h"
+#include "kit/replay_kit.h"
+#include "kit/resource_builder.h"
 #include "kit/temp_dir.h"
+#include "kit/track_kit.h"
+#include "platform/le_access.h"
 #include "platform/dos_runtime.h"
 #include "runtime/fatal.h"
 #include "runtime/file_load.h"
+#include "simulation/game_state.h"
 #include "simulation/owoot_rule.h"
+#include "simulation/track_planes.h"
+#include "simulation/track_tables.h"
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,7 +100,7 @@ TEST_F(Zembrit, PlaceholderVerdictIsWrittenInTheDataDirectory)
 {
     make_dir("data");
     EXPECT_EXIT(run({"zembrit", "--data-dir", "data", "race.RPL", "--OWOOT"}), ::testing::ExitedWithCode(1),
-                "not yet able to replay");
+                "^zembrit: the --owoot rule is not available in this build\n$");
     EXPECT_EQ(read_file("data/race.owo"), (std::vector<uint8_t>{'f', 'a', 'i', 'l'}));
 }
 
@@ -145,4 +155,83 @@ TEST_F(Zembrit, MissingFileEndsWithTheToolsOwnText)
             file_read_fatal("carXYZW.res", nullptr, 0);
         },
         ::testing::ExitedWithCode(1), "^File error: %s carXYZW.res\r\n$");
+}
+
+namespace {
+// A data directory for whole runs: the player's car "TEST", the "game" file
+// with its plane and wall tables, and replays on a small closed loop of the
+// synthetic piece catalogue.
+class ZembritRun : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        kit_install_catalogue();
+        write_file("game.res",
+                   build_resource_file({{"plan", std::vector<uint8_t>(2 * TRACK_PLANE_WORDS * TRACK_PLANE_COUNT, 0)},
+                                        {"wall", std::vector<uint8_t>(2 * TRACK_WALL_COUNT, 0)}}));
+    }
+    void write_car() { write_file("carTEST.res", car_kit::car_resource(car_kit::car_fields{}, "Kit car")); }
+    void write_replay(const std::string& file, const std::string& inputs, game_config config = kit_default_config())
+    {
+        const auto track = track_map_from_ascii({"r-7", "|.|", "S.|", "L-j"}, {}, 10, 10);
+        write_file(file, replay_build(config, track, inputs));
+    }
+};
+} // namespace
+
+TEST_F(ZembritRun, WritesOneStateImagePerTick)
+{
+    struct {
+        const char* inputs;
+    } cases[] = {{""}, {"aaaa.pq"}, {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}};
+    write_car();
+    for (const auto& c : cases) {
+        const size_t ticks = std::strlen(c.inputs);
+        write_replay("race.rpl", c.inputs);
+        EXPECT_EXIT(run({"zembrit", "race"}), ::testing::ExitedWithCode(0), "^$") << c.inputs;
+        const std::vector<uint8_t> dump = read_file("race.BNI");
+        ASSERT_EQ(dump.size(), 2 + ticks * GAME_STATE_SIZE) << c.inputs;
+        EXPECT_EQ(le_read_u16(dump.data()), ticks);
+        for (size_t i = 0; i < ticks; ++i)
+            EXPECT_EQ(le_read_u16(&dump[2 + i * GAME_STATE_SIZE + GS_OFS_FRAME]), i + 1) << c.inputs << " tick " << i;
+        EXPECT_FALSE(exists("race.owo"));
+    }
+}
+
+TEST_F(ZembritRun, CapitalExtensionNamesTheSameReplay)
+{
+    write_car();
+    write_replay("race.rpl", "aaqqaapp");
+    EXPECT_EXIT(run({"zembrit", "race"}), ::testing::ExitedWithCode(0), "^$");
+    const std::vector<uint8_t> plain = read_file("race.BNI");
+    std::remove("race.BNI");
+    EXPECT_EXIT(run({"zembrit", "race.RPL"}), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EQ(read_file("race.BNI"), plain);
+}
+
+TEST_F(ZembritRun, UnreadableInputEndsWithTheToolsFileError)
+{
+    struct {
+        bool car;
+        bool valid_header;
+        const char* expected;
+    } cases[] = {
+        {false, true, "^File error: %s carTEST\r\n$"},
+        {true, false, "^File error: %s race.rpl\r\n$"},
+    };
+    for (const auto& c : cases) {
+        if (c.car) write_car();
+        game_config config = kit_default_config();
+        if (!c.valid_header) config.frames_per_second = 7;
+        write_replay("race.rpl", "aaa", config);
+        EXPECT_EXIT(
+            {
+                dup2(2, 1);
+                run({"zembrit", "race"});
+            },
+            ::testing::ExitedWithCode(1), c.expected)
+            << c.expected;
+        EXPECT_FALSE(exists("race.BNI"));
+    }
 }
