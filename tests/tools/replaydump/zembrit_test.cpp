@@ -235,3 +235,12 @@ TEST_F(ZembritRun, UnreadableInputEndsWithTheToolsFileError)
         EXPECT_FALSE(exists("race.BNI"));
     }
 }
+
+TEST_F(ZembritRun, RunsWithoutAPieceCatalogue)
+{
+    track_catalogue_ptr = nullptr;
+    write_car();
+    write_replay("race.rpl", "aaaqqqbb");
+    EXPECT_EXIT(run({"zembrit", "race"}), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EQ(read_file("race.BNI").size(), 2 + 8u * GAME_STATE_SIZE);
+}
