@@ -117,9 +117,6 @@ void load_car_simulation_data(const char* car_id, int which)
     setup_aero_trackdata(file, which);
     unload_resource(file);
 }
-
-// The mixed per-wheel rule data is not part of this build, so the player's
-// wheel points are not loaded for it.
 } // namespace
 
 int16_t setup_player_cars_without_dashboard()
@@ -130,6 +127,8 @@ int16_t setup_player_cars_without_dashboard()
         load_car_simulation_data(gameconfig.opponent_car_id, 1);
         load_opponent_data();
     }
+    // The wheel-on-track rule is not part of this build (the tool stops before
+    // replaying when it is asked for), so no wheel points are loaded for it.
     load_track_collision_resources();
     return 0;
 }
