@@ -196,6 +196,10 @@ TEST_F(ZembritRun, WritesOneStateImagePerTick)
         for (size_t i = 0; i < ticks; ++i)
             EXPECT_EQ(le_read_u16(&dump[2 + i * GAME_STATE_SIZE + GS_OFS_FRAME]), i + 1) << c.inputs << " tick " << i;
         EXPECT_FALSE(exists("race.owo"));
+        // A long enough run with the throttle down moves the player's car.
+        constexpr size_t player_position = 338;
+        if (ticks > 20)
+            EXPECT_NE(std::memcmp(&dump[2 + player_position], &dump[2 + (ticks - 1) * GAME_STATE_SIZE + player_position], 12), 0);
     }
 }
 
