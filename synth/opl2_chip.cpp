@@ -78,16 +78,16 @@ constexpr int8_t ad_ch[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, NONE, NONE, 0,
 
 constexpr uint8_t RHYTHM_ON = 0x20;
 
-constexpr uint16_t WAVE_NEGATE = 0x8000; // the amplitude is inverted (negative half)
-constexpr uint16_t WAVE_LOG_MASK = 0x1FFF;
+// The four waveforms give log values 0..4096 (4096: silence), plus WAVE_NEGATE
+// where the amplitude is inverted: the index into the output table's second half.
+constexpr uint16_t WAVE_NEGATE = 0x2000;
 constexpr uint16_t WAVE_SILENT = 4096;
 
 constexpr uint16_t opl2_log_sin(uint32_t p) {
     return (p & 0x100) ? logsinrom[(p & 0xFF) ^ 0xFF] : logsinrom[p & 0xFF];
 }
 
-// The four waveforms as log values by 10-bit phase, with WAVE_NEGATE where the
-// amplitude is inverted as 16 bits.
+// The four waveforms as log values by 10-bit phase.
 constexpr uint16_t OPL2_EnvelopeCalcSin0(uint32_t p) { // sine
     return static_cast<uint16_t>(opl2_log_sin(p) | ((p & 0x200) ? WAVE_NEGATE : 0));
 }
@@ -122,32 +122,59 @@ constexpr opl2_wave_table opl2_make_wave_table() {
 // The waveforms evaluated once for every phase: one look-up per slot and sample.
 constexpr opl2_wave_table wave_table = opl2_make_wave_table();
 
-struct opl2_amplitude_table {
-    uint16_t entry[0x2000];
+// The amplitude (exprom[L & 0xFF] * 2) >> (L >> 8) of a log level L.
+constexpr uint32_t opl2_amplitude(uint32_t level) {
+    return (static_cast<uint32_t>(exprom[level & 0xFF]) << 1) >> (level >> 8);
+}
+
+// From this log level on every amplitude is 0 (exprom * 2 stays below 4096). The
+// envelope's part of a level (envelope * 8) is capped here, which changes no
+// output and keeps every level below 8192 without the cap at 8191.
+constexpr uint32_t ENVELOPE_LEVEL_CAP = 3072;
+
+constexpr bool opl2_amplitude_is_zero_from_the_cap() {
+    for (uint32_t level = ENVELOPE_LEVEL_CAP; level < 0x2000; ++level) {
+        if (opl2_amplitude(level) != 0) {
+            return false;
+        }
+    }
+    return WAVE_SILENT + ENVELOPE_LEVEL_CAP < 0x2000;
+}
+static_assert(opl2_amplitude_is_zero_from_the_cap());
+
+// Output by waveform value plus capped envelope level: the amplitude, and in the
+// second half (WAVE_NEGATE) the amplitude inverted as 16 bits.
+struct opl2_output_table {
+    int16_t entry[2 * 0x2000];
 };
 
-constexpr opl2_amplitude_table opl2_make_amplitude_table() {
-    opl2_amplitude_table t{};
+constexpr opl2_output_table opl2_make_output_table() {
+    opl2_output_table t{};
     for (uint32_t level = 0; level < 0x2000; ++level) {
-        t.entry[level] = static_cast<uint16_t>((static_cast<uint32_t>(exprom[level & 0xFF]) << 1) >> (level >> 8));
+        const uint32_t amplitude = opl2_amplitude(level);
+        t.entry[level] = static_cast<int16_t>(amplitude);
+        t.entry[WAVE_NEGATE + level] = static_cast<int16_t>(static_cast<uint16_t>(~amplitude));
     }
     return t;
 }
 
-// The amplitude (exprom[L & 0xFF] * 2) >> (L >> 8) for every log level L.
-constexpr opl2_amplitude_table amplitude_table = opl2_make_amplitude_table();
+constexpr opl2_output_table output_table = opl2_make_output_table();
+
+// The envelope's part of a log level: envelope * 8, capped.
+inline uint32_t opl2_envelope_level(uint32_t envelope) {
+    const uint32_t level = envelope << 3;
+    return level < ENVELOPE_LEVEL_CAP ? level : ENVELOPE_LEVEL_CAP;
+}
 
 // Waveform output: with the log value x, L = x + envelope * 8 capped at 8191, the
-// amplitude for L, inverted where the waveform says so.
+// amplitude for L, inverted where the waveform says so. Takes the waveform value
+// and the envelope level.
+inline int16_t opl2_wave_output(uint32_t wave, uint32_t envelope_level) {
+    return output_table.entry[wave + envelope_level];
+}
+
 inline int16_t opl2_waveform_output(uint32_t waveform, uint32_t phase, uint32_t envelope) {
-    const uint32_t e = wave_table.entry[waveform][phase & 0x3FF];
-    uint32_t level = (e & WAVE_LOG_MASK) + (envelope << 3);
-    if (level > 0x1FFF) {
-        level = 0x1FFF;
-    }
-    const uint32_t amplitude = amplitude_table.entry[level];
-    const uint32_t negate = 0u - (e >> 15);
-    return static_cast<int16_t>(static_cast<uint16_t>(amplitude ^ negate));
+    return opl2_wave_output(wave_table.entry[waveform][phase & 0x3FF], opl2_envelope_level(envelope));
 }
 
 // Noise register stepped k times (k at most 9) at once: the bits fed back in the
@@ -691,6 +718,302 @@ void opl2_envelope_clock(opl2_chip* chip) {
     chip->envelope_toggle ^= 1;
 }
 
+// The envelope shifts of the coming sample by rate code. The envelope clock
+// fields only ever hold these ranges (toggle 0..1, step index 0..13, counter low
+// bits 0..3); the masks keep a damaged record in the table.
+const uint8_t* opl2_envelope_shifts(const opl2_chip* chip) {
+    return envelope_shift_table.entry[chip->envelope_toggle & 1]
+                                     [chip->envelope_step_index < 14 ? chip->envelope_step_index : 0]
+                                     [chip->envelope_counter_low & 3];
+}
+
+// The end of a sample, after its slots: pending latches and the CSM key-on
+// cleared, timers, tremolo, vibrato position, the LFO clock and the envelope
+// clock. Returns whether the vibrato position moved; the caller then brings the
+// phase increments of the vibrato slots up to date.
+bool opl2_sample_tail(opl2_chip* chip) {
+    chip->pending_a0_mask = 0;
+    chip->pending_b0_mask = 0;
+    chip->csm_key_on = 0;
+
+    const uint16_t t = chip->lfo_timer_clock;
+    opl2_timers(chip, t);
+    if ((t & 63) == 63) {
+        chip->tremolo_position = static_cast<uint8_t>((chip->tremolo_position + 1) % 210);
+    }
+    const uint8_t tp = chip->tremolo_position;
+    chip->tremolo_value = static_cast<uint8_t>((tp > 104 ? 210 - tp : tp) >> chip->tremolo_shift);
+    const bool vibrato_moved = (t & 1023) == 1023;
+    if (vibrato_moved) {
+        chip->vibrato_position = (chip->vibrato_position + 1) & 7;
+    }
+    chip->lfo_timer_clock = static_cast<uint16_t>(t + 1);
+    opl2_envelope_clock(chip);
+    return vibrato_moved;
+}
+
+// Runs of samples. Between register writes, with rhythm mode off, no CSM key-on
+// and no latched frequency write waiting, every slot's envelope and phase depend
+// only on the slot itself and on the chip's clocks; only the waveform outputs tie
+// the slots together (a carrier reads its modulator, a modulator its own last two
+// outputs). A run therefore steps the chip's clocks for all its samples first,
+// then each slot's envelope and phase for all samples, and computes the waveforms
+// and the mix last, sample by sample. The record ends in exactly the state that
+// sample-by-sample processing leaves.
+constexpr uint32_t RUN_LENGTH = 64;
+
+struct opl2_run {
+    uint32_t length;
+    const uint8_t* shifts[RUN_LENGTH]; // envelope shifts of each sample
+    uint8_t tremolo[RUN_LENGTH];       // the tremolo value each sample reads
+    int32_t phase[OPL2_SLOT_COUNT][RUN_LENGTH];   // phase outputs
+    int32_t level[OPL2_SLOT_COUNT][RUN_LENGTH];   // envelope levels (opl2_envelope_level)
+    int32_t audible[OPL2_SLOT_COUNT][RUN_LENGTH]; // -1 where the slot's output enters the mix, else 0
+    // Output histories by channel: entries 0 and 1 hold the previous output and
+    // the output from before the run, entry k + 2 the output of sample k.
+    int32_t modulator_output[OPL2_CHANNEL_COUNT][RUN_LENGTH + 2];
+    int32_t carrier_output[OPL2_CHANNEL_COUNT][RUN_LENGTH + 2];
+    // The mix terms of the carriers of channels 6..8, which enter the mix one
+    // sample late: entry 0 from before the run, entry k + 1 from sample k.
+    int32_t late_term[3][RUN_LENGTH + 1];
+    int32_t mix[RUN_LENGTH];
+};
+
+// Whether the next samples can go as a run: no latched write waiting, no CSM
+// key-on, rhythm mode off and every channel wired the melodic way.
+bool opl2_run_possible(const opl2_chip* chip) {
+    if ((chip->pending_a0_mask | chip->pending_b0_mask) != 0 || chip->csm_key_on || (chip->rhythm & RHYTHM_ON)) {
+        return false;
+    }
+    for (const opl2_channel& ch : chip->channels) {
+        const int16_t* carrier_input = ch.connection ? &chip->zero_word : &ch.modulator->output;
+        if (ch.modulator->modulation_input != &ch.modulator->feedback_mod ||
+            ch.carrier->modulation_input != carrier_input) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The chip's clocks for up to count samples. The run ends early after a sample
+// that moves the vibrato position (the phase increments change) or keys CSM.
+// Returns whether the vibrato position moved.
+bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
+    uint32_t k = 0;
+    bool vibrato_moved = false;
+    while (k < count) {
+        run->shifts[k] = opl2_envelope_shifts(chip);
+        run->tremolo[k] = chip->tremolo_value;
+        vibrato_moved = opl2_sample_tail(chip);
+        ++k;
+        if (vibrato_moved || chip->csm_key_on) {
+            break;
+        }
+    }
+    run->length = k;
+    return vibrato_moved;
+}
+
+// Envelope and phase of one slot for every sample of the run.
+void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
+    opl2_slot* slot = &chip->slots[index];
+    const uint32_t n = run->length;
+    const uint8_t tremolo_mask = slot->tremolo_input == &chip->tremolo_value ? 0xFF : 0;
+    const uint8_t* tremolo = run->tremolo;
+    int32_t* level = run->level[index];
+    int32_t* phase = run->phase[index];
+    int32_t* audible = run->audible[index];
+    // A modulator enters the mix only in an additive channel.
+    const opl2_channel* channel = slot->channel;
+    const int32_t mixed = (slot == channel->carrier || channel->connection) ? -1 : 0;
+
+    const bool keyed = slot->key != 0;
+    const uint32_t h = slot->envelope_level;
+    const uint32_t g = slot->envelope_phase;
+    const bool off = (h & 0x1F8) == 0x1F8;
+    // A held note with sustain, or a released slot at full attenuation, keeps its
+    // level and its silenced state for the whole run, and its phase never resets.
+    const bool resting = keyed ? (g == OPL2_ENV_SUSTAIN && slot->reg_envelope_type && (!off || h == 0x1FF))
+                               : (g == OPL2_ENV_RELEASE && h == 0x1FF);
+    if (resting) {
+        const uint32_t base = static_cast<uint16_t>(slot->envelope_base + h);
+        if (tremolo_mask) {
+            for (uint32_t k = 0; k < n; ++k) {
+                level[k] = static_cast<int32_t>(opl2_envelope_level(base + tremolo[k]));
+            }
+        } else {
+            const int32_t constant = static_cast<int32_t>(opl2_envelope_level(base));
+            for (uint32_t k = 0; k < n; ++k) {
+                level[k] = constant;
+            }
+        }
+        uint32_t accumulator = slot->phase_accumulator;
+        const uint32_t increment = slot->phase_increment;
+        for (uint32_t k = 0; k < n; ++k) {
+            phase[k] = static_cast<int32_t>((accumulator >> 9) & 0xFFFF);
+            accumulator += increment;
+        }
+        const int32_t heard = off ? 0 : mixed;
+        for (uint32_t k = 0; k < n; ++k) {
+            audible[k] = heard;
+        }
+        slot->phase_accumulator = accumulator;
+        slot->silenced = off ? 1 : 0;
+        slot->envelope_output = static_cast<uint16_t>(base + (tremolo[n - 1] & tremolo_mask));
+    } else {
+        for (uint32_t k = 0; k < n; ++k) {
+            const opl2_sample_context ctx = {run->shifts[k], false, false};
+            const uint16_t envelope =
+                static_cast<uint16_t>((tremolo[k] & tremolo_mask) + slot->envelope_base + slot->envelope_level);
+            slot->envelope_output = envelope;
+            level[k] = static_cast<int32_t>(opl2_envelope_level(envelope));
+            const bool reset = opl2_envelope_step(ctx, slot);
+            phase[k] = opl2_phase_step(slot, reset);
+            audible[k] = slot->silenced ? 0 : mixed;
+        }
+    }
+    slot->phase_output = static_cast<uint16_t>(phase[n - 1]);
+}
+
+// The waveforms one after another, so that one base serves every slot.
+const uint16_t* const wave_rows = wave_table.entry[0];
+
+// Per-channel values the waveform passes read.
+struct opl2_run_channel {
+    // The feedback modulation (a + b) >> (9 - feedback) as ((a + b) * scale) >> 8,
+    // with scale 1 << (feedback - 1), and 0 without feedback: exact, as the sum
+    // times a power of two loses no bits.
+    int32_t feedback_scale;
+    int32_t modulator_wave; // offset of the waveform's row in wave_rows
+    int32_t carrier_wave;
+    int32_t carrier_modulation; // -1 for frequency modulation, 0 for connection 1
+};
+
+// The modulator of channel C in sample k, with its feedback from its own last
+// two outputs. The modulators' feedback chains run side by side, sample by sample.
+template <uint32_t C>
+inline void opl2_run_modulator_sample(opl2_run* run, const opl2_run_channel* ch, uint32_t k) {
+    constexpr uint32_t m = (C / 3) * 6 + C % 3;
+    int32_t* history = run->modulator_output[C];
+    const int32_t feedback = ((history[k] + history[k + 1]) * ch->feedback_scale) >> 8;
+    const uint32_t phase = (static_cast<uint32_t>(run->phase[m][k] + feedback) & 0x3FF) | ch->modulator_wave;
+    history[k + 2] = opl2_wave_output(wave_rows[phase], run->level[m][k]);
+}
+
+template <uint32_t... C>
+inline void opl2_run_modulators(opl2_run* run, const opl2_run_channel* ch, std::integer_sequence<uint32_t, C...>) {
+    const uint32_t n = run->length;
+    for (uint32_t k = 0; k < n; ++k) {
+        (opl2_run_modulator_sample<C>(run, &ch[C], k), ...);
+    }
+}
+
+// The carrier of channel c for every sample of the run (it reads its modulator's
+// output of the same sample), and the channel's terms of the mix.
+void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
+    const uint32_t n = run->length;
+    const uint32_t m = (c / 3) * 6 + c % 3;
+    const uint32_t r = m + 3;
+    const int32_t* modulator = run->modulator_output[c] + 2;
+    int32_t* carrier = run->carrier_output[c] + 2;
+    const int32_t* phase = run->phase[r];
+    const int32_t* level = run->level[r];
+    const int32_t* audible = run->audible[r];
+    const int32_t* modulator_audible = run->audible[m];
+    const uint16_t* wave = wave_rows + ch->carrier_wave;
+    const int32_t modulation = ch->carrier_modulation;
+    int32_t* mix = run->mix;
+    // Channels 6..8 enter the mix one sample late.
+    int32_t* term = c >= 6 ? run->late_term[c - 6] + 1 : mix;
+    for (uint32_t k = 0; k < n; ++k) {
+        const int32_t out = opl2_wave_output(wave[static_cast<uint32_t>(phase[k] + (modulator[k] & modulation)) & 0x3FF],
+                                             level[k]);
+        carrier[k] = out;
+        mix[k] += modulator[k] & modulator_audible[k];
+        term[k] += out & audible[k];
+    }
+    if (c >= 6) {
+        const int32_t* late = run->late_term[c - 6];
+        for (uint32_t k = 0; k < n; ++k) {
+            mix[k] += late[k];
+        }
+    }
+}
+
+void opl2_run_start_history(int32_t* history, const opl2_slot* slot) {
+    history[0] = slot->previous_output;
+    history[1] = slot->output;
+}
+
+// A slot's output, previous output and feedback modulation as the last sample of
+// the run left them.
+void opl2_run_finish_history(opl2_slot* slot, const int32_t* history, uint32_t n, int32_t feedback_scale) {
+    slot->feedback_mod = static_cast<int16_t>(((history[n - 1] + history[n]) * feedback_scale) >> 8);
+    slot->previous_output = static_cast<int16_t>(history[n]);
+    slot->output = static_cast<int16_t>(history[n + 1]);
+}
+
+// Runs up to count samples as one run (see above) and stores their DAC outputs;
+// returns how many it ran (at least 1).
+uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
+    opl2_run run;
+    const bool vibrato_moved = opl2_run_clocks(chip, &run, count < RUN_LENGTH ? count : RUN_LENGTH);
+    const uint32_t n = run.length;
+    opl2_run_channel channels[OPL2_CHANNEL_COUNT];
+    for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
+        const opl2_channel* source = &chip->channels[c];
+        opl2_run_channel* ch = &channels[c];
+        ch->feedback_scale = source->feedback ? 1 << (source->feedback - 1) : 0;
+        ch->modulator_wave = (source->modulator->reg_waveform & 3) * 1024;
+        ch->carrier_wave = (source->carrier->reg_waveform & 3) * 1024;
+        ch->carrier_modulation = source->connection ? 0 : -1;
+        opl2_run_start_history(run.modulator_output[c], source->modulator);
+        opl2_run_start_history(run.carrier_output[c], source->carrier);
+        if (c >= 6) {
+            // These carriers enter the first sample's mix as they stand now.
+            run.late_term[c - 6][0] = source->carrier->silenced ? 0 : source->carrier->output;
+            for (uint32_t k = 1; k <= n; ++k) {
+                run.late_term[c - 6][k] = 0;
+            }
+        }
+    }
+    for (uint32_t s = 0; s < OPL2_SLOT_COUNT; ++s) {
+        opl2_run_slot(chip, &run, s);
+    }
+    const uint32_t hihat = chip->slots[13].phase_output;
+    chip->hihat_bit2 = (hihat >> 2) & 1;
+    chip->hihat_bit3 = (hihat >> 3) & 1;
+    chip->hihat_bit7 = (hihat >> 7) & 1;
+    chip->hihat_bit8 = (hihat >> 8) & 1;
+
+    opl2_run_modulators(&run, channels, std::make_integer_sequence<uint32_t, OPL2_CHANNEL_COUNT>{});
+    for (uint32_t k = 0; k < n; ++k) {
+        run.mix[k] = 0;
+    }
+    for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
+        opl2_run_carrier(&run, &channels[c], c);
+    }
+    out[0] = opl2_dac(chip->mix);
+    for (uint32_t k = 1; k < n; ++k) {
+        out[k] = opl2_dac(run.mix[k - 1]);
+    }
+    chip->mix = run.mix[n - 1];
+    for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
+        opl2_run_finish_history(chip->channels[c].modulator, run.modulator_output[c], n, channels[c].feedback_scale);
+        opl2_run_finish_history(chip->channels[c].carrier, run.carrier_output[c], n, channels[c].feedback_scale);
+    }
+    // Rhythm mode is off: the noise register only steps, 18 times a sample.
+    uint32_t noise = chip->noise;
+    for (uint32_t k = 0; k < n; ++k) {
+        noise = opl2_noise_steps(opl2_noise_steps(noise, 9), 9);
+    }
+    chip->noise = noise;
+    if (vibrato_moved) {
+        opl2_update_vibrato_increments(chip);
+    }
+    return n;
+}
+
 } // namespace
 
 void opl2_chip_refresh_derived(opl2_chip* chip) {
@@ -776,14 +1099,24 @@ extern "C" VELTO_OPL2_API void OPL2_WriteReg(opl2_chip* chip, uint16_t reg16, ui
     }
 }
 
+uint32_t opl2_chip_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
+    if (count == 0) {
+        return 0;
+    }
+    if (count > 1 && opl2_run_possible(chip)) {
+        return opl2_run_samples(chip, out, count);
+    }
+    out[0] = opl2_chip_run_sample(chip);
+    return 1;
+}
+
 int16_t opl2_chip_run_sample(opl2_chip* chip) {
     const int16_t out = opl2_dac(chip->mix);
 
     // The envelope clock fields only ever hold these ranges (toggle 0..1, step
     // index 0..13, counter low bits 0..3); the masks keep a damaged record in the table.
     const opl2_sample_context ctx = {
-        envelope_shift_table.entry[chip->envelope_toggle & 1][chip->envelope_step_index < 14 ? chip->envelope_step_index : 0]
-                                  [chip->envelope_counter_low & 3],
+        opl2_envelope_shifts(chip),
         chip->csm_key_on != 0,
         (chip->rhythm & RHYTHM_ON) != 0,
     };
@@ -817,22 +1150,8 @@ int16_t opl2_chip_run_sample(opl2_chip* chip) {
     OPL2_ProcessSlot<17, opl2_slot_kind::cymbal>(chip, ctx);
     chip->noise = opl2_noise_steps(noise_snare, 2);
 
-    chip->pending_a0_mask = 0;
-    chip->pending_b0_mask = 0;
-    chip->csm_key_on = 0;
-
-    const uint16_t t = chip->lfo_timer_clock;
-    opl2_timers(chip, t);
-    if ((t & 63) == 63) {
-        chip->tremolo_position = static_cast<uint8_t>((chip->tremolo_position + 1) % 210);
-    }
-    const uint8_t tp = chip->tremolo_position;
-    chip->tremolo_value = static_cast<uint8_t>((tp > 104 ? 210 - tp : tp) >> chip->tremolo_shift);
-    if ((t & 1023) == 1023) {
-        chip->vibrato_position = (chip->vibrato_position + 1) & 7;
+    if (opl2_sample_tail(chip)) {
         opl2_update_vibrato_increments(chip);
     }
-    chip->lfo_timer_clock = static_cast<uint16_t>(t + 1);
-    opl2_envelope_clock(chip);
     return out;
 }

@@ -42,13 +42,32 @@ int16_t opl2_generate_one(opl2_chip* chip) {
     return out;
 }
 
-int16_t opl2_generate_resampled_one(opl2_chip* chip) {
-    const int32_t ratio = chip->resample_ratio;
-    while (chip->resample_position >= ratio) {
-        chip->previous_native_sample = chip->current_native_sample;
-        chip->current_native_sample = opl2_generate_one(chip);
-        chip->resample_position -= ratio;
+// Runs count native samples into out, with the queue step after each: the
+// samples up to the next due write go as one stretch.
+void opl2_generate_natives(opl2_chip* chip, int16_t* out, uint32_t count) {
+    while (count > 0) {
+        uint32_t length = count;
+        const opl2_write_queue_entry* e = &chip->write_queue[chip->read_index];
+        if (e->reg & WRITE_PENDING) {
+            // The write goes out at the end of the sample whose counter reaches its due time.
+            const uint64_t until = e->due_time > chip->sample_counter ? e->due_time - chip->sample_counter + 1 : 1;
+            if (until < length) {
+                length = static_cast<uint32_t>(until);
+            }
+        }
+        const uint32_t ran = opl2_chip_run_samples(chip, out, length);
+        // No write falls due before the last of these samples.
+        chip->sample_counter += ran - 1;
+        opl2_queue_step(chip);
+        out += ran;
+        count -= ran;
     }
+}
+
+// The interpolated output at the current resample position, which then moves on
+// by one output sample.
+int16_t opl2_interpolate(opl2_chip* chip) {
+    const int32_t ratio = chip->resample_ratio;
     const int64_t position = chip->resample_position;
     // Widened so that no supported rate can overflow; the quotient truncates
     // toward zero exactly as the 32-bit form does where that one fits.
@@ -61,6 +80,51 @@ int16_t opl2_generate_resampled_one(opl2_chip* chip) {
         return static_cast<int16_t>(static_cast<int32_t>(sum) / ratio);
     }
     return static_cast<int16_t>(sum / ratio);
+}
+
+int16_t opl2_generate_resampled_one(opl2_chip* chip) {
+    const int32_t ratio = chip->resample_ratio;
+    while (chip->resample_position >= ratio) {
+        chip->previous_native_sample = chip->current_native_sample;
+        chip->current_native_sample = opl2_generate_one(chip);
+        chip->resample_position -= ratio;
+    }
+    return opl2_interpolate(chip);
+}
+
+// count host-rate samples: the native samples they need are generated ahead in
+// stretches, never more than the outputs consume.
+void opl2_generate_stream(opl2_chip* chip, int16_t* buffer, uint32_t count) {
+    constexpr uint32_t AHEAD = 512;
+    int16_t natives[AHEAD];
+    const int32_t ratio = chip->resample_ratio;
+    // Native samples the whole stream needs.
+    uint64_t needed = 0;
+    int32_t position = chip->resample_position;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (position >= ratio) {
+            const int32_t steps = (position - ratio) / ratio + 1;
+            needed += static_cast<uint32_t>(steps);
+            position -= steps * ratio;
+        }
+        position += 1024;
+    }
+    uint32_t available = 0;
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        while (chip->resample_position >= ratio) {
+            if (next == available) {
+                available = needed < AHEAD ? static_cast<uint32_t>(needed) : AHEAD;
+                needed -= available;
+                opl2_generate_natives(chip, natives, available);
+                next = 0;
+            }
+            chip->previous_native_sample = chip->current_native_sample;
+            chip->current_native_sample = natives[next++];
+            chip->resample_position -= ratio;
+        }
+        buffer[i] = opl2_interpolate(chip);
+    }
 }
 
 } // namespace
@@ -147,9 +211,7 @@ extern "C" VELTO_OPL2_API void OPL2_GenerateStream(opl2_chip* chip, int16_t* buf
     if (chip == nullptr || buffer == nullptr) {
         return;
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        buffer[i] = opl2_generate_resampled_one(chip);
-    }
+    opl2_generate_stream(chip, buffer, count);
 }
 
 extern "C" VELTO_OPL2_API uint8_t OPL2_ReadStatus(opl2_chip* chip) {
