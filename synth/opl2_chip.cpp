@@ -5,6 +5,14 @@
 
 #include <utility>
 
+// Processors with AVX2 render runs of carriers with gathered table reads.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define OPL2_RUN_AVX2 1
+#include <immintrin.h>
+#else
+#define OPL2_RUN_AVX2 0
+#endif
+
 namespace {
 
 constexpr int8_t NONE = -1;
@@ -105,15 +113,17 @@ using opl2_waveform_fn = uint16_t (*)(uint32_t phase);
 constexpr opl2_waveform_fn envelope_sin[4] = {
     OPL2_EnvelopeCalcSin0, OPL2_EnvelopeCalcSin1, OPL2_EnvelopeCalcSin2, OPL2_EnvelopeCalcSin3};
 
+// The four waveforms one after another, by waveform * 1024 + phase. The table
+// ends with a spare entry, so that a 32-bit read at the last entry stays inside.
 struct opl2_wave_table {
-    uint16_t entry[4][1024];
+    uint16_t entry[4 * 1024 + 2];
 };
 
 constexpr opl2_wave_table opl2_make_wave_table() {
     opl2_wave_table t{};
     for (uint32_t w = 0; w < 4; ++w) {
         for (uint32_t p = 0; p < 1024; ++p) {
-            t.entry[w][p] = envelope_sin[w](p);
+            t.entry[w * 1024 + p] = envelope_sin[w](p);
         }
     }
     return t;
@@ -174,7 +184,7 @@ inline int16_t opl2_wave_output(uint32_t wave, uint32_t envelope_level) {
 }
 
 inline int16_t opl2_waveform_output(uint32_t waveform, uint32_t phase, uint32_t envelope) {
-    return opl2_wave_output(wave_table.entry[waveform][phase & 0x3FF], opl2_envelope_level(envelope));
+    return opl2_wave_output(wave_table.entry[waveform * 1024 + (phase & 0x3FF)], opl2_envelope_level(envelope));
 }
 
 // Noise register stepped k times (k at most 9) at once: the bits fed back in the
@@ -205,6 +215,56 @@ constexpr bool opl2_noise_steps_agree() {
     return true;
 }
 static_assert(opl2_noise_steps_agree());
+
+constexpr uint32_t RUN_LENGTH = 64;
+
+// The noise register is linear over the two-element field: after 18 * j steps
+// (j samples) it is the exclusive or of the columns of its set bits, column i
+// being where bit i alone goes in that many steps.
+struct opl2_noise_jump_table {
+    uint32_t column[RUN_LENGTH + 1][23];
+};
+
+constexpr opl2_noise_jump_table opl2_make_noise_jump_table() {
+    opl2_noise_jump_table t{};
+    for (uint32_t i = 0; i < 23; ++i) {
+        t.column[0][i] = 1u << i;
+    }
+    for (uint32_t j = 1; j <= RUN_LENGTH; ++j) {
+        for (uint32_t i = 0; i < 23; ++i) {
+            t.column[j][i] = opl2_noise_steps(opl2_noise_steps(t.column[j - 1][i], 9), 9);
+        }
+    }
+    return t;
+}
+
+constexpr opl2_noise_jump_table noise_jump_table = opl2_make_noise_jump_table();
+
+// The noise register after the given number of samples (at most RUN_LENGTH).
+constexpr uint32_t opl2_noise_after_samples(uint32_t n, uint32_t samples) {
+    uint32_t result = 0;
+    for (uint32_t i = 0; i < 23; ++i) {
+        result ^= noise_jump_table.column[samples][i] & (0u - ((n >> i) & 1));
+    }
+    return result;
+}
+
+constexpr bool opl2_noise_jumps_agree() {
+    uint32_t n = 1;
+    for (uint32_t round = 0; round < 200; ++round) {
+        const uint32_t samples = round % (RUN_LENGTH + 1);
+        uint32_t one_by_one = n;
+        for (uint32_t k = 0; k < samples; ++k) {
+            one_by_one = opl2_noise_steps(opl2_noise_steps(one_by_one, 9), 9);
+        }
+        if (opl2_noise_after_samples(n, samples) != one_by_one) {
+            return false;
+        }
+        n = opl2_noise_steps(one_by_one, 5);
+    }
+    return true;
+}
+static_assert(opl2_noise_jumps_agree());
 
 // The part of the envelope output that only register writes change.
 void opl2_update_envelope_base(opl2_slot* slot) {
@@ -760,8 +820,6 @@ bool opl2_sample_tail(opl2_chip* chip) {
 // then each slot's envelope and phase for all samples, and computes the waveforms
 // and the mix last, sample by sample. The record ends in exactly the state that
 // sample-by-sample processing leaves.
-constexpr uint32_t RUN_LENGTH = 64;
-
 struct opl2_run {
     uint32_t length;
     const uint8_t* shifts[RUN_LENGTH]; // envelope shifts of each sample
@@ -875,8 +933,7 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
     slot->phase_output = static_cast<uint16_t>(phase[n - 1]);
 }
 
-// The waveforms one after another, so that one base serves every slot.
-const uint16_t* const wave_rows = wave_table.entry[0];
+const uint16_t* const wave_rows = wave_table.entry;
 
 // Per-channel values the waveform passes read.
 struct opl2_run_channel {
@@ -929,8 +986,12 @@ void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
         const int32_t out = opl2_wave_output(wave[static_cast<uint32_t>(phase[k] + (modulator[k] & modulation)) & 0x3FF],
                                              level[k]);
         carrier[k] = out;
-        mix[k] += modulator[k] & modulator_audible[k];
         term[k] += out & audible[k];
+    }
+    if (modulation == 0) {
+        for (uint32_t k = 0; k < n; ++k) {
+            mix[k] += modulator[k] & modulator_audible[k];
+        }
     }
     if (c >= 6) {
         const int32_t* late = run->late_term[c - 6];
@@ -939,6 +1000,67 @@ void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
         }
     }
 }
+
+#if OPL2_RUN_AVX2
+__attribute__((target("avx2"))) inline __m256i load(const int32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline void store(int32_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// The same for processors with AVX2, eight samples at a time; table values are
+// read as 32 bits and cut to their 16.
+__attribute__((target("avx2"))) void opl2_run_carrier_avx2(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
+    const uint32_t n = run->length;
+    const uint32_t m = (c / 3) * 6 + c % 3;
+    const uint32_t r = m + 3;
+    const int32_t* modulator = run->modulator_output[c] + 2;
+    int32_t* carrier = run->carrier_output[c] + 2;
+    const int32_t* phase = run->phase[r];
+    const int32_t* level = run->level[r];
+    const int32_t* audible = run->audible[r];
+    const int32_t* modulator_audible = run->audible[m];
+    const uint16_t* wave = wave_rows + ch->carrier_wave;
+    int32_t* mix = run->mix;
+    int32_t* term = c >= 6 ? run->late_term[c - 6] + 1 : mix;
+    const bool additive = ch->carrier_modulation == 0;
+    const __m256i modulation = _mm256_set1_epi32(ch->carrier_modulation);
+    const __m256i phase_mask = _mm256_set1_epi32(0x3FF);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    uint32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i mod = load(modulator + k);
+        const __m256i index =
+            _mm256_and_si256(_mm256_add_epi32(load(phase + k), _mm256_and_si256(mod, modulation)), phase_mask);
+        const __m256i wave_value =
+            _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(wave), index, 2), low16);
+        const __m256i raw = _mm256_i32gather_epi32(reinterpret_cast<const int*>(output_table.entry),
+                                                   _mm256_add_epi32(wave_value, load(level + k)), 2);
+        const __m256i out = _mm256_srai_epi32(_mm256_slli_epi32(raw, 16), 16);
+        store(carrier + k, out);
+        if (additive) {
+            store(mix + k, _mm256_add_epi32(load(mix + k), _mm256_and_si256(mod, load(modulator_audible + k))));
+        }
+        store(term + k, _mm256_add_epi32(load(term + k), _mm256_and_si256(out, load(audible + k))));
+    }
+    for (; k < n; ++k) {
+        const int32_t out =
+            opl2_wave_output(wave[static_cast<uint32_t>(phase[k] + (modulator[k] & ch->carrier_modulation)) & 0x3FF],
+                             level[k]);
+        carrier[k] = out;
+        mix[k] += modulator[k] & modulator_audible[k];
+        term[k] += out & audible[k];
+    }
+    if (c >= 6) {
+        const int32_t* late = run->late_term[c - 6];
+        for (k = 0; k < n; ++k) {
+            mix[k] += late[k];
+        }
+    }
+}
+#endif
 
 void opl2_run_start_history(int32_t* history, const opl2_slot* slot) {
     history[0] = slot->previous_output;
@@ -990,8 +1112,17 @@ uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
     for (uint32_t k = 0; k < n; ++k) {
         run.mix[k] = 0;
     }
-    for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
-        opl2_run_carrier(&run, &channels[c], c);
+#if OPL2_RUN_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+        for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
+            opl2_run_carrier_avx2(&run, &channels[c], c);
+        }
+    } else
+#endif
+    {
+        for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
+            opl2_run_carrier(&run, &channels[c], c);
+        }
     }
     out[0] = opl2_dac(chip->mix);
     for (uint32_t k = 1; k < n; ++k) {
@@ -1003,11 +1134,7 @@ uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
         opl2_run_finish_history(chip->channels[c].carrier, run.carrier_output[c], n, channels[c].feedback_scale);
     }
     // Rhythm mode is off: the noise register only steps, 18 times a sample.
-    uint32_t noise = chip->noise;
-    for (uint32_t k = 0; k < n; ++k) {
-        noise = opl2_noise_steps(opl2_noise_steps(noise, 9), 9);
-    }
-    chip->noise = noise;
+    chip->noise = opl2_noise_after_samples(chip->noise, n);
     if (vibrato_moved) {
         opl2_update_vibrato_increments(chip);
     }

@@ -102,10 +102,9 @@ void opl2_generate_stream(opl2_chip* chip, int16_t* buffer, uint32_t count) {
     uint64_t needed = 0;
     int32_t position = chip->resample_position;
     for (uint32_t i = 0; i < count; ++i) {
-        if (position >= ratio) {
-            const int32_t steps = (position - ratio) / ratio + 1;
-            needed += static_cast<uint32_t>(steps);
-            position -= steps * ratio;
+        while (position >= ratio) {
+            ++needed;
+            position -= ratio;
         }
         position += 1024;
     }
