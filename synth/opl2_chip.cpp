@@ -5,14 +5,6 @@
 
 #include <utility>
 
-// Processors with AVX2 render runs of carriers with gathered table reads.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define OPL2_RUN_AVX2 1
-#include <immintrin.h>
-#else
-#define OPL2_RUN_AVX2 0
-#endif
-
 namespace {
 
 constexpr int8_t NONE = -1;
@@ -113,10 +105,9 @@ using opl2_waveform_fn = uint16_t (*)(uint32_t phase);
 constexpr opl2_waveform_fn envelope_sin[4] = {
     OPL2_EnvelopeCalcSin0, OPL2_EnvelopeCalcSin1, OPL2_EnvelopeCalcSin2, OPL2_EnvelopeCalcSin3};
 
-// The four waveforms one after another, by waveform * 1024 + phase. The table
-// ends with a spare entry, so that a 32-bit read at the last entry stays inside.
+// The four waveforms one after another, by waveform * 1024 + phase.
 struct opl2_wave_table {
-    uint16_t entry[4 * 1024 + 2];
+    uint16_t entry[4 * 1024];
 };
 
 constexpr opl2_wave_table opl2_make_wave_table() {
@@ -729,11 +720,15 @@ int32_t opl2_mix(const opl2_chip* chip) {
 }
 
 // The chip's floating-point DAC: a 10-bit mantissa with a 3-bit exponent.
-int16_t opl2_dac(int32_t mix) {
+// (a >> s) << s clears the low s bits of a, s being the bit length of b; b
+// smeared to the right is exactly those bits.
+inline int16_t opl2_dac(int32_t mix) {
     const int32_t a = mix < -32768 ? -32768 : (mix > 32767 ? 32767 : mix);
-    const uint32_t b = static_cast<uint32_t>((a >> 31) ^ (a >> 9)); // 0..63
-    const int32_t s = b == 0 ? 0 : 32 - __builtin_clz(b);            // its bit length
-    return static_cast<int16_t>((a >> s) * (1 << s));
+    int32_t low = (a >> 31) ^ (a >> 9); // 0..63
+    low |= low >> 1;
+    low |= low >> 2;
+    low |= low >> 4;
+    return static_cast<int16_t>(a & ~low);
 }
 
 void opl2_timers(opl2_chip* chip, uint16_t t) {
@@ -859,15 +854,74 @@ bool opl2_run_possible(const opl2_chip* chip) {
 bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
     uint32_t k = 0;
     bool vibrato_moved = false;
+    if (chip->timer1.started || chip->timer2.started) {
+        while (k < count) {
+            run->shifts[k] = opl2_envelope_shifts(chip);
+            run->tremolo[k] = chip->tremolo_value;
+            vibrato_moved = opl2_sample_tail(chip);
+            ++k;
+            if (vibrato_moved || chip->csm_key_on) {
+                break;
+            }
+        }
+        run->length = k;
+        return vibrato_moved;
+    }
+    // With both timers stopped the tail of a sample is its LFO and envelope
+    // clocks only (nothing is pending and CSM is not keyed, or there would be
+    // no run), kept in locals here.
+    uint32_t t = chip->lfo_timer_clock;
+    uint32_t counter = chip->envelope_counter;
+    uint32_t carry = chip->envelope_carry;
+    uint32_t toggle = chip->envelope_toggle & 1;
+    uint32_t step = chip->envelope_step_index < 14 ? chip->envelope_step_index : 0;
+    uint32_t low = chip->envelope_counter_low & 3;
+    uint32_t tremolo_position = chip->tremolo_position;
+    uint32_t tremolo_value = chip->tremolo_value;
+    const uint32_t tremolo_shift = chip->tremolo_shift;
+    bool stepped = false; // the envelope clock's step index and low bits were set
     while (k < count) {
-        run->shifts[k] = opl2_envelope_shifts(chip);
-        run->tremolo[k] = chip->tremolo_value;
-        vibrato_moved = opl2_sample_tail(chip);
+        run->shifts[k] = envelope_shift_table.entry[toggle][step][low];
+        run->tremolo[k] = static_cast<uint8_t>(tremolo_value);
+        if ((t & 63) == 63) {
+            tremolo_position = (tremolo_position + 1) % 210;
+        }
+        tremolo_value = (tremolo_position > 104 ? 210 - tremolo_position : tremolo_position) >> tremolo_shift;
+        vibrato_moved = (t & 1023) == 1023;
+        t = (t + 1) & 0xFFFF;
+        if (toggle) {
+            stepped = true;
+            const uint32_t bits = counter & 0x1FFF;
+            step = bits != 0 ? static_cast<uint32_t>(__builtin_ctz(bits)) + 1 : 0;
+            low = counter & 3;
+            if (counter == 0x3FFFF) {
+                counter = 0;
+                carry = 1;
+            } else {
+                counter = counter + carry + 1;
+                carry = 0;
+            }
+        }
+        toggle ^= 1;
         ++k;
-        if (vibrato_moved || chip->csm_key_on) {
+        if (vibrato_moved) {
+            chip->vibrato_position = (chip->vibrato_position + 1) & 7;
             break;
         }
     }
+    chip->pending_a0_mask = 0;
+    chip->pending_b0_mask = 0;
+    chip->csm_key_on = 0;
+    chip->lfo_timer_clock = static_cast<uint16_t>(t);
+    chip->envelope_counter = counter;
+    chip->envelope_carry = static_cast<uint8_t>(carry);
+    chip->envelope_toggle = static_cast<uint8_t>(toggle);
+    if (stepped) {
+        chip->envelope_step_index = static_cast<uint8_t>(step);
+        chip->envelope_counter_low = static_cast<uint8_t>(low);
+    }
+    chip->tremolo_position = static_cast<uint8_t>(tremolo_position);
+    chip->tremolo_value = static_cast<uint8_t>(tremolo_value);
     run->length = k;
     return vibrato_moved;
 }
@@ -908,7 +962,8 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
         uint32_t accumulator = slot->phase_accumulator;
         const uint32_t increment = slot->phase_increment;
         for (uint32_t k = 0; k < n; ++k) {
-            phase[k] = static_cast<int32_t>((accumulator >> 9) & 0xFFFF);
+            // Only the low 10 bits are read.
+            phase[k] = static_cast<int32_t>(accumulator >> 9);
             accumulator += increment;
         }
         const int32_t heard = off ? 0 : mixed;
@@ -930,7 +985,7 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
             audible[k] = slot->silenced ? 0 : mixed;
         }
     }
-    slot->phase_output = static_cast<uint16_t>(phase[n - 1]);
+    slot->phase_output = static_cast<uint16_t>(static_cast<uint32_t>(phase[n - 1]));
 }
 
 const uint16_t* const wave_rows = wave_table.entry;
@@ -1001,66 +1056,6 @@ void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
     }
 }
 
-#if OPL2_RUN_AVX2
-__attribute__((target("avx2"))) inline __m256i load(const int32_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-__attribute__((target("avx2"))) inline void store(int32_t* p, __m256i v) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
-
-// The same for processors with AVX2, eight samples at a time; table values are
-// read as 32 bits and cut to their 16.
-__attribute__((target("avx2"))) void opl2_run_carrier_avx2(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
-    const uint32_t n = run->length;
-    const uint32_t m = (c / 3) * 6 + c % 3;
-    const uint32_t r = m + 3;
-    const int32_t* modulator = run->modulator_output[c] + 2;
-    int32_t* carrier = run->carrier_output[c] + 2;
-    const int32_t* phase = run->phase[r];
-    const int32_t* level = run->level[r];
-    const int32_t* audible = run->audible[r];
-    const int32_t* modulator_audible = run->audible[m];
-    const uint16_t* wave = wave_rows + ch->carrier_wave;
-    int32_t* mix = run->mix;
-    int32_t* term = c >= 6 ? run->late_term[c - 6] + 1 : mix;
-    const bool additive = ch->carrier_modulation == 0;
-    const __m256i modulation = _mm256_set1_epi32(ch->carrier_modulation);
-    const __m256i phase_mask = _mm256_set1_epi32(0x3FF);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    uint32_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const __m256i mod = load(modulator + k);
-        const __m256i index =
-            _mm256_and_si256(_mm256_add_epi32(load(phase + k), _mm256_and_si256(mod, modulation)), phase_mask);
-        const __m256i wave_value =
-            _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(wave), index, 2), low16);
-        const __m256i raw = _mm256_i32gather_epi32(reinterpret_cast<const int*>(output_table.entry),
-                                                   _mm256_add_epi32(wave_value, load(level + k)), 2);
-        const __m256i out = _mm256_srai_epi32(_mm256_slli_epi32(raw, 16), 16);
-        store(carrier + k, out);
-        if (additive) {
-            store(mix + k, _mm256_add_epi32(load(mix + k), _mm256_and_si256(mod, load(modulator_audible + k))));
-        }
-        store(term + k, _mm256_add_epi32(load(term + k), _mm256_and_si256(out, load(audible + k))));
-    }
-    for (; k < n; ++k) {
-        const int32_t out =
-            opl2_wave_output(wave[static_cast<uint32_t>(phase[k] + (modulator[k] & ch->carrier_modulation)) & 0x3FF],
-                             level[k]);
-        carrier[k] = out;
-        mix[k] += modulator[k] & modulator_audible[k];
-        term[k] += out & audible[k];
-    }
-    if (c >= 6) {
-        const int32_t* late = run->late_term[c - 6];
-        for (k = 0; k < n; ++k) {
-            mix[k] += late[k];
-        }
-    }
-}
-#endif
 
 void opl2_run_start_history(int32_t* history, const opl2_slot* slot) {
     history[0] = slot->previous_output;
@@ -1112,17 +1107,8 @@ uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
     for (uint32_t k = 0; k < n; ++k) {
         run.mix[k] = 0;
     }
-#if OPL2_RUN_AVX2
-    if (__builtin_cpu_supports("avx2")) {
-        for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
-            opl2_run_carrier_avx2(&run, &channels[c], c);
-        }
-    } else
-#endif
-    {
-        for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
-            opl2_run_carrier(&run, &channels[c], c);
-        }
+    for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
+        opl2_run_carrier(&run, &channels[c], c);
     }
     out[0] = opl2_dac(chip->mix);
     for (uint32_t k = 1; k < n; ++k) {

@@ -64,18 +64,12 @@ void opl2_generate_natives(opl2_chip* chip, int16_t* out, uint32_t count) {
     }
 }
 
-// The interpolated output at the current resample position, which then moves on
-// by one output sample.
-int16_t opl2_interpolate(opl2_chip* chip) {
-    const int32_t ratio = chip->resample_ratio;
-    const int64_t position = chip->resample_position;
-    // Widened so that no supported rate can overflow; the quotient truncates
-    // toward zero exactly as the 32-bit form does where that one fits.
-    const int64_t sum = static_cast<int64_t>(chip->previous_native_sample) * (ratio - position) +
-                        static_cast<int64_t>(chip->current_native_sample) * position;
-    chip->resample_position += 1024;
-    // The same quotient in the narrower (much cheaper) division whenever the sum
-    // fits, as it does at every usual host rate.
+// The output between two native samples at a resample position (0..ratio),
+// truncated toward zero. Widened so that no supported rate can overflow; the
+// narrower division gives the same quotient wherever the sum fits, as it does at
+// every usual host rate.
+inline int16_t opl2_interpolate(int32_t previous, int32_t current, int32_t position, int32_t ratio) {
+    const int64_t sum = static_cast<int64_t>(previous) * (ratio - position) + static_cast<int64_t>(current) * position;
     if (sum >= INT32_MIN && sum <= INT32_MAX) {
         return static_cast<int16_t>(static_cast<int32_t>(sum) / ratio);
     }
@@ -89,41 +83,65 @@ int16_t opl2_generate_resampled_one(opl2_chip* chip) {
         chip->current_native_sample = opl2_generate_one(chip);
         chip->resample_position -= ratio;
     }
-    return opl2_interpolate(chip);
+    const int16_t out = opl2_interpolate(chip->previous_native_sample, chip->current_native_sample,
+                                         chip->resample_position, ratio);
+    chip->resample_position += 1024;
+    return out;
 }
 
-// count host-rate samples: the native samples they need are generated ahead in
-// stretches, never more than the outputs consume.
+// count host-rate samples. The native samples they need are generated ahead in
+// stretches (never more than the outputs consume), then interpolated.
 void opl2_generate_stream(opl2_chip* chip, int16_t* buffer, uint32_t count) {
-    constexpr uint32_t AHEAD = 512;
+    // One output needs at most 1024 native samples (at a ratio of 1).
+    constexpr uint32_t AHEAD = 2048;
     int16_t natives[AHEAD];
     const int32_t ratio = chip->resample_ratio;
-    // Native samples the whole stream needs.
-    uint64_t needed = 0;
+    // Below this ratio every interpolation sum fits in 32 bits.
+    const bool narrow = ratio <= 65535;
     int32_t position = chip->resample_position;
-    for (uint32_t i = 0; i < count; ++i) {
-        while (position >= ratio) {
-            ++needed;
-            position -= ratio;
-        }
-        position += 1024;
-    }
-    uint32_t available = 0;
-    uint32_t next = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        while (chip->resample_position >= ratio) {
-            if (next == available) {
-                available = needed < AHEAD ? static_cast<uint32_t>(needed) : AHEAD;
-                needed -= available;
-                opl2_generate_natives(chip, natives, available);
-                next = 0;
+    int32_t previous = chip->previous_native_sample;
+    int32_t current = chip->current_native_sample;
+    uint32_t done = 0;
+    while (done < count) {
+        // The outputs the next stretch of native samples serves.
+        uint32_t needed = 0;
+        uint32_t outputs = 0;
+        int32_t p = position;
+        while (done + outputs < count) {
+            uint32_t steps = 0;
+            int32_t q = p;
+            while (q >= ratio) {
+                ++steps;
+                q -= ratio;
             }
-            chip->previous_native_sample = chip->current_native_sample;
-            chip->current_native_sample = natives[next++];
-            chip->resample_position -= ratio;
+            if (needed + steps > AHEAD) {
+                break;
+            }
+            needed += steps;
+            p = q + 1024;
+            ++outputs;
         }
-        buffer[i] = opl2_interpolate(chip);
+        opl2_generate_natives(chip, natives, needed);
+        const int16_t* next = natives;
+        int16_t* out = buffer + done;
+        for (uint32_t i = 0; i < outputs; ++i) {
+            while (position >= ratio) {
+                previous = current;
+                current = *next++;
+                position -= ratio;
+            }
+            if (narrow) {
+                out[i] = static_cast<int16_t>((previous * (ratio - position) + current * position) / ratio);
+            } else {
+                out[i] = opl2_interpolate(previous, current, position, ratio);
+            }
+            position += 1024;
+        }
+        done += outputs;
     }
+    chip->resample_position = position;
+    chip->previous_native_sample = static_cast<int16_t>(previous);
+    chip->current_native_sample = static_cast<int16_t>(current);
 }
 
 } // namespace
