@@ -615,6 +615,31 @@ inline uint16_t opl2_phase_step(opl2_slot* slot, bool reset) {
     return phase_output;
 }
 
+// Whether the envelope step of a slot without CSM key-on keeps its level and its
+// phase for as long as the shift stays 0 (always, when the level cannot move:
+// sustain with the envelope type bit, or a released slot at full attenuation).
+// If so, *silenced is the slot's silenced field in those samples.
+inline bool opl2_envelope_holds(const opl2_slot* slot, bool keyed, bool* always, uint8_t* silenced) {
+    const uint32_t h = slot->envelope_level;
+    const uint32_t g = slot->envelope_phase;
+    const bool off = (h & 0x1F8) == 0x1F8;
+    const bool held = !off || h == 0x1FF; // an off level is pinned at 0x1FF
+    *silenced = (off && g != OPL2_ENV_ATTACK) ? 1 : 0;
+    *always = false;
+    switch (g) {
+    case OPL2_ENV_ATTACK:
+        return keyed && h != 0;
+    case OPL2_ENV_DECAY:
+        return keyed && (h >> 4) != slot->reg_sustain_level && held;
+    case OPL2_ENV_SUSTAIN:
+        *always = slot->reg_envelope_type != 0;
+        return keyed && held;
+    default:
+        *always = h == 0x1FF;
+        return !keyed && held;
+    }
+}
+
 // Which rhythm phase rule a slot follows.
 enum class opl2_slot_kind { plain, hihat, snare, cymbal };
 
@@ -926,66 +951,82 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
     return vibrato_moved;
 }
 
-// Envelope and phase of one slot for every sample of the run.
-void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
-    opl2_slot* slot = &chip->slots[index];
-    const uint32_t n = run->length;
-    const uint8_t tremolo_mask = slot->tremolo_input == &chip->tremolo_value ? 0xFF : 0;
+// Samples from .. to - 1 of a slot whose envelope level and phase stay as they
+// are: envelope levels (with tremolo), phase outputs and mix masks.
+void opl2_run_fill(opl2_slot* slot, opl2_run* run, uint32_t index, uint32_t from, uint32_t to, uint8_t tremolo_mask,
+                   int32_t heard) {
     const uint8_t* tremolo = run->tremolo;
     int32_t* level = run->level[index];
     int32_t* phase = run->phase[index];
     int32_t* audible = run->audible[index];
+    const uint32_t base = static_cast<uint16_t>(slot->envelope_base + slot->envelope_level);
+    if (tremolo_mask) {
+        for (uint32_t k = from; k < to; ++k) {
+            level[k] = static_cast<int32_t>(opl2_envelope_level(base + tremolo[k]));
+        }
+    } else {
+        const int32_t constant = static_cast<int32_t>(opl2_envelope_level(base));
+        for (uint32_t k = from; k < to; ++k) {
+            level[k] = constant;
+        }
+    }
+    uint32_t accumulator = slot->phase_accumulator;
+    const uint32_t increment = slot->phase_increment;
+    for (uint32_t k = from; k < to; ++k) {
+        // Only the low 10 bits are read.
+        phase[k] = static_cast<int32_t>(accumulator >> 9);
+        accumulator += increment;
+    }
+    for (uint32_t k = from; k < to; ++k) {
+        audible[k] = heard;
+    }
+    slot->phase_accumulator = accumulator;
+    slot->envelope_output = static_cast<uint16_t>(base + (tremolo[to - 1] & tremolo_mask));
+}
+
+// Envelope and phase of one slot for every sample of the run. Most samples step
+// the envelope by nothing: those go in stretches (opl2_run_fill), the others
+// through the full envelope step.
+void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
+    opl2_slot* slot = &chip->slots[index];
+    const uint32_t n = run->length;
+    const uint8_t tremolo_mask = slot->tremolo_input == &chip->tremolo_value ? 0xFF : 0;
     // A modulator enters the mix only in an additive channel.
     const opl2_channel* channel = slot->channel;
     const int32_t mixed = (slot == channel->carrier || channel->connection) ? -1 : 0;
-
     const bool keyed = slot->key != 0;
-    const uint32_t h = slot->envelope_level;
-    const uint32_t g = slot->envelope_phase;
-    const bool off = (h & 0x1F8) == 0x1F8;
-    // A held note with sustain, or a released slot at full attenuation, keeps its
-    // level and its silenced state for the whole run, and its phase never resets.
-    const bool resting = keyed ? (g == OPL2_ENV_SUSTAIN && slot->reg_envelope_type && (!off || h == 0x1FF))
-                               : (g == OPL2_ENV_RELEASE && h == 0x1FF);
-    if (resting) {
-        const uint32_t base = static_cast<uint16_t>(slot->envelope_base + h);
-        if (tremolo_mask) {
-            for (uint32_t k = 0; k < n; ++k) {
-                level[k] = static_cast<int32_t>(opl2_envelope_level(base + tremolo[k]));
-            }
-        } else {
-            const int32_t constant = static_cast<int32_t>(opl2_envelope_level(base));
-            for (uint32_t k = 0; k < n; ++k) {
-                level[k] = constant;
+    uint32_t k = 0;
+    while (k < n) {
+        bool always = false;
+        uint8_t silenced = 0;
+        uint32_t end = k;
+        if (opl2_envelope_holds(slot, keyed, &always, &silenced)) {
+            if (always) {
+                end = n;
+            } else {
+                const uint32_t code = slot->envelope_rates[slot->envelope_phase] & (RATE_CODES - 1);
+                while (end < n && run->shifts[end][code] == 0) {
+                    ++end;
+                }
             }
         }
-        uint32_t accumulator = slot->phase_accumulator;
-        const uint32_t increment = slot->phase_increment;
-        for (uint32_t k = 0; k < n; ++k) {
-            // Only the low 10 bits are read.
-            phase[k] = static_cast<int32_t>(accumulator >> 9);
-            accumulator += increment;
+        if (end > k) {
+            slot->silenced = silenced;
+            opl2_run_fill(slot, run, index, k, end, tremolo_mask, silenced ? 0 : mixed);
+            k = end;
+            continue;
         }
-        const int32_t heard = off ? 0 : mixed;
-        for (uint32_t k = 0; k < n; ++k) {
-            audible[k] = heard;
-        }
-        slot->phase_accumulator = accumulator;
-        slot->silenced = off ? 1 : 0;
-        slot->envelope_output = static_cast<uint16_t>(base + (tremolo[n - 1] & tremolo_mask));
-    } else {
-        for (uint32_t k = 0; k < n; ++k) {
-            const opl2_sample_context ctx = {run->shifts[k], false, false};
-            const uint16_t envelope =
-                static_cast<uint16_t>((tremolo[k] & tremolo_mask) + slot->envelope_base + slot->envelope_level);
-            slot->envelope_output = envelope;
-            level[k] = static_cast<int32_t>(opl2_envelope_level(envelope));
-            const bool reset = opl2_envelope_step(ctx, slot);
-            phase[k] = opl2_phase_step(slot, reset);
-            audible[k] = slot->silenced ? 0 : mixed;
-        }
+        const uint16_t envelope =
+            static_cast<uint16_t>((run->tremolo[k] & tremolo_mask) + slot->envelope_base + slot->envelope_level);
+        slot->envelope_output = envelope;
+        run->level[index][k] = static_cast<int32_t>(opl2_envelope_level(envelope));
+        const opl2_sample_context ctx = {run->shifts[k], false, false};
+        const bool reset = opl2_envelope_step(ctx, slot);
+        run->phase[index][k] = opl2_phase_step(slot, reset);
+        run->audible[index][k] = slot->silenced ? 0 : mixed;
+        ++k;
     }
-    slot->phase_output = static_cast<uint16_t>(static_cast<uint32_t>(phase[n - 1]));
+    slot->phase_output = static_cast<uint16_t>(static_cast<uint32_t>(run->phase[index][n - 1]));
 }
 
 const uint16_t* const wave_rows = wave_table.entry;

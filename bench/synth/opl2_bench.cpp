@@ -52,25 +52,25 @@ std::unique_ptr<opl2_chip> nine_voice_chip(uint32_t host_rate) {
     return chip;
 }
 
-void BM_NineVoicesNative(benchmark::State& state) {
-    auto chip = nine_voice_chip(44100);
-    constexpr size_t block = 4096;
-    std::vector<int16_t> out(block);
+// Native samples per second through the stream path with the host at the
+// native rate (one native sample per output sample).
+void BM_NineVoicesStreamNativeRate(benchmark::State& state) {
+    auto chip = nine_voice_chip(OPL2_NATIVE_RATE);
+    std::vector<int16_t> out(4096);
     int64_t samples = 0;
     const double start = cpu_seconds();
     for (auto _ : state) {
-        for (auto& s : out) {
-            OPL2_Generate(chip.get(), &s);
-        }
+        OPL2_GenerateStream(chip.get(), out.data(), static_cast<uint32_t>(out.size()));
         benchmark::DoNotOptimize(out.data());
-        samples += block;
+        samples += static_cast<int64_t>(out.size());
     }
     const double seconds = cpu_seconds() - start;
     state.SetItemsProcessed(samples);
     state.counters["x_realtime"] = realtime_multiple(static_cast<double>(samples), seconds);
 }
-BENCHMARK(BM_NineVoicesNative);
+BENCHMARK(BM_NineVoicesStreamNativeRate);
 
+// The game's use: one 10 ms block of 441 samples at 44100 Hz per step.
 void BM_NineVoicesHostBlock(benchmark::State& state) {
     auto chip = nine_voice_chip(44100);
     std::vector<int16_t> out(441);
@@ -88,5 +88,51 @@ void BM_NineVoicesHostBlock(benchmark::State& state) {
         realtime_multiple(static_cast<double>(blocks) * OPL2_NATIVE_RATE / 100.0, seconds);
 }
 BENCHMARK(BM_NineVoicesHostBlock);
+
+// The same blocks while the music moves: before each block one voice is keyed
+// off and on again at a new pitch through queued writes, as a sound driver does.
+void BM_NineVoicesPlaying(benchmark::State& state) {
+    auto chip = nine_voice_chip(44100);
+    std::vector<int16_t> out(441);
+    int64_t blocks = 0;
+    const double start = cpu_seconds();
+    for (auto _ : state) {
+        const uint32_t ch = static_cast<uint32_t>(blocks % 9);
+        const uint16_t fnum = static_cast<uint16_t>(0x157 + (blocks * 37) % 0x100);
+        OPL2_WriteRegBuffered(chip.get(), static_cast<uint16_t>(0xB0 + ch), static_cast<uint8_t>((4 << 2) | (fnum >> 8)));
+        OPL2_WriteRegBuffered(chip.get(), static_cast<uint16_t>(0xA0 + ch), static_cast<uint8_t>(fnum & 0xFF));
+        OPL2_WriteRegBuffered(chip.get(), static_cast<uint16_t>(0xB0 + ch),
+                              static_cast<uint8_t>(0x20 | (4 << 2) | (fnum >> 8)));
+        OPL2_GenerateStream(chip.get(), out.data(), 441);
+        benchmark::DoNotOptimize(out.data());
+        ++blocks;
+    }
+    const double seconds = cpu_seconds() - start;
+    state.SetItemsProcessed(blocks * 441);
+    state.counters["x_realtime"] =
+        realtime_multiple(static_cast<double>(blocks) * OPL2_NATIVE_RATE / 100.0, seconds);
+}
+BENCHMARK(BM_NineVoicesPlaying);
+
+// One native sample per call through OPL2_Generate (no caller in the system uses
+// it for whole blocks).
+void BM_NineVoicesOneByOne(benchmark::State& state) {
+    auto chip = nine_voice_chip(44100);
+    constexpr size_t block = 4096;
+    std::vector<int16_t> out(block);
+    int64_t samples = 0;
+    const double start = cpu_seconds();
+    for (auto _ : state) {
+        for (auto& s : out) {
+            OPL2_Generate(chip.get(), &s);
+        }
+        benchmark::DoNotOptimize(out.data());
+        samples += block;
+    }
+    const double seconds = cpu_seconds() - start;
+    state.SetItemsProcessed(samples);
+    state.counters["x_realtime"] = realtime_multiple(static_cast<double>(samples), seconds);
+}
+BENCHMARK(BM_NineVoicesOneByOne);
 
 } // namespace

@@ -3,13 +3,14 @@
 // field, after every call. Random register programs (immediate and queued writes,
 // keys, rhythm mode, timers, CSM, vibrato and tremolo) drive two chips side by side.
 #include "opl2_probe.h"
+#include "opl2_record.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <iterator>
 
 using namespace opl2_probe;
+using opl2_record::first_difference;
 
 namespace {
 
@@ -20,42 +21,6 @@ struct lcg {
         return state >> 8;
     }
 };
-
-// The record as bytes, with every link turned into its offset inside the record
-// so that two chips at different addresses compare equal when their states are.
-std::vector<uint8_t> record_bytes(const opl2_chip* chip) {
-    opl2_chip copy;
-    std::memcpy(static_cast<void*>(&copy), chip, sizeof(copy));
-    const auto base = reinterpret_cast<uintptr_t>(chip);
-    const auto relative = [base](auto*& p) {
-        using T = std::remove_reference_t<decltype(p)>;
-        p = reinterpret_cast<T>(reinterpret_cast<uintptr_t>(p) - base);
-    };
-    for (opl2_channel& ch : copy.channels) {
-        relative(ch.modulator);
-        relative(ch.carrier);
-        relative(ch.chip);
-    }
-    for (opl2_slot& slot : copy.slots) {
-        relative(slot.channel);
-        relative(slot.chip);
-        relative(slot.modulation_input);
-        relative(slot.tremolo_input);
-    }
-    // Padding bytes are zero in both: OPL2_Reset fills the record with zeros and
-    // field stores never write padding.
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&copy);
-    return std::vector<uint8_t>(bytes, bytes + sizeof(copy));
-}
-
-size_t first_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            return i;
-        }
-    }
-    return a.size();
-}
 
 // Instruments and notes rather than uniformly random registers, so that notes
 // sound, sustain, decay and release the way music uses the chip.
@@ -152,10 +117,8 @@ TEST_P(Opl2StreamEquivalence, OneCallEqualsOneSampleAtATime) {
             OPL2_GenerateResampled(stepped.get(), &s);
             ASSERT_EQ(block[i], s) << "step " << step << " sample " << i;
         }
-        const auto a = record_bytes(streamed.get());
-        const auto b = record_bytes(stepped.get());
-        ASSERT_EQ(first_difference(a, b), a.size()) << "step " << step << ": records differ at byte offset "
-                                                    << first_difference(a, b);
+        const size_t difference = first_difference(streamed.get(), stepped.get());
+        ASSERT_EQ(difference, sizeof(opl2_chip)) << "step " << step << ": records differ at byte offset " << difference;
     }
 }
 
@@ -163,6 +126,36 @@ INSTANTIATE_TEST_SUITE_P(Programs, Opl2StreamEquivalence,
                          ::testing::Values(program_case{11, 44100, false}, program_case{12, 44100, false},
                                            program_case{13, 48000, false}, program_case{14, 49716, false},
                                            program_case{15, 22050, false}, program_case{16, 44100, true},
-                                           program_case{17, 96000, true}));
+                                           program_case{17, 96000, true}, program_case{18, 4000000, false}));
+
+// Timer 1 keying CSM ends a stretch of samples in the middle of a call; the
+// sample after it keys every slot. Both timers run while voices sound.
+TEST(Opl2StreamEquivalence, TimersAndCsmKeyingInsideOneCall) {
+    auto streamed = make_chip(44100);
+    auto stepped = make_chip(44100);
+    for (opl2_chip* chip : {streamed.get(), stepped.get()}) {
+        operator_params carrier;
+        carrier.tremolo = true;
+        carrier.vibrato = true;
+        carrier.sustain_hold = false;
+        carrier.decay_rate = 3;
+        carrier.release_rate = 5;
+        play_carrier(chip, 0, 0x1C8, 4, carrier);
+        play_carrier(chip, 7, 0x2A1, 3, carrier);
+        OPL2_WriteReg(chip, 0x02, 0xF0);
+        OPL2_WriteReg(chip, 0x03, 0x80);
+        OPL2_WriteReg(chip, 0x08, 0x80);
+        OPL2_WriteReg(chip, 0x04, 0x03);
+    }
+    std::vector<int16_t> block(5000);
+    OPL2_GenerateStream(streamed.get(), block.data(), static_cast<uint32_t>(block.size()));
+    for (size_t i = 0; i < block.size(); ++i) {
+        int16_t s = 0;
+        OPL2_GenerateResampled(stepped.get(), &s);
+        ASSERT_EQ(block[i], s) << "sample " << i;
+    }
+    EXPECT_EQ(first_difference(streamed.get(), stepped.get()), sizeof(opl2_chip));
+    EXPECT_NE(OPL2_ReadStatus(streamed.get()), 0x06);
+}
 
 } // namespace

@@ -1,11 +1,15 @@
 // libFuzzer target for velto-opl2: random register writes (immediate and queued),
 // native and resampled generation, streams, status reads and resets with any host
-// rate, on one heap-allocated chip. Traps on any broken invariant of the record.
+// rate, on a heap-allocated chip. A second chip takes the same calls, except that
+// it renders every stream one host sample at a time: the two must give the same
+// samples and end in the same state. Traps on any difference and on any broken
+// invariant of the record.
 //
 // Build (clang): CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMOLTAVEX_FUZZ=ON
 //                cmake --build build-fuzz --target opl2_fuzz
 // Run:           build-fuzz/tests/synth/fuzz/opl2_fuzz -max_total_time=600 [corpus-dir]
 // The target is always built with ASan, UBSan and libFuzzer instrumentation.
+#include "opl2_record.h"
 #include "velto_opl2.h"
 
 #include <cstddef>
@@ -44,28 +48,42 @@ void check_invariants(const opl2_chip* chip) {
     }
 }
 
+void check_same(const opl2_chip* a, const opl2_chip* b) {
+    if (opl2_record::first_difference(a, b) != sizeof(opl2_chip)) {
+        __builtin_trap();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     byte_reader in{data, size};
     auto chip = std::make_unique<opl2_chip>();
-    OPL2_Reset(chip.get(), in.u8() & 1 ? 44100 : in.u32());
+    auto mirror = std::make_unique<opl2_chip>();
+    const uint32_t rate = in.u8() & 1 ? 44100 : in.u32();
+    OPL2_Reset(chip.get(), rate);
+    OPL2_Reset(mirror.get(), rate);
     while (!in.empty()) {
         switch (in.u8() % 8) {
         case 0: {
             const uint16_t reg = in.u16();
-            OPL2_WriteReg(chip.get(), reg, in.u8());
+            const uint8_t value = in.u8();
+            OPL2_WriteReg(chip.get(), reg, value);
+            OPL2_WriteReg(mirror.get(), reg, value);
             break;
         }
         case 1: {
             const uint16_t reg = in.u16();
-            OPL2_WriteRegBuffered(chip.get(), reg, in.u8());
+            const uint8_t value = in.u8();
+            OPL2_WriteRegBuffered(chip.get(), reg, value);
+            OPL2_WriteRegBuffered(mirror.get(), reg, value);
             break;
         }
         case 2: {
             int16_t s = 0;
             for (uint32_t n = in.u8(); n > 0; --n) {
                 OPL2_Generate(chip.get(), &s);
+                OPL2_Generate(mirror.get(), &s);
             }
             break;
         }
@@ -73,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int16_t s = 0;
             for (uint32_t n = in.u8() % 32; n > 0; --n) {
                 OPL2_GenerateResampled(chip.get(), &s);
+                OPL2_GenerateResampled(mirror.get(), &s);
             }
             break;
         }
@@ -85,6 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             std::vector<int16_t> buffer(count);
             OPL2_GenerateStream(chip.get(), count ? buffer.data() : nullptr, count);
+            for (uint32_t i = 0; i < count; ++i) {
+                int16_t s = 0;
+                OPL2_GenerateResampled(mirror.get(), &s);
+                if (s != buffer[i]) {
+                    __builtin_trap();
+                }
+            }
+            check_same(chip.get(), mirror.get());
             break;
         }
         case 5: {
@@ -92,17 +119,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const uint8_t value = in.u8();
             for (uint32_t n = static_cast<uint32_t>(in.u8()) * 8; n > 0; --n) {
                 OPL2_WriteRegBuffered(chip.get(), static_cast<uint16_t>(reg + n), static_cast<uint8_t>(value ^ n));
+                OPL2_WriteRegBuffered(mirror.get(), static_cast<uint16_t>(reg + n), static_cast<uint8_t>(value ^ n));
             }
             break;
         }
-        case 6:
-            OPL2_Reset(chip.get(), in.u32());
+        case 6: {
+            const uint32_t new_rate = in.u32();
+            OPL2_Reset(chip.get(), new_rate);
+            OPL2_Reset(mirror.get(), new_rate);
             break;
+        }
         default:
             check_invariants(chip.get());
             break;
         }
     }
     check_invariants(chip.get());
+    check_same(chip.get(), mirror.get());
     return 0;
 }
