@@ -778,57 +778,95 @@ void opl2_timers(opl2_chip* chip, uint16_t t) {
     }
 }
 
-void opl2_envelope_clock(opl2_chip* chip) {
-    if (chip->envelope_toggle) {
-        const uint32_t low = chip->envelope_counter & 0x1FFF;
-        uint8_t index = 0;
-        if (low != 0) {
-            index = static_cast<uint8_t>(__builtin_ctz(low) + 1);
-        }
-        chip->envelope_step_index = index;
-        chip->envelope_counter_low = chip->envelope_counter & 3;
-        if (chip->envelope_counter == 0x3FFFF) {
-            chip->envelope_counter = 0;
-            chip->envelope_carry = 1;
-        } else {
-            chip->envelope_counter = chip->envelope_counter + chip->envelope_carry + 1;
-            chip->envelope_carry = 0;
-        }
-    }
-    chip->envelope_toggle ^= 1;
-}
 
 // The envelope shifts of the coming sample by rate code. The envelope clock
 // fields only ever hold these ranges (toggle 0..1, step index 0..13, counter low
 // bits 0..3); the masks keep a damaged record in the table.
+inline const uint8_t* opl2_envelope_shifts(uint32_t toggle, uint32_t step, uint32_t low) {
+    return envelope_shift_table.entry[toggle & 1][step < 14 ? step : 0][low & 3];
+}
+
 const uint8_t* opl2_envelope_shifts(const opl2_chip* chip) {
-    return envelope_shift_table.entry[chip->envelope_toggle & 1]
-                                     [chip->envelope_step_index < 14 ? chip->envelope_step_index : 0]
-                                     [chip->envelope_counter_low & 3];
+    return opl2_envelope_shifts(chip->envelope_toggle, chip->envelope_step_index, chip->envelope_counter_low);
+}
+
+// The chip's LFO and envelope clocks, in locals while samples run.
+struct opl2_clocks {
+    uint32_t t; // LFO and timer clock
+    uint32_t counter;
+    uint32_t carry;
+    uint32_t toggle;
+    uint32_t step;
+    uint32_t low;
+    bool stepped; // step and low were set since the clocks were loaded
+    uint32_t tremolo_position;
+    uint32_t tremolo_value;
+    uint32_t tremolo_shift;
+    uint32_t vibrato_position;
+};
+
+opl2_clocks opl2_clocks_load(const opl2_chip* chip) {
+    return {chip->lfo_timer_clock,    chip->envelope_counter,   chip->envelope_carry,
+            chip->envelope_toggle,    chip->envelope_step_index, chip->envelope_counter_low,
+            false,                    chip->tremolo_position,   chip->tremolo_value,
+            chip->tremolo_shift,      chip->vibrato_position};
+}
+
+void opl2_clocks_store(opl2_chip* chip, const opl2_clocks& c) {
+    chip->lfo_timer_clock = static_cast<uint16_t>(c.t);
+    chip->envelope_counter = c.counter;
+    chip->envelope_carry = static_cast<uint8_t>(c.carry);
+    chip->envelope_toggle = static_cast<uint8_t>(c.toggle);
+    if (c.stepped) {
+        chip->envelope_step_index = static_cast<uint8_t>(c.step);
+        chip->envelope_counter_low = static_cast<uint8_t>(c.low);
+    }
+    chip->tremolo_position = static_cast<uint8_t>(c.tremolo_position);
+    chip->tremolo_value = static_cast<uint8_t>(c.tremolo_value);
+    chip->vibrato_position = static_cast<uint8_t>(c.vibrato_position);
+}
+
+// Tremolo, vibrato position, the LFO clock and the envelope clock at the end of a
+// sample (the timers read the LFO clock before this). Returns whether the vibrato
+// position moved.
+inline bool opl2_clocks_advance(opl2_clocks& c) {
+    if ((c.t & 63) == 63) {
+        c.tremolo_position = (c.tremolo_position + 1) % 210;
+    }
+    c.tremolo_value = (c.tremolo_position > 104 ? 210 - c.tremolo_position : c.tremolo_position) >> c.tremolo_shift;
+    const bool vibrato_moved = (c.t & 1023) == 1023;
+    if (vibrato_moved) {
+        c.vibrato_position = (c.vibrato_position + 1) & 7;
+    }
+    c.t = (c.t + 1) & 0xFFFF;
+    if (c.toggle) {
+        c.stepped = true;
+        const uint32_t bits = c.counter & 0x1FFF;
+        c.step = bits != 0 ? static_cast<uint32_t>(__builtin_ctz(bits)) + 1 : 0;
+        c.low = c.counter & 3;
+        if (c.counter == 0x3FFFF) {
+            c.counter = 0;
+            c.carry = 1;
+        } else {
+            c.counter = c.counter + c.carry + 1;
+            c.carry = 0;
+        }
+    }
+    c.toggle ^= 1;
+    return vibrato_moved;
 }
 
 // The end of a sample, after its slots: pending latches and the CSM key-on
-// cleared, timers, tremolo, vibrato position, the LFO clock and the envelope
-// clock. Returns whether the vibrato position moved; the caller then brings the
-// phase increments of the vibrato slots up to date.
+// cleared, timers, then the clocks. Returns whether the vibrato position moved;
+// the caller then brings the phase increments of the vibrato slots up to date.
 bool opl2_sample_tail(opl2_chip* chip) {
     chip->pending_a0_mask = 0;
     chip->pending_b0_mask = 0;
     chip->csm_key_on = 0;
-
-    const uint16_t t = chip->lfo_timer_clock;
-    opl2_timers(chip, t);
-    if ((t & 63) == 63) {
-        chip->tremolo_position = static_cast<uint8_t>((chip->tremolo_position + 1) % 210);
-    }
-    const uint8_t tp = chip->tremolo_position;
-    chip->tremolo_value = static_cast<uint8_t>((tp > 104 ? 210 - tp : tp) >> chip->tremolo_shift);
-    const bool vibrato_moved = (t & 1023) == 1023;
-    if (vibrato_moved) {
-        chip->vibrato_position = (chip->vibrato_position + 1) & 7;
-    }
-    chip->lfo_timer_clock = static_cast<uint16_t>(t + 1);
-    opl2_envelope_clock(chip);
+    opl2_timers(chip, chip->lfo_timer_clock);
+    opl2_clocks clocks = opl2_clocks_load(chip);
+    const bool vibrato_moved = opl2_clocks_advance(clocks);
+    opl2_clocks_store(chip, clocks);
     return vibrato_moved;
 }
 
@@ -837,8 +875,9 @@ bool opl2_sample_tail(opl2_chip* chip) {
 // only on the slot itself and on the chip's clocks; only the waveform outputs tie
 // the slots together (a carrier reads its modulator, a modulator its own last two
 // outputs). A run therefore steps the chip's clocks for all its samples first,
-// then each slot's envelope and phase for all samples, and computes the waveforms
-// and the mix last, sample by sample. The record ends in exactly the state that
+// then each slot's envelope and phase for all samples, then the modulators
+// (their feedback chains side by side, sample by sample), then each carrier for
+// all samples with the mix. The record ends in exactly the state that
 // sample-by-sample processing leaves.
 struct opl2_run {
     uint32_t length;
@@ -892,61 +931,19 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
         run->length = k;
         return vibrato_moved;
     }
-    // With both timers stopped the tail of a sample is its LFO and envelope
-    // clocks only (nothing is pending and CSM is not keyed, or there would be
-    // no run), kept in locals here.
-    uint32_t t = chip->lfo_timer_clock;
-    uint32_t counter = chip->envelope_counter;
-    uint32_t carry = chip->envelope_carry;
-    uint32_t toggle = chip->envelope_toggle & 1;
-    uint32_t step = chip->envelope_step_index < 14 ? chip->envelope_step_index : 0;
-    uint32_t low = chip->envelope_counter_low & 3;
-    uint32_t tremolo_position = chip->tremolo_position;
-    uint32_t tremolo_value = chip->tremolo_value;
-    const uint32_t tremolo_shift = chip->tremolo_shift;
-    bool stepped = false; // the envelope clock's step index and low bits were set
+    // With both timers stopped the tail of a sample is its clocks only (nothing
+    // is pending and CSM is not keyed, or there would be no run).
+    opl2_clocks clocks = opl2_clocks_load(chip);
     while (k < count) {
-        run->shifts[k] = envelope_shift_table.entry[toggle][step][low];
-        run->tremolo[k] = static_cast<uint8_t>(tremolo_value);
-        if ((t & 63) == 63) {
-            tremolo_position = (tremolo_position + 1) % 210;
-        }
-        tremolo_value = (tremolo_position > 104 ? 210 - tremolo_position : tremolo_position) >> tremolo_shift;
-        vibrato_moved = (t & 1023) == 1023;
-        t = (t + 1) & 0xFFFF;
-        if (toggle) {
-            stepped = true;
-            const uint32_t bits = counter & 0x1FFF;
-            step = bits != 0 ? static_cast<uint32_t>(__builtin_ctz(bits)) + 1 : 0;
-            low = counter & 3;
-            if (counter == 0x3FFFF) {
-                counter = 0;
-                carry = 1;
-            } else {
-                counter = counter + carry + 1;
-                carry = 0;
-            }
-        }
-        toggle ^= 1;
+        run->shifts[k] = opl2_envelope_shifts(clocks.toggle, clocks.step, clocks.low);
+        run->tremolo[k] = static_cast<uint8_t>(clocks.tremolo_value);
+        vibrato_moved = opl2_clocks_advance(clocks);
         ++k;
         if (vibrato_moved) {
-            chip->vibrato_position = (chip->vibrato_position + 1) & 7;
             break;
         }
     }
-    chip->pending_a0_mask = 0;
-    chip->pending_b0_mask = 0;
-    chip->csm_key_on = 0;
-    chip->lfo_timer_clock = static_cast<uint16_t>(t);
-    chip->envelope_counter = counter;
-    chip->envelope_carry = static_cast<uint8_t>(carry);
-    chip->envelope_toggle = static_cast<uint8_t>(toggle);
-    if (stepped) {
-        chip->envelope_step_index = static_cast<uint8_t>(step);
-        chip->envelope_counter_low = static_cast<uint8_t>(low);
-    }
-    chip->tremolo_position = static_cast<uint8_t>(tremolo_position);
-    chip->tremolo_value = static_cast<uint8_t>(tremolo_value);
+    opl2_clocks_store(chip, clocks);
     run->length = k;
     return vibrato_moved;
 }
@@ -1096,7 +1093,6 @@ void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
         }
     }
 }
-
 
 void opl2_run_start_history(int32_t* history, const opl2_slot* slot) {
     history[0] = slot->previous_output;
