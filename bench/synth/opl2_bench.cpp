@@ -70,13 +70,23 @@ void BM_NineVoicesStreamNativeRate(benchmark::State& state) {
 }
 BENCHMARK(BM_NineVoicesStreamNativeRate);
 
-// The game's use: one 10 ms block of 441 samples at 44100 Hz per step.
-void BM_NineVoicesHostBlock(benchmark::State& state) {
+// The game's use: one 10 ms block of 441 samples at 44100 Hz per step. While
+// the music moves, one voice is keyed off and on again at a new pitch through
+// queued writes before each block, as a sound driver does.
+void host_blocks(benchmark::State& state, bool music_moves) {
     auto chip = nine_voice_chip(44100);
     std::vector<int16_t> out(441);
     int64_t blocks = 0;
     const double start = cpu_seconds();
     for (auto _ : state) {
+        if (music_moves) {
+            const uint32_t ch = static_cast<uint32_t>(blocks % 9);
+            const uint16_t fnum = static_cast<uint16_t>(0x157 + (blocks * 37) % 0x100);
+            const uint8_t high = static_cast<uint8_t>((4 << 2) | (fnum >> 8));
+            OPL2_WriteRegBuffered(chip.get(), static_cast<uint16_t>(0xB0 + ch), high);
+            OPL2_WriteRegBuffered(chip.get(), static_cast<uint16_t>(0xA0 + ch), static_cast<uint8_t>(fnum & 0xFF));
+            OPL2_WriteRegBuffered(chip.get(), static_cast<uint16_t>(0xB0 + ch), static_cast<uint8_t>(0x20 | high));
+        }
         OPL2_GenerateStream(chip.get(), out.data(), 441);
         benchmark::DoNotOptimize(out.data());
         ++blocks;
@@ -87,30 +97,14 @@ void BM_NineVoicesHostBlock(benchmark::State& state) {
     state.counters["x_realtime"] =
         realtime_multiple(static_cast<double>(blocks) * OPL2_NATIVE_RATE / 100.0, seconds);
 }
+
+void BM_NineVoicesHostBlock(benchmark::State& state) {
+    host_blocks(state, false);
+}
 BENCHMARK(BM_NineVoicesHostBlock);
 
-// The same blocks while the music moves: before each block one voice is keyed
-// off and on again at a new pitch through queued writes, as a sound driver does.
 void BM_NineVoicesPlaying(benchmark::State& state) {
-    auto chip = nine_voice_chip(44100);
-    std::vector<int16_t> out(441);
-    int64_t blocks = 0;
-    const double start = cpu_seconds();
-    for (auto _ : state) {
-        const uint32_t ch = static_cast<uint32_t>(blocks % 9);
-        const uint16_t fnum = static_cast<uint16_t>(0x157 + (blocks * 37) % 0x100);
-        OPL2_WriteRegBuffered(chip.get(), static_cast<uint16_t>(0xB0 + ch), static_cast<uint8_t>((4 << 2) | (fnum >> 8)));
-        OPL2_WriteRegBuffered(chip.get(), static_cast<uint16_t>(0xA0 + ch), static_cast<uint8_t>(fnum & 0xFF));
-        OPL2_WriteRegBuffered(chip.get(), static_cast<uint16_t>(0xB0 + ch),
-                              static_cast<uint8_t>(0x20 | (4 << 2) | (fnum >> 8)));
-        OPL2_GenerateStream(chip.get(), out.data(), 441);
-        benchmark::DoNotOptimize(out.data());
-        ++blocks;
-    }
-    const double seconds = cpu_seconds() - start;
-    state.SetItemsProcessed(blocks * 441);
-    state.counters["x_realtime"] =
-        realtime_multiple(static_cast<double>(blocks) * OPL2_NATIVE_RATE / 100.0, seconds);
+    host_blocks(state, true);
 }
 BENCHMARK(BM_NineVoicesPlaying);
 

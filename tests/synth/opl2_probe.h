@@ -11,6 +11,15 @@
 
 namespace opl2_probe {
 
+// A small linear congruential generator for random register programs.
+struct lcg {
+    uint32_t state;
+    uint32_t next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+};
+
 inline std::unique_ptr<opl2_chip> make_chip(uint32_t host_rate = 44100) {
     auto chip = std::make_unique<opl2_chip>();
     OPL2_Reset(chip.get(), host_rate);

@@ -10,14 +10,6 @@ using namespace opl2_probe;
 
 namespace {
 
-struct lcg {
-    uint32_t state;
-    uint32_t next() {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-};
-
 struct fnv1a {
     uint64_t value = 0xCBF29CE484222325ull;
     void add(uint8_t byte) {

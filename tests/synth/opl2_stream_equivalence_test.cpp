@@ -14,14 +14,6 @@ using opl2_record::first_difference;
 
 namespace {
 
-struct lcg {
-    uint32_t state;
-    uint32_t next() {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-};
-
 // Instruments and notes rather than uniformly random registers, so that notes
 // sound, sustain, decay and release the way music uses the chip.
 void random_write(lcg& rng, opl2_chip* a, opl2_chip* b, bool rhythm_allowed) {
