@@ -801,6 +801,7 @@ struct opl2_clocks {
     bool stepped; // step and low were set since the clocks were loaded
     uint32_t tremolo_position;
     uint32_t tremolo_value;
+    bool tremolo_fresh; // the value was computed from the position since loading
     uint32_t tremolo_shift;
     uint32_t vibrato_position;
 };
@@ -809,7 +810,7 @@ opl2_clocks opl2_clocks_load(const opl2_chip* chip) {
     return {chip->lfo_timer_clock,    chip->envelope_counter,   chip->envelope_carry,
             chip->envelope_toggle,    chip->envelope_step_index, chip->envelope_counter_low,
             false,                    chip->tremolo_position,   chip->tremolo_value,
-            chip->tremolo_shift,      chip->vibrato_position};
+            false,                    chip->tremolo_shift,      chip->vibrato_position};
 }
 
 void opl2_clocks_store(opl2_chip* chip, const opl2_clocks& c) {
@@ -830,10 +831,18 @@ void opl2_clocks_store(opl2_chip* chip, const opl2_clocks& c) {
 // sample (the timers read the LFO clock before this). Returns whether the vibrato
 // position moved.
 inline bool opl2_clocks_advance(opl2_clocks& c) {
-    if ((c.t & 63) == 63) {
+    // The value follows the position every sample: computed again when the
+    // position moves, and once after loading (a register write may have changed
+    // the depth since the last sample).
+    const bool tremolo_moved = (c.t & 63) == 63;
+    if (tremolo_moved) {
         c.tremolo_position = (c.tremolo_position + 1) % 210;
     }
-    c.tremolo_value = (c.tremolo_position > 104 ? 210 - c.tremolo_position : c.tremolo_position) >> c.tremolo_shift;
+    if (tremolo_moved || !c.tremolo_fresh) {
+        c.tremolo_value =
+            (c.tremolo_position > 104 ? 210 - c.tremolo_position : c.tremolo_position) >> c.tremolo_shift;
+        c.tremolo_fresh = true;
+    }
     const bool vibrato_moved = (c.t & 1023) == 1023;
     if (vibrato_moved) {
         c.vibrato_position = (c.vibrato_position + 1) & 7;

@@ -96,38 +96,41 @@ void opl2_generate_stream(opl2_chip* chip, int16_t* buffer, uint32_t count) {
     constexpr uint32_t AHEAD = 2048;
     int16_t natives[AHEAD];
     const int32_t ratio = chip->resample_ratio;
-    // Below this ratio every interpolation sum fits in 32 bits.
+    // Up to this ratio every interpolation sum fits in 32 bits.
     const bool narrow = ratio <= 65535;
     int32_t position = chip->resample_position;
     int32_t previous = chip->previous_native_sample;
     int32_t current = chip->current_native_sample;
     uint32_t done = 0;
     while (done < count) {
-        // The outputs the next stretch of native samples serves.
-        uint32_t needed = 0;
-        uint32_t outputs = 0;
-        int32_t p = position;
-        while (done + outputs < count) {
-            uint32_t steps = 0;
-            int32_t q = p;
-            while (q >= ratio) {
-                ++steps;
-                q -= ratio;
-            }
-            if (needed + steps > AHEAD) {
-                break;
-            }
-            needed += steps;
-            p = q + 1024;
-            ++outputs;
+        // The outputs the next stretch of native samples serves: m outputs from
+        // here consume (position + 1024 * (m - 1)) / ratio native samples (none
+        // while that is negative), generated AHEAD at a time at most.
+        const auto natives_for = [position, ratio](uint32_t m) -> uint64_t {
+            const int64_t reach = static_cast<int64_t>(position) + 1024 * (static_cast<int64_t>(m) - 1);
+            return reach > 0 ? static_cast<uint64_t>(reach / ratio) : 0;
+        };
+        uint32_t outputs = count - done;
+        while (outputs > 1 && natives_for(outputs) > AHEAD) {
+            outputs /= 2;
         }
-        opl2_generate_natives(chip, natives, needed);
-        const int16_t* next = natives;
+        uint64_t needed = natives_for(outputs);
+        uint32_t available = 0;
+        uint32_t next = 0;
         int16_t* out = buffer + done;
         for (uint32_t i = 0; i < outputs; ++i) {
             while (position >= ratio) {
+                if (next == available) {
+                    // Each native sample taken is one generated, whatever the
+                    // estimate says.
+                    available = needed < AHEAD ? static_cast<uint32_t>(needed) : AHEAD;
+                    available = available > 0 ? available : 1;
+                    needed -= needed < available ? needed : available;
+                    opl2_generate_natives(chip, natives, available);
+                    next = 0;
+                }
                 previous = current;
-                current = *next++;
+                current = natives[next++];
                 position -= ratio;
             }
             if (narrow) {
