@@ -903,6 +903,16 @@ struct opl2_run {
     // sample late: entry 0 from before the run, entry k + 1 from sample k.
     int32_t late_term[3][RUN_LENGTH + 1];
     int32_t mix[RUN_LENGTH];
+    // Carriers whose envelope holds through the whole run get no arrays: their
+    // phase is a steady ramp and their level changes with the tremolo only.
+    struct {
+        bool steady;
+        uint32_t accumulator; // at the run's start
+        uint32_t increment;
+        uint32_t base;        // envelope output before the tremolo
+        uint8_t tremolo_mask;
+        bool heard;
+    } carrier[OPL2_CHANNEL_COUNT];
 };
 
 // Whether the next samples can go as a run: no latched write waiting, no CSM
@@ -1018,6 +1028,20 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
         }
         if (end > k) {
             slot->silenced = silenced;
+            if (k == 0 && end == n && slot == channel->carrier) {
+                // Held through the run: the carrier pass follows the ramp itself.
+                auto& steady = run->carrier[channel->channel_number];
+                steady.steady = true;
+                steady.accumulator = slot->phase_accumulator;
+                steady.increment = slot->phase_increment;
+                steady.base = static_cast<uint16_t>(slot->envelope_base + slot->envelope_level);
+                steady.tremolo_mask = tremolo_mask;
+                steady.heard = silenced == 0;
+                slot->phase_accumulator = slot->phase_accumulator + n * slot->phase_increment;
+                slot->envelope_output = static_cast<uint16_t>(steady.base + (run->tremolo[n - 1] & tremolo_mask));
+                slot->phase_output = static_cast<uint16_t>((steady.accumulator + (n - 1) * steady.increment) >> 9);
+                return;
+            }
             opl2_run_fill(slot, run, index, k, end, tremolo_mask, silenced ? 0 : mixed);
             k = end;
             continue;
@@ -1069,26 +1093,66 @@ inline void opl2_run_modulators(opl2_run* run, const opl2_run_channel* ch, std::
 
 // The carrier of channel c for every sample of the run (it reads its modulator's
 // output of the same sample), and the channel's terms of the mix.
+// A carrier held through the run: its phase ramp and its level computed here.
+template <bool Tremolo, bool Heard>
+void opl2_run_steady_carrier(opl2_run* run, uint32_t c, const uint16_t* wave, int32_t modulation,
+                             int32_t* term) {
+    const uint32_t n = run->length;
+    const auto& steady = run->carrier[c];
+    const int32_t* modulator = run->modulator_output[c] + 2;
+    int32_t* carrier = run->carrier_output[c] + 2;
+    uint32_t accumulator = steady.accumulator;
+    const uint32_t increment = steady.increment;
+    const int32_t constant = static_cast<int32_t>(opl2_envelope_level(steady.base));
+    for (uint32_t k = 0; k < n; ++k) {
+        const int32_t level =
+            Tremolo ? static_cast<int32_t>(opl2_envelope_level(steady.base + run->tremolo[k])) : constant;
+        const int32_t out =
+            opl2_wave_output(wave[((accumulator >> 9) + static_cast<uint32_t>(modulator[k] & modulation)) & 0x3FF],
+                             level);
+        accumulator += increment;
+        carrier[k] = out;
+        if (Heard) {
+            term[k] += out;
+        }
+    }
+}
+
 void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
     const uint32_t n = run->length;
     const uint32_t m = (c / 3) * 6 + c % 3;
     const uint32_t r = m + 3;
     const int32_t* modulator = run->modulator_output[c] + 2;
-    int32_t* carrier = run->carrier_output[c] + 2;
-    const int32_t* phase = run->phase[r];
-    const int32_t* level = run->level[r];
-    const int32_t* audible = run->audible[r];
     const int32_t* modulator_audible = run->audible[m];
     const uint16_t* wave = wave_rows + ch->carrier_wave;
     const int32_t modulation = ch->carrier_modulation;
     int32_t* mix = run->mix;
     // Channels 6..8 enter the mix one sample late.
     int32_t* term = c >= 6 ? run->late_term[c - 6] + 1 : mix;
-    for (uint32_t k = 0; k < n; ++k) {
-        const int32_t out = opl2_wave_output(wave[static_cast<uint32_t>(phase[k] + (modulator[k] & modulation)) & 0x3FF],
-                                             level[k]);
-        carrier[k] = out;
-        term[k] += out & audible[k];
+    const auto& steady = run->carrier[c];
+    if (steady.steady) {
+        if (steady.tremolo_mask) {
+            if (steady.heard) {
+                opl2_run_steady_carrier<true, true>(run, c, wave, modulation, term);
+            } else {
+                opl2_run_steady_carrier<true, false>(run, c, wave, modulation, term);
+            }
+        } else if (steady.heard) {
+            opl2_run_steady_carrier<false, true>(run, c, wave, modulation, term);
+        } else {
+            opl2_run_steady_carrier<false, false>(run, c, wave, modulation, term);
+        }
+    } else {
+        int32_t* carrier = run->carrier_output[c] + 2;
+        const int32_t* phase = run->phase[r];
+        const int32_t* level = run->level[r];
+        const int32_t* audible = run->audible[r];
+        for (uint32_t k = 0; k < n; ++k) {
+            const int32_t out = opl2_wave_output(
+                wave[static_cast<uint32_t>(phase[k] + (modulator[k] & modulation)) & 0x3FF], level[k]);
+            carrier[k] = out;
+            term[k] += out & audible[k];
+        }
     }
     if (modulation == 0) {
         for (uint32_t k = 0; k < n; ++k) {
@@ -1130,6 +1194,7 @@ uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
         ch->modulator_wave = (source->modulator->reg_waveform & 3) * 1024;
         ch->carrier_wave = (source->carrier->reg_waveform & 3) * 1024;
         ch->carrier_modulation = source->connection ? 0 : -1;
+        run.carrier[c].steady = false;
         opl2_run_start_history(run.modulator_output[c], source->modulator);
         opl2_run_start_history(run.carrier_output[c], source->carrier);
         if (c >= 6) {
