@@ -899,10 +899,9 @@ struct opl2_run {
     // the output from before the run, entry k + 2 the output of sample k.
     int32_t modulator_output[OPL2_CHANNEL_COUNT][RUN_LENGTH + 2];
     int32_t carrier_output[OPL2_CHANNEL_COUNT][RUN_LENGTH + 2];
-    // The mix terms of the carriers of channels 6..8, which enter the mix one
-    // sample late: entry 0 from before the run, entry k + 1 from sample k.
-    int32_t late_term[3][RUN_LENGTH + 1];
-    int32_t mix[RUN_LENGTH];
+    // The mix of each sample. The carriers of channels 6..8 enter it one sample
+    // late: sample k's terms of theirs go to entry k + 1 (the last is spare).
+    int32_t mix[RUN_LENGTH + 1];
     // Carriers whose envelope holds through the whole run get no arrays: their
     // phase is a steady ramp and their level changes with the tremolo only.
     struct {
@@ -1128,7 +1127,7 @@ void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
     const int32_t modulation = ch->carrier_modulation;
     int32_t* mix = run->mix;
     // Channels 6..8 enter the mix one sample late.
-    int32_t* term = c >= 6 ? run->late_term[c - 6] + 1 : mix;
+    int32_t* term = c >= 6 ? mix + 1 : mix;
     const auto& steady = run->carrier[c];
     if (steady.steady) {
         if (steady.tremolo_mask) {
@@ -1157,12 +1156,6 @@ void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
     if (modulation == 0) {
         for (uint32_t k = 0; k < n; ++k) {
             mix[k] += modulator[k] & modulator_audible[k];
-        }
-    }
-    if (c >= 6) {
-        const int32_t* late = run->late_term[c - 6];
-        for (uint32_t k = 0; k < n; ++k) {
-            mix[k] += late[k];
         }
     }
 }
@@ -1197,13 +1190,15 @@ uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
         run.carrier[c].steady = false;
         opl2_run_start_history(run.modulator_output[c], source->modulator);
         opl2_run_start_history(run.carrier_output[c], source->carrier);
-        if (c >= 6) {
-            // These carriers enter the first sample's mix as they stand now.
-            run.late_term[c - 6][0] = source->carrier->silenced ? 0 : source->carrier->output;
-            for (uint32_t k = 1; k <= n; ++k) {
-                run.late_term[c - 6][k] = 0;
-            }
-        }
+    }
+    // The carriers of channels 6..8 enter the first sample's mix as they stand now.
+    run.mix[0] = 0;
+    for (uint32_t c = 6; c < OPL2_CHANNEL_COUNT; ++c) {
+        const opl2_slot* carrier = chip->channels[c].carrier;
+        run.mix[0] += carrier->silenced ? 0 : carrier->output;
+    }
+    for (uint32_t k = 1; k <= n; ++k) {
+        run.mix[k] = 0;
     }
     for (uint32_t s = 0; s < OPL2_SLOT_COUNT; ++s) {
         opl2_run_slot(chip, &run, s);
@@ -1215,9 +1210,6 @@ uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
     chip->hihat_bit8 = (hihat >> 8) & 1;
 
     opl2_run_modulators(&run, channels, std::make_integer_sequence<uint32_t, OPL2_CHANNEL_COUNT>{});
-    for (uint32_t k = 0; k < n; ++k) {
-        run.mix[k] = 0;
-    }
     for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
         opl2_run_carrier(&run, &channels[c], c);
     }
