@@ -782,8 +782,18 @@ void opl2_timers(opl2_chip* chip, uint16_t t) {
 // The envelope shifts of the coming sample by rate code. The envelope clock
 // fields only ever hold these ranges (toggle 0..1, step index 0..13, counter low
 // bits 0..3); the masks keep a damaged record in the table.
+inline uint32_t opl2_table_step(uint32_t step) {
+    return step < 14 ? step : 0;
+}
+
 inline const uint8_t* opl2_envelope_shifts(uint32_t toggle, uint32_t step, uint32_t low) {
-    return envelope_shift_table.entry[toggle & 1][step < 14 ? step : 0][low & 3];
+    return envelope_shift_table.entry[toggle & 1][opl2_table_step(step)][low & 3];
+}
+
+// Keeps the run's top step index (see opl2_run) up to date with a sample's clock.
+inline void opl2_note_step(uint32_t* top_step, uint32_t toggle, uint32_t step) {
+    const uint32_t used = (toggle & 1) ? opl2_table_step(step) : 0;
+    *top_step = used > *top_step ? used : *top_step;
 }
 
 const uint8_t* opl2_envelope_shifts(const opl2_chip* chip) {
@@ -891,6 +901,9 @@ bool opl2_sample_tail(opl2_chip* chip) {
 struct opl2_run {
     uint32_t length;
     const uint8_t* shifts[RUN_LENGTH]; // envelope shifts of each sample
+    // The largest step index of a sample whose envelope toggle is 1: below
+    // rate 12 a shift other than 0 needs rate + step index of 12 or more.
+    uint32_t top_step;
     uint8_t tremolo[RUN_LENGTH];       // the tremolo value each sample reads
     int32_t phase[OPL2_SLOT_COUNT][RUN_LENGTH];   // phase outputs
     int32_t level[OPL2_SLOT_COUNT][RUN_LENGTH];   // envelope levels (opl2_envelope_level)
@@ -936,9 +949,11 @@ bool opl2_run_possible(const opl2_chip* chip) {
 bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
     uint32_t k = 0;
     bool vibrato_moved = false;
+    run->top_step = 0;
     if (chip->timer1.started || chip->timer2.started) {
         while (k < count) {
             run->shifts[k] = opl2_envelope_shifts(chip);
+            opl2_note_step(&run->top_step, chip->envelope_toggle, chip->envelope_step_index);
             run->tremolo[k] = chip->tremolo_value;
             vibrato_moved = opl2_sample_tail(chip);
             ++k;
@@ -954,6 +969,7 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
     opl2_clocks clocks = opl2_clocks_load(chip);
     while (k < count) {
         run->shifts[k] = opl2_envelope_shifts(clocks.toggle, clocks.step, clocks.low);
+        opl2_note_step(&run->top_step, clocks.toggle, clocks.step);
         run->tremolo[k] = static_cast<uint8_t>(clocks.tremolo_value);
         vibrato_moved = opl2_clocks_advance(clocks);
         ++k;
@@ -1016,10 +1032,11 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
         uint8_t silenced = 0;
         uint32_t end = k;
         if (opl2_envelope_holds(slot, keyed, &always, &silenced)) {
-            if (always) {
-                end = n;
+            const uint32_t code = slot->envelope_rates[slot->envelope_phase] & (RATE_CODES - 1);
+            const uint32_t rate_hi = (code >> 2) & 15;
+            if (always || (code & RATE_ZERO) || (rate_hi < 12 && rate_hi + run->top_step < 12)) {
+                end = n; // level and phase hold through the run
             } else {
-                const uint32_t code = slot->envelope_rates[slot->envelope_phase] & (RATE_CODES - 1);
                 while (end < n && run->shifts[end][code] == 0) {
                     ++end;
                 }
