@@ -207,13 +207,13 @@ constexpr bool opl2_noise_steps_agree() {
 }
 static_assert(opl2_noise_steps_agree());
 
-constexpr uint32_t RUN_LENGTH = 64;
-
 // The noise register is linear over the two-element field: after 18 * j steps
 // (j samples) it is the exclusive or of the columns of its set bits, column i
 // being where bit i alone goes in that many steps.
+constexpr uint32_t NOISE_JUMP_SAMPLES = 64;
+
 struct opl2_noise_jump_table {
-    uint32_t column[RUN_LENGTH + 1][23];
+    uint32_t column[NOISE_JUMP_SAMPLES + 1][23];
 };
 
 constexpr opl2_noise_jump_table opl2_make_noise_jump_table() {
@@ -221,7 +221,7 @@ constexpr opl2_noise_jump_table opl2_make_noise_jump_table() {
     for (uint32_t i = 0; i < 23; ++i) {
         t.column[0][i] = 1u << i;
     }
-    for (uint32_t j = 1; j <= RUN_LENGTH; ++j) {
+    for (uint32_t j = 1; j <= NOISE_JUMP_SAMPLES; ++j) {
         for (uint32_t i = 0; i < 23; ++i) {
             t.column[j][i] = opl2_noise_steps(opl2_noise_steps(t.column[j - 1][i], 9), 9);
         }
@@ -231,19 +231,24 @@ constexpr opl2_noise_jump_table opl2_make_noise_jump_table() {
 
 constexpr opl2_noise_jump_table noise_jump_table = opl2_make_noise_jump_table();
 
-// The noise register after the given number of samples (at most RUN_LENGTH).
+// The noise register after the given number of samples.
 constexpr uint32_t opl2_noise_after_samples(uint32_t n, uint32_t samples) {
-    uint32_t result = 0;
-    for (uint32_t i = 0; i < 23; ++i) {
-        result ^= noise_jump_table.column[samples][i] & (0u - ((n >> i) & 1));
+    while (samples > 0) {
+        const uint32_t jump = samples < NOISE_JUMP_SAMPLES ? samples : NOISE_JUMP_SAMPLES;
+        uint32_t result = 0;
+        for (uint32_t i = 0; i < 23; ++i) {
+            result ^= noise_jump_table.column[jump][i] & (0u - ((n >> i) & 1));
+        }
+        n = result;
+        samples -= jump;
     }
-    return result;
+    return n;
 }
 
 constexpr bool opl2_noise_jumps_agree() {
     uint32_t n = 1;
     for (uint32_t round = 0; round < 200; ++round) {
-        const uint32_t samples = round % (RUN_LENGTH + 1);
+        const uint32_t samples = round % 150;
         uint32_t one_by_one = n;
         for (uint32_t k = 0; k < samples; ++k) {
             one_by_one = opl2_noise_steps(opl2_noise_steps(one_by_one, 9), 9);
@@ -898,6 +903,8 @@ bool opl2_sample_tail(opl2_chip* chip) {
 // (their feedback chains side by side, sample by sample), then each carrier for
 // all samples with the mix. The record ends in exactly the state that
 // sample-by-sample processing leaves.
+constexpr uint32_t RUN_LENGTH = 128;
+
 struct opl2_run {
     uint32_t length;
     const uint8_t* shifts[RUN_LENGTH]; // envelope shifts of each sample
