@@ -842,10 +842,9 @@ void opl2_clocks_store(opl2_chip* chip, const opl2_clocks& c) {
     chip->vibrato_position = static_cast<uint8_t>(c.vibrato_position);
 }
 
-// Tremolo, vibrato position, the LFO clock and the envelope clock at the end of a
-// sample (the timers read the LFO clock before this). Returns whether the vibrato
-// position moved.
-inline bool opl2_clocks_advance(opl2_clocks& c) {
+// Tremolo, vibrato position and the LFO clock at the end of a sample (the timers
+// read the LFO clock before this). Returns whether the vibrato position moved.
+inline bool opl2_lfo_step(opl2_clocks& c) {
     // The value follows the position every sample: computed again when the
     // position moves, and once after loading (a register write may have changed
     // the depth since the last sample).
@@ -863,6 +862,11 @@ inline bool opl2_clocks_advance(opl2_clocks& c) {
         c.vibrato_position = (c.vibrato_position + 1) & 7;
     }
     c.t = (c.t + 1) & 0xFFFF;
+    return vibrato_moved;
+}
+
+// The envelope clock at the end of a sample.
+inline void opl2_envelope_clock_step(opl2_clocks& c) {
     if (c.toggle) {
         c.stepped = true;
         const uint32_t bits = c.counter & 0x1FFF;
@@ -877,6 +881,11 @@ inline bool opl2_clocks_advance(opl2_clocks& c) {
         }
     }
     c.toggle ^= 1;
+}
+
+inline bool opl2_clocks_advance(opl2_clocks& c) {
+    const bool vibrato_moved = opl2_lfo_step(c);
+    opl2_envelope_clock_step(c);
     return vibrato_moved;
 }
 
@@ -975,6 +984,21 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
     // is pending and CSM is not keyed, or there would be no run).
     opl2_clocks clocks = opl2_clocks_load(chip);
     while (k < count) {
+        // Until the LFO clock's low six bits are all set, a sample moves neither
+        // tremolo nor vibrato: those samples step the envelope clock only (once
+        // the tremolo value is fresh).
+        uint32_t quiet = clocks.tremolo_fresh ? 63 - (clocks.t & 63) : 0;
+        quiet = quiet < count - k ? quiet : count - k;
+        for (uint32_t j = 0; j < quiet; ++j, ++k) {
+            run->shifts[k] = opl2_envelope_shifts(clocks.toggle, clocks.step, clocks.low);
+            opl2_note_step(&run->top_step, clocks.toggle, clocks.step);
+            run->tremolo[k] = static_cast<uint8_t>(clocks.tremolo_value);
+            opl2_envelope_clock_step(clocks);
+        }
+        clocks.t = (clocks.t + quiet) & 0xFFFF;
+        if (k == count) {
+            break;
+        }
         run->shifts[k] = opl2_envelope_shifts(clocks.toggle, clocks.step, clocks.low);
         opl2_note_step(&run->top_step, clocks.toggle, clocks.step);
         run->tremolo[k] = static_cast<uint8_t>(clocks.tremolo_value);
