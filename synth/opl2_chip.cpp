@@ -1141,9 +1141,9 @@ inline void opl2_run_modulators(opl2_run* run, const opl2_run_channel* ch, std::
 // The carrier of channel c for every sample of the run (it reads its modulator's
 // output of the same sample), and the channel's terms of the mix.
 // A carrier held through the run: its phase ramp and its level computed here.
-template <bool Tremolo, bool Heard>
-void opl2_run_steady_carrier(opl2_run* run, uint32_t c, const uint16_t* wave, int32_t modulation,
-                             int32_t* term) {
+// Only the last three outputs are kept (for the carrier's own record fields).
+template <bool Tremolo, bool Heard, bool Modulated>
+void opl2_run_steady_carrier(opl2_run* run, uint32_t c, const uint16_t* wave, int32_t* term) {
     const uint32_t n = run->length;
     const auto& steady = run->carrier[c];
     const int32_t* modulator = run->modulator_output[c] + 2;
@@ -1151,17 +1151,32 @@ void opl2_run_steady_carrier(opl2_run* run, uint32_t c, const uint16_t* wave, in
     uint32_t accumulator = steady.accumulator;
     const uint32_t increment = steady.increment;
     const int32_t constant = static_cast<int32_t>(opl2_envelope_level(steady.base));
-    for (uint32_t k = 0; k < n; ++k) {
+    const auto sample = [&](uint32_t k) {
         const int32_t level =
             Tremolo ? static_cast<int32_t>(opl2_envelope_level(steady.base + run->tremolo[k])) : constant;
-        const int32_t out =
-            opl2_wave_output(wave[((accumulator >> 9) + static_cast<uint32_t>(modulator[k] & modulation)) & 0x3FF],
-                             level);
+        const uint32_t input = Modulated ? static_cast<uint32_t>(modulator[k]) : 0;
+        const int32_t out = opl2_wave_output(wave[((accumulator >> 9) + input) & 0x3FF], level);
         accumulator += increment;
-        carrier[k] = out;
         if (Heard) {
             term[k] += out;
         }
+        return out;
+    };
+    const uint32_t kept = n < 3 ? 0 : n - 3;
+    for (uint32_t k = 0; k < kept; ++k) {
+        sample(k);
+    }
+    for (uint32_t k = kept; k < n; ++k) {
+        carrier[k] = sample(k);
+    }
+}
+
+template <bool Tremolo, bool Heard>
+void opl2_run_steady_carrier(opl2_run* run, uint32_t c, const uint16_t* wave, int32_t modulation, int32_t* term) {
+    if (modulation) {
+        opl2_run_steady_carrier<Tremolo, Heard, true>(run, c, wave, term);
+    } else {
+        opl2_run_steady_carrier<Tremolo, Heard, false>(run, c, wave, term);
     }
 }
 
