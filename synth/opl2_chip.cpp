@@ -1014,9 +1014,10 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
 }
 
 // Samples from .. to - 1 of a slot whose envelope level and phase stay as they
-// are: envelope levels (with tremolo), phase outputs and mix masks.
+// are: envelope levels (with tremolo), phase outputs and, for a slot that can
+// enter the mix, its mix masks.
 void opl2_run_fill(opl2_slot* slot, opl2_run* run, uint32_t index, uint32_t from, uint32_t to, uint8_t tremolo_mask,
-                   int32_t heard) {
+                   bool mixes, int32_t heard) {
     const uint8_t* tremolo = run->tremolo;
     int32_t* level = run->level[index];
     int32_t* phase = run->phase[index];
@@ -1039,8 +1040,10 @@ void opl2_run_fill(opl2_slot* slot, opl2_run* run, uint32_t index, uint32_t from
         phase[k] = static_cast<int32_t>(accumulator >> 9);
         accumulator += increment;
     }
-    for (uint32_t k = from; k < to; ++k) {
-        audible[k] = heard;
+    if (mixes) {
+        for (uint32_t k = from; k < to; ++k) {
+            audible[k] = heard;
+        }
     }
     slot->phase_accumulator = accumulator;
     slot->envelope_output = static_cast<uint16_t>(base + (tremolo[to - 1] & tremolo_mask));
@@ -1089,7 +1092,7 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
                 slot->phase_output = static_cast<uint16_t>((steady.accumulator + (n - 1) * steady.increment) >> 9);
                 return;
             }
-            opl2_run_fill(slot, run, index, k, end, tremolo_mask, silenced ? 0 : mixed);
+            opl2_run_fill(slot, run, index, k, end, tremolo_mask, mixed != 0, silenced ? 0 : mixed);
             k = end;
             continue;
         }
