@@ -1117,8 +1117,8 @@ struct opl2_run_channel {
     // with scale 1 << (feedback - 1), and 0 without feedback: exact, as the sum
     // times a power of two loses no bits.
     int32_t feedback_scale;
-    int32_t modulator_wave; // offset of the waveform's row in wave_rows
-    int32_t carrier_wave;
+    const uint16_t* modulator_row; // the waveforms' rows in wave_rows
+    const uint16_t* carrier_row;
     int32_t carrier_modulation; // -1 for frequency modulation, 0 for connection 1
 };
 
@@ -1129,8 +1129,8 @@ inline void opl2_run_modulator_sample(opl2_run* run, const opl2_run_channel* ch,
     constexpr uint32_t m = (C / 3) * 6 + C % 3;
     int32_t* history = run->modulator_output[C];
     const int32_t feedback = ((history[k] + history[k + 1]) * ch->feedback_scale) >> 8;
-    const uint32_t phase = (static_cast<uint32_t>(run->phase[m][k] + feedback) & 0x3FF) | ch->modulator_wave;
-    history[k + 2] = opl2_wave_output(wave_rows[phase], run->level[m][k]);
+    const uint32_t phase = static_cast<uint32_t>(run->phase[m][k] + feedback) & 0x3FF;
+    history[k + 2] = opl2_wave_output(ch->modulator_row[phase], run->level[m][k]);
 }
 
 template <uint32_t... C>
@@ -1189,7 +1189,7 @@ void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
     const uint32_t r = m + 3;
     const int32_t* modulator = run->modulator_output[c] + 2;
     const int32_t* modulator_audible = run->audible[m];
-    const uint16_t* wave = wave_rows + ch->carrier_wave;
+    const uint16_t* wave = ch->carrier_row;
     const int32_t modulation = ch->carrier_modulation;
     int32_t* mix = run->mix;
     // Channels 6..8 enter the mix one sample late.
@@ -1250,8 +1250,8 @@ uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
         const opl2_channel* source = &chip->channels[c];
         opl2_run_channel* ch = &channels[c];
         ch->feedback_scale = source->feedback ? 1 << (source->feedback - 1) : 0;
-        ch->modulator_wave = (source->modulator->reg_waveform & 3) * 1024;
-        ch->carrier_wave = (source->carrier->reg_waveform & 3) * 1024;
+        ch->modulator_row = wave_rows + (source->modulator->reg_waveform & 3) * 1024;
+        ch->carrier_row = wave_rows + (source->carrier->reg_waveform & 3) * 1024;
         ch->carrier_modulation = source->connection ? 0 : -1;
         run.carrier[c].steady = false;
         opl2_run_start_history(run.modulator_output[c], source->modulator);
