@@ -178,6 +178,16 @@ inline int16_t opl2_waveform_output(uint32_t waveform, uint32_t phase, uint32_t 
     return opl2_wave_output(wave_table.entry[waveform * 1024 + (phase & 0x3FF)], opl2_envelope_level(envelope));
 }
 
+// The output table from a given level on: a pointer the compiler keeps as it is
+// (folded back into base plus level it costs an addition per look-up).
+inline const int16_t* opl2_output_row(uint32_t envelope_level) {
+    const int16_t* row = output_table.entry + envelope_level;
+#if defined(__GNUC__)
+    __asm__("" : "+r"(row));
+#endif
+    return row;
+}
+
 // Noise register stepped k times (k at most 9) at once: the bits fed back in the
 // first 9 steps depend only on bits the register held before them.
 constexpr uint32_t opl2_noise_steps(uint32_t n, uint32_t k) {
@@ -921,6 +931,10 @@ struct opl2_run {
     // rate 12 a shift other than 0 needs rate + step index of 12 or more.
     uint32_t top_step;
     uint8_t tremolo[RUN_LENGTH];       // the tremolo value each sample reads
+    // Where the tremolo value changes: the run's samples fall into stretches of
+    // one value each, stretch i starting at sample tremolo_start[i].
+    uint32_t tremolo_stretches;
+    uint8_t tremolo_start[RUN_LENGTH];
     int32_t phase[OPL2_SLOT_COUNT][RUN_LENGTH];   // phase outputs
     int32_t level[OPL2_SLOT_COUNT][RUN_LENGTH];   // envelope levels (opl2_envelope_level)
     int32_t audible[OPL2_SLOT_COUNT][RUN_LENGTH]; // -1 where the slot's output enters the mix, else 0
@@ -931,6 +945,7 @@ struct opl2_run {
     // The mix of each sample. The carriers of channels 6..8 enter it one sample
     // late: sample k's terms of theirs go to entry k + 1 (the last is spare).
     int32_t mix[RUN_LENGTH + 1];
+    uint32_t wave_phase[RUN_LENGTH]; // a carrier's waveform phases (scratch)
     // Carriers whose envelope holds through the whole run get no arrays: their
     // phase is a steady ramp and their level changes with the tremolo only.
     struct {
@@ -959,6 +974,14 @@ bool opl2_run_possible(const opl2_chip* chip) {
     return true;
 }
 
+// Sample k's tremolo value, opening a new stretch where it changes.
+inline void opl2_run_note_tremolo(opl2_run* run, uint32_t k, uint32_t value) {
+    if (k == 0 || run->tremolo[k - 1] != value) {
+        run->tremolo_start[run->tremolo_stretches++] = static_cast<uint8_t>(k);
+    }
+    run->tremolo[k] = static_cast<uint8_t>(value);
+}
+
 // The chip's clocks for up to count samples. The run ends early after a sample
 // that moves the vibrato position (the phase increments change) or keys CSM.
 // Returns whether the vibrato position moved.
@@ -966,11 +989,12 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
     uint32_t k = 0;
     bool vibrato_moved = false;
     run->top_step = 0;
+    run->tremolo_stretches = 0;
     if (chip->timer1.started || chip->timer2.started) {
         while (k < count) {
             run->shifts[k] = opl2_envelope_shifts(chip);
             opl2_note_step(&run->top_step, chip->envelope_toggle, chip->envelope_step_index);
-            run->tremolo[k] = chip->tremolo_value;
+            opl2_run_note_tremolo(run, k, chip->tremolo_value);
             vibrato_moved = opl2_sample_tail(chip);
             ++k;
             if (vibrato_moved || chip->csm_key_on) {
@@ -989,6 +1013,9 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
         // the tremolo value is fresh).
         uint32_t quiet = clocks.tremolo_fresh ? 63 - (clocks.t & 63) : 0;
         quiet = quiet < count - k ? quiet : count - k;
+        if (quiet > 0) {
+            opl2_run_note_tremolo(run, k, clocks.tremolo_value);
+        }
         for (uint32_t j = 0; j < quiet; ++j, ++k) {
             run->shifts[k] = opl2_envelope_shifts(clocks.toggle, clocks.step, clocks.low);
             opl2_note_step(&run->top_step, clocks.toggle, clocks.step);
@@ -1001,7 +1028,7 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
         }
         run->shifts[k] = opl2_envelope_shifts(clocks.toggle, clocks.step, clocks.low);
         opl2_note_step(&run->top_step, clocks.toggle, clocks.step);
-        run->tremolo[k] = static_cast<uint8_t>(clocks.tremolo_value);
+        opl2_run_note_tremolo(run, k, clocks.tremolo_value);
         vibrato_moved = opl2_clocks_advance(clocks);
         ++k;
         if (vibrato_moved) {
@@ -1023,13 +1050,15 @@ void opl2_run_fill(opl2_slot* slot, opl2_run* run, uint32_t index, uint32_t from
     int32_t* phase = run->phase[index];
     int32_t* audible = run->audible[index];
     const uint32_t base = static_cast<uint16_t>(slot->envelope_base + slot->envelope_level);
-    if (tremolo_mask) {
-        for (uint32_t k = from; k < to; ++k) {
-            level[k] = static_cast<int32_t>(opl2_envelope_level(base + tremolo[k]));
-        }
-    } else {
-        const int32_t constant = static_cast<int32_t>(opl2_envelope_level(base));
-        for (uint32_t k = from; k < to; ++k) {
+    // The level is constant within each stretch of one tremolo value.
+    const uint32_t stretches = tremolo_mask ? run->tremolo_stretches : 1;
+    for (uint32_t i = 0; i < stretches; ++i) {
+        const uint32_t start = run->tremolo_start[i];
+        const uint32_t end = i + 1 < stretches ? run->tremolo_start[i + 1] : run->length;
+        const uint32_t a = start > from ? start : from;
+        const uint32_t b = end < to ? end : to;
+        const int32_t constant = static_cast<int32_t>(opl2_envelope_level(base + (tremolo[a] & tremolo_mask)));
+        for (uint32_t k = a; k < b; ++k) {
             level[k] = constant;
         }
     }
@@ -1123,63 +1152,72 @@ struct opl2_run_channel {
 };
 
 // The modulator of channel C in sample k, with its feedback from its own last
-// two outputs. The modulators' feedback chains run side by side, sample by sample.
+// two outputs (the last one kept in a local). The modulators' feedback chains run
+// side by side, sample by sample.
 template <uint32_t C>
-inline void opl2_run_modulator_sample(opl2_run* run, const opl2_run_channel* ch, uint32_t k) {
+inline void opl2_run_modulator_sample(opl2_run* run, const opl2_run_channel* ch, uint32_t k, int32_t& last) {
     constexpr uint32_t m = (C / 3) * 6 + C % 3;
     int32_t* history = run->modulator_output[C];
-    const int32_t feedback = ((history[k] + history[k + 1]) * ch->feedback_scale) >> 8;
+    const int32_t feedback = ((history[k] + last) * ch->feedback_scale) >> 8;
     const uint32_t phase = static_cast<uint32_t>(run->phase[m][k] + feedback) & 0x3FF;
-    history[k + 2] = opl2_wave_output(ch->modulator_row[phase], run->level[m][k]);
+    last = opl2_wave_output(ch->modulator_row[phase], run->level[m][k]);
+    history[k + 2] = last;
 }
 
 template <uint32_t... C>
 inline void opl2_run_modulators(opl2_run* run, const opl2_run_channel* ch, std::integer_sequence<uint32_t, C...>) {
     const uint32_t n = run->length;
+    int32_t last[sizeof...(C)] = {run->modulator_output[C][1]...};
     for (uint32_t k = 0; k < n; ++k) {
-        (opl2_run_modulator_sample<C>(run, &ch[C], k), ...);
+        (opl2_run_modulator_sample<C>(run, &ch[C], k, last[C]), ...);
     }
 }
 
 // The carrier of channel c for every sample of the run (it reads its modulator's
 // output of the same sample), and the channel's terms of the mix.
-// A carrier held through the run: its phase ramp and its level computed here.
-// Only the last three outputs are kept (for the carrier's own record fields).
-template <bool Tremolo, bool Heard, bool Modulated>
+// A carrier held through the run: its phase is a steady ramp and its level moves
+// with the tremolo only, so each stretch of one tremolo value reads one part of
+// the output table. Only the last three outputs are kept (for the carrier's own
+// record fields).
+template <bool Modulated>
 void opl2_run_steady_carrier(opl2_run* run, uint32_t c, const uint16_t* wave, int32_t* term) {
     const uint32_t n = run->length;
     const auto& steady = run->carrier[c];
     const int32_t* modulator = run->modulator_output[c] + 2;
-    int32_t* carrier = run->carrier_output[c] + 2;
-    uint32_t accumulator = steady.accumulator;
+    const uint32_t base = steady.base;
+    const uint32_t tremolo_mask = steady.tremolo_mask;
     const uint32_t increment = steady.increment;
-    const int32_t constant = static_cast<int32_t>(opl2_envelope_level(steady.base));
-    const auto sample = [&](uint32_t k) {
-        const int32_t level =
-            Tremolo ? static_cast<int32_t>(opl2_envelope_level(steady.base + run->tremolo[k])) : constant;
-        const uint32_t input = Modulated ? static_cast<uint32_t>(modulator[k]) : 0;
-        const int32_t out = opl2_wave_output(wave[((accumulator >> 9) + input) & 0x3FF], level);
-        accumulator += increment;
-        if (Heard) {
-            term[k] += out;
-        }
-        return out;
+    const auto table_at = [&](uint32_t k) {
+        return opl2_output_row(opl2_envelope_level(base + (run->tremolo[k] & tremolo_mask)));
     };
-    const uint32_t kept = n < 3 ? 0 : n - 3;
-    for (uint32_t k = 0; k < kept; ++k) {
-        sample(k);
+    const auto output = [&](const int16_t* table, uint32_t accumulator, uint32_t k) -> int32_t {
+        const uint32_t input = Modulated ? static_cast<uint32_t>(modulator[k]) : 0;
+        const size_t wave_value = wave[((accumulator >> 9) + input) & 0x3FF];
+        return table[wave_value];
+    };
+    if (steady.heard) {
+        // The waveform phases first (side by side), then the look-ups.
+        uint32_t* wave_phase = run->wave_phase;
+        uint32_t accumulator = steady.accumulator;
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t input = Modulated ? static_cast<uint32_t>(modulator[k]) : 0;
+            wave_phase[k] = ((accumulator >> 9) + input) & 0x3FF;
+            accumulator += increment;
+        }
+        const uint32_t stretches = tremolo_mask ? run->tremolo_stretches : 1;
+        for (uint32_t i = 0; i < stretches; ++i) {
+            const uint32_t from = run->tremolo_start[i];
+            const uint32_t to = i + 1 < stretches ? run->tremolo_start[i + 1] : n;
+            const int16_t* table = table_at(from);
+            for (uint32_t k = from; k < to; ++k) {
+                const size_t wave_value = wave[wave_phase[k]];
+                term[k] += table[wave_value];
+            }
+        }
     }
-    for (uint32_t k = kept; k < n; ++k) {
-        carrier[k] = sample(k);
-    }
-}
-
-template <bool Tremolo, bool Heard>
-void opl2_run_steady_carrier(opl2_run* run, uint32_t c, const uint16_t* wave, int32_t modulation, int32_t* term) {
-    if (modulation) {
-        opl2_run_steady_carrier<Tremolo, Heard, true>(run, c, wave, term);
-    } else {
-        opl2_run_steady_carrier<Tremolo, Heard, false>(run, c, wave, term);
+    int32_t* carrier = run->carrier_output[c] + 2;
+    for (uint32_t k = n < 3 ? 0 : n - 3; k < n; ++k) {
+        carrier[k] = output(table_at(k), steady.accumulator + k * increment, k);
     }
 }
 
@@ -1196,16 +1234,10 @@ void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
     int32_t* term = c >= 6 ? mix + 1 : mix;
     const auto& steady = run->carrier[c];
     if (steady.steady) {
-        if (steady.tremolo_mask) {
-            if (steady.heard) {
-                opl2_run_steady_carrier<true, true>(run, c, wave, modulation, term);
-            } else {
-                opl2_run_steady_carrier<true, false>(run, c, wave, modulation, term);
-            }
-        } else if (steady.heard) {
-            opl2_run_steady_carrier<false, true>(run, c, wave, modulation, term);
+        if (modulation) {
+            opl2_run_steady_carrier<true>(run, c, wave, term);
         } else {
-            opl2_run_steady_carrier<false, false>(run, c, wave, modulation, term);
+            opl2_run_steady_carrier<false>(run, c, wave, term);
         }
     } else {
         int32_t* carrier = run->carrier_output[c] + 2;
