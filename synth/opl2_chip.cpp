@@ -3,6 +3,7 @@
 // the envelope clock, one native sample at a time in exact integer arithmetic.
 #include "opl2_chip.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -349,9 +350,11 @@ constexpr uint8_t opl2_envelope_shift(uint32_t code, uint32_t toggle, uint32_t s
 }
 
 // Envelope shifts by envelope clock state (toggle, step index 0..13, counter low
-// bits) and rate code: a sample reads one row.
+// bits) and rate code: a sample reads one row, row (toggle * 14 + step) * 4 + low.
+constexpr uint32_t SHIFT_ROWS_PER_TOGGLE = 14 * 4;
+
 struct opl2_envelope_shift_table {
-    uint8_t entry[2][14][4][RATE_CODES];
+    uint8_t row[2 * SHIFT_ROWS_PER_TOGGLE][RATE_CODES];
 };
 
 constexpr opl2_envelope_shift_table opl2_make_envelope_shift_table() {
@@ -360,7 +363,8 @@ constexpr opl2_envelope_shift_table opl2_make_envelope_shift_table() {
         for (uint32_t step = 0; step < 14; ++step) {
             for (uint32_t low = 0; low < 4; ++low) {
                 for (uint32_t code = 0; code < RATE_CODES; ++code) {
-                    t.entry[toggle][step][low][code] = opl2_envelope_shift(code, toggle, step, low);
+                    t.row[toggle * SHIFT_ROWS_PER_TOGGLE + step * 4 + low][code] =
+                        opl2_envelope_shift(code, toggle, step, low);
                 }
             }
         }
@@ -801,8 +805,12 @@ inline uint32_t opl2_table_step(uint32_t step) {
     return step < 14 ? step : 0;
 }
 
+inline uint32_t opl2_shift_row(uint32_t toggle, uint32_t step, uint32_t low) {
+    return (toggle & 1) * SHIFT_ROWS_PER_TOGGLE + opl2_table_step(step) * 4 + (low & 3);
+}
+
 inline const uint8_t* opl2_envelope_shifts(uint32_t toggle, uint32_t step, uint32_t low) {
-    return envelope_shift_table.entry[toggle & 1][opl2_table_step(step)][low & 3];
+    return envelope_shift_table.row[opl2_shift_row(toggle, step, low)];
 }
 
 // Keeps the run's top step index (see opl2_run) up to date with a sample's clock.
@@ -926,7 +934,7 @@ constexpr uint32_t RUN_LENGTH = 128;
 
 struct opl2_run {
     uint32_t length;
-    const uint8_t* shifts[RUN_LENGTH]; // envelope shifts of each sample
+    uint8_t shift_row[RUN_LENGTH]; // each sample's row of envelope shifts
     // The largest step index of a sample whose envelope toggle is 1: below
     // rate 12 a shift other than 0 needs rate + step index of 12 or more.
     uint32_t top_step;
@@ -982,6 +990,34 @@ inline void opl2_run_note_tremolo(opl2_run* run, uint32_t k, uint32_t value) {
     run->tremolo[k] = static_cast<uint8_t>(value);
 }
 
+// The envelope clock alone for samples from .. to - 1: a sample with toggle 0
+// and the next (toggle 1, which steps the clock) read the same step index and
+// low bits, so they go in pairs.
+void opl2_run_envelope_clock(opl2_run* run, opl2_clocks& c, uint32_t k, uint32_t to) {
+    uint32_t top_step = run->top_step;
+    const auto one = [&]() {
+        run->shift_row[k++] = static_cast<uint8_t>(opl2_shift_row(c.toggle, c.step, c.low));
+        opl2_note_step(&top_step, c.toggle, c.step);
+        opl2_envelope_clock_step(c);
+    };
+    while (k < to && c.toggle != 0) {
+        one();
+    }
+    while (to - k >= 2) {
+        const uint32_t row = opl2_shift_row(0, c.step, c.low);
+        run->shift_row[k] = static_cast<uint8_t>(row);
+        run->shift_row[k + 1] = static_cast<uint8_t>(row + SHIFT_ROWS_PER_TOGGLE);
+        opl2_note_step(&top_step, 1, c.step);
+        c.toggle = 1;
+        opl2_envelope_clock_step(c);
+        k += 2;
+    }
+    if (k < to) {
+        one();
+    }
+    run->top_step = top_step;
+}
+
 // The chip's clocks for up to count samples. The run ends early after a sample
 // that moves the vibrato position (the phase increments change) or keys CSM.
 // Returns whether the vibrato position moved.
@@ -992,7 +1028,8 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
     run->tremolo_stretches = 0;
     if (chip->timer1.started || chip->timer2.started) {
         while (k < count) {
-            run->shifts[k] = opl2_envelope_shifts(chip);
+            run->shift_row[k] = static_cast<uint8_t>(
+                opl2_shift_row(chip->envelope_toggle, chip->envelope_step_index, chip->envelope_counter_low));
             opl2_note_step(&run->top_step, chip->envelope_toggle, chip->envelope_step_index);
             opl2_run_note_tremolo(run, k, chip->tremolo_value);
             vibrato_moved = opl2_sample_tail(chip);
@@ -1015,18 +1052,15 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
         quiet = quiet < count - k ? quiet : count - k;
         if (quiet > 0) {
             opl2_run_note_tremolo(run, k, clocks.tremolo_value);
-        }
-        for (uint32_t j = 0; j < quiet; ++j, ++k) {
-            run->shifts[k] = opl2_envelope_shifts(clocks.toggle, clocks.step, clocks.low);
-            opl2_note_step(&run->top_step, clocks.toggle, clocks.step);
-            run->tremolo[k] = static_cast<uint8_t>(clocks.tremolo_value);
-            opl2_envelope_clock_step(clocks);
+            std::memset(run->tremolo + k + 1, static_cast<uint8_t>(clocks.tremolo_value), quiet - 1);
+            opl2_run_envelope_clock(run, clocks, k, k + quiet);
+            k += quiet;
         }
         clocks.t = (clocks.t + quiet) & 0xFFFF;
         if (k == count) {
             break;
         }
-        run->shifts[k] = opl2_envelope_shifts(clocks.toggle, clocks.step, clocks.low);
+        run->shift_row[k] = static_cast<uint8_t>(opl2_shift_row(clocks.toggle, clocks.step, clocks.low));
         opl2_note_step(&run->top_step, clocks.toggle, clocks.step);
         opl2_run_note_tremolo(run, k, clocks.tremolo_value);
         vibrato_moved = opl2_clocks_advance(clocks);
@@ -1100,7 +1134,7 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
             if (always || (code & RATE_ZERO) || (rate_hi < 12 && rate_hi + run->top_step < 12)) {
                 end = n; // level and phase hold through the run
             } else {
-                while (end < n && run->shifts[end][code] == 0) {
+                while (end < n && envelope_shift_table.row[run->shift_row[end]][code] == 0) {
                     ++end;
                 }
             }
@@ -1129,7 +1163,7 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
             static_cast<uint16_t>((run->tremolo[k] & tremolo_mask) + slot->envelope_base + slot->envelope_level);
         slot->envelope_output = envelope;
         run->level[index][k] = static_cast<int32_t>(opl2_envelope_level(envelope));
-        const opl2_sample_context ctx = {run->shifts[k], false, false};
+        const opl2_sample_context ctx = {envelope_shift_table.row[run->shift_row[k]], false, false};
         const bool reset = opl2_envelope_step(ctx, slot);
         run->phase[index][k] = opl2_phase_step(slot, reset);
         run->audible[index][k] = slot->silenced ? 0 : mixed;
