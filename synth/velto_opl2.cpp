@@ -94,7 +94,7 @@ int16_t opl2_generate_resampled_one(opl2_chip* chip) {
 void opl2_generate_stream(opl2_chip* chip, int16_t* buffer, uint32_t count) {
     // One output needs at most 1024 native samples (at a ratio of 1).
     constexpr uint32_t AHEAD = 2048;
-    int16_t natives[AHEAD];
+    int16_t natives[AHEAD + 2];
     const int32_t ratio = chip->resample_ratio;
     // Up to this ratio every interpolation sum fits in 32 bits.
     const bool narrow = ratio <= 65535;
@@ -114,25 +114,37 @@ void opl2_generate_stream(opl2_chip* chip, int16_t* buffer, uint32_t count) {
         while (outputs > 1 && natives_for(outputs) > AHEAD) {
             outputs /= 2;
         }
-        uint64_t needed = natives_for(outputs);
-        uint32_t available = 0;
-        uint32_t next = 0;
+        // natives[0] and natives[1] hold the previous and the current native
+        // sample; the ones generated for these outputs follow, exactly as many as
+        // they consume.
+        const uint64_t wanted = natives_for(outputs);
+        if (wanted > AHEAD) {
+            // Only a position beyond any the resampler leaves gets here: one
+            // output the sample-at-a-time way.
+            chip->resample_position = position;
+            chip->previous_native_sample = static_cast<int16_t>(previous);
+            chip->current_native_sample = static_cast<int16_t>(current);
+            buffer[done++] = opl2_generate_resampled_one(chip);
+            position = chip->resample_position;
+            previous = chip->previous_native_sample;
+            current = chip->current_native_sample;
+            continue;
+        }
+        const uint32_t needed = static_cast<uint32_t>(wanted);
+        natives[0] = static_cast<int16_t>(previous);
+        natives[1] = static_cast<int16_t>(current);
+        opl2_generate_natives(chip, natives + 2, needed);
+        uint32_t taken = 0;
         int16_t* out = buffer + done;
         for (uint32_t i = 0; i < outputs; ++i) {
             while (position >= ratio) {
-                if (next == available) {
-                    // Each native sample taken is one generated, whatever the
-                    // estimate says.
-                    available = needed < AHEAD ? static_cast<uint32_t>(needed) : AHEAD;
-                    available = available > 0 ? available : 1;
-                    needed -= needed < available ? needed : available;
-                    opl2_generate_natives(chip, natives, available);
-                    next = 0;
-                }
-                previous = current;
-                current = natives[next++];
                 position -= ratio;
+                ++taken;
             }
+            // Never past the samples generated (the count above is exact).
+            taken = taken < needed ? taken : needed;
+            previous = natives[taken];
+            current = natives[taken + 1];
             if (narrow) {
                 out[i] = static_cast<int16_t>((previous * (ratio - position) + current * position) / ratio);
             } else {
