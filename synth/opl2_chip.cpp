@@ -3,6 +3,7 @@
 // the envelope clock, one native sample at a time in exact integer arithmetic.
 #include "opl2_chip.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -763,16 +764,24 @@ int32_t opl2_mix(const opl2_chip* chip) {
     return mix;
 }
 
+// The mix clamped to 16 bits: the DAC's input.
+inline int16_t opl2_dac_clamp(int32_t mix) {
+    return static_cast<int16_t>(mix < -32768 ? -32768 : (mix > 32767 ? 32767 : mix));
+}
+
 // The chip's floating-point DAC: a 10-bit mantissa with a 3-bit exponent.
 // (a >> s) << s clears the low s bits of a, s being the bit length of b; b
 // smeared to the right is exactly those bits.
-inline int16_t opl2_dac(int32_t mix) {
-    const int32_t a = mix < -32768 ? -32768 : (mix > 32767 ? 32767 : mix);
-    int32_t low = (a >> 31) ^ (a >> 9); // 0..63
+inline int16_t opl2_dac_quantise(int16_t a) {
+    int32_t low = (a >> 15) ^ (a >> 9); // 0..63
     low |= low >> 1;
     low |= low >> 2;
     low |= low >> 4;
     return static_cast<int16_t>(a & ~low);
+}
+
+inline int16_t opl2_dac(int32_t mix) {
+    return opl2_dac_quantise(opl2_dac_clamp(mix));
 }
 
 void opl2_timers(opl2_chip* chip, uint16_t t) {
@@ -1092,9 +1101,7 @@ void opl2_run_fill(opl2_slot* slot, opl2_run* run, uint32_t index, uint32_t from
         const uint32_t a = start > from ? start : from;
         const uint32_t b = end < to ? end : to;
         const int32_t constant = static_cast<int32_t>(opl2_envelope_level(base + (tremolo[a] & tremolo_mask)));
-        for (uint32_t k = a; k < b; ++k) {
-            level[k] = constant;
-        }
+        std::fill(level + a, level + (b > a ? b : a), constant);
     }
     uint32_t accumulator = slot->phase_accumulator;
     const uint32_t increment = slot->phase_increment;
@@ -1345,9 +1352,12 @@ uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
     for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
         opl2_run_carrier(&run, &channels[c], c);
     }
-    out[0] = opl2_dac(chip->mix);
+    out[0] = opl2_dac_clamp(chip->mix);
     for (uint32_t k = 1; k < n; ++k) {
-        out[k] = opl2_dac(run.mix[k - 1]);
+        out[k] = opl2_dac_clamp(run.mix[k - 1]);
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        out[k] = opl2_dac_quantise(out[k]);
     }
     chip->mix = run.mix[n - 1];
     for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
