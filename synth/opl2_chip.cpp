@@ -125,6 +125,35 @@ constexpr opl2_wave_table opl2_make_wave_table() {
 // The waveforms evaluated once for every phase: one look-up per slot and sample.
 constexpr opl2_wave_table wave_table = opl2_make_wave_table();
 
+// The modulators read their waveforms from rows that repeat the 1024 phases on
+// both sides, so that a phase (0..1023) plus any feedback modulation (at most
+// FEEDBACK_REACH either way, checked below) indexes a row without a mask. A run's
+// phase arrays hold the phase plus the offset of the slot's row and its centre:
+// multiples of 1024, which a mask to 10 bits drops again.
+constexpr uint32_t FEEDBACK_REACH = 2048;
+constexpr uint32_t EXTENDED_ROW = 1024 + 2 * FEEDBACK_REACH;
+
+struct opl2_extended_wave_table {
+    uint16_t entry[4 * EXTENDED_ROW];
+};
+
+constexpr opl2_extended_wave_table opl2_make_extended_wave_table() {
+    opl2_extended_wave_table t{};
+    for (uint32_t w = 0; w < 4; ++w) {
+        for (uint32_t i = 0; i < EXTENDED_ROW; ++i) {
+            t.entry[w * EXTENDED_ROW + i] = wave_table.entry[w * 1024 + ((i - FEEDBACK_REACH) & 0x3FF)];
+        }
+    }
+    return t;
+}
+
+constexpr opl2_extended_wave_table extended_wave_table = opl2_make_extended_wave_table();
+
+// Where a slot's phases sit in the extended rows.
+inline uint32_t opl2_extended_phase_offset(const opl2_slot* slot) {
+    return (slot->reg_waveform & 3u) * EXTENDED_ROW + FEEDBACK_REACH;
+}
+
 // The amplitude (exprom[L & 0xFF] * 2) >> (L >> 8) of a log level L.
 constexpr uint32_t opl2_amplitude(uint32_t level) {
     return (static_cast<uint32_t>(exprom[level & 0xFF]) << 1) >> (level >> 8);
@@ -162,6 +191,20 @@ constexpr opl2_output_table opl2_make_output_table() {
 }
 
 constexpr opl2_output_table output_table = opl2_make_output_table();
+
+// The feedback modulation ((a + b) << (feedback - 1)) >> 8 of two outputs stays
+// within the extended rows' reach.
+constexpr bool opl2_feedback_within_reach() {
+    int32_t low = 0;
+    int32_t high = 0;
+    for (const int16_t out : output_table.entry) {
+        low = out < low ? out : low;
+        high = out > high ? out : high;
+    }
+    return ((2 * low * 64) >> 8) >= -static_cast<int32_t>(FEEDBACK_REACH) &&
+           ((2 * high * 64) >> 8) <= static_cast<int32_t>(FEEDBACK_REACH);
+}
+static_assert(opl2_feedback_within_reach());
 
 // The envelope's part of a log level: envelope * 8, capped.
 inline uint32_t opl2_envelope_level(uint32_t envelope) {
@@ -952,7 +995,7 @@ struct opl2_run {
     // one value each, stretch i starting at sample tremolo_start[i].
     uint32_t tremolo_stretches;
     uint8_t tremolo_start[RUN_LENGTH];
-    int32_t phase[OPL2_SLOT_COUNT][RUN_LENGTH];   // phase outputs
+    int32_t phase[OPL2_SLOT_COUNT][RUN_LENGTH];   // phase outputs, offset into the extended rows
     int32_t level[OPL2_SLOT_COUNT][RUN_LENGTH];   // envelope levels (opl2_envelope_level)
     int32_t audible[OPL2_SLOT_COUNT][RUN_LENGTH]; // -1 where the slot's output enters the mix, else 0
     // Output histories by channel: entries 0 and 1 hold the previous output and
@@ -1105,11 +1148,12 @@ void opl2_run_fill(opl2_slot* slot, opl2_run* run, uint32_t index, uint32_t from
     }
     uint32_t accumulator = slot->phase_accumulator;
     const uint32_t increment = slot->phase_increment;
+    const uint32_t offset = opl2_extended_phase_offset(slot);
     for (uint32_t k = from; k < to; ++k) {
-        // Only the low 10 bits are read.
-        phase[k] = static_cast<int32_t>(accumulator >> 9);
+        phase[k] = static_cast<int32_t>(((accumulator >> 9) & 0x3FF) + offset);
         accumulator += increment;
     }
+    slot->phase_output = static_cast<uint16_t>((accumulator - increment) >> 9);
     if (mixes) {
         for (uint32_t k = from; k < to; ++k) {
             audible[k] = heard;
@@ -1172,11 +1216,11 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
         run->level[index][k] = static_cast<int32_t>(opl2_envelope_level(envelope));
         const opl2_sample_context ctx = {envelope_shift_table.row[run->shift_row[k]], false, false};
         const bool reset = opl2_envelope_step(ctx, slot);
-        run->phase[index][k] = opl2_phase_step(slot, reset);
+        run->phase[index][k] =
+            static_cast<int32_t>((opl2_phase_step(slot, reset) & 0x3FFu) + opl2_extended_phase_offset(slot));
         run->audible[index][k] = slot->silenced ? 0 : mixed;
         ++k;
     }
-    slot->phase_output = static_cast<uint16_t>(static_cast<uint32_t>(run->phase[index][n - 1]));
 }
 
 const uint16_t* const wave_rows = wave_table.entry;
@@ -1187,8 +1231,7 @@ struct opl2_run_channel {
     // with scale 1 << (feedback - 1), and 0 without feedback: exact, as the sum
     // times a power of two loses no bits.
     int32_t feedback_scale;
-    const uint16_t* modulator_row; // the waveforms' rows in wave_rows
-    const uint16_t* carrier_row;
+    const uint16_t* carrier_row; // the carrier's waveform row in wave_rows
     int32_t carrier_modulation; // -1 for frequency modulation, 0 for connection 1
 };
 
@@ -1200,8 +1243,8 @@ inline void opl2_run_modulator_sample(opl2_run* run, const opl2_run_channel* ch,
     constexpr uint32_t m = (C / 3) * 6 + C % 3;
     int32_t* history = run->modulator_output[C];
     const int32_t feedback = ((history[k] + last) * ch->feedback_scale) >> 8;
-    const uint32_t phase = static_cast<uint32_t>(run->phase[m][k] + feedback) & 0x3FF;
-    last = opl2_wave_output(ch->modulator_row[phase], run->level[m][k]);
+    const uint32_t phase = static_cast<uint32_t>(run->phase[m][k] + feedback);
+    last = opl2_wave_output(extended_wave_table.entry[phase], run->level[m][k]);
     history[k + 2] = last;
 }
 
@@ -1323,7 +1366,6 @@ uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
         const opl2_channel* source = &chip->channels[c];
         opl2_run_channel* ch = &channels[c];
         ch->feedback_scale = source->feedback ? 1 << (source->feedback - 1) : 0;
-        ch->modulator_row = wave_rows + (source->modulator->reg_waveform & 3) * 1024;
         ch->carrier_row = wave_rows + (source->carrier->reg_waveform & 3) * 1024;
         ch->carrier_modulation = source->connection ? 0 : -1;
         run.carrier[c].steady = false;
