@@ -1005,7 +1005,9 @@ struct opl2_run {
     // The mix of each sample. The carriers of channels 6..8 enter it one sample
     // late: sample k's terms of theirs go to entry k + 1 (the last is spare).
     int32_t mix[RUN_LENGTH + 1];
-    uint32_t wave_phase[RUN_LENGTH]; // a carrier's waveform phases (scratch)
+    // Waveform phases of the heard held carriers, by lane: channels 0..5 from
+    // lane 0 on, channels 6..8 from lane 6 on (see opl2_carrier_lanes).
+    uint32_t wave_phase[OPL2_CHANNEL_COUNT][RUN_LENGTH];
     // Carriers whose envelope holds through the whole run get no arrays: their
     // phase is a steady ramp and their level changes with the tremolo only.
     struct {
@@ -1263,49 +1265,100 @@ inline void opl2_run_modulators(opl2_run* run, const opl2_run_channel* ch, std::
 // with the tremolo only, so each stretch of one tremolo value reads one part of
 // the output table. Only the last three outputs are kept (for the carrier's own
 // record fields).
+// A carrier held through the run: its phase is a steady ramp and its level moves
+// with the tremolo only, so each stretch of one tremolo value reads one part of
+// the output table. Heard ones get their waveform phases for the run (lanes, all
+// summed into the mix together, see below); every one gets its last three
+// outputs (for the carrier's own record fields).
+struct opl2_carrier_lane {
+    const uint16_t* wave; // the carrier's waveform row
+    uint32_t base;        // envelope output before the tremolo
+    uint32_t tremolo_mask;
+};
+
+// The heard held carriers, channels 0..5 and channels 6..8 apart (the latter
+// enter the mix one sample late).
+struct opl2_carrier_lanes {
+    opl2_carrier_lane lane[OPL2_CHANNEL_COUNT];
+    uint32_t early; // lanes 0..early - 1: channels 0..5
+    uint32_t late;  // lanes 6..6 + late - 1: channels 6..8
+};
+
+inline const int16_t* opl2_carrier_row(const opl2_run* run, uint32_t base, uint32_t tremolo_mask, uint32_t k) {
+    return opl2_output_row(opl2_envelope_level(base + (run->tremolo[k] & tremolo_mask)));
+}
+
 template <bool Modulated>
-void opl2_run_steady_carrier(opl2_run* run, uint32_t c, const uint16_t* wave, int32_t* term) {
+void opl2_run_steady_carrier(opl2_run* run, uint32_t c, const uint16_t* wave, opl2_carrier_lanes* lanes) {
     const uint32_t n = run->length;
     const auto& steady = run->carrier[c];
     const int32_t* modulator = run->modulator_output[c] + 2;
-    const uint32_t base = steady.base;
-    const uint32_t tremolo_mask = steady.tremolo_mask;
     const uint32_t increment = steady.increment;
-    const auto table_at = [&](uint32_t k) {
-        return opl2_output_row(opl2_envelope_level(base + (run->tremolo[k] & tremolo_mask)));
-    };
-    const auto output = [&](const int16_t* table, uint32_t accumulator, uint32_t k) -> int32_t {
+    const auto wave_phase_at = [&](uint32_t accumulator, uint32_t k) -> uint32_t {
         const uint32_t input = Modulated ? static_cast<uint32_t>(modulator[k]) : 0;
-        const size_t wave_value = wave[((accumulator >> 9) + input) & 0x3FF];
-        return table[wave_value];
+        return ((accumulator >> 9) + input) & 0x3FF;
     };
     if (steady.heard) {
-        // The waveform phases first (side by side), then the look-ups.
-        uint32_t* wave_phase = run->wave_phase;
+        const uint32_t index = c < 6 ? lanes->early++ : 6 + lanes->late++;
+        lanes->lane[index] = {wave, steady.base, steady.tremolo_mask};
+        uint32_t* wave_phase = run->wave_phase[index];
         uint32_t accumulator = steady.accumulator;
         for (uint32_t k = 0; k < n; ++k) {
-            const uint32_t input = Modulated ? static_cast<uint32_t>(modulator[k]) : 0;
-            wave_phase[k] = ((accumulator >> 9) + input) & 0x3FF;
+            wave_phase[k] = wave_phase_at(accumulator, k);
             accumulator += increment;
-        }
-        const uint32_t stretches = tremolo_mask ? run->tremolo_stretches : 1;
-        for (uint32_t i = 0; i < stretches; ++i) {
-            const uint32_t from = run->tremolo_start[i];
-            const uint32_t to = i + 1 < stretches ? run->tremolo_start[i + 1] : n;
-            const int16_t* table = table_at(from);
-            for (uint32_t k = from; k < to; ++k) {
-                const size_t wave_value = wave[wave_phase[k]];
-                term[k] += table[wave_value];
-            }
         }
     }
     int32_t* carrier = run->carrier_output[c] + 2;
     for (uint32_t k = n < 3 ? 0 : n - 3; k < n; ++k) {
-        carrier[k] = output(table_at(k), steady.accumulator + k * increment, k);
+        const size_t wave_value = wave[wave_phase_at(steady.accumulator + k * increment, k)];
+        carrier[k] = opl2_carrier_row(run, steady.base, steady.tremolo_mask, k)[wave_value];
     }
 }
 
-void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
+// Lanes carrier lanes from the given one on, summed into the mix terms: per
+// stretch of one tremolo value each lane reads one output row.
+template <uint32_t Lanes>
+void opl2_run_carrier_lanes(const opl2_run* run, const opl2_carrier_lanes* lanes, uint32_t first, int32_t* term) {
+    const uint32_t n = run->length;
+    const opl2_carrier_lane* lane = lanes->lane + first;
+    const uint32_t(*wave_phase)[RUN_LENGTH] = run->wave_phase + first;
+    const uint16_t* wave[Lanes];
+    for (uint32_t j = 0; j < Lanes; ++j) {
+        wave[j] = lane[j].wave;
+    }
+    for (uint32_t i = 0; i < run->tremolo_stretches; ++i) {
+        const uint32_t from = run->tremolo_start[i];
+        const uint32_t to = i + 1 < run->tremolo_stretches ? run->tremolo_start[i + 1] : n;
+        const int16_t* row[Lanes];
+        for (uint32_t j = 0; j < Lanes; ++j) {
+            row[j] = opl2_carrier_row(run, lane[j].base, lane[j].tremolo_mask, from);
+        }
+        for (uint32_t k = from; k < to; ++k) {
+            int32_t sum = 0;
+            for (uint32_t j = 0; j < Lanes; ++j) {
+                const size_t wave_value = wave[j][wave_phase[j][k]];
+                sum += row[j][wave_value];
+            }
+            term[k] += sum;
+        }
+    }
+}
+
+// Lanes from first to end - 1, three at a time.
+void opl2_run_carrier_lanes(const opl2_run* run, const opl2_carrier_lanes* lanes, uint32_t first, uint32_t end,
+                            int32_t* term) {
+    while (end - first >= 3) {
+        opl2_run_carrier_lanes<3>(run, lanes, first, term);
+        first += 3;
+    }
+    if (end - first == 2) {
+        opl2_run_carrier_lanes<2>(run, lanes, first, term);
+    } else if (end - first == 1) {
+        opl2_run_carrier_lanes<1>(run, lanes, first, term);
+    }
+}
+
+void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c, opl2_carrier_lanes* lanes) {
     const uint32_t n = run->length;
     const uint32_t m = (c / 3) * 6 + c % 3;
     const uint32_t r = m + 3;
@@ -1319,9 +1372,9 @@ void opl2_run_carrier(opl2_run* run, const opl2_run_channel* ch, uint32_t c) {
     const auto& steady = run->carrier[c];
     if (steady.steady) {
         if (modulation) {
-            opl2_run_steady_carrier<true>(run, c, wave, term);
+            opl2_run_steady_carrier<true>(run, c, wave, lanes);
         } else {
-            opl2_run_steady_carrier<false>(run, c, wave, term);
+            opl2_run_steady_carrier<false>(run, c, wave, lanes);
         }
     } else {
         int32_t* carrier = run->carrier_output[c] + 2;
@@ -1391,9 +1444,14 @@ uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
     chip->hihat_bit8 = (hihat >> 8) & 1;
 
     opl2_run_modulators(&run, channels, std::make_integer_sequence<uint32_t, OPL2_CHANNEL_COUNT>{});
+    opl2_carrier_lanes lanes;
+    lanes.early = 0;
+    lanes.late = 0;
     for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
-        opl2_run_carrier(&run, &channels[c], c);
+        opl2_run_carrier(&run, &channels[c], c, &lanes);
     }
+    opl2_run_carrier_lanes(&run, &lanes, 0, lanes.early, run.mix);
+    opl2_run_carrier_lanes(&run, &lanes, 6, 6 + lanes.late, run.mix + 1);
     out[0] = opl2_dac_clamp(chip->mix);
     for (uint32_t k = 1; k < n; ++k) {
         out[k] = opl2_dac_clamp(run.mix[k - 1]);
