@@ -1557,12 +1557,42 @@ extern "C" VELTO_OPL2_API void OPL2_WriteReg(opl2_chip* chip, uint16_t reg16, ui
     }
 }
 
+// The run engine is built a second time for x86-64 processors with AVX2 and BMI2
+// (x86-64-v3: wider vectors for its array passes, three-operand shifts) and
+// chosen by the processor it runs on. Both builds compute the same.
+// VELTO_OPL2_PORTABLE keeps the first only (the tests build it that way too).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(VELTO_OPL2_PORTABLE)
+#define OPL2_RUN_X86_64_V3 1
+#else
+#define OPL2_RUN_X86_64_V3 0
+#endif
+
+namespace {
+
+#if OPL2_RUN_X86_64_V3
+__attribute__((target("arch=x86-64-v3"), flatten)) uint32_t opl2_run_samples_x86_64_v3(opl2_chip* chip, int16_t* out,
+                                                                                       uint32_t count) {
+    return opl2_run_samples(chip, out, count);
+}
+#endif
+
+uint32_t opl2_run_samples_here(opl2_chip* chip, int16_t* out, uint32_t count) {
+#if OPL2_RUN_X86_64_V3
+    if (__builtin_cpu_supports("x86-64-v3")) {
+        return opl2_run_samples_x86_64_v3(chip, out, count);
+    }
+#endif
+    return opl2_run_samples(chip, out, count);
+}
+
+} // namespace
+
 uint32_t opl2_chip_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
     if (count == 0) {
         return 0;
     }
     if (count > 1 && opl2_run_possible(chip)) {
-        return opl2_run_samples(chip, out, count);
+        return opl2_run_samples_here(chip, out, count);
     }
     out[0] = opl2_chip_run_sample(chip);
     return 1;
