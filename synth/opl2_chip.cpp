@@ -4,6 +4,7 @@
 #include "opl2_chip.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -986,7 +987,9 @@ constexpr uint32_t RUN_LENGTH = 128;
 
 struct opl2_run {
     uint32_t length;
-    uint8_t shift_row[RUN_LENGTH]; // each sample's row of envelope shifts
+    // Each sample's row of envelope shifts; the eight after the run's last are 0
+    // (read eight at a time).
+    uint8_t shift_row[RUN_LENGTH + 8];
     // The largest step index of a sample whose envelope toggle is 1: below
     // rate 12 a shift other than 0 needs rate + step index of 12 or more.
     uint32_t top_step;
@@ -1093,6 +1096,7 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
             }
         }
         run->length = k;
+        std::memset(run->shift_row + k, 0, 8);
         return vibrato_moved;
     }
     // With both timers stopped the tail of a sample is its clocks only (nothing
@@ -1125,6 +1129,7 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
     }
     opl2_clocks_store(chip, clocks);
     run->length = k;
+    std::memset(run->shift_row + k, 0, 8);
     return vibrato_moved;
 }
 
@@ -1165,6 +1170,27 @@ void opl2_run_fill(opl2_slot* slot, opl2_run* run, uint32_t index, uint32_t from
     slot->envelope_output = static_cast<uint16_t>(base + (tremolo[to - 1] & tremolo_mask));
 }
 
+// The first sample from `from` on whose envelope shift row is at least first_row
+// (the run's length if none), eight rows at a time: rows stay below 128, so
+// adding 128 - first_row to each byte sets its top bit exactly where the row is
+// at least first_row (56 or more), and no byte carries into the next.
+static_assert(2 * SHIFT_ROWS_PER_TOGGLE <= 128);
+
+uint32_t opl2_run_first_row_at_least(const opl2_run* run, uint32_t from, uint32_t first_row) {
+    const uint32_t n = run->length;
+    const uint64_t add = 0x0101010101010101ull * (128 - first_row);
+    for (uint32_t k = from; k < n; k += 8) {
+        uint64_t rows;
+        std::memcpy(&rows, run->shift_row + k, sizeof rows);
+        const uint64_t hits = (rows + add) & 0x8080808080808080ull;
+        if (hits != 0) {
+            const uint32_t first = k + static_cast<uint32_t>(std::countr_zero(hits)) / 8;
+            return first < n ? first : n;
+        }
+    }
+    return n;
+}
+
 // Envelope and phase of one slot for every sample of the run. Most samples step
 // the envelope by nothing: those go in stretches (opl2_run_fill), the others
 // through the full envelope step.
@@ -1186,6 +1212,17 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
             const uint32_t rate_hi = (code >> 2) & 15;
             if (always || (code & RATE_ZERO) || (rate_hi < 12 && rate_hi + run->top_step < 12)) {
                 end = n; // level and phase hold through the run
+            } else if (rate_hi < 12) {
+                // Only a sample with toggle 1 and a step index of 12 - rate_hi or
+                // more can step the envelope: its row is at least this.
+                const uint32_t first_row = SHIFT_ROWS_PER_TOGGLE + (12 - rate_hi) * 4;
+                for (;;) {
+                    end = opl2_run_first_row_at_least(run, end, first_row);
+                    if (end == n || envelope_shift_table.row[run->shift_row[end]][code] != 0) {
+                        break;
+                    }
+                    ++end;
+                }
             } else {
                 while (end < n && envelope_shift_table.row[run->shift_row[end]][code] == 0) {
                     ++end;
