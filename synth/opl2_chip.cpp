@@ -985,6 +985,32 @@ bool opl2_sample_tail(opl2_chip* chip) {
 // sample-by-sample processing leaves.
 constexpr uint32_t RUN_LENGTH = 128;
 
+// Carriers whose phase runs on as one ramp through the run, heard (or silent)
+// throughout, and whose envelope level changes at a few samples at most, get no
+// arrays: their level is a base (the envelope output before the tremolo) for
+// each segment of the run, plus the tremolo.
+constexpr uint32_t MAX_SEGMENTS = 8;
+
+struct opl2_steady_carrier {
+    bool steady;
+    bool heard;
+    uint8_t tremolo_mask;
+    uint32_t accumulator; // at the run's start
+    uint32_t increment;
+    uint32_t segments;
+    uint8_t segment_start[MAX_SEGMENTS]; // segment 0 starts at sample 0
+    uint16_t segment_base[MAX_SEGMENTS];
+};
+
+// The base of the segment that holds sample k.
+inline uint32_t opl2_steady_base_at(const opl2_steady_carrier& steady, uint32_t k) {
+    uint32_t i = steady.segments - 1;
+    while (i > 0 && steady.segment_start[i] > k) {
+        --i;
+    }
+    return steady.segment_base[i];
+}
+
 struct opl2_run {
     uint32_t length;
     // Each sample's row of envelope shifts; the eight after the run's last are 0
@@ -1011,16 +1037,7 @@ struct opl2_run {
     // Waveform phases of the heard held carriers, by lane: channels 0..5 from
     // lane 0 on, channels 6..8 from lane 6 on (see opl2_carrier_lanes).
     uint32_t wave_phase[OPL2_CHANNEL_COUNT][RUN_LENGTH];
-    // Carriers whose envelope holds through the whole run get no arrays: their
-    // phase is a steady ramp and their level changes with the tremolo only.
-    struct {
-        bool steady;
-        uint32_t accumulator; // at the run's start
-        uint32_t increment;
-        uint32_t base;        // envelope output before the tremolo
-        uint8_t tremolo_mask;
-        bool heard;
-    } carrier[OPL2_CHANNEL_COUNT];
+    opl2_steady_carrier carrier[OPL2_CHANNEL_COUNT];
 };
 
 // Whether the next samples can go as a run: no latched write waiting, no CSM
@@ -1133,16 +1150,13 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
     return vibrato_moved;
 }
 
-// Samples from .. to - 1 of a slot whose envelope level and phase stay as they
-// are: envelope levels (with tremolo), phase outputs and, for a slot that can
-// enter the mix, its mix masks.
-void opl2_run_fill(opl2_slot* slot, opl2_run* run, uint32_t index, uint32_t from, uint32_t to, uint8_t tremolo_mask,
-                   bool mixes, int32_t heard) {
+// The arrays of slot `index` for samples from .. to - 1, over which its envelope
+// output before the tremolo is `base` and its phase a ramp from `accumulator`.
+void opl2_run_fill_arrays(opl2_run* run, uint32_t index, uint32_t from, uint32_t to, uint32_t base,
+                          uint8_t tremolo_mask, uint32_t accumulator, uint32_t increment, uint32_t offset, bool mixes,
+                          int32_t audible) {
     const uint8_t* tremolo = run->tremolo;
     int32_t* level = run->level[index];
-    int32_t* phase = run->phase[index];
-    int32_t* audible = run->audible[index];
-    const uint32_t base = static_cast<uint16_t>(slot->envelope_base + slot->envelope_level);
     // The level is constant within each stretch of one tremolo value.
     const uint32_t stretches = tremolo_mask ? run->tremolo_stretches : 1;
     for (uint32_t i = 0; i < stretches; ++i) {
@@ -1153,21 +1167,29 @@ void opl2_run_fill(opl2_slot* slot, opl2_run* run, uint32_t index, uint32_t from
         const int32_t constant = static_cast<int32_t>(opl2_envelope_level(base + (tremolo[a] & tremolo_mask)));
         std::fill(level + a, level + (b > a ? b : a), constant);
     }
-    uint32_t accumulator = slot->phase_accumulator;
-    const uint32_t increment = slot->phase_increment;
-    const uint32_t offset = opl2_extended_phase_offset(slot);
+    int32_t* phase = run->phase[index];
     for (uint32_t k = from; k < to; ++k) {
         phase[k] = static_cast<int32_t>(((accumulator >> 9) & 0x3FF) + offset);
         accumulator += increment;
     }
-    slot->phase_output = static_cast<uint16_t>((accumulator - increment) >> 9);
     if (mixes) {
+        int32_t* mask = run->audible[index];
         for (uint32_t k = from; k < to; ++k) {
-            audible[k] = heard;
+            mask[k] = audible;
         }
     }
+}
+
+// Samples from .. to - 1 of a slot whose envelope level and phase stay as they
+// are: the slot's phase and envelope output move on as those samples leave them.
+// Returns the envelope output before the tremolo.
+uint32_t opl2_run_hold(opl2_slot* slot, const opl2_run* run, uint32_t from, uint32_t to, uint8_t tremolo_mask) {
+    const uint32_t base = static_cast<uint16_t>(slot->envelope_base + slot->envelope_level);
+    const uint32_t accumulator = slot->phase_accumulator + (to - from) * slot->phase_increment;
     slot->phase_accumulator = accumulator;
-    slot->envelope_output = static_cast<uint16_t>(base + (tremolo[to - 1] & tremolo_mask));
+    slot->phase_output = static_cast<uint16_t>((accumulator - slot->phase_increment) >> 9);
+    slot->envelope_output = static_cast<uint16_t>(base + (run->tremolo[to - 1] & tremolo_mask));
+    return base;
 }
 
 // The first sample from `from` on whose envelope shift row is at least first_row
@@ -1202,6 +1224,45 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
     const opl2_channel* channel = slot->channel;
     const int32_t mixed = (slot == channel->carrier || channel->connection) ? -1 : 0;
     const bool keyed = slot->key != 0;
+    const uint32_t offset = opl2_extended_phase_offset(slot);
+    const uint32_t start_accumulator = slot->phase_accumulator;
+    const uint32_t increment = slot->phase_increment;
+    // A carrier is taken as steady (see opl2_steady_carrier) until a sample says
+    // otherwise: until then its samples are noted as segments, not filled in.
+    opl2_steady_carrier* steady = slot == channel->carrier ? &run->carrier[channel->channel_number] : nullptr;
+    int32_t steady_audible = 0;
+    if (steady != nullptr) {
+        steady->steady = true;
+        steady->segments = 0;
+    }
+    const auto steady_takes = [&](uint32_t k, uint32_t base, int32_t audible) {
+        if (k == 0) {
+            steady_audible = audible;
+        } else if (audible != steady_audible) {
+            return false;
+        }
+        if (steady->segments > 0 && steady->segment_base[steady->segments - 1] == base) {
+            return true;
+        }
+        if (steady->segments == MAX_SEGMENTS) {
+            return false;
+        }
+        steady->segment_start[steady->segments] = static_cast<uint8_t>(k);
+        steady->segment_base[steady->segments] = static_cast<uint16_t>(base);
+        ++steady->segments;
+        return true;
+    };
+    // Gives up the steady path before sample k: the arrays get samples 0 .. k - 1.
+    const auto leave_steady = [&](uint32_t k) {
+        for (uint32_t i = 0; i < steady->segments; ++i) {
+            const uint32_t from = steady->segment_start[i];
+            const uint32_t to = i + 1 < steady->segments ? steady->segment_start[i + 1] : k;
+            opl2_run_fill_arrays(run, index, from, to, steady->segment_base[i], tremolo_mask,
+                                 start_accumulator + from * increment, increment, offset, true, steady_audible);
+        }
+        steady->steady = false;
+        steady = nullptr;
+    };
     uint32_t k = 0;
     while (k < n) {
         bool always = false;
@@ -1231,34 +1292,38 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
         }
         if (end > k) {
             slot->silenced = silenced;
-            if (k == 0 && end == n && slot == channel->carrier) {
-                // Held through the run: the carrier pass follows the ramp itself.
-                auto& steady = run->carrier[channel->channel_number];
-                steady.steady = true;
-                steady.accumulator = slot->phase_accumulator;
-                steady.increment = slot->phase_increment;
-                steady.base = static_cast<uint16_t>(slot->envelope_base + slot->envelope_level);
-                steady.tremolo_mask = tremolo_mask;
-                steady.heard = silenced == 0;
-                slot->phase_accumulator = slot->phase_accumulator + n * slot->phase_increment;
-                slot->envelope_output = static_cast<uint16_t>(steady.base + (run->tremolo[n - 1] & tremolo_mask));
-                slot->phase_output = static_cast<uint16_t>((steady.accumulator + (n - 1) * steady.increment) >> 9);
-                return;
+            const int32_t audible = silenced ? 0 : mixed;
+            const uint32_t accumulator = slot->phase_accumulator;
+            const uint32_t base = opl2_run_hold(slot, run, k, end, tremolo_mask);
+            if (steady != nullptr && !steady_takes(k, base, audible)) {
+                leave_steady(k);
             }
-            opl2_run_fill(slot, run, index, k, end, tremolo_mask, mixed != 0, silenced ? 0 : mixed);
+            if (steady == nullptr) {
+                opl2_run_fill_arrays(run, index, k, end, base, tremolo_mask, accumulator, increment, offset,
+                                     mixed != 0, audible);
+            }
             k = end;
             continue;
         }
-        const uint16_t envelope =
-            static_cast<uint16_t>((run->tremolo[k] & tremolo_mask) + slot->envelope_base + slot->envelope_level);
+        const uint32_t base = static_cast<uint16_t>(slot->envelope_base + slot->envelope_level);
+        const uint16_t envelope = static_cast<uint16_t>((run->tremolo[k] & tremolo_mask) + base);
         slot->envelope_output = envelope;
         run->level[index][k] = static_cast<int32_t>(opl2_envelope_level(envelope));
         const opl2_sample_context ctx = {envelope_shift_table.row[run->shift_row[k]], false, false};
         const bool reset = opl2_envelope_step(ctx, slot);
-        run->phase[index][k] =
-            static_cast<int32_t>((opl2_phase_step(slot, reset) & 0x3FFu) + opl2_extended_phase_offset(slot));
-        run->audible[index][k] = slot->silenced ? 0 : mixed;
+        run->phase[index][k] = static_cast<int32_t>((opl2_phase_step(slot, reset) & 0x3FFu) + offset);
+        const int32_t audible = slot->silenced ? 0 : mixed;
+        run->audible[index][k] = audible;
+        if (steady != nullptr && (reset || !steady_takes(k, base, audible))) {
+            leave_steady(k);
+        }
         ++k;
+    }
+    if (steady != nullptr) {
+        steady->heard = steady_audible != 0;
+        steady->tremolo_mask = tremolo_mask;
+        steady->accumulator = start_accumulator;
+        steady->increment = increment;
     }
 }
 
@@ -1296,24 +1361,28 @@ inline void opl2_run_modulators(opl2_run* run, const opl2_run_channel* ch, std::
     }
 }
 
+// The nine chains need every register there is: compiled on their own, apart
+// from the rest of a run.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void opl2_run_modulators(opl2_run* run, const opl2_run_channel* ch) {
+    opl2_run_modulators(run, ch, std::make_integer_sequence<uint32_t, OPL2_CHANNEL_COUNT>{});
+}
+
 // The carrier of channel c for every sample of the run (it reads its modulator's
 // output of the same sample), and the channel's terms of the mix.
-// A carrier held through the run: its phase is a steady ramp and its level moves
-// with the tremolo only, so each stretch of one tremolo value reads one part of
-// the output table. Only the last three outputs are kept (for the carrier's own
-// record fields).
-// A carrier held through the run: its phase is a steady ramp and its level moves
-// with the tremolo only, so each stretch of one tremolo value reads one part of
-// the output table. Heard ones get their waveform phases for the run (lanes, all
-// summed into the mix together, see below); every one gets its last three
-// outputs (for the carrier's own record fields).
+// A steady carrier's level changes only at its segments and with the tremolo, so
+// each stretch between such changes reads one part of the output table. Heard
+// ones get their waveform phases for the run (lanes, summed into the mix
+// together, see below); every one gets its last three outputs (for the carrier's
+// own record fields).
 struct opl2_carrier_lane {
     const uint16_t* wave; // the carrier's waveform row
-    uint32_t base;        // envelope output before the tremolo
-    uint32_t tremolo_mask;
+    const opl2_steady_carrier* steady;
 };
 
-// The heard held carriers, channels 0..5 and channels 6..8 apart (the latter
+// The heard steady carriers, channels 0..5 and channels 6..8 apart (the latter
 // enter the mix one sample late).
 struct opl2_carrier_lanes {
     opl2_carrier_lane lane[OPL2_CHANNEL_COUNT];
@@ -1328,7 +1397,7 @@ inline const int16_t* opl2_carrier_row(const opl2_run* run, uint32_t base, uint3
 template <bool Modulated>
 void opl2_run_steady_carrier(opl2_run* run, uint32_t c, const uint16_t* wave, opl2_carrier_lanes* lanes) {
     const uint32_t n = run->length;
-    const auto& steady = run->carrier[c];
+    const opl2_steady_carrier& steady = run->carrier[c];
     const int32_t* modulator = run->modulator_output[c] + 2;
     const uint32_t increment = steady.increment;
     const auto wave_phase_at = [&](uint32_t accumulator, uint32_t k) -> uint32_t {
@@ -1337,7 +1406,7 @@ void opl2_run_steady_carrier(opl2_run* run, uint32_t c, const uint16_t* wave, op
     };
     if (steady.heard) {
         const uint32_t index = c < 6 ? lanes->early++ : 6 + lanes->late++;
-        lanes->lane[index] = {wave, steady.base, steady.tremolo_mask};
+        lanes->lane[index] = {wave, &steady};
         uint32_t* wave_phase = run->wave_phase[index];
         uint32_t accumulator = steady.accumulator;
         for (uint32_t k = 0; k < n; ++k) {
@@ -1348,27 +1417,41 @@ void opl2_run_steady_carrier(opl2_run* run, uint32_t c, const uint16_t* wave, op
     int32_t* carrier = run->carrier_output[c] + 2;
     for (uint32_t k = n < 3 ? 0 : n - 3; k < n; ++k) {
         const size_t wave_value = wave[wave_phase_at(steady.accumulator + k * increment, k)];
-        carrier[k] = opl2_carrier_row(run, steady.base, steady.tremolo_mask, k)[wave_value];
+        carrier[k] = opl2_carrier_row(run, opl2_steady_base_at(steady, k), steady.tremolo_mask, k)[wave_value];
     }
 }
 
-// Lanes carrier lanes from the given one on, summed into the mix terms: per
-// stretch of one tremolo value each lane reads one output row.
+// Lanes carrier lanes from the given one on, summed into the mix terms. The run
+// goes in stretches over which no lane's level changes (neither the tremolo
+// value nor a segment): in each, each lane reads one output row.
 template <uint32_t Lanes>
 void opl2_run_carrier_lanes(const opl2_run* run, const opl2_carrier_lanes* lanes, uint32_t first, int32_t* term) {
     const uint32_t n = run->length;
     const opl2_carrier_lane* lane = lanes->lane + first;
     const uint32_t(*wave_phase)[RUN_LENGTH] = run->wave_phase + first;
     const uint16_t* wave[Lanes];
+    uint32_t segment[Lanes];
     for (uint32_t j = 0; j < Lanes; ++j) {
         wave[j] = lane[j].wave;
+        segment[j] = 0;
     }
-    for (uint32_t i = 0; i < run->tremolo_stretches; ++i) {
-        const uint32_t from = run->tremolo_start[i];
-        const uint32_t to = i + 1 < run->tremolo_stretches ? run->tremolo_start[i + 1] : n;
+    uint32_t stretch = 0;
+    uint32_t from = 0;
+    while (from < n) {
+        if (stretch + 1 < run->tremolo_stretches && run->tremolo_start[stretch + 1] <= from) {
+            ++stretch;
+        }
+        uint32_t to = stretch + 1 < run->tremolo_stretches ? run->tremolo_start[stretch + 1] : n;
         const int16_t* row[Lanes];
         for (uint32_t j = 0; j < Lanes; ++j) {
-            row[j] = opl2_carrier_row(run, lane[j].base, lane[j].tremolo_mask, from);
+            const opl2_steady_carrier& steady = *lane[j].steady;
+            if (segment[j] + 1 < steady.segments && steady.segment_start[segment[j] + 1] <= from) {
+                ++segment[j];
+            }
+            if (segment[j] + 1 < steady.segments && steady.segment_start[segment[j] + 1] < to) {
+                to = steady.segment_start[segment[j] + 1];
+            }
+            row[j] = opl2_carrier_row(run, steady.segment_base[segment[j]], steady.tremolo_mask, from);
         }
         for (uint32_t k = from; k < to; ++k) {
             int32_t sum = 0;
@@ -1378,6 +1461,7 @@ void opl2_run_carrier_lanes(const opl2_run* run, const opl2_carrier_lanes* lanes
             }
             term[k] += sum;
         }
+        from = to;
     }
 }
 
@@ -1480,7 +1564,7 @@ uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
     chip->hihat_bit7 = (hihat >> 7) & 1;
     chip->hihat_bit8 = (hihat >> 8) & 1;
 
-    opl2_run_modulators(&run, channels, std::make_integer_sequence<uint32_t, OPL2_CHANNEL_COUNT>{});
+    opl2_run_modulators(&run, channels);
     opl2_carrier_lanes lanes;
     lanes.early = 0;
     lanes.late = 0;
