@@ -1016,6 +1016,10 @@ struct opl2_run {
     // Each sample's row of envelope shifts; the eight after the run's last are 0
     // (read eight at a time).
     uint8_t shift_row[RUN_LENGTH + 8];
+    // Samples that can step a rate below 12, by step index (opl2_run_candidates).
+    uint8_t candidates_listed[14];
+    uint8_t candidate_count[14];
+    uint8_t candidate[14][RUN_LENGTH];
     // The largest step index of a sample whose envelope toggle is 1: below
     // rate 12 a shift other than 0 needs rate + step index of 12 or more.
     uint32_t top_step;
@@ -1100,6 +1104,7 @@ bool opl2_run_clocks(opl2_chip* chip, opl2_run* run, uint32_t count) {
     bool vibrato_moved = false;
     run->top_step = 0;
     run->tremolo_stretches = 0;
+    std::memset(run->candidates_listed, 0, sizeof run->candidates_listed);
     if (chip->timer1.started || chip->timer2.started) {
         while (k < count) {
             run->shift_row[k] = static_cast<uint8_t>(
@@ -1192,25 +1197,37 @@ uint32_t opl2_run_hold(opl2_slot* slot, const opl2_run* run, uint32_t from, uint
     return base;
 }
 
-// The first sample from `from` on whose envelope shift row is at least first_row
-// (the run's length if none), eight rows at a time: rows stay below 128, so
-// adding 128 - first_row to each byte sets its top bit exactly where the row is
-// at least first_row (56 or more), and no byte carries into the next.
+// The samples that can step an envelope whose rate is below 12: those with toggle
+// 1 and a step index of at least 12 - rate, whose rows are at least the first
+// row of that toggle and step index. Listed in order, for each step index on
+// its first use in a run. The rows are read eight at a time: they stay below
+// 128, so adding 128 - first_row to each byte sets its top bit exactly where the
+// row is at least first_row (56 or more), and no byte carries into the next.
 static_assert(2 * SHIFT_ROWS_PER_TOGGLE <= 128);
 
-uint32_t opl2_run_first_row_at_least(const opl2_run* run, uint32_t from, uint32_t first_row) {
-    const uint32_t n = run->length;
-    const uint64_t add = 0x0101010101010101ull * (128 - first_row);
-    for (uint32_t k = from; k < n; k += 8) {
-        uint64_t rows;
-        std::memcpy(&rows, run->shift_row + k, sizeof rows);
-        const uint64_t hits = (rows + add) & 0x8080808080808080ull;
-        if (hits != 0) {
-            const uint32_t first = k + static_cast<uint32_t>(std::countr_zero(hits)) / 8;
-            return first < n ? first : n;
+const uint8_t* opl2_run_candidates(opl2_run* run, uint32_t step, uint32_t* count) {
+    if (!run->candidates_listed[step]) {
+        const uint32_t n = run->length;
+        const uint32_t first_row = SHIFT_ROWS_PER_TOGGLE + step * 4;
+        const uint64_t add = 0x0101010101010101ull * (128 - first_row);
+        uint32_t listed = 0;
+        for (uint32_t k = 0; k < n; k += 8) {
+            uint64_t rows;
+            std::memcpy(&rows, run->shift_row + k, sizeof rows);
+            uint64_t hits = (rows + add) & 0x8080808080808080ull;
+            while (hits != 0) {
+                const uint32_t at = k + static_cast<uint32_t>(std::countr_zero(hits)) / 8;
+                if (at < n) {
+                    run->candidate[step][listed++] = static_cast<uint8_t>(at);
+                }
+                hits &= hits - 1;
+            }
         }
+        run->candidate_count[step] = static_cast<uint8_t>(listed);
+        run->candidates_listed[step] = 1;
     }
-    return n;
+    *count = run->candidate_count[step];
+    return run->candidate[step];
 }
 
 // Envelope and phase of one slot for every sample of the run. Most samples step
@@ -1274,16 +1291,13 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
             if (always || (code & RATE_ZERO) || (rate_hi < 12 && rate_hi + run->top_step < 12)) {
                 end = n; // level and phase hold through the run
             } else if (rate_hi < 12) {
-                // Only a sample with toggle 1 and a step index of 12 - rate_hi or
-                // more can step the envelope: its row is at least this.
-                const uint32_t first_row = SHIFT_ROWS_PER_TOGGLE + (12 - rate_hi) * 4;
-                for (;;) {
-                    end = opl2_run_first_row_at_least(run, end, first_row);
-                    if (end == n || envelope_shift_table.row[run->shift_row[end]][code] != 0) {
-                        break;
-                    }
-                    ++end;
+                uint32_t count = 0;
+                const uint8_t* candidate = opl2_run_candidates(run, 12 - rate_hi, &count);
+                const uint8_t* it = std::lower_bound(candidate, candidate + count, end);
+                while (it != candidate + count && envelope_shift_table.row[run->shift_row[*it]][code] == 0) {
+                    ++it;
                 }
+                end = it != candidate + count ? *it : n;
             } else {
                 while (end < n && envelope_shift_table.row[run->shift_row[end]][code] == 0) {
                     ++end;
