@@ -983,7 +983,7 @@ bool opl2_sample_tail(opl2_chip* chip) {
 // (their feedback chains side by side, sample by sample), then each carrier for
 // all samples with the mix. The record ends in exactly the state that
 // sample-by-sample processing leaves.
-constexpr uint32_t RUN_LENGTH = 128;
+constexpr uint32_t RUN_LENGTH = 256;
 
 // Carriers whose phase runs on as one ramp through the run, heard (or silent)
 // throughout, and whose envelope level changes at a few samples at most, get no
