@@ -984,6 +984,9 @@ bool opl2_sample_tail(opl2_chip* chip) {
 // all samples with the mix. The record ends in exactly the state that
 // sample-by-sample processing leaves.
 constexpr uint32_t RUN_LENGTH = 256;
+// Sample indices within a run are kept in bytes; a run's arrays take about
+// 87 KiB of stack.
+static_assert(RUN_LENGTH <= 256);
 
 // Carriers whose phase runs on as one ramp through the run, heard (or silent)
 // throughout, and whose envelope level changes at a few samples at most, get no
