@@ -89,6 +89,35 @@ int16_t opl2_generate_resampled_one(opl2_chip* chip) {
     return out;
 }
 
+// `outputs` host-rate samples interpolated from native samples generated ahead:
+// natives[0] and natives[1] the previous and the current one, `needed` more
+// after them. Returns the index of the current native sample at the end. Narrow:
+// the position is not negative and every interpolation sum fits in 32 bits.
+template <bool Narrow>
+uint32_t opl2_interpolate_outputs(const int16_t* natives, uint32_t needed, int16_t* out, uint32_t outputs,
+                                  int32_t* position_io, int32_t ratio) {
+    int32_t position = *position_io;
+    uint32_t taken = 0;
+    for (uint32_t i = 0; i < outputs; ++i) {
+        while (position >= ratio) {
+            position -= ratio;
+            ++taken;
+        }
+        // Never past the samples generated (the count above is exact).
+        taken = taken < needed ? taken : needed;
+        const int32_t previous = natives[taken];
+        const int32_t current = natives[taken + 1];
+        if (Narrow) {
+            out[i] = static_cast<int16_t>((previous * (ratio - position) + current * position) / ratio);
+        } else {
+            out[i] = opl2_interpolate(previous, current, position, ratio);
+        }
+        position += 1024;
+    }
+    *position_io = position;
+    return taken;
+}
+
 // count host-rate samples. The native samples they need are generated ahead in
 // stretches (never more than the outputs consume), then interpolated.
 void opl2_generate_stream(opl2_chip* chip, int16_t* buffer, uint32_t count) {
@@ -134,24 +163,11 @@ void opl2_generate_stream(opl2_chip* chip, int16_t* buffer, uint32_t count) {
         natives[0] = static_cast<int16_t>(previous);
         natives[1] = static_cast<int16_t>(current);
         opl2_generate_natives(chip, natives + 2, needed);
-        uint32_t taken = 0;
-        int16_t* out = buffer + done;
-        for (uint32_t i = 0; i < outputs; ++i) {
-            while (position >= ratio) {
-                position -= ratio;
-                ++taken;
-            }
-            // Never past the samples generated (the count above is exact).
-            taken = taken < needed ? taken : needed;
-            previous = natives[taken];
-            current = natives[taken + 1];
-            if (narrow) {
-                out[i] = static_cast<int16_t>((previous * (ratio - position) + current * position) / ratio);
-            } else {
-                out[i] = opl2_interpolate(previous, current, position, ratio);
-            }
-            position += 1024;
-        }
+        const uint32_t taken = narrow && position >= 0
+                                   ? opl2_interpolate_outputs<true>(natives, needed, buffer + done, outputs, &position, ratio)
+                                   : opl2_interpolate_outputs<false>(natives, needed, buffer + done, outputs, &position, ratio);
+        previous = natives[taken];
+        current = natives[taken + 1];
         done += outputs;
     }
     chip->resample_position = position;
