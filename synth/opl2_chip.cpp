@@ -1084,14 +1084,34 @@ void opl2_run_envelope_clock(opl2_run* run, opl2_clocks& c, uint32_t k, uint32_t
     while (k < to && c.toggle != 0) {
         one();
     }
-    while (to - k >= 2) {
-        const uint32_t row = opl2_shift_row(0, c.step, c.low);
-        run->shift_row[k] = static_cast<uint8_t>(row);
-        run->shift_row[k + 1] = static_cast<uint8_t>(row + SHIFT_ROWS_PER_TOGGLE);
-        opl2_note_step(&top_step, 1, c.step);
-        c.toggle = 1;
-        opl2_envelope_clock_step(c);
-        k += 2;
+    if (to - k >= 2) {
+        // The clock in locals; every pair steps it (see opl2_envelope_clock_step).
+        uint32_t step = opl2_table_step(c.step);
+        uint32_t low = c.low & 3;
+        uint32_t counter = c.counter;
+        uint32_t carry = c.carry;
+        do {
+            const uint32_t row = step * 4 + low;
+            run->shift_row[k] = static_cast<uint8_t>(row);
+            run->shift_row[k + 1] = static_cast<uint8_t>(row + SHIFT_ROWS_PER_TOGGLE);
+            top_step = step > top_step ? step : top_step;
+            const uint32_t bits = counter & 0x1FFF;
+            step = bits != 0 ? static_cast<uint32_t>(__builtin_ctz(bits)) + 1 : 0;
+            low = counter & 3;
+            if (counter == 0x3FFFF) {
+                counter = 0;
+                carry = 1;
+            } else {
+                counter = counter + carry + 1;
+                carry = 0;
+            }
+            k += 2;
+        } while (to - k >= 2);
+        c.stepped = true;
+        c.step = step;
+        c.low = low;
+        c.counter = counter;
+        c.carry = carry;
     }
     if (k < to) {
         one();
