@@ -26,8 +26,10 @@ benchmark::Counter realtime_multiple(double native_samples, double seconds) {
     return benchmark::Counter(seconds > 0.0 ? native_samples / seconds / OPL2_NATIVE_RATE : 0.0);
 }
 
-// Nine sustained voices with feedback, vibrato and tremolo on some of them.
-std::unique_ptr<opl2_chip> nine_voice_chip(uint32_t host_rate) {
+// Nine voices with feedback, vibrato and tremolo on some of them: sustained, or
+// decaying (a faster decay and no sustain, as plucked and struck instruments are
+// voiced), where the envelopes step every few dozen samples.
+std::unique_ptr<opl2_chip> nine_voice_chip(uint32_t host_rate, bool decaying = false) {
     auto chip = std::make_unique<opl2_chip>();
     opl2_chip* c = chip.get();
     OPL2_Reset(c, host_rate);
@@ -39,10 +41,11 @@ std::unique_ptr<opl2_chip> nine_voice_chip(uint32_t host_rate) {
         for (const uint32_t slot : {mod, mod + 3}) {
             const uint8_t off = slot_offset(slot);
             const bool carrier = slot != mod;
-            OPL2_WriteReg(c, 0x20 + off, static_cast<uint8_t>(0x20 | (ch & 1 ? 0xC0 : 0) | (carrier ? 1 : 2)));
+            const uint8_t sustained = decaying ? 0 : 0x20;
+            OPL2_WriteReg(c, 0x20 + off, static_cast<uint8_t>(sustained | (ch & 1 ? 0xC0 : 0) | (carrier ? 1 : 2)));
             OPL2_WriteReg(c, 0x40 + off, carrier ? 0x04 : 0x18);
-            OPL2_WriteReg(c, 0x60 + off, 0xF2);
-            OPL2_WriteReg(c, 0x80 + off, 0x24);
+            OPL2_WriteReg(c, 0x60 + off, decaying ? 0xF6 : 0xF2);
+            OPL2_WriteReg(c, 0x80 + off, decaying ? 0x44 : 0x24);
             OPL2_WriteReg(c, 0xE0 + off, static_cast<uint8_t>(ch % 4));
         }
         OPL2_WriteReg(c, static_cast<uint16_t>(0xC0 + ch), static_cast<uint8_t>((ch % 7) << 1));
@@ -73,8 +76,8 @@ BENCHMARK(BM_NineVoicesStreamNativeRate);
 // The game's use: one 10 ms block of 441 samples at 44100 Hz per step. While
 // the music moves, one voice is keyed off and on again at a new pitch through
 // queued writes before each block, as a sound driver does.
-void host_blocks(benchmark::State& state, bool music_moves) {
-    auto chip = nine_voice_chip(44100);
+void host_blocks(benchmark::State& state, bool music_moves, bool decaying = false) {
+    auto chip = nine_voice_chip(44100, decaying);
     std::vector<int16_t> out(441);
     int64_t blocks = 0;
     const double start = cpu_seconds();
@@ -107,6 +110,12 @@ void BM_NineVoicesPlaying(benchmark::State& state) {
     host_blocks(state, true);
 }
 BENCHMARK(BM_NineVoicesPlaying);
+
+// The same with decaying voices.
+void BM_NineVoicesDecaying(benchmark::State& state) {
+    host_blocks(state, true, true);
+}
+BENCHMARK(BM_NineVoicesDecaying);
 
 // One native sample per call through OPL2_Generate (no caller in the system uses
 // it for whole blocks).
