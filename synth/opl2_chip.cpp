@@ -1041,7 +1041,7 @@ struct opl2_run {
     // The mix of each sample. The carriers of channels 6..8 enter it one sample
     // late: sample k's terms of theirs go to entry k + 1 (the last is spare).
     int32_t mix[RUN_LENGTH + 1];
-    // Waveform phases of the heard held carriers, by lane: channels 0..5 from
+    // Waveform phases of the heard steady carriers, by lane: channels 0..5 from
     // lane 0 on, channels 6..8 from lane 6 on (see opl2_carrier_lanes).
     uint32_t wave_phase[OPL2_CHANNEL_COUNT][RUN_LENGTH];
     opl2_steady_carrier carrier[OPL2_CHANNEL_COUNT];
