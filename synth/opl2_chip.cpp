@@ -941,7 +941,7 @@ inline void opl2_envelope_clock_step(opl2_clocks& c) {
     if (c.toggle) {
         c.stepped = true;
         const uint32_t bits = c.counter & 0x1FFF;
-        c.step = bits != 0 ? static_cast<uint32_t>(__builtin_ctz(bits)) + 1 : 0;
+        c.step = bits != 0 ? static_cast<uint32_t>(std::countr_zero(bits)) + 1 : 0;
         c.low = c.counter & 3;
         if (c.counter == 0x3FFFF) {
             c.counter = 0;
@@ -1096,7 +1096,7 @@ void opl2_run_envelope_clock(opl2_run* run, opl2_clocks& c, uint32_t k, uint32_t
             run->shift_row[k + 1] = static_cast<uint8_t>(row + SHIFT_ROWS_PER_TOGGLE);
             top_step = step > top_step ? step : top_step;
             const uint32_t bits = counter & 0x1FFF;
-            step = bits != 0 ? static_cast<uint32_t>(__builtin_ctz(bits)) + 1 : 0;
+            step = bits != 0 ? static_cast<uint32_t>(std::countr_zero(bits)) + 1 : 0;
             low = counter & 3;
             if (counter == 0x3FFFF) {
                 counter = 0;
