@@ -193,17 +193,20 @@ constexpr opl2_output_table opl2_make_output_table() {
 
 constexpr opl2_output_table output_table = opl2_make_output_table();
 
-// The feedback modulation ((a + b) << (feedback - 1)) >> 8 of two outputs stays
-// within the extended rows' reach.
+// Every waveform output lies in OUTPUT_LOW..OUTPUT_HIGH, and the feedback
+// modulation ((a + b) << (feedback - 1)) >> 8 of two such outputs stays within
+// the extended rows' reach.
+constexpr int32_t OUTPUT_LOW = -4096;
+constexpr int32_t OUTPUT_HIGH = 4095;
+
 constexpr bool opl2_feedback_within_reach() {
-    int32_t low = 0;
-    int32_t high = 0;
     for (const int16_t out : output_table.entry) {
-        low = out < low ? out : low;
-        high = out > high ? out : high;
+        if (out < OUTPUT_LOW || out > OUTPUT_HIGH) {
+            return false;
+        }
     }
-    return ((2 * low * 64) >> 8) >= -static_cast<int32_t>(FEEDBACK_REACH) &&
-           ((2 * high * 64) >> 8) <= static_cast<int32_t>(FEEDBACK_REACH);
+    return ((2 * OUTPUT_LOW * 64) >> 8) >= -static_cast<int32_t>(FEEDBACK_REACH) &&
+           ((2 * OUTPUT_HIGH * 64) >> 8) <= static_cast<int32_t>(FEEDBACK_REACH);
 }
 static_assert(opl2_feedback_within_reach());
 
@@ -1057,6 +1060,14 @@ bool opl2_run_possible(const opl2_chip* chip) {
         const int16_t* carrier_input = ch.connection ? &chip->zero_word : &ch.modulator->output;
         if (ch.modulator->modulation_input != &ch.modulator->feedback_mod ||
             ch.carrier->modulation_input != carrier_input) {
+            return false;
+        }
+        // The modulators' feedback reaches into the extended rows only from
+        // outputs of the output table and a 3-bit feedback, as every record this
+        // library writes holds; any other goes sample by sample.
+        const opl2_slot* m = ch.modulator;
+        if (ch.feedback > 7 || m->output < OUTPUT_LOW || m->output > OUTPUT_HIGH || m->previous_output < OUTPUT_LOW ||
+            m->previous_output > OUTPUT_HIGH) {
             return false;
         }
     }

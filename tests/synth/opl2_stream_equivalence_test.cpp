@@ -150,4 +150,34 @@ TEST(Opl2StreamEquivalence, TimersAndCsmKeyingInsideOneCall) {
     EXPECT_NE(OPL2_ReadStatus(streamed.get()), 0x06);
 }
 
+// A record holding modulator outputs no waveform gives (a caller's damaged or
+// hand-made record) streams as it does one sample at a time, within the tables.
+TEST(Opl2StreamEquivalence, ModulatorOutputsOutsideTheWaveformsStreamTheSame) {
+    auto streamed = make_chip(44100);
+    auto stepped = make_chip(44100);
+    for (opl2_chip* chip : {streamed.get(), stepped.get()}) {
+        operator_params modulator;
+        modulator.total_level = 8;
+        operator_params carrier;
+        for (uint32_t ch = 0; ch < 3; ++ch) {
+            write_operator(chip, modulator_slot(ch), modulator);
+            write_operator(chip, carrier_slot(ch), carrier);
+            OPL2_WriteReg(chip, static_cast<uint16_t>(0xC0 + ch), 0x0E); // feedback 7
+            write_frequency(chip, ch, static_cast<uint16_t>(0x150 + 0x40 * ch), 4, true);
+        }
+        chip->slots[modulator_slot(0)].output = 32767;
+        chip->slots[modulator_slot(0)].previous_output = 32767;
+        chip->slots[modulator_slot(1)].output = -32768;
+        chip->slots[modulator_slot(2)].previous_output = 20000;
+    }
+    std::vector<int16_t> block(600);
+    OPL2_GenerateStream(streamed.get(), block.data(), static_cast<uint32_t>(block.size()));
+    for (size_t i = 0; i < block.size(); ++i) {
+        int16_t s = 0;
+        OPL2_GenerateResampled(stepped.get(), &s);
+        ASSERT_EQ(block[i], s) << "sample " << i;
+    }
+    EXPECT_EQ(first_difference(streamed.get(), stepped.get()), sizeof(opl2_chip));
+}
+
 } // namespace
