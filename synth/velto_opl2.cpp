@@ -163,9 +163,10 @@ void opl2_generate_stream(opl2_chip* chip, int16_t* buffer, uint32_t count) {
         natives[0] = static_cast<int16_t>(previous);
         natives[1] = static_cast<int16_t>(current);
         opl2_generate_natives(chip, natives + 2, needed);
+        int16_t* out = buffer + done;
         const uint32_t taken = narrow && position >= 0
-                                   ? opl2_interpolate_outputs<true>(natives, needed, buffer + done, outputs, &position, ratio)
-                                   : opl2_interpolate_outputs<false>(natives, needed, buffer + done, outputs, &position, ratio);
+                                   ? opl2_interpolate_outputs<true>(natives, needed, out, outputs, &position, ratio)
+                                   : opl2_interpolate_outputs<false>(natives, needed, out, outputs, &position, ratio);
         previous = natives[taken];
         current = natives[taken + 1];
         done += outputs;
