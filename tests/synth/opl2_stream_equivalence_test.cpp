@@ -120,6 +120,19 @@ INSTANTIATE_TEST_SUITE_P(Programs, Opl2StreamEquivalence,
                                            program_case{15, 22050, false}, program_case{16, 44100, true},
                                            program_case{17, 96000, true}, program_case{18, 4000000, false}));
 
+// One call of count samples on `streamed` gives what count calls of one sample
+// give on `stepped`, and leaves the same record.
+void expect_stream_as_steps(opl2_chip* streamed, opl2_chip* stepped, uint32_t count) {
+    std::vector<int16_t> block(count);
+    OPL2_GenerateStream(streamed, block.data(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        int16_t s = 0;
+        OPL2_GenerateResampled(stepped, &s);
+        ASSERT_EQ(block[i], s) << "sample " << i;
+    }
+    EXPECT_EQ(first_difference(streamed, stepped), sizeof(opl2_chip));
+}
+
 // Timer 1 keying CSM ends a stretch of samples in the middle of a call; the
 // sample after it keys every slot. Both timers run while voices sound.
 TEST(Opl2StreamEquivalence, TimersAndCsmKeyingInsideOneCall) {
@@ -139,14 +152,7 @@ TEST(Opl2StreamEquivalence, TimersAndCsmKeyingInsideOneCall) {
         OPL2_WriteReg(chip, 0x08, 0x80);
         OPL2_WriteReg(chip, 0x04, 0x03);
     }
-    std::vector<int16_t> block(5000);
-    OPL2_GenerateStream(streamed.get(), block.data(), static_cast<uint32_t>(block.size()));
-    for (size_t i = 0; i < block.size(); ++i) {
-        int16_t s = 0;
-        OPL2_GenerateResampled(stepped.get(), &s);
-        ASSERT_EQ(block[i], s) << "sample " << i;
-    }
-    EXPECT_EQ(first_difference(streamed.get(), stepped.get()), sizeof(opl2_chip));
+    expect_stream_as_steps(streamed.get(), stepped.get(), 5000);
     EXPECT_NE(OPL2_ReadStatus(streamed.get()), 0x06);
 }
 
@@ -170,14 +176,7 @@ TEST(Opl2StreamEquivalence, ModulatorOutputsOutsideTheWaveformsStreamTheSame) {
         chip->slots[modulator_slot(1)].output = -32768;
         chip->slots[modulator_slot(2)].previous_output = 20000;
     }
-    std::vector<int16_t> block(600);
-    OPL2_GenerateStream(streamed.get(), block.data(), static_cast<uint32_t>(block.size()));
-    for (size_t i = 0; i < block.size(); ++i) {
-        int16_t s = 0;
-        OPL2_GenerateResampled(stepped.get(), &s);
-        ASSERT_EQ(block[i], s) << "sample " << i;
-    }
-    EXPECT_EQ(first_difference(streamed.get(), stepped.get()), sizeof(opl2_chip));
+    expect_stream_as_steps(streamed.get(), stepped.get(), 600);
 }
 
 } // namespace
