@@ -1,4 +1,4 @@
-// Process exit, the DOS runtime's length-limited copy and write routines, the
+// Process exit and the exit-handler list, the DOS runtime's length-limited copy and write routines, the
 // start-up error report and the base directory of the optional port assets.
 #include "platform/dos_runtime.h"
 
@@ -9,6 +9,38 @@
 #include <cstring>
 
 int32_t sdl3_batch_mode = 0;
+exit_handler exitlistfuncs[EXIT_HANDLER_SLOTS];
+
+int dos_exit_list_add(exit_handler handler)
+{
+    int count = 0;
+    while (count < EXIT_HANDLER_LIMIT && exitlistfuncs[count] != nullptr) {
+        if (exitlistfuncs[count] == handler) return 1;
+        ++count;
+    }
+    if (count >= EXIT_HANDLER_LIMIT) return 0;
+    exitlistfuncs[count] = handler;
+    exitlistfuncs[count + 1] = nullptr;
+    return 1;
+}
+
+void call_exitlist()
+{
+    for (int slot = EXIT_HANDLER_SLOTS - 1; slot >= 0; --slot) {
+        if (exitlistfuncs[slot] != nullptr) exitlistfuncs[slot]();
+    }
+}
+
+void call_exitlist2()
+{
+    call_exitlist();
+    dos_process_exit(0);
+}
+
+void dos_exit_list_reset()
+{
+    for (auto& slot : exitlistfuncs) slot = nullptr;
+}
 
 void dos_process_exit(int32_t code)
 {

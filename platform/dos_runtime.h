@@ -1,11 +1,30 @@
-// Process exit, byte-count-limited copies and writes of the DOS runtime, the
-// start-up error report, the batch-mode flag and the port's asset base path.
-// Also the fixed answers of DOS services that have nothing to do here.
+// Process exit and the exit-handler list, byte-count-limited copies and writes
+// of the DOS runtime, the start-up error report, the batch-mode flag and the
+// port's asset base path. Also the fixed answers of DOS services that have
+// nothing to do here.
 #pragma once
 
 #include <cstdint>
 
 extern int32_t sdl3_batch_mode;
+
+// The game's exit handlers: slots 0..9 in the order of registration, packed
+// from slot 0; the slot after the last handler is always empty.
+using exit_handler = void (*)();
+constexpr int EXIT_HANDLER_SLOTS = 11;
+constexpr int EXIT_HANDLER_LIMIT = 10;
+extern exit_handler exitlistfuncs[EXIT_HANDLER_SLOTS];
+
+// Stores a handler in the first empty slot and empties the slot after it;
+// nothing when it is already there. 1, or 0 when all ten slots are taken
+// (add_exit_handler makes that fatal).
+int dos_exit_list_add(exit_handler handler);
+// Runs the exit handlers newest first and returns.
+void call_exitlist();
+// Runs the exit handlers newest first, then ends the process with status 0.
+[[noreturn]] void call_exitlist2();
+// Empties the exit list (program start).
+void dos_exit_list_reset();
 
 [[noreturn]] void dos_process_exit(int32_t code);
 [[noreturn]] void headless_exit(int32_t code);

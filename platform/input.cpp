@@ -12,10 +12,9 @@
 
 #include "platform/clock.h"
 #include "platform/dos_runtime.h"
-#include "platform/timer.h"
+#include "platform/platform_hooks.h"
+#include "platform/timer_interrupt.h"
 #include "platform/video.h"
-#include "runtime/fatal.h"
-#include "runtime/hooks.h"
 
 sdl3_input_state sdl3_input;
 
@@ -391,7 +390,7 @@ void input_key_event(uint32_t host_scancode, uint16_t modifiers, bool down, bool
         return;
     }
     if (s == SDL_SCANCODE_F10 && m.shift && !m.ctrl && !m.alt && !m.gui && fresh) {
-        if (runtime_hooks.music_toggle()) {
+        if (platform_hooks.music_toggle()) {
             sdl3_input.consumed_keys[s] = 1;
             return;
         }
@@ -415,7 +414,7 @@ void sdl3_platform_pump()
     }
     if (sdl3_input.pumping) return;
     sdl3_input.pumping = true;
-    runtime_hooks.input_script_step();
+    platform_hooks.input_script_step();
     const uint64_t now = clock_milliseconds();
     const bool events_ready = SDL_WasInit(SDL_INIT_EVENTS) != 0;
     if (events_ready && (now != sdl3_input.last_event_poll || SDL_HasEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST))) {
@@ -457,7 +456,7 @@ uint16_t kb_call_readchar_callback() { return kb_read_char(); }
 uint16_t dos_kb_get_char()
 {
     sdl3_platform_pump();
-    return runtime_hooks.parse_key(key_ring_take());
+    return platform_hooks.parse_key(key_ring_take());
 }
 
 uint16_t kb_checking()
@@ -648,9 +647,9 @@ void sdl3_input_shutdown()
 void sdl3_platform_shutdown()
 {
     dos_timer_shutdown();
-    runtime_hooks.audio_shutdown();
+    platform_hooks.audio_shutdown();
     sdl3_input_shutdown();
     sdl3_video_shutdown();
-    runtime_hooks.hires_shutdown();
+    platform_hooks.hires_shutdown();
     SDL_Quit();
 }

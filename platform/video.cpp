@@ -14,7 +14,7 @@
 #include "platform/dos_memory.h"
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
-#include "runtime/hooks.h"
+#include "platform/platform_hooks.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -79,9 +79,9 @@ void picture_size(int32_t* width, int32_t* height)
 {
     *width = VGA_WIDTH;
     *height = VGA_HEIGHT;
-    if (runtime_hooks.hires_copy_framebuffer_argb && runtime_hooks.hires_enabled()) {
-        *width = runtime_hooks.hires_render_width();
-        *height = runtime_hooks.hires_render_height();
+    if (platform_hooks.hires_enabled()) {
+        *width = platform_hooks.hires_render_width();
+        *height = platform_hooks.hires_render_height();
     }
 }
 
@@ -103,11 +103,7 @@ void page_prepare(presentation_page& page, int32_t width, int32_t height)
 void page_fill(presentation_page& page)
 {
     const uint8_t* vga = video_vga_page();
-    if (runtime_hooks.hires_copy_framebuffer_argb) {
-        runtime_hooks.hires_copy_framebuffer_argb(vga, sdl3_video.palette_pixels, page.pixels, page.width * 4);
-        return;
-    }
-    for (int i = 0; i < VGA_PIXELS; i++) page.pixels[i] = sdl3_video.palette_pixels[vga[i]];
+    platform_hooks.hires_copy_framebuffer_argb(vga, sdl3_video.palette_pixels, page.pixels, page.width * 4);
 }
 
 void texture_upload(const presentation_page& page)
@@ -162,14 +158,14 @@ void present_new_frame()
     if (sdl3_video.measured_frame) {
         const uint64_t now = clock_nanoseconds();
         const uint64_t spent = now > sdl3_video.render_frame_started ? now - sdl3_video.render_frame_started : 0;
-        runtime_hooks.frame_render_timing_record(spent);
-        if (sdl3_video.adaptive_frame) runtime_hooks.frame_adaptive_record(spent);
+        platform_hooks.frame_render_timing_record(spent);
+        if (sdl3_video.adaptive_frame) platform_hooks.frame_adaptive_record(spent);
         sdl3_video.measured_frame = false;
         sdl3_video.adaptive_frame = false;
     }
     render_present();
     std::memcpy(sdl3_video.previous_pixels, video_vga_page(), VGA_PIXELS);
-    sdl3_video.previous_generation = runtime_hooks.hires_generation();
+    sdl3_video.previous_generation = platform_hooks.hires_generation();
     sdl3_video.palette_changed = false;
     sdl3_video.last_present = clock_milliseconds();
 }
@@ -184,7 +180,7 @@ void exclude_from_measured_frame(uint64_t started_ns)
 
 void clear_vga()
 {
-    runtime_hooks.hires_forget(video_vga_page());
+    platform_hooks.hires_forget(video_vga_page());
     std::memset(video_vga_page(), 0, VGA_PIXELS);
 }
 
@@ -318,7 +314,7 @@ void sdl3_video_refresh()
     const uint64_t now = clock_milliseconds();
     if (now >= sdl3_video.last_present && now - sdl3_video.last_present < VIDEO_REFRESH_INTERVAL_MS) return;
     const bool changed = sdl3_video.palette_changed ||
-                         runtime_hooks.hires_generation() != sdl3_video.previous_generation ||
+                         platform_hooks.hires_generation() != sdl3_video.previous_generation ||
                          std::memcmp(video_vga_page(), sdl3_video.previous_pixels, VGA_PIXELS) != 0;
     if (changed) present_new_frame();
     sdl3_video.last_present = now;
@@ -336,8 +332,8 @@ void sdl3_video_redraw()
 
 void sdl3_video_begin_frame()
 {
-    const int scale = runtime_hooks.frame_adaptive_preset() != 0 ? runtime_hooks.frame_adaptive_render_scale() : 4;
-    runtime_hooks.hires_set_render_scale(scale);
+    const int scale = platform_hooks.frame_adaptive_preset() != 0 ? platform_hooks.frame_adaptive_render_scale() : 4;
+    platform_hooks.hires_set_render_scale(scale);
     sdl3_video.drawing_frame = true;
     sdl3_video.measured_frame = true;
     sdl3_video.adaptive_frame = false;
@@ -348,7 +344,7 @@ void sdl3_video_begin_track_frame(int adaptive)
 {
     sdl3_video.drawing_frame = true;
     sdl3_video.measured_frame = true;
-    sdl3_video.adaptive_frame = adaptive != 0 && runtime_hooks.frame_adaptive_preset() == 0;
+    sdl3_video.adaptive_frame = adaptive != 0 && platform_hooks.frame_adaptive_preset() == 0;
     sdl3_video.render_frame_started = clock_nanoseconds();
 }
 
@@ -466,5 +462,5 @@ void sdl3_video_shutdown()
     sdl3_video.measured_frame = false;
     sdl3_video.adaptive_frame = false;
     sdl3_video.render_frame_started = 0;
-    runtime_hooks.frame_render_timing_reset();
+    platform_hooks.frame_render_timing_reset();
 }

@@ -4,12 +4,9 @@
 
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
-#include "runtime/hooks.h"
 #include "runtime/legacy_int.h"
+#include "runtime/runtime_hooks.h"
 
-#include <cstring>
-
-exit_handler exitlistfuncs[EXIT_HANDLER_SLOTS];
 
 namespace {
 
@@ -160,13 +157,6 @@ void run_format(format_sink& sink, const char* format, va_list args)
     }
 }
 
-void run_exit_handlers()
-{
-    for (int slot = EXIT_HANDLER_SLOTS - 1; slot >= 0; --slot) {
-        if (exitlistfuncs[slot] != nullptr) exitlistfuncs[slot]();
-    }
-}
-
 } // namespace
 
 void fatal_vprintf(const char* format, va_list args)
@@ -191,26 +181,28 @@ void fatal_error(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    if (runtime_hooks.fatal_error_v != nullptr) {
-        runtime_hooks.fatal_error_v(format, args);
-        dos_process_exit(1);
-    }
+    runtime_hooks.fatal_error_v(format, args);
+    va_end(args);
+    // The hook must not return; if it does, the program still ends here.
+    dos_process_exit(1);
+}
+
+void fatal_error_game_v(const char* format, va_list args)
+{
     if (fatal_in_progress) {
-        // A fatal error raised by an exit handler (or by the key wait) while the
-        // first one is being handled: say it once and end, instead of running
-        // the handlers again without end.
+        // Mend: a fatal error raised by an exit handler (or by the key wait)
+        // while the first one is being handled says its message once and ends,
+        // instead of running the handlers again without end.
         fatal_vprintf(format, args);
-        va_end(args);
         dos_process_exit(1);
     }
     fatal_in_progress = true;
     va_list again;
     va_copy(again, args);
-    if (runtime_hooks.select_screen != nullptr) runtime_hooks.select_screen();
+    runtime_hooks.select_screen();
     fatal_vprintf(format, args);
-    va_end(args);
     if (!sdl3_batch_mode) flush_stdin();
-    run_exit_handlers();
+    call_exitlist();
     fatal_vprintf(format, again);
     va_end(again);
     dos_process_exit(1);
@@ -218,26 +210,11 @@ void fatal_error(const char* format, ...)
 
 void add_exit_handler(exit_handler handler)
 {
-    int count = 0;
-    while (count < EXIT_HANDLER_LIMIT && exitlistfuncs[count] != nullptr) {
-        if (exitlistfuncs[count] == handler) return;
-        ++count;
-    }
-    if (count >= EXIT_HANDLER_LIMIT) fatal_error("EXIT LIST OVERFLOW\r\n");
-    exitlistfuncs[count] = handler;
-    exitlistfuncs[count + 1] = nullptr;
-}
-
-void call_exitlist() { run_exit_handlers(); }
-
-void call_exitlist2()
-{
-    run_exit_handlers();
-    dos_process_exit(0);
+    if (!dos_exit_list_add(handler)) fatal_error("EXIT LIST OVERFLOW\r\n");
 }
 
 void fatal_reset()
 {
-    std::memset(exitlistfuncs, 0, sizeof(exitlistfuncs));
+    dos_exit_list_reset();
     fatal_in_progress = false;
 }

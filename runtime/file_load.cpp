@@ -1,6 +1,6 @@
 // Whole-file loading and saving over the DOS-style file layer: paths, listings,
 // sizes, reads into buffers and chunks, safe saves, resources by type code with
-// the disk-error retry, the data-version check and replay files.
+// the disk-error retry and the data-version check.
 #include "runtime/file_load.h"
 
 #include <cstdio>
@@ -9,18 +9,14 @@
 #include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
 #include "runtime/fatal.h"
-#include "runtime/hooks.h"
 #include "runtime/mmgr.h"
 #include "runtime/packed_file.h"
-#include "simulation/game_state.h"
-#include "simulation/replay_header.h"
 #include "runtime/resource_file.h"
-#include "simulation/track_setup.h"
+#include "runtime/runtime_hooks.h"
 
 file_find_buffer g_find;
 char g_path_buf[FILE_PATH_BUF_CHARS];
 uint8_t g_is_busy;
-char replay_filename[REPLAY_FILENAME_CHARS];
 uint8_t* voicefileptr;
 uint8_t* songfileptr;
 uint8_t is_audioloaded;
@@ -47,7 +43,6 @@ bool append(char* out, int out_size, int& used, const char* text)
     return true;
 }
 
-[[noreturn]] void fatal_read(const char* path) { fatal_error(runtime_hooks.file_read_error_format, path); }
 
 bool file_exists(const char* path)
 {
@@ -75,22 +70,24 @@ dos_file_handle open_measured(const char* path, int32_t& size)
     return handle;
 }
 
-// Writes the bytes to a temporary file next to the target, then renames it over
-// the target. Any failed write, close or rename removes only the temporary file.
-bool save_file(const char* path, const uint8_t* data, int32_t length)
+} // namespace
+
+void file_fatal_read(const char* path) { fatal_error(runtime_hooks.file_read_error_format, path); }
+
+int file_save_safely(const char* path, const uint8_t* data, int32_t length)
 {
-    if (path == nullptr || length < 0 || (data == nullptr && length > 0)) return false;
+    if (path == nullptr || length < 0 || (data == nullptr && length > 0)) return 0;
     char temp[DOS_PATH_MAX + 1];
     bool named = false;
     for (int n = 0; n < SAVE_TEMP_CANDIDATES && !named; ++n) {
         const int written = std::snprintf(temp, sizeof temp, "%s.$$%d", path, n);
-        if (written < 0 || written >= static_cast<int>(sizeof temp)) return false;
+        if (written < 0 || written >= static_cast<int>(sizeof temp)) return 0;
         named = !file_exists(temp) || n == SAVE_TEMP_CANDIDATES - 1;
     }
     const dos_file_handle handle = dos_file_open(temp, 1);
     if (handle == 0) {
         dos_file_error();
-        return false;
+        return 0;
     }
     bool ok = true;
     uint32_t done = 0;
@@ -106,17 +103,17 @@ bool save_file(const char* path, const uint8_t* data, int32_t length)
     if (ok && dos_file_rename(temp, path) != 0) ok = false;
     if (!ok) dos_file_remove(temp);
     dos_file_error();
-    return ok;
+    return ok ? 1 : 0;
 }
+
+namespace {
 
 void resource_load_failed(const char* name)
 {
     char line[DOS_PATH_MAX + 64];
     const int length = std::snprintf(line, sizeof line, CANNOT_LOAD_FORMAT, name);
     if (length > 0) dos_write_stderr(line, static_cast<uint16_t>(length < static_cast<int>(sizeof line) ? length : sizeof line - 1));
-    // Without a dialog nobody can fix the disk: end like a failed read.
-    if (runtime_hooks.show_disk_error_dialog == nullptr) fatal_read(name);
-    runtime_hooks.show_disk_error_dialog();
+    runtime_hooks.show_disk_error_dialog(name);
 }
 
 // A loaded resource file is trusted only when its header fits its chunk.
@@ -165,7 +162,7 @@ uint8_t* load_with_retry(uint8_t* (*attempt)(const char*, uint32_t), const char*
     for (;;) {
         uint8_t* chunk = attempt(name, tail);
         if (chunk != nullptr) return chunk;
-        if (runtime_hooks.resource_load_no_retry != 0) fatal_read(name);
+        if (runtime_hooks.resource_load_no_retry != 0) file_fatal_read(name);
         resource_load_failed(name);
     }
 }
@@ -272,7 +269,7 @@ uint32_t file_paras(const char* path, int flag)
 {
     const int32_t size = file_size_of(path);
     if (size < 0) {
-        if (flag != 0) fatal_read(path);
+        if (flag != 0) file_fatal_read(path);
         return 0;
     }
     return file_size_paragraphs(static_cast<uint32_t>(size));
@@ -326,7 +323,7 @@ int32_t file_game_resource_size(const char* path, int packed)
 uint8_t* file_read(const char* path, uint8_t* buffer, uint32_t capacity, int flag)
 {
     if (file_read_into(path, buffer, capacity) >= 0) return buffer;
-    if (flag != 0) fatal_read(path);
+    if (flag != 0) file_fatal_read(path);
     return nullptr;
 }
 
@@ -335,7 +332,7 @@ uint8_t* file_read_nofatal(const char* path, uint8_t* buffer, uint32_t capacity)
 
 int file_write(const char* path, const uint8_t* data, int32_t length, int flag)
 {
-    if (save_file(path, data, length)) return 0;
+    if (file_save_safely(path, data, length)) return 0;
     if (flag != 0) return 1;
     fatal_error(runtime_hooks.file_write_error_format, path);
 }
@@ -352,13 +349,13 @@ uint8_t* file_load_binary(const char* path, int flag)
     const uint32_t paragraphs = size < 0 ? 0 : file_size_paragraphs(static_cast<uint32_t>(size));
     // A file beyond 16-bit paragraphs cannot become a chunk: a file error.
     if (size < 0 || paragraphs > 0xFFFF) {
-        if (flag != 0) fatal_read(path);
+        if (flag != 0) file_fatal_read(path);
         return nullptr;
     }
     uint8_t* chunk = mmgr_alloc_pages(path, static_cast<uint16_t>(paragraphs));
     if (file_read_into(path, chunk, paragraphs * MMGR_PARAGRAPH_BYTES) < 0) {
         mmgr_release(chunk);
-        if (flag != 0) fatal_read(path);
+        if (flag != 0) file_fatal_read(path);
         return nullptr;
     }
     return chunk;
@@ -382,7 +379,7 @@ uint8_t* file_try_load_resource(int type, const char* path)
     case RESOURCE_TYPE_VOICE:
     case RESOURCE_TYPE_SFX:
     case RESOURCE_TYPE_SHAPE2D_ALT:
-        return runtime_hooks.resource_type_loaders[type] != nullptr ? runtime_hooks.resource_type_loaders[type](path) : nullptr;
+        return runtime_hooks.resource_type_loaders[type](path);
     default: return nullptr;
     }
 }
@@ -393,7 +390,7 @@ uint8_t* file_load_resource(int type, const char* path)
     if (runtime_hooks.resource_load_no_retry != 0) {
         if (type != RESOURCE_TYPE_RAW && type != RESOURCE_TYPE_OPTIONAL) return nullptr;
         uint8_t* chunk = file_load_binary(path, 0);
-        if (chunk == nullptr && type == RESOURCE_TYPE_RAW) fatal_read(path);
+        if (chunk == nullptr && type == RESOURCE_TYPE_RAW) file_fatal_read(path);
         return chunk;
     }
     for (;;) {
@@ -411,8 +408,7 @@ uint8_t* file_prepare_audiores(const char* song_path, const char* voice_path, co
 {
     voicefileptr = file_load_resource(RESOURCE_TYPE_VOICE, voice_path);
     songfileptr = file_load_resource(RESOURCE_TYPE_SONG, song_path);
-    uint8_t* header = nullptr;
-    if (runtime_hooks.init_audio_resources != nullptr) header = runtime_hooks.init_audio_resources(songfileptr, voicefileptr, name);
+    uint8_t* header = runtime_hooks.init_audio_resources(songfileptr, voicefileptr, name);
     is_audioloaded = 1;
     return header;
 }
@@ -420,7 +416,7 @@ uint8_t* file_prepare_audiores(const char* song_path, const char* voice_path, co
 void file_load_audiores(const char* song_path, const char* voice_path, const char* name)
 {
     uint8_t* header = file_prepare_audiores(song_path, voice_path, name);
-    if (runtime_hooks.load_audio_finalize != nullptr) runtime_hooks.load_audio_finalize(header);
+    runtime_hooks.load_audio_finalize(header);
 }
 
 uint8_t* unload_resource(uint8_t* chunk) { return mmgr_free(chunk); }
@@ -444,46 +440,4 @@ int file_game_version_matches()
     const int matches = resource_text_equals(data, length, GAME_VERSION_ID, GAME_VERSION_TEXT);
     mmgr_release(data);
     return matches;
-}
-
-void replay_filename_from_path(const char* path)
-{
-    const char* start = mmgr_path_to_name(path);
-    const char* last_dot = std::strrchr(start, '.');
-    size_t length = last_dot != nullptr ? static_cast<size_t>(last_dot - start) : std::strlen(start);
-    if (length > REPLAY_FILENAME_CHARS - 1) length = REPLAY_FILENAME_CHARS - 1;
-    std::memcpy(replay_filename, start, length);
-    replay_filename[length] = '\0';
-}
-
-int file_load_replay(const char* directory, const char* name)
-{
-    if (file_build_path(directory, name, ".rpl", g_path_buf, FILE_PATH_BUF_CHARS) == 0) fatal_read(name);
-    g_is_busy = 1;
-    if (replay_header_buffer == nullptr) fatal_read(g_path_buf);
-    const int32_t size = file_read_into(g_path_buf, replay_header_buffer, static_cast<uint32_t>(REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS));
-    // Mend: a replay whose header does not describe a race this program can
-    // run (shorter than its header and track, longer than the 12000-tick
-    // window or than the file, bad rate, opponent, transmission, car id or
-    // track name; terrain codes above 18, fillers pointing off the grid) is
-    // refused with the file error before it reaches the race.
-    if (size < 0 || replay_header_check(replay_header_buffer, size) != nullptr ||
-        track_map_check(replay_header_buffer + GAME_CONFIG_SIZE) != nullptr)
-        fatal_read(g_path_buf);
-    replay_gameinfo_decode(&gameconfig, replay_header_buffer);
-    replay_filename_from_path(g_path_buf);
-    g_is_busy = 0;
-    return 0;
-}
-
-int file_write_replay(const char* path)
-{
-    if (replay_header_buffer == nullptr) return 1;
-    const uint16_t length = replay_gameinfo_encode(replay_header_buffer, &gameconfig);
-    g_is_busy = 1;
-    bool ok = length <= REPLAY_MAX_TICKS;
-    if (ok) ok = save_file(path, replay_header_buffer, static_cast<int32_t>(REPLAY_FILE_OVERHEAD + length));
-    if (ok) replay_filename_from_path(path);
-    g_is_busy = 0;
-    return ok ? 0 : 1;
 }

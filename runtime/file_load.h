@@ -1,6 +1,6 @@
 // Whole-file loading and saving: bounded path building and listings, reads into
 // buffers and named chunks, safe saves (temporary file, checked writes, rename),
-// resources by type code with retry, the data-version check and replay files.
+// resources by type code with retry and the data-version check.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@ constexpr int FILE_FIND_PATH_CHARS = 128;
 constexpr int FILE_FIND_NAME_CHARS = 12;
 constexpr int FILE_COMBINE_PATH_CHARS = 88;
 constexpr int FILE_PATH_BUF_CHARS = 96;
-constexpr int REPLAY_FILENAME_CHARS = 128;
 constexpr int32_t GAME_RESOURCE_MIN_BYTES = 6;
 constexpr int32_t GAME_RESOURCE_MAX_BYTES = 524208;
 
@@ -36,7 +35,6 @@ struct file_find_buffer {
 extern file_find_buffer g_find;
 extern char g_path_buf[FILE_PATH_BUF_CHARS];
 extern uint8_t g_is_busy;
-extern char replay_filename[REPLAY_FILENAME_CHARS];
 extern uint8_t* voicefileptr;
 extern uint8_t* songfileptr;
 extern uint8_t is_audioloaded;
@@ -71,9 +69,17 @@ uint8_t* file_read(const char* path, uint8_t* buffer, uint32_t capacity, int fla
 uint8_t* file_read_fatal(const char* path, uint8_t* buffer, uint32_t capacity);
 uint8_t* file_read_nofatal(const char* path, uint8_t* buffer, uint32_t capacity);
 
-// Saves replace the file only once the whole new contents are on disk; a
-// failure leaves the old file as it was. file_write: 0 written; on failure 1
-// when flag is nonzero, else the fatal file-write error.
+// Ends the program with the file-read error for path.
+[[noreturn]] void file_fatal_read(const char* path);
+
+// The safe save: writes the bytes to a temporary file next to the target in
+// pieces of at most 16,384 bytes, checks every write and the close, then
+// renames it over the target. 1 saved; 0 on any failure, which removes only
+// the temporary file and leaves the old file as it was.
+int file_save_safely(const char* path, const uint8_t* data, int32_t length);
+
+// Saves through file_save_safely. file_write: 0 written; on failure 1 when
+// flag is nonzero, else the fatal file-write error.
 int file_write(const char* path, const uint8_t* data, int32_t length, int flag);
 int file_write_fatal(const char* path, const uint8_t* data, int32_t length);
 int file_write_nofatal(const char* path, const uint8_t* data, int32_t length);
@@ -101,8 +107,3 @@ uint8_t* unload_resource(uint8_t* chunk);
 
 // 1 when the game data is the expected release.
 int file_game_version_matches();
-
-// Replay files.
-void replay_filename_from_path(const char* path);
-int file_load_replay(const char* directory, const char* name);
-int file_write_replay(const char* path);

@@ -7,8 +7,8 @@
 
 #include "platform/dos_memory.h"
 #include "runtime/fatal.h"
-#include "runtime/hooks.h"
 #include "runtime/legacy_int.h"
+#include "runtime/runtime_hooks.h"
 
 mmgr_chunk resources[MMGR_SLOT_COUNT];
 uint16_t mmgr_last_live_chunk;
@@ -39,7 +39,7 @@ uint8_t* segment_pointer(uint32_t segment) { return memory + segment * MMGR_PARA
 
 void forget_range(uint32_t segment, uint32_t paragraphs)
 {
-    if (runtime_hooks.hires_forget_range == nullptr || paragraphs == 0) return;
+    if (paragraphs == 0) return;
     if (segment >= IMAGE_PARAGRAPHS) return;
     if (paragraphs > IMAGE_PARAGRAPHS - segment) paragraphs = IMAGE_PARAGRAPHS - segment;
     runtime_hooks.hires_forget_range(segment_pointer(segment), paragraphs * MMGR_PARAGRAPH_BYTES);

@@ -10,8 +10,8 @@
 #include "platform/le_access.h"
 #include "runtime/fatal.h"
 #include "runtime/file_load.h"
-#include "runtime/hooks.h"
 #include "runtime/mmgr.h"
+#include "runtime/runtime_hooks.h"
 
 namespace {
 

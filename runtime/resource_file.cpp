@@ -8,9 +8,9 @@
 #include "platform/dos_memory.h"
 #include "platform/le_access.h"
 #include "runtime/fatal.h"
-#include "runtime/hooks.h"
 #include "runtime/legacy_int.h"
 #include "runtime/mmgr.h"
+#include "runtime/runtime_hooks.h"
 
 char textresprefix = 'e';
 

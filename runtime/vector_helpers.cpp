@@ -4,14 +4,6 @@
 
 #include "runtime/legacy_int.h"
 #include "runtime/projection_state.h"
-#include "simulation/car_motion_state.h"
-#include "simulation/ground_query_state.h"
-#include "simulation/track_planes.h"
-
-matrix3 wheel_heading_rotation;
-uint16_t cached_wheel_heading = HEADING_CACHE_EMPTY;
-matrix3 plane_heading_rotation;
-uint16_t cached_plane_heading = HEADING_CACHE_EMPTY;
 
 uint8_t vector_saved_z_high;
 uint8_t vector_saved_z_low;
@@ -97,66 +89,4 @@ int32_t vec_normalInnerProduct(int16_t a, int16_t b, int16_t c, const vector3* p
     const int32_t sum = as_i32(static_cast<int64_t>(point->x) * a + static_cast<int64_t>(point->y) * b +
                                static_cast<int64_t>(point->z) * c);
     return legacy_s32_div_or_zero(sum, 8192);
-}
-
-int16_t plane_signed_distance(int16_t index, int16_t x, int16_t y, int16_t z)
-{
-    // An index outside the table is taken as the flat ground instead of
-    // reading outside it.
-    const bool in_table = index >= 0 && index < TRACK_PLANE_COUNT;
-    const track_plane* plane = index == planindex ? current_planptr : &planptr[in_table ? index : 0];
-    const int16_t d = as_i16(y - terrainHeight - plane->origin_y);
-    if (!in_table || index < TRACK_FLAT_PLANE_COUNT) return d;
-    const int32_t dx = as_i16(x - elem_xCenter - plane->origin_x);
-    const int32_t dz = as_i16(z - elem_zCenter - plane->origin_z);
-    const int32_t sum = as_i32(static_cast<int64_t>(plane->normal_x) * dx + static_cast<int64_t>(plane->normal_y) * d +
-                               static_cast<int64_t>(plane->normal_z) * dz);
-    return as_i16(legacy_s32_div_or_zero(sum, 8192));
-}
-
-// R(a): the rotation about y by -a, rebuilt only when a differs from the cache.
-static const matrix3* heading_rotation(matrix3* cache, uint16_t* cached_angle, uint16_t angle)
-{
-    if (angle != *cached_angle) {
-        mat_rot_y(cache, as_u16(-static_cast<int32_t>(angle)));
-        *cached_angle = angle;
-    }
-    return cache;
-}
-
-void transform_wheel_travel_to_world()
-{
-    const vector3 forward = wheel_forward_travel;
-    const uint16_t offset = wheel_heading_offset;
-    const int16_t p = planindex_copy;
-
-    // -1 means no plane; any other index outside the table is treated the same
-    // way instead of reading outside it.
-    if (p < 0 || p >= TRACK_PLANE_COUNT) {
-        if (offset == 0) {
-            mat_mul_vector(&forward, &car_to_world_rotation, &wheel_world_travel);
-            return;
-        }
-        vector3 turned;
-        mat_mul_vector(&forward, heading_rotation(&wheel_heading_rotation, &cached_wheel_heading, offset), &turned);
-        mat_mul_vector(&turned, &car_to_world_rotation, &wheel_world_travel);
-        return;
-    }
-
-    const track_plane* plane = &planptr[p];
-    int16_t heading;
-    if (car_initial_pitch == plane->plane_pitch && car_initial_roll == plane->plane_roll) {
-        heading = car_initial_yaw;
-    } else {
-        vector3 in_world, u;
-        matrix3 to_plane;
-        mat_mul_vector(&forward, &car_to_world_rotation, &in_world);
-        mat_invert(&plane->rotation, &to_plane);
-        mat_mul_vector(&in_world, &to_plane, &u);
-        heading = polarAngle(as_i16(-static_cast<int32_t>(u.x)), u.z);
-    }
-    const uint16_t a = as_u16(heading + offset);
-    vector3 t = forward;
-    if (a != 0) mat_mul_vector(&forward, heading_rotation(&plane_heading_rotation, &cached_plane_heading, a), &t);
-    mat_mul_vector(&t, &plane->rotation, &wheel_world_travel);
 }

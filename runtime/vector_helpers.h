@@ -1,6 +1,6 @@
-// 16-bit vector helpers shared by the classic renderer and the simulation:
-// perspective projection, interpolation at a depth, view-direction sectors,
-// height above a track plane, and wheel travel turned into world axes.
+// 16-bit vector helpers shared by the renderers and the simulation: perspective
+// projection, interpolation at a depth, view-direction sectors and the normal
+// inner product. Pure math: they read no simulation state.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +11,6 @@
 constexpr int16_t PROJECTION_BEHIND_EYE = -32768;
 // Screen coordinate given for a point far outside the view.
 constexpr int16_t PROJECTION_SATURATED = 32000;
-// Heading caches start here, so the first use always builds the matrix.
-constexpr uint16_t HEADING_CACHE_EMPTY = 9999;
-
-// Heading rotations kept between calls of transform_wheel_travel_to_world.
-extern matrix3 wheel_heading_rotation;
-extern uint16_t cached_wheel_heading;
-extern matrix3 plane_heading_rotation;
-extern uint16_t cached_plane_heading;
-
 // A saved depth: high byte and low byte.
 extern uint8_t vector_saved_z_high;
 extern uint8_t vector_saved_z_low;
@@ -32,7 +23,3 @@ void vector_interpolate_at_saved_z(const vector3* a, const vector3* b, vector3* 
 // One of 32 view-direction sectors: 0..29 around, 30 below, 31 above.
 uint16_t vector_direction_sector(const vector3* v);
 int32_t vec_normalInnerProduct(int16_t a, int16_t b, int16_t c, const vector3* point);
-// Height of (x, y, z) above the track plane index.
-int16_t plane_signed_distance(int16_t index, int16_t x, int16_t y, int16_t z);
-// wheel_world_travel from wheel_forward_travel, wheel_heading_offset and planindex_copy.
-void transform_wheel_travel_to_world();

@@ -4,7 +4,6 @@
 #include "simulation/car_motion.h"
 
 #include "runtime/fixed_math.h"
-#include "runtime/hooks.h"
 #include "runtime/legacy_int.h"
 #include "runtime/vector_helpers.h"
 #include "simulation/car_data.h"
@@ -17,6 +16,7 @@
 #include "simulation/ground_query.h"
 #include "simulation/owoot_rule.h"
 #include "simulation/player_tick.h"
+#include "simulation/simulation_hooks.h"
 #include "simulation/track_setup.h"
 
 namespace {
@@ -673,8 +673,8 @@ void update_player_state(car_state* car, const car_spec* spec, car_state* other_
     car->rear_contact = as_u8(car->wheel_surface[2] + car->wheel_surface[3]);
 
     // 15. Sound events.
-    if (state.race_mode != 2 && is_in_replay == 0 && runtime_hooks.audio_play_car_events != nullptr)
-        runtime_hooks.audio_play_car_events(car->event_flags, mc.k);
+    if (state.race_mode != 2 && is_in_replay == 0)
+        simulation_hooks.audio_play_car_events(car->event_flags, mc.k);
 
     if (state.race_mode != 2) {
         // 16. Body points.

@@ -1,6 +1,6 @@
 // Globals of the car motion step that other modules read: the car's angles and
 // rotation at the start of the step, and the wheel-travel input and output of
-// transform_wheel_travel_to_world.
+// transform_wheel_travel_to_world, which turns a wheel's travel into world axes.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,18 @@ extern vector3 wheel_forward_travel;  // in the car or plane frame
 extern vector3 wheel_world_travel;    // out, world axes
 extern uint16_t wheel_heading_offset; // angle
 extern int16_t planindex_copy;        // plane the wheel travels on, -1 none
+
+// Heading caches start here, so the first use always builds the matrix.
+constexpr uint16_t HEADING_CACHE_EMPTY = 9999;
+// Heading rotations kept between calls of transform_wheel_travel_to_world.
+extern matrix3 wheel_heading_rotation;
+extern uint16_t cached_wheel_heading;
+extern matrix3 plane_heading_rotation;
+extern uint16_t cached_plane_heading;
+
+// wheel_world_travel from wheel_forward_travel, wheel_heading_offset and
+// planindex_copy (along that track plane, or the car's own axes without one).
+void transform_wheel_travel_to_world();
 
 // The car's position (1/64 unit) and angles while the step computes them.
 extern int32_t car_working_x;

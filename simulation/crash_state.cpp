@@ -4,10 +4,10 @@
 
 #include "platform/le_access.h"
 #include "runtime/fixed_math.h"
-#include "runtime/hooks.h"
 #include "runtime/legacy_int.h"
 #include "runtime/random.h"
 #include "simulation/game_state.h"
+#include "simulation/simulation_hooks.h"
 
 int32_t gState_travDist;
 uint16_t gState_frame;
@@ -56,8 +56,8 @@ void set_vertical_speed(int slot, int16_t v)
 
 void play_crash_sound(int16_t car)
 {
-    if (is_in_replay != 0 || runtime_hooks.crash_sound == nullptr) return;
-    runtime_hooks.crash_sound(car);
+    if (is_in_replay != 0) return;
+    simulation_hooks.crash_sound(car);
 }
 
 void copy_result_mirror()
@@ -134,7 +134,7 @@ void update_crash_state(int16_t type, int16_t car)
         state.oEndFrame = state.frame;
     }
 
-    if ((replay_recording_flags & RECORDING_VIEWING_FINISHED) == 0 && runtime_hooks.result_mirror_off == 0)
+    if ((replay_recording_flags & RECORDING_VIEWING_FINISHED) == 0 && simulation_hooks.result_mirror_off == 0)
         copy_result_mirror();
 }
 

@@ -5,7 +5,6 @@
 
 #include "platform/le_access.h"
 #include "runtime/fixed_math.h"
-#include "runtime/hooks.h"
 #include "runtime/legacy_int.h"
 #include "runtime/random.h"
 #include "simulation/crash_state.h"
@@ -13,6 +12,7 @@
 #include "simulation/game_state.h"
 #include "simulation/opponent_driving.h"
 #include "simulation/player_tick.h"
+#include "simulation/simulation_hooks.h"
 #include "simulation/track_setup.h"
 
 int16_t game_replay_mode;
@@ -48,7 +48,7 @@ uint8_t tick_input(uint16_t tick)
 
 void feed_engine_sounds(step_kind kind)
 {
-    if (kind != step_kind::silent && runtime_hooks.audio_carstate != nullptr) runtime_hooks.audio_carstate();
+    if (kind != step_kind::silent) simulation_hooks.audio_carstate();
 }
 
 void start_sequence()

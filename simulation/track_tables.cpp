@@ -6,16 +6,15 @@
 #include "platform/le_access.h"
 #include "runtime/fatal.h"
 #include "runtime/file_load.h"
-#include "runtime/hooks.h"
 #include "runtime/legacy_int.h"
 #include "runtime/resource_file.h"
+#include "runtime/runtime_hooks.h"
 #include "simulation/game_state.h"
 #include "simulation/route_points.h"
 
 int16_t decoded_walls[TRACK_WALL_COUNT];
 int16_t* wallptr = nullptr;
 uint8_t* gameresptr = nullptr;
-uint16_t legacy_closed_hihat_offset = 0;
 uint16_t replay_overflow_acknowledged_word = 0;
 
 namespace {

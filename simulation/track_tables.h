@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "runtime/legacy_data_words.h"  // legacy_closed_hihat_offset, read as row 30
 #include "simulation/track_catalogue.h"
 #include "simulation/track_planes.h"
 
@@ -14,9 +15,6 @@ extern int16_t decoded_walls[TRACK_WALL_COUNT];
 extern int16_t* wallptr;
 extern uint8_t* gameresptr;
 
-// A word of the sound driver that the DOS program read where row 30 of the row
-// table would lie.
-extern uint16_t legacy_closed_hihat_offset;
 // A word of the replay recording (its low byte: the recording-limit question
 // was asked) that the DOS program read where the row before row 0 would lie.
 extern uint16_t replay_overflow_acknowledged_word;

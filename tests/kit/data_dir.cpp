@@ -4,8 +4,8 @@
 #include "kit/resource_builder.h"
 #include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
-#include "runtime/hooks.h"
 #include "runtime/mmgr.h"
+#include "runtime/runtime_hooks.h"
 
 std::vector<uint8_t> misc_resource_image(const std::string& version_text)
 {

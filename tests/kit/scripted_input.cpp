@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/platform_hooks.h"
 #include "platform/video.h"
-#include "runtime/hooks.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ void scripted_input_start()
     next_event = 0;
     last_push_ms = clock_milliseconds();
     idle_limit_ms = DEFAULT_IDLE_LIMIT_MS;
-    runtime_hooks.input_script_step = script_step;
+    platform_hooks.input_script_step = script_step;
 }
 
 void scripted_input_add(uint64_t at_ms, const SDL_Event& event)

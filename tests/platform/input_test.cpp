@@ -16,11 +16,11 @@
 #include "platform/clock.h"
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
-#include "platform/timer.h"
-#include "platform/timing.h"
+#include "platform/platform_hooks.h"
+#include "platform/timer_interrupt.h"
 #include "platform/video.h"
 #include "runtime/fatal.h"
-#include "runtime/hooks.h"
+#include "runtime/game_timing.h"
 
 namespace {
 
@@ -275,7 +275,7 @@ int toggle_music()
 
 TEST_F(InputTest, ShiftF10IsTheMusicToggleOnlyWhenThereIsMusicToToggle)
 {
-    runtime_hooks.music_toggle = toggle_music;
+    platform_hooks.music_toggle = toggle_music;
     music_answer = 0;
     scripted_key(START_MS + 1, SDL_SCANCODE_F10, SDL_KMOD_LSHIFT, true);
     pump_at(START_MS + 1);
@@ -337,7 +337,7 @@ uint16_t hot_key_eats_q(uint16_t code)
 
 TEST_F(InputTest, GetCharPassesEveryKeyThroughTheHotKeyParser)
 {
-    runtime_hooks.parse_key = hot_key_eats_q;
+    platform_hooks.parse_key = hot_key_eats_q;
     scripted_key_tap(START_MS + 1, SDL_SCANCODE_Q);
     scripted_key_tap(START_MS + 1, SDL_SCANCODE_W);
     pump_at(START_MS + 2);
@@ -499,9 +499,9 @@ TEST_F(InputTest, ProcessExitShutdownStopsTimerAudioInputVideoAndHiresInThatOrde
 {
     dos_timer_setup_interrupt();
     dos_mouse_init(320, 200);
-    runtime_hooks.audio_shutdown = note_audio_shutdown;
-    runtime_hooks.frame_render_timing_reset = note_video_shutdown;
-    runtime_hooks.hires_shutdown = note_hires_shutdown;
+    platform_hooks.audio_shutdown = note_audio_shutdown;
+    platform_hooks.frame_render_timing_reset = note_video_shutdown;
+    platform_hooks.hires_shutdown = note_hires_shutdown;
     sdl3_platform_shutdown();
     EXPECT_EQ(shutdown_steps, "audio video hires");
     EXPECT_EQ(SDL_WasInit(0), 0u);

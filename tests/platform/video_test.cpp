@@ -15,8 +15,8 @@
 #include "platform/clock.h"
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
+#include "platform/platform_hooks.h"
 #include "platform/video.h"
-#include "runtime/hooks.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -163,11 +163,11 @@ int adaptive_scale() { return 2; }
 
 TEST_F(VideoTest, FrameBracketsMeasureRenderTimeAndFeedTheAdaptiveController)
 {
-    runtime_hooks.frame_render_timing_record = record_timing;
-    runtime_hooks.frame_adaptive_record = record_adaptive;
-    runtime_hooks.hires_set_render_scale = remember_scale;
-    runtime_hooks.frame_adaptive_preset = current_preset;
-    runtime_hooks.frame_adaptive_render_scale = adaptive_scale;
+    platform_hooks.frame_render_timing_record = record_timing;
+    platform_hooks.frame_adaptive_record = record_adaptive;
+    platform_hooks.hires_set_render_scale = remember_scale;
+    platform_hooks.frame_adaptive_preset = current_preset;
+    platform_hooks.frame_adaptive_render_scale = adaptive_scale;
     dos_video_set_mode_13h();
 
     struct row {
@@ -291,11 +291,11 @@ void hires_fill(const uint8_t*, const uint32_t*, uint32_t* pixels, int pitch)
 TEST_F(VideoTest, TheHighResolutionPictureIsPresentedAndSavedAtItsOwnSize)
 {
     dos_video_set_mode_13h();
-    runtime_hooks.hires_enabled = hires_on;
-    runtime_hooks.hires_render_width = hires_width;
-    runtime_hooks.hires_render_height = hires_height;
-    runtime_hooks.hires_copy_framebuffer_argb = hires_fill;
-    runtime_hooks.hires_generation = hires_generation_now;
+    platform_hooks.hires_enabled = hires_on;
+    platform_hooks.hires_render_width = hires_width;
+    platform_hooks.hires_render_height = hires_height;
+    platform_hooks.hires_copy_framebuffer_argb = hires_fill;
+    platform_hooks.hires_generation = hires_generation_now;
     sdl3_video_present();
     EXPECT_EQ(sdl3_video.texture_width, 640);
     EXPECT_EQ(sdl3_video.texture_height, 400);
@@ -319,7 +319,7 @@ void remember_forget(const uint8_t* page) { forgotten = page; }
 TEST_F(VideoTest, BatchModeClearsVideoMemoryAndNeverOpensAWindow)
 {
     sdl3_batch_mode = 1;
-    runtime_hooks.hires_forget = remember_forget;
+    platform_hooks.hires_forget = remember_forget;
     std::memset(video_vga_page(), 9, VGA_PIXELS);
     dos_video_set_mode_13h();
     EXPECT_EQ(sdl3_video_window(), nullptr);

@@ -2,7 +2,7 @@
 #include "runtime/fatal.h"
 
 #include "platform/dos_runtime.h"
-#include "runtime/hooks.h"
+#include "runtime/runtime_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "platform/dos_memory.h"
 #include "platform/dos_runtime.h"
-#include "runtime/hooks.h"
+#include "runtime/runtime_hooks.h"
 
 namespace {
 
@@ -367,7 +367,7 @@ TEST_F(MmgrTest, EveryChangeIsReportedToTheHighResolutionLayer)
          [] { mmgr_compact_live_chunk(subject); }, {{0x10030, 16}, {0x10010, 16}}},
     };
     for (const auto& c : cases) {
-        runtime_hooks.hires_forget_range = nullptr;
+        runtime_hooks.hires_forget_range = runtime_hook_defaults.hires_forget_range;
         mmgr_init_conventional_arena();
         c.prepare();
         forgotten.clear();

@@ -15,8 +15,8 @@
 #include "platform/dos_memory.h"
 #include "platform/le_access.h"
 #include "runtime/file_load.h"
-#include "runtime/hooks.h"
 #include "runtime/mmgr.h"
+#include "runtime/runtime_hooks.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "kit/resource_builder.h"
 #include "platform/dos_runtime.h"
 #include "platform/le_access.h"
-#include "runtime/hooks.h"
 #include "runtime/mmgr.h"
+#include "runtime/runtime_hooks.h"
 
 namespace {
 

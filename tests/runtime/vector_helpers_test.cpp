@@ -1,15 +1,11 @@
-// Projection with its saturation, interpolation at a depth, direction sectors,
-// plane distances and wheel travel into world axes.
+// Projection with its saturation, interpolation at a depth, direction sectors
+// and the normal inner product.
 #include "runtime/vector_helpers.h"
 
 #include "runtime/projection_state.h"
-#include "simulation/car_motion_state.h"
-#include "simulation/ground_query_state.h"
-#include "simulation/track_planes.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace {
 
@@ -120,143 +116,6 @@ TEST(VectorNormalInnerProduct, TruncatesTowardZeroAndWraps)
     EXPECT_EQ(vec_normalInnerProduct(8192, 0, 0, &p), 5);
     EXPECT_EQ(vec_normalInnerProduct(-1, 0, 0, &q), 0);
     EXPECT_EQ(vec_normalInnerProduct(-32768, -32768, -32768, &m), -131072);
-}
-
-track_plane plane_with(int16_t y0, int16_t x0, int16_t z0, int16_t nx, int16_t ny, int16_t nz)
-{
-    track_plane p = {};
-    p.origin_x = x0;
-    p.origin_y = y0;
-    p.origin_z = z0;
-    p.normal_x = nx;
-    p.normal_y = ny;
-    p.normal_z = nz;
-    p.rotation = identity;
-    return p;
-}
-
-TEST(PlaneSignedDistance, FlatAndSlopedPlanes)
-{
-    terrainHeight = 2;
-    elem_xCenter = 512;
-    elem_zCenter = 1536;
-    decoded_planes[2] = plane_with(5, 77, 77, 8192, 8192, 8192);
-    decoded_planes[10] = plane_with(3, 0, 0, 0, 8192, 0);
-    decoded_planes[11] = plane_with(0, 100, 0, 8192, 0, 0);
-    decoded_planes[12] = plane_with(0, 0, 36, 0, 0, 4096);
-    decoded_planes[13] = plane_with(0, 0, 0, 4096, 0, 0);
-    planindex = 0;
-    current_planptr = &decoded_planes[0];
-    struct row {
-        int16_t index, x, y, z, distance;
-    };
-    const row rows[] = {
-        {2, 0, 10, 0, 3},       {2, 9999, 10, -9999, 3}, {10, 400, 20, 400, 15},
-        {11, 700, 0, 0, 88},    {12, 0, 0, 1572, 0},     {12, 0, 0, 1400, -86},
-        {13, 509, 0, 0, -1},  // -3 * 4096 / 8192 truncates toward zero
-        {-5, 1, 10, 1, 8},    // outside the table: flat ground
-        {536, 1, 10, 1, 8},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.index);
-        EXPECT_EQ(plane_signed_distance(r.index, r.x, r.y, r.z), r.distance);
-    }
-}
-
-TEST(PlaneSignedDistance, SelectedIndexReadsTheSelectedPlane)
-{
-    terrainHeight = 0;
-    elem_xCenter = 0;
-    elem_zCenter = 0;
-    decoded_planes[20] = plane_with(0, 0, 0, 0, 8192, 0);
-    decoded_planes[21] = plane_with(0, 0, 0, 8192, 0, 0);
-    planindex = 20;
-    current_planptr = &decoded_planes[21];
-    EXPECT_EQ(plane_signed_distance(20, 40, 7, 0), 40);
-    EXPECT_EQ(plane_signed_distance(21, 40, 7, 0), 40);
-    planindex = 0;
-    EXPECT_EQ(plane_signed_distance(20, 40, 7, 0), 7);
-}
-
-TEST(PlaneSignedDistance, FlatGroundIgnoresXAndZ)
-{
-    terrainHeight = 450;
-    std::mt19937 rng(5);
-    for (int16_t index = 0; index < 4; ++index) {
-        decoded_planes[index] = plane_with(static_cast<int16_t>(index * 3), 0, 0, 100, 8192, -100);
-        const int16_t reference = plane_signed_distance(index, 0, 500, 0);
-        for (int n = 0; n < 200; ++n)
-            ASSERT_EQ(plane_signed_distance(index, static_cast<int16_t>(rng()), 500, static_cast<int16_t>(rng())),
-                      reference);
-    }
-}
-
-TEST(WheelTravel, WithoutPlane)
-{
-    planindex_copy = -1;
-    mat_rot_y(&car_to_world_rotation, 100);
-    wheel_forward_travel = {0, 0, 1000};
-    wheel_heading_offset = 0;
-    transform_wheel_travel_to_world();
-    vector3 direct;
-    mat_mul_vector(&wheel_forward_travel, &car_to_world_rotation, &direct);
-    expect_vector(wheel_world_travel, direct.x, direct.y, direct.z);
-
-    car_to_world_rotation = identity;
-    wheel_forward_travel = {0, 0, 16384};
-    for (uint16_t offset : {256, 256, 512, 256}) {  // built, reused, rebuilt, rebuilt
-        wheel_heading_offset = offset;
-        transform_wheel_travel_to_world();
-        if (offset == 256)
-            expect_vector(wheel_world_travel, -16384, 0, 0);
-        else
-            expect_vector(wheel_world_travel, 0, 0, -16384);
-        EXPECT_EQ(cached_wheel_heading, offset);
-    }
-}
-
-TEST(WheelTravel, PlaneIndexOutsideTheTableCountsAsNoPlane)
-{
-    car_to_world_rotation = identity;
-    wheel_forward_travel = {0, 0, 16384};
-    wheel_heading_offset = 256;
-    for (int16_t index : {-2, 536, 32767}) {
-        SCOPED_TRACE(index);
-        planindex_copy = index;
-        transform_wheel_travel_to_world();
-        expect_vector(wheel_world_travel, -16384, 0, 0);
-    }
-}
-
-TEST(WheelTravel, OnAPlane)
-{
-    mat_rot_y(&decoded_planes[30].rotation, 256);
-    decoded_planes[30].plane_roll = 4;
-    decoded_planes[30].plane_pitch = 8;
-    planindex_copy = 30;
-    car_to_world_rotation = identity;
-    wheel_forward_travel = {0, 0, 16384};
-    wheel_heading_offset = 0;
-
-    // The car's angles are the plane's: its own yaw is the heading.
-    car_initial_roll = 4;
-    car_initial_pitch = 8;
-    car_initial_yaw = 512;
-    transform_wheel_travel_to_world();
-    expect_vector(wheel_world_travel, -16384, 0, 0);
-
-    // Otherwise the heading comes from the travel seen in the plane's frame,
-    // and the travel keeps its world direction.
-    car_initial_pitch = 0;
-    transform_wheel_travel_to_world();
-    expect_vector(wheel_world_travel, 0, 0, 16384);
-    EXPECT_EQ(cached_plane_heading, 256);
-
-    // Heading plus offset of zero: the forward vector goes straight through the plane's matrix.
-    car_initial_pitch = 8;
-    car_initial_yaw = 0;
-    transform_wheel_travel_to_world();
-    expect_vector(wheel_world_travel, 16384, 0, 0);
 }
 
 } // namespace

@@ -9,12 +9,12 @@
 
 #include "kit/car_data_builder.h"
 #include "kit/track_kit.h"
-#include "runtime/hooks.h"
 #include "simulation/car_data.h"
 #include "simulation/car_motion_state.h"
 #include "simulation/crash_state.h"
 #include "simulation/game_state.h"
 #include "simulation/player_tick.h"
+#include "simulation/simulation_hooks.h"
 #include "simulation/track_catalogue.h"
 #include "simulation/track_planes.h"
 #include "simulation/track_setup.h"
@@ -58,7 +58,7 @@ protected:
         crash_calls.clear();
         sound_calls.clear();
         update_crash_state_observer = record_crash;
-        runtime_hooks.audio_play_car_events = record_sound;
+        simulation_hooks.audio_play_car_events = record_sound;
         car_state& car = state.player;
         car.pos_x = TILE_X;
         car.pos_z = TILE_Z;

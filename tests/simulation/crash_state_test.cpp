@@ -8,9 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/hooks.h"
 #include "runtime/random.h"
+#include "runtime/runtime_hooks.h"
 #include "simulation/game_state.h"
+#include "simulation/simulation_hooks.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         runtime_hooks_reset();
-        runtime_hooks.crash_sound = record_sound;
+        simulation_hooks.crash_sound = record_sound;
         sounds.clear();
         init_tobalrandom(SEED);
         state = game_state{};
@@ -194,7 +195,7 @@ TEST_F(CrashStateTest, ResultsMirrorFollowsTheRecordingFlagAndTheHook)
     for (const row& r : rows) {
         SetUp();
         replay_recording_flags = r.flags;
-        runtime_hooks.result_mirror_off = r.mirror_off;
+        simulation_hooks.result_mirror_off = r.mirror_off;
         gState_frame = gState_impactSpeed = gState_topSpeed = gState_jumpCount = gState_penalty = 999;
         update_crash_state(1, 0);
         EXPECT_EQ(state.impactSpeed, 3000);
@@ -203,7 +204,7 @@ TEST_F(CrashStateTest, ResultsMirrorFollowsTheRecordingFlagAndTheHook)
         EXPECT_EQ(gState_topSpeed, r.copied ? 9000 : 999);
         EXPECT_EQ(gState_jumpCount, r.copied ? 2 : 999);
         EXPECT_EQ(gState_penalty, r.copied ? 40 : 999);
-        runtime_hooks.result_mirror_off = 0;
+        simulation_hooks.result_mirror_off = 0;
     }
 }
 

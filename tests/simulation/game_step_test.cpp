@@ -11,12 +11,12 @@
 #include "kit/car_data_builder.h"
 #include "kit/route_line.h"
 #include "platform/le_access.h"
-#include "runtime/hooks.h"
 #include "runtime/random.h"
 #include "simulation/car_data.h"
 #include "simulation/engine.h"
 #include "simulation/game_state.h"
 #include "simulation/player_tick.h"
+#include "simulation/simulation_hooks.h"
 #include "simulation/track_setup.h"
 
 namespace {
@@ -49,7 +49,7 @@ protected:
         start_finish_row = ROW;
         trackside_camera_count = 0;
         sound_feeds = 0;
-        runtime_hooks.audio_carstate = count_sound_feed;
+        simulation_hooks.audio_carstate = count_sound_feed;
 
         car_state& car = state.player;
         car.gear = 1;

@@ -11,7 +11,7 @@
 #include "kit/car_data_builder.h"
 #include "kit/route_line.h"
 #include "runtime/fixed_math.h"
-#include "runtime/hooks.h"
+#include "runtime/runtime_hooks.h"
 #include "simulation/car_data.h"
 #include "simulation/game_state.h"
 #include "simulation/track_setup.h"

@@ -10,6 +10,7 @@
 #include "kit/track_kit.h"
 #include "platform/dos_runtime.h"
 #include "runtime/file_load.h"
+#include "simulation/replay_file.h"
 #include "simulation/replay_header.h"
 
 TEST(ReplayHeader, DecodeCopiesFieldsAndKeepsByte23OfTheTarget)

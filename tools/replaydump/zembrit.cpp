@@ -5,10 +5,10 @@
 #include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
 #include "runtime/file_load.h"
-#include "runtime/hooks.h"
 #include "runtime/mmgr.h"
 #include "runtime/random.h"
 #include "runtime/resource_file.h"
+#include "runtime/runtime_hooks.h"
 #include "simulation/car_setup.h"
 #include "simulation/collision.h"
 #include "simulation/engine.h"
@@ -16,6 +16,8 @@
 #include "simulation/game_step.h"
 #include "simulation/grip.h"
 #include "simulation/owoot_rule.h"
+#include "simulation/replay_file.h"
+#include "simulation/simulation_hooks.h"
 #include "simulation/track_setup.h"
 #include "simulation/track_tables.h"
 
@@ -64,7 +66,7 @@ void zembrit_install_hooks()
     runtime_hooks.file_size_error_format = "File size error: %s";
     runtime_hooks.invalid_pack_type_error_format = "Invalid packed resource: %s";
     runtime_hooks.resource_load_no_retry = 1;
-    runtime_hooks.result_mirror_off = 1;
+    simulation_hooks.result_mirror_off = 1;
 }
 
 void zembrit_strip_rpl(char* name)

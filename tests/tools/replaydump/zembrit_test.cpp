@@ -6,8 +6,8 @@
 #include "kit/resource_builder.h"
 #include "kit/temp_dir.h"
 #include "kit/track_kit.h"
-#include "platform/le_access.h"
 #include "platform/dos_runtime.h"
+#include "platform/le_access.h"
 #include "runtime/fatal.h"
 #include "runtime/file_load.h"
 #include "simulation/game_state.h"
@@ -198,8 +198,9 @@ TEST_F(ZembritRun, WritesOneStateImagePerTick)
         EXPECT_FALSE(exists("race.owo"));
         // A long enough run with the throttle down moves the player's car.
         constexpr size_t player_position = 338;
-        if (ticks > 20)
+        if (ticks > 20) {
             EXPECT_NE(std::memcmp(&dump[2 + player_position], &dump[2 + (ticks - 1) * GAME_STATE_SIZE + player_position], 12), 0);
+        }
     }
 }
 

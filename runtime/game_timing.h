@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/timer.h"
+#include "platform/timer_interrupt.h"
 
 extern int32_t timer_wait_target;
 extern uint16_t slow_timer_deadline_high;

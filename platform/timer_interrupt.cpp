@@ -1,11 +1,11 @@
 // The emulated 100 Hz timer interrupt. No thread and no host timer: every read
 // of time, keys, mouse, joystick or video status pumps, and the pump runs the
 // ticks that the clock says have passed.
-#include "platform/timer.h"
+#include "platform/timer_interrupt.h"
 
 #include "platform/clock.h"
 #include "platform/input.h"
-#include "runtime/hooks.h"
+#include "platform/platform_hooks.h"
 
 dos_timer_state dos_timer;
 
@@ -55,7 +55,7 @@ void sdl3_timer_pump()
                 if (routine) routine();
             }
         }
-        runtime_hooks.audio_update();
+        platform_hooks.audio_update();
         // A callback may have shut the timer down.
         if (!dos_timer.initialized) break;
     }
@@ -87,7 +87,7 @@ void dos_timer_set_callbacks_suspended(int flag)
 {
     sdl3_timer_pump();
     dos_timer.suspended = flag != 0;
-    runtime_hooks.music_sync();
+    platform_hooks.music_sync();
 }
 
 int sdl3_timer_callbacks_suspended() { return dos_timer.suspended ? 1 : 0; }

@@ -1,6 +1,6 @@
-// The emulated 100 Hz timer and the game-side deadlines, on a virtual clock:
-// tick counting with the carried remainder, the slow counter, suspension,
-// callback slots, the 1 ms sleep of unchanged reads and the deadline wraps.
+// The emulated 100 Hz timer interrupt on a virtual clock: tick counting with
+// the carried remainder, the slow counter, suspension, callback slots and the
+// 1 ms sleep of unchanged reads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,9 +8,8 @@
 
 #include "platform/clock.h"
 #include "platform/dos_runtime.h"
-#include "platform/timer.h"
-#include "platform/timing.h"
-#include "runtime/hooks.h"
+#include "platform/platform_hooks.h"
+#include "platform/timer_interrupt.h"
 
 namespace {
 
@@ -32,8 +31,18 @@ protected:
     void SetUp() override
     {
         clock_use_virtual(5000);
-        runtime_hooks.audio_update = count_audio_update;
+        platform_hooks.audio_update = count_audio_update;
         dos_timer_setup_interrupt();
+    }
+    void TearDown() override
+    {
+        dos_timer_shutdown();
+        dos_timer = dos_timer_state{};
+        platform_hooks_reset();
+        clock_use_platform();
+        calls.clear();
+        audio_updates = 0;
+        music_syncs.clear();
     }
     // Advances the virtual clock and runs one pump.
     void advance(uint64_t ms)
@@ -85,7 +94,7 @@ TEST_F(TimerTest, AClockThatGoesBackRestartsCountingWithoutTicks)
 
 TEST_F(TimerTest, SuspensionHoldsTheGameCounterAndCallbacksButNotTheOthers)
 {
-    runtime_hooks.music_sync = record_music_sync;
+    platform_hooks.music_sync = record_music_sync;
     ASSERT_EQ(dos_timer_register_callback(callback_a), 1);
     advance(7);
     // Suspending first counts the 13 ms so far (one tick) under the old setting.
@@ -124,58 +133,6 @@ TEST_F(TimerTest, EveryReadOfAnUnchangedCounterSleepsOneMillisecond)
     EXPECT_EQ(clock_virtual_slept_ms(), before + 30);
     EXPECT_EQ(dos_timer.game_counter, 1u);
     EXPECT_EQ(dos_timer.realtime_counter, 4u); // the sleeps moved real time on
-}
-
-TEST_F(TimerTest, WaitsEndOnTheRightTickThroughTheSleepsAlone)
-{
-    EXPECT_EQ(timer_wait_ticks(7), 7u);
-    timer_set_deadline(12);
-    EXPECT_EQ(timer_deadline_reached(), 0);
-    EXPECT_EQ(timer_wait_for_deadline(), 19u);
-    EXPECT_EQ(timer_deadline_reached(), 1);
-    EXPECT_EQ(slow_timer_wait_ticks(3), 6u);
-}
-
-TEST_F(TimerTest, DeltaAndResetCountFromTheirMarks)
-{
-    advance(40);
-    EXPECT_EQ(timer_get_delta(), 4u);
-    advance(20);
-    EXPECT_EQ(timer_get_delta_alt(), 2u);
-    EXPECT_EQ(timer_custom_delta(1), 5u);
-    timer_reset();
-    EXPECT_EQ(dos_timer.game_counter, 0u);
-    advance(30);
-    EXPECT_EQ(timer_get_delta(), 3u);
-    EXPECT_EQ(dos_timer.realtime_counter, 9u);
-}
-
-TEST_F(TimerTest, ASlowDeadlineAcrossA64KiBoundaryWaitsForTheWholeValue)
-{
-    // A deadline compared by its low half alone would count as reached at once.
-    dos_timer.slow_counter = 65534;
-    slow_timer_set_deadline(5);
-    EXPECT_EQ(slow_timer_deadline_high, 1);
-    EXPECT_EQ(slow_timer_deadline_low, 3);
-    struct step {
-        uint64_t advance_ms;
-        int reached;
-    };
-    for (const step& s : std::vector<step>{{200, 0}, {40, 0}, {10, 1}}) {
-        advance(s.advance_ms);
-        EXPECT_EQ(slow_timer_deadline_reached(), s.reached) << "slow counter " << dos_timer.slow_counter;
-    }
-}
-
-TEST_F(TimerTest, GameDeadlinesCompareAsSigned32BitValues)
-{
-    // DOS quirk: a deadline past 0x7FFFFFFF wraps negative and counts as reached.
-    dos_timer.game_counter = 0x7FFFFFFD;
-    EXPECT_EQ(timer_set_deadline(5), INT32_MIN + 2);
-    EXPECT_EQ(timer_deadline_reached(), 1);
-    dos_timer.game_counter = 0x80000001u; // itself negative: an earlier deadline of 2 is not reached
-    timer_wait_target = 2;
-    EXPECT_EQ(timer_deadline_reached(), 0);
 }
 
 TEST_F(TimerTest, SlotsFillInOrderAndRemovalMovesLaterSlotsDown)
@@ -245,17 +202,6 @@ TEST_F(TimerTest, ReadsFromInsideACallbackNeitherPumpNorSleep)
     EXPECT_EQ(read_inside, 3u);
     EXPECT_EQ(slept_inside, 0u);
     EXPECT_EQ(dos_timer.realtime_counter, 3u);
-}
-
-TEST_F(TimerTest, ASixthFatalRegistrationEndsTheProgram)
-{
-    EXPECT_EXIT(
-        {
-            sdl3_batch_mode = 1;
-            for (int i = 0; i < TIMER_CALLBACK_SLOTS; i++) timer_reg_callback(callback_a);
-            timer_reg_callback(callback_b);
-        },
-        ::testing::ExitedWithCode(1), "NO ROOM LEFT ON TIMER INTERRUPT ROUTINE LIST");
 }
 
 TEST_F(TimerTest, NothingRunsAfterShutdown)

@@ -1,7 +1,7 @@
 // Deadlines and waits on the game counter (signed 32-bit comparisons) and on
 // the slow counter (deadline kept as two 16-bit halves, compared as one
 // unsigned 32-bit value), and key reads with a time limit.
-#include "platform/timing.h"
+#include "runtime/game_timing.h"
 
 #include "platform/input.h"
 #include "runtime/fatal.h"

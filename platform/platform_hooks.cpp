@@ -1,0 +1,50 @@
+// The platform hook table and its defaults.
+#include "platform/platform_hooks.h"
+
+namespace {
+constexpr int VGA_COLUMNS = 320;
+constexpr int VGA_ROWS = 200;
+
+void nothing() {}
+int zero() { return 0; }
+int scale_4() { return 4; }
+int width_320() { return VGA_COLUMNS; }
+int height_200() { return VGA_ROWS; }
+uint16_t key_unchanged(uint16_t key_code) { return key_code; }
+void forget_nothing(const uint8_t*) {}
+void scale_ignored(int) {}
+void time_ignored(uint64_t) {}
+
+void palette_lookup(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch)
+{
+    const int row_pixels = pitch / 4;
+    for (int y = 0; y < VGA_ROWS; y++)
+        for (int x = 0; x < VGA_COLUMNS; x++) pixels[y * row_pixels + x] = palette[page[y * VGA_COLUMNS + x]];
+}
+} // namespace
+
+constexpr platform_hook_table platform_hook_defaults = {
+    .audio_update = nothing,
+    .music_sync = nothing,
+    .music_toggle = zero,
+    .parse_key = key_unchanged,
+    .input_script_step = nothing,
+    .audio_shutdown = nothing,
+    .hires_enabled = zero,
+    .hires_render_width = width_320,
+    .hires_render_height = height_200,
+    .hires_generation = zero,
+    .hires_forget = forget_nothing,
+    .hires_set_render_scale = scale_ignored,
+    .hires_shutdown = nothing,
+    .hires_copy_framebuffer_argb = palette_lookup,
+    .frame_adaptive_preset = zero,
+    .frame_adaptive_render_scale = scale_4,
+    .frame_adaptive_record = time_ignored,
+    .frame_render_timing_record = time_ignored,
+    .frame_render_timing_reset = nothing,
+};
+
+constinit platform_hook_table platform_hooks = platform_hook_defaults;
+
+void platform_hooks_reset() { platform_hooks = platform_hook_defaults; }

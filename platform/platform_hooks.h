@@ -1,0 +1,53 @@
+// What the platform layer asks of the layers above it (sound, hot keys, the
+// high-resolution picture, scripted test input), as one table of function
+// pointers. Every entry has a no-op default; a front end installs its own.
+#pragma once
+
+#include <cstdint>
+
+struct platform_hook_table {
+    // --- timer ---
+    // Renders 10 ms of sound after every timer tick. Default: nothing.
+    void (*audio_update)();
+    // Lets replacement music follow the timer's suspension. Default: nothing.
+    void (*music_sync)();
+
+    // --- input ---
+    // Shift+F10: 1 when the music toggle applied (the key is then used up),
+    // 0 when nothing can be toggled. Default: 0.
+    int (*music_toggle)();
+    // The menus' hot-key dispatcher for every key read through dos_kb_get_char:
+    // the key to hand on, 0 when a hot key used it. Default: the key unchanged.
+    uint16_t (*parse_key)(uint16_t key_code);
+    // Tests only: called at the top of every event pump to push scripted events
+    // that are due. Default: nothing.
+    void (*input_script_step)();
+    // Releases the sound output at process exit. Default: nothing.
+    void (*audio_shutdown)();
+
+    // --- presentation: the high-resolution picture ---
+    // Defaults: mode off, 320 x 200, nothing to forget or release.
+    int (*hires_enabled)();
+    int (*hires_render_width)();
+    int (*hires_render_height)();
+    int (*hires_generation)();
+    void (*hires_forget)(const uint8_t* page);
+    void (*hires_set_render_scale)(int scale);
+    void (*hires_shutdown)();
+    // Composes the picture into ARGB pixels (pitch in bytes). Default: each VGA
+    // byte looked up in the palette, 320 x 200.
+    void (*hires_copy_framebuffer_argb)(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch);
+    // Adaptive detail controller and render-time statistics. Defaults: preset 0,
+    // scale 4, nothing recorded.
+    int (*frame_adaptive_preset)();
+    int (*frame_adaptive_render_scale)();
+    void (*frame_adaptive_record)(uint64_t render_ns);
+    void (*frame_render_timing_record)(uint64_t render_ns);
+    void (*frame_render_timing_reset)();
+};
+
+extern const platform_hook_table platform_hook_defaults;
+extern platform_hook_table platform_hooks;
+
+// Puts every entry back to its default.
+void platform_hooks_reset();

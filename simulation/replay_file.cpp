@@ -1,0 +1,55 @@
+// Replay files over the file layer: checked loads into the replay image and
+// safe saves of it.
+#include "simulation/replay_file.h"
+
+#include <cstring>
+
+#include "runtime/file_load.h"
+#include "runtime/mmgr.h"
+#include "simulation/game_state.h"
+#include "simulation/replay_header.h"
+#include "simulation/track_setup.h"
+
+char replay_filename[REPLAY_FILENAME_CHARS];
+
+void replay_filename_from_path(const char* path)
+{
+    const char* start = mmgr_path_to_name(path);
+    const char* last_dot = std::strrchr(start, '.');
+    size_t length = last_dot != nullptr ? static_cast<size_t>(last_dot - start) : std::strlen(start);
+    if (length > REPLAY_FILENAME_CHARS - 1) length = REPLAY_FILENAME_CHARS - 1;
+    std::memcpy(replay_filename, start, length);
+    replay_filename[length] = '\0';
+}
+
+int file_load_replay(const char* directory, const char* name)
+{
+    if (file_build_path(directory, name, ".rpl", g_path_buf, FILE_PATH_BUF_CHARS) == 0) file_fatal_read(name);
+    g_is_busy = 1;
+    if (replay_header_buffer == nullptr) file_fatal_read(g_path_buf);
+    const int32_t size = file_read_into(g_path_buf, replay_header_buffer, static_cast<uint32_t>(REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS));
+    // Mend: a replay whose header does not describe a race this program can
+    // run (shorter than its header and track, longer than the 12000-tick
+    // window or than the file, bad rate, opponent, transmission, car id or
+    // track name; terrain codes above 18, fillers pointing off the grid) is
+    // refused with the file error before it reaches the race.
+    if (size < 0 || replay_header_check(replay_header_buffer, size) != nullptr ||
+        track_map_check(replay_header_buffer + GAME_CONFIG_SIZE) != nullptr)
+        file_fatal_read(g_path_buf);
+    replay_gameinfo_decode(&gameconfig, replay_header_buffer);
+    replay_filename_from_path(g_path_buf);
+    g_is_busy = 0;
+    return 0;
+}
+
+int file_write_replay(const char* path)
+{
+    if (replay_header_buffer == nullptr) return 1;
+    const uint16_t length = replay_gameinfo_encode(replay_header_buffer, &gameconfig);
+    g_is_busy = 1;
+    bool ok = length <= REPLAY_MAX_TICKS;
+    if (ok) ok = file_save_safely(path, replay_header_buffer, static_cast<int32_t>(REPLAY_FILE_OVERHEAD + length)) != 0;
+    if (ok) replay_filename_from_path(path);
+    g_is_busy = 0;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,21 @@
+// Replay files: the race configuration, track and input bytes of a replay read
+// into the replay image (refused with the file error when the header does not
+// describe a race this program can run), and saved through the safe save.
+#pragma once
+
+#include <cstdint>
+
+constexpr int REPLAY_FILENAME_CHARS = 128;
+
+// The name of the replay last loaded or saved: the file-name part of its path
+// without the extension, at most 127 characters.
+extern char replay_filename[REPLAY_FILENAME_CHARS];
+
+void replay_filename_from_path(const char* path);
+// Loads DIRECTORY\NAME.rpl into the replay image and the race configuration.
+// 0; a file that cannot be read or holds an impossible replay ends the program
+// with the file-read error.
+int file_load_replay(const char* directory, const char* name);
+// Saves the race configuration and the recorded inputs. 0 saved; 1 when it
+// could not be (the old file is kept).
+int file_write_replay(const char* path);
