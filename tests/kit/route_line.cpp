@@ -1,4 +1,5 @@
 // The route-line fixture (see the header).
+#include "kit/fresh_program.h"
 #include "kit/route_line.h"
 
 #include <cstring>
@@ -7,8 +8,9 @@
 #include "simulation/player_tick.h"
 #include "simulation/track_setup.h"
 
-void RouteLineTest::SetUp()
+void RouteLineTest::fresh_case()
 {
+    kit_fresh_program();
     mmgr_init_conventional_arena();
     init_row_tables();
     init_trackdata();

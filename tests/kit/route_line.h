@@ -18,7 +18,10 @@ protected:
     static constexpr uint8_t STRAIGHT = 4;
     static constexpr uint8_t WIDE = 50;
 
-    void SetUp() override;
+    void SetUp() override { fresh_case(); }
+    // The program's state from start, then the route and catalogue; derived
+    // fixtures add their own set-up, and table cases call it again per row.
+    virtual void fresh_case();
 
     // Puts the player's car on the middle of the tile (column, row).
     void place(int column, int row = ROW);

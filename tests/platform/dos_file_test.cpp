@@ -9,7 +9,18 @@
 #include <string>
 #include <vector>
 
-using DosFile = TempDirTest;
+namespace {
+// A temporary directory; every handle and listing left open is closed before
+// it goes.
+class DosFile : public TempDirTest {
+protected:
+    void TearDown() override
+    {
+        dos_file_reset();
+        TempDirTest::TearDown();
+    }
+};
+} // namespace
 
 namespace {
 std::string resolved(const char* path)

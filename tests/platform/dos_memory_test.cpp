@@ -5,7 +5,18 @@
 
 #include <cstdlib>
 
-TEST(DosMemory, NullAndImageStartAreTheNullAddress)
+#include "platform/platform_reset.h"
+
+namespace {
+// Every test starts and ends with an empty image and no outside pages.
+class DosMemory : public ::testing::Test {
+protected:
+    void SetUp() override { platform_reset(); }
+    void TearDown() override { platform_reset(); }
+};
+} // namespace
+
+TEST_F(DosMemory, NullAndImageStartAreTheNullAddress)
 {
     EXPECT_EQ(dos_memory_make_pointer(0, 0), nullptr);
     EXPECT_EQ(dos_memory_pointer_segment(nullptr), 0);
@@ -14,7 +25,7 @@ TEST(DosMemory, NullAndImageStartAreTheNullAddress)
     EXPECT_EQ(dos_memory_pointer_offset(memory), 0);
 }
 
-TEST(DosMemory, ImagePointersNormalise)
+TEST_F(DosMemory, ImagePointersNormalise)
 {
     uint8_t* p = memory + 0x345;
     EXPECT_EQ(dos_memory_pointer_segment(p), 0x34);
@@ -25,7 +36,7 @@ TEST(DosMemory, ImagePointersNormalise)
     EXPECT_EQ(dos_memory_get_psp(), memory + 0x28E0);
 }
 
-TEST(DosMemory, OutsidePagesShareOneSegmentPerHostPage)
+TEST_F(DosMemory, OutsidePagesShareOneSegmentPerHostPage)
 {
     uint8_t* page = dos_memory_alloc_host_page();
     ASSERT_NE(page, nullptr);
@@ -34,9 +45,10 @@ TEST(DosMemory, OutsidePagesShareOneSegmentPerHostPage)
     EXPECT_EQ(dos_memory_pointer_segment(page + 0xFFFF), 0xE000);
     EXPECT_EQ(dos_memory_make_pointer(0xE000, 0x1234), page + 0x1234);
     EXPECT_EQ(external_page_count, 1);
+    std::free(page);
 }
 
-TEST(DosMemory, FiveHundredTwelfthPageIsTheLastOne)
+TEST_F(DosMemory, FiveHundredTwelfthPageIsTheLastOne)
 {
     // Page bases are compared, never dereferenced: made-up aligned addresses do.
     const uintptr_t base = uintptr_t{0x7000} << 32;
@@ -48,14 +60,14 @@ TEST(DosMemory, FiveHundredTwelfthPageIsTheLastOne)
                 ::testing::ExitedWithCode(1), "^Invalid legacy memory address\n$");
 }
 
-TEST(DosMemory, UnregisteredOutsideSegmentStops)
+TEST_F(DosMemory, UnregisteredOutsideSegmentStops)
 {
     EXPECT_EXIT(dos_memory_make_pointer(0xE000, 0), ::testing::ExitedWithCode(1), "Invalid legacy memory address");
     EXPECT_EXIT(dos_memory_make_near_pointer(1), ::testing::ExitedWithCode(1), "Invalid legacy memory address");
     EXPECT_EQ(dos_memory_make_near_pointer(0), nullptr);
 }
 
-TEST(DosMemory, ConventionalBlock)
+TEST_F(DosMemory, ConventionalBlock)
 {
     struct {
         uint16_t segment, paragraphs, allocated, resized;
@@ -72,7 +84,7 @@ TEST(DosMemory, ConventionalBlock)
     }
 }
 
-TEST(DosMemory, FarAddressesAreStoredOffsetFirst)
+TEST_F(DosMemory, FarAddressesAreStoredOffsetFirst)
 {
     uint8_t bytes[4];
     dos_memory_write_far(bytes, legacy_far_address{0x1234, 0x5678});

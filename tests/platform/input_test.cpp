@@ -17,6 +17,7 @@
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
 #include "platform/platform_hooks.h"
+#include "platform/platform_reset.h"
 #include "platform/timer_interrupt.h"
 #include "platform/video.h"
 #include "runtime/fatal.h"
@@ -168,6 +169,8 @@ protected:
     void TearDown() override
     {
         sdl3_platform_shutdown();
+        platform_reset();
+        clock_use_platform();
         TempDirTest::TearDown();
     }
     // Moves the virtual clock to the given time and pumps once.

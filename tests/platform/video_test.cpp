@@ -16,6 +16,7 @@
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
 #include "platform/platform_hooks.h"
+#include "platform/platform_reset.h"
 #include "platform/video.h"
 
 #define STB_IMAGE_STATIC
@@ -61,6 +62,10 @@ protected:
     {
         sdl3_video_shutdown();
         SDL_Quit();
+        platform_reset();
+        clock_use_platform();
+        SDL_SetLogOutputFunction(SDL_GetDefaultLogOutputFunction(), nullptr);
+        log_lines.clear();
         TempDirTest::TearDown();
     }
     static void set_gray_palette()

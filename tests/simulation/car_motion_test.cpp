@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "kit/fresh_program.h"
 #include "kit/car_data_builder.h"
 #include "kit/track_kit.h"
 #include "simulation/car_data.h"
@@ -42,8 +43,12 @@ constexpr int32_t TILE_Z = ((29 - 5) * 1024 + 512) * UNIT;
 
 class CarMotionTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { fresh_case(); }
+    // The program's state from start, then this fixture's car and track; table
+    // cases call it again for each row.
+    virtual void fresh_case()
     {
+        kit_fresh_program();
         kit_track_environment();
         kit_load_track(track_map_from_ascii({}));
         const std::vector<uint8_t> simd = car_kit::encode_simd(car_kit::car_fields{});
@@ -88,7 +93,7 @@ TEST_F(CarMotionTest, StandingCarFallsByTheGravityStepsOfItsWheels)
         {10, {42, 42, 30, 30}, 54},  // twice per tick: 21 + 42 and 15 + 30
     };
     for (const fall_case& c : cases) {
-        SetUp();
+        fresh_case();
         framespersec = c.fps;
         car_state& car = state.player;
         wheels_above_ground(car, 500);
@@ -125,7 +130,7 @@ TEST_F(CarMotionTest, LandingSpeedDecidesEventAndCrash)
         {23276, 0x20, true},
     };
     for (const landing_case& c : cases) {
-        SetUp();
+        fresh_case();
         car_state& car = state.player;
         wheels_above_ground(car, 1);
         for (int w = 0; w < 4; ++w) car.wheel_vertical_speed[w] = static_cast<int16_t>(c.speed - wheel_gravity_steps[w]);
@@ -151,7 +156,7 @@ TEST_F(CarMotionTest, PositionKeptInsideTheWorld)
         {1962241, 1962239},
     };
     for (const limit_case& c : cases) {
-        SetUp();
+        fresh_case();
         state.race_mode = 2;
         car_state& car = state.player;
         wheels_above_ground(car, 500);
@@ -161,7 +166,7 @@ TEST_F(CarMotionTest, PositionKeptInsideTheWorld)
         EXPECT_EQ(car.pos_x, c.out) << c.in;
         EXPECT_EQ(car.pos_z, c.out) << c.in;
     }
-    SetUp();
+    fresh_case();
     state.race_mode = 2;
     state.player.pos_y = -64;
     step();
@@ -187,7 +192,7 @@ TEST_F(CarMotionTest, DemonstrationRouteSeesOnlyFlatGround)
 TEST_F(CarMotionTest, LeavingTheGroundCountsAJumpForThePlayerOnly)
 {
     for (int16_t k : {int16_t{0}, int16_t{1}}) {
-        SetUp();
+        fresh_case();
         car_state& car = k == 0 ? state.player : state.opponent;
         car = state.player;
         wheels_above_ground(car, 500);
@@ -215,7 +220,7 @@ TEST_F(CarMotionTest, SoundEventsOutsideReplaysAndTheDemonstration)
         {2, 0, 0, false},
     };
     for (const sound_case& c : cases) {
-        SetUp();
+        fresh_case();
         state.race_mode = c.race_mode;
         is_in_replay = c.replay;
         car_state& car = c.k == 0 ? state.player : state.opponent;
@@ -261,9 +266,9 @@ protected:
     static constexpr uint8_t OFFICE_CODE = 70;
     static constexpr uint8_t PHYS_OFFICE = 68;
     static constexpr int32_t CENTRE = 10 * 1024 + 512;
-    void SetUp() override
+    void fresh_case() override
     {
-        CarMotionTest::SetUp();
+        CarMotionTest::fresh_case();
         wallptr = decoded_walls;
         planptr = decoded_planes;
         kit_set_piece(OFFICE_CODE, PHYS_OFFICE, 0);
@@ -307,7 +312,7 @@ TEST_F(CarMotionWallTest, HitSpeedLimitFollowsTheAngleToTheWall)
         {"glancing from the north above it", 456, 212, 21761, true, 112},
     };
     for (const wall_case& c : cases) {
-        SetUp();
+        fresh_case();
         car_state& car = state.player;
         car.yaw = c.yaw;
         car.pos_x = (CENTRE + c.x) * UNIT;
@@ -329,7 +334,7 @@ TEST_F(CarMotionWallTest, HitSpeedLimitFollowsTheAngleToTheWall)
 TEST_F(CarMotionTest, AllFourWheelsInWaterEndTheRace)
 {
     for (int wet_columns : {1, 0}) {
-        SetUp();
+        fresh_case();
         std::vector<uint8_t> map = track_map_from_ascii({});
         // The car's tile (5, 5) is water; with wet_columns 0 only the tile west of it.
         track_map_terrain(map, 4 + wet_columns, 5) = 1;
@@ -359,7 +364,7 @@ TEST_F(CarMotionTest, RoadsideSignIsKnockedDownOnce)
         {"sign number past the table", 100, 0, false},
     };
     for (const sign_case& c : cases) {
-        SetUp();
+        fresh_case();
         car_state& car = state.player;
         car.pos_y = 384;
         car.speed = 512;
@@ -389,7 +394,7 @@ TEST_F(CarMotionTest, StartFinishPolesStopTheCarOnTheirTile)
         {6, 5, -126, false},  // another tile
     };
     for (const pole_case& c : cases) {
-        SetUp();
+        fresh_case();
         start_finish_column = c.column;
         start_finish_row = c.row;
         track_angle = 0;
@@ -427,7 +432,7 @@ TEST_F(CarMotionTest, CrashedPlayerStandingStillTakesResidueWordsFromTheOpponent
         {"the renderer supplies the words", 0, 300, 1, 1, 1, false},
     };
     for (const residue_case& c : cases) {
-        SetUp();
+        fresh_case();
         gameconfig.opponent_number = c.opponent;
         legacy_render_player_headings_active = c.renderer_active;
         car_state& car = state.player;
@@ -463,7 +468,7 @@ TEST_F(CarMotionWallTest, WallInEveryPassCrashesTheCar)
         size_t crashes;
     };
     for (const pass_case& c : {pass_case{230, 0x10, 512, 1}, pass_case{150, 0, 0, 0}}) {
-        SetUp();
+        fresh_case();
         car_state& car = state.player;
         car.pos_x = (CENTRE + 190) * UNIT;
         for (int w = 0; w < 4; ++w) car.wheel_positions[w * 3] = static_cast<int16_t>(CENTRE + c.stored_x);

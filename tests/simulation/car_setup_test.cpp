@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/fresh_program.h"
 #include "kit/car_data_builder.h"
 #include "kit/resource_builder.h"
 #include "kit/temp_dir.h"
@@ -27,6 +28,13 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
+        fresh_case();
+    }
+    // The program's state from start, then this fixture's (in the same
+    // temporary directory); table cases call it again for each row.
+    virtual void fresh_case()
+    {
+        kit_fresh_program();
         sdl3_batch_mode = 1;
         mmgr_init_conventional_arena();
         init_trackdata();
@@ -155,9 +163,9 @@ TEST_F(CarSetupTest, OpponentNumberThatCannotNameAFileIsRefusedBeforeAnyPath)
 // paragraphs each).
 class RouteWordTest : public CarSetupTest {
 protected:
-    void SetUp() override
+    void fresh_case() override
     {
-        CarSetupTest::SetUp();
+        CarSetupTest::fresh_case();
         std::memcpy(gameconfig.player_car_id, "AAAA", 4);
         std::memcpy(gameconfig.opponent_car_id, "BBBB", 4);
         write_file("stAAAA.3sh", std::vector<uint8_t>(4000, 0));
@@ -197,7 +205,7 @@ TEST_F(RouteWordTest, WordComesFromTheStraddlingFile)
         {"no opponent car", "\xff\xff\xff\xff", "geeng.sfx", 3470},
     };
     for (const word_case& c : cases) {
-        SetUp();
+        fresh_case();
         std::memcpy(gameconfig.opponent_car_id, c.opponent_id, 4);
         file_with_word("pceng1.vce", 8000, 7470, 0x1111);
         if (std::strcmp(c.file, "pceng1.vce") == 0) file_with_word("pceng1.vce", 8000, c.at, 0x1234);

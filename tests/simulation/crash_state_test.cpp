@@ -1,6 +1,7 @@
 // Crash and finish states: result words and countdown per end type, one end
 // per car, the results mirror and the crash sound request, debris emission and
 // the particles' flight.
+#include "kit/fresh_program.h"
 #include "simulation/crash_state.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,12 @@ const uint8_t SEED[TOBALRANDOM_SEED_BYTES] = {'t', 'o', 'b', 'a', 'l', 0};
 
 class CrashStateTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { fresh_case(); }
+    // The program's state from start, then this fixture's; table cases call it
+    // again for each row.
+    void fresh_case()
     {
-        runtime_hooks_reset();
+        kit_fresh_program();
         simulation_hooks.crash_sound = record_sound;
         sounds.clear();
         init_tobalrandom(SEED);
@@ -95,7 +99,7 @@ TEST_F(CrashStateTest, PlayerEndByType)
     };
     for (const player_end_case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        fresh_case();
         framespersec = c.fps;
         update_crash_state(c.type, 0);
         EXPECT_EQ(state.player.crash_state, c.crash_state);
@@ -133,7 +137,7 @@ TEST_F(CrashStateTest, OpponentEndSetsOnlyItsOwnFields)
     };
     for (const opponent_end_case& c : cases) {
         SCOPED_TRACE(c.type);
-        SetUp();
+        fresh_case();
         update_crash_state(c.type, 1);
         EXPECT_EQ(state.opponent.crash_state, c.crash_state);
         EXPECT_EQ(state.opponent.speed, c.speed_after);
@@ -193,7 +197,7 @@ TEST_F(CrashStateTest, ResultsMirrorFollowsTheRecordingFlagAndTheHook)
     struct row { uint16_t flags; uint8_t mirror_off; bool copied; };
     const row rows[] = {{0, 0, true}, {1 | 2, 0, true}, {4, 0, false}, {0, 1, false}};
     for (const row& r : rows) {
-        SetUp();
+        fresh_case();
         replay_recording_flags = r.flags;
         simulation_hooks.result_mirror_off = r.mirror_off;
         gState_frame = gState_impactSpeed = gState_topSpeed = gState_jumpCount = gState_penalty = 999;
@@ -215,7 +219,7 @@ TEST_F(CrashStateTest, NoCrashSoundInAPausedReplayButTheSameState)
     const game_state heard = state;
     EXPECT_EQ(sounds, (std::vector<int16_t>{0, 1}));
 
-    SetUp();
+    fresh_case();
     is_in_replay = 1;
     update_crash_state(2, 0);
     update_crash_state(1, 1);
@@ -244,7 +248,7 @@ TEST_F(CrashStateTest, EmissionCountsAndHeadings)
     };
     for (const emission_case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        fresh_case();
         for (int s = 0; s < c.used_slots; ++s) state.particle_speed[s] = 1;
         emit_crash_particles(c.kind, c.heading, 0);
         EXPECT_EQ(state.particles_alive, 1);
@@ -291,7 +295,7 @@ TEST_F(CrashStateTest, CarDebrisRisesSixFourthsOfItsSpeed)
     // extra speed wraps the 16-bit product.
     struct row { int16_t extra; };
     for (const row r : {row{0}, row{5000}, row{-2000}}) {
-        SetUp();
+        fresh_case();
         emit_crash_particles(0, 0, r.extra);
         for (int s = 0; s < 18; ++s) {
             const int16_t speed = state.particle_speed[s];
@@ -321,7 +325,7 @@ TEST_F(CrashStateTest, ParticleFlightPerTick)
     };
     for (const flight_case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        fresh_case();
         framespersec = c.fps;
         state.player.pos_y = 64 * 1000;
         state.particle_speed[3] = c.speed;
@@ -350,7 +354,7 @@ TEST_F(CrashStateTest, ParticlesLandOnThePlayersGroundLevel)
     // player's height, whatever the opponent's height.
     struct row { int32_t player_y; bool freed; };
     for (const row r : {row{0, true}, row{118, true}, row{119, false}, row{64 * 2, false}}) {
-        SetUp();
+        fresh_case();
         state.opponent.pos_y = 64 * 5000;
         state.player.pos_y = r.player_y;
         state.particle_kind[0] = 1;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "kit/fresh_program.h"
 #include "kit/car_data_builder.h"
 #include "simulation/car_data.h"
 #include "simulation/game_state.h"
@@ -14,8 +15,12 @@ namespace {
 
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { fresh_case(); }
+    // The program's state from start, then this fixture's; table cases call it
+    // again for each row.
+    void fresh_case()
     {
+        kit_fresh_program();
         framespersec = 20;
         car_kit::car_fields f;
         f.aero_coefficient = 0;
@@ -74,7 +79,7 @@ TEST_F(EngineTest, GearChoiceByRpmAndByShiftBits)
         {"manual: rpm alone never shifts", 0, 20, 2, 6500, 2, 0, 2, 0},
     };
     for (const gear_case& c : cases) {
-        SetUp();
+        fresh_case();
         framespersec = c.fps;
         car.auto_gearbox = c.automatic;
         car.gear = c.gear;
@@ -221,7 +226,7 @@ TEST_F(EngineTest, WheelSpeedStopsAtZeroAndStaysInTheNegativeBand)
         {"from 64000 throttle no longer spins them up", CAR_INPUT_ACCELERATE, 0, -1000, 64000, 63000},
     };
     for (const wheel_case& c : cases) {
-        SetUp();
+        fresh_case();
         car.rear_contact = 0;
         car.contact_total = 0;
         car.gear_ratio = 0;

@@ -26,9 +26,9 @@ void count_sound_feed() { ++sound_feeds; }
 
 class GameStepTest : public RouteLineTest {
 protected:
-    void SetUp() override
+    void fresh_case() override
     {
-        RouteLineTest::SetUp();
+        RouteLineTest::fresh_case();
         select_frame_rate(20);
         car_kit::car_fields f;
         f.mass = 50;
@@ -119,7 +119,7 @@ TEST_F(GameStepTest, SnapshotEveryThirtySecondsWithTheSlotAsLegacyWord)
     };
     const uint8_t seed[6] = {1, 2, 3, 4, 5, 6};
     for (const snapshot_case& c : cases) {
-        SetUp();
+        fresh_case();
         select_frame_rate(c.fps);
         inputs(CAR_INPUT_ACCELERATE);
         init_tobalrandom(seed);
@@ -173,7 +173,7 @@ TEST_F(GameStepTest, EndCountdownRulesPerMode)
         {"a pending request is left alone", 0, 1, 100, 2, 2, 5},
     };
     for (const countdown_case& c : cases) {
-        SetUp();
+        fresh_case();
         inputs(0);
         game_replay_mode = c.replay_mode;
         race_exit_request = c.exit_before;
@@ -329,7 +329,7 @@ TEST_F(FollowCameraTest, CameraClimbsToItsHeightAndTrailsTheCar)
         {"player off the route", 20, 0, 0, 1, {120, 370, 0}},
     };
     for (const camera_case& c : cases) {
-        SetUp();
+        fresh_case();
         select_frame_rate(c.fps);
         camera_at(0, 400, 0);
         car_at(1000, 0, 0);
@@ -370,7 +370,7 @@ TEST_F(FollowCameraTest, NearestTracksideCameraEveryHalfSecond)
         {"the first is nearest", 20, {{1200, 0, 0}, {3000, 0, 0}, {1000, 0, 2000}, {5000, 0, 0}}, 0},
     };
     for (const trackside_case& c : cases) {
-        SetUp();
+        fresh_case();
         for (int i = 0; i < 4; ++i)
             for (int a = 0; a < 3; ++a) le_write_i16(trackside_camera_positions + 6 * i + 2 * a, c.positions[i][a]);
         trackside_camera_count = 4;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/fresh_program.h"
 #include "kit/car_data_builder.h"
 #include "kit/route_line.h"
 #include "platform/le_access.h"
@@ -68,8 +69,12 @@ TEST(CorneringAngle, SwitchFromTheCommandLine)
 // grip_available = (200 * 1024) >> 10 = 200.
 class GripTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { fresh_case(); }
+    // The program's state from start, then this fixture's car; table cases call
+    // it again for each row.
+    void fresh_case()
     {
+        kit_fresh_program();
         car_kit::car_fields f;
         f.base_grip = 100;
         const std::vector<uint8_t> simd = car_kit::encode_simd(f);
@@ -98,7 +103,7 @@ TEST_F(GripTest, GrassTakesAShareOfTheSpeedPerWheel)
     // 25600: one wheel 1/256, two 1/192, three 1/128, four 1/64.
     const grass_case cases[] = {{0, 25600}, {1, 25500}, {2, 25467}, {3, 25400}, {4, 25200}};
     for (const grass_case& c : cases) {
-        SetUp();
+        fresh_case();
         for (int w = 0; w < c.wheels; ++w) car.wheel_surface[w] = 4;
         drive(25600, 0);
         update_grip(&car, &spec, 1);
@@ -137,7 +142,7 @@ TEST_F(GripTest, PlayerSlidesWhenTheTurnNeedsMoreGripThanOffered)
         {0, -200, -87, 8192 - 226},
     };
     for (const slide_case& c : cases) {
-        SetUp();
+        fresh_case();
         left_corner_bias_enabled = c.lcb;
         drive(0x2000, c.steering);
         update_grip(&car, &spec, 1);
@@ -160,7 +165,7 @@ TEST_F(GripTest, SlidingOnLooseGroundSetsTheSkidEventAndHugeSlipStopsTheCar)
     update_grip(&car, &spec, 1);
     EXPECT_EQ(car.event_flags, 4);
 
-    SetUp();
+    fresh_case();
     spec.base_grip = 0; // nothing offered: the whole demand slips
     car.drive_speed = 0x0800;
     car.speed = 200;
@@ -203,7 +208,7 @@ TEST_F(GripTest, DriftThatEndsKeepsTheSpeedShareAlongTheImpactYaw)
     // cos(100) = 13395: 2048 * 13395 / 16384 = 1674; cos(300) < 0 gives 0.
     const drift_end_case cases[] = {{100, 1674}, {300, 0}, {0, 2048}};
     for (const drift_end_case& c : cases) {
-        SetUp();
+        fresh_case();
         drive(0x0800, 0);
         car.drift_angle = 1;
         car.collision_yaw = c.collision_yaw;
@@ -226,7 +231,7 @@ TEST_F(GripTest, HeadingCreepsBackToTheAxesWithoutSteering)
         {261, 0, 260}, {251, 0, 252}, {7, 0, 6}, {-7, 0, -6}, {8, 0, 8}, {248, 0, 248}, {261, 8, 261},
     };
     for (const creep_case& c : cases) {
-        SetUp();
+        fresh_case();
         drive(0, c.steering);
         car.yaw = c.yaw;
         update_grip(&car, &spec, 1);
@@ -246,7 +251,7 @@ TEST_F(GripTest, ResidueWordsAfterGrip)
     EXPECT_EQ(legacy_execution_residue[9], 1024); // (0x2000 >> 8) squared
     EXPECT_EQ(legacy_execution_residue[10], 0);
 
-    SetUp();
+    fresh_case();
     spec.base_grip = -3;
     spec.surface_grip[1] = -256; // both negative: 6 offered, nothing needed
     drive(0, 0);

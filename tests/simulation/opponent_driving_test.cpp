@@ -25,10 +25,9 @@ int16_t point_x(int piece, int k) { return static_cast<int16_t>(2048 * piece + 2
 
 class OpponentDrivingTest : public RouteLineTest {
 protected:
-    void SetUp() override
+    void fresh_case() override
     {
-        RouteLineTest::SetUp();
-        runtime_hooks_reset();
+        RouteLineTest::fresh_case();
         framespersec = 20;
         const std::vector<uint8_t> simd = car_kit::encode_simd(car_kit::car_fields{});
         for (car_spec* spec : {&simd_player, &simd_opponent}) {
@@ -118,7 +117,7 @@ TEST_F(OpponentDrivingTest, TargetWithin199IsPassed)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        SetUp();
+        fresh_case();
         put(state.opponent, point_x(0, 0) - r.distance, r.height, LINE_Z, 768);
         state.opponent.route_point.middle[1] = r.target_y;
         update_opponent_tick();
@@ -158,7 +157,7 @@ TEST_F(OpponentDrivingTest, SwerveAroundThePlayersCar)
     };
     for (const swerve_case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        fresh_case();
         put(state.opponent, 5000, 0, 5000);
         target(0, 1000);
         put(state.player, 5000 + c.side, c.above, 5000 + c.ahead);
@@ -197,7 +196,7 @@ TEST_F(OpponentDrivingTest, SteeringMovesAtALimitedRate)
     };
     for (const steer_case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        fresh_case();
         framespersec = c.fps;
         put(state.opponent, 5000, 0, 5000);
         state.opponent.front_contact = c.front_contact;
@@ -235,7 +234,7 @@ TEST_F(OpponentDrivingTest, TargetOffToTheSideOrBehindLooksFurtherOn)
     };
     for (const look_case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        fresh_case();
         put(state.opponent, 1000, 0, LINE_Z - 1000);
         target(c.dx, c.dz);
         state.opponent.collision_yaw = c.collision_yaw;
@@ -280,7 +279,7 @@ TEST_F(OpponentDrivingTest, ThrottleAndBrakeBySpeedClass)
     };
     for (const pedal_case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        fresh_case();
         framespersec = c.fps;
         put(state.opponent, 5000, 0, 5000);
         target(0, 1000);
@@ -315,7 +314,7 @@ TEST_F(OpponentDrivingTest, CrashedCarOnlyBrakes)
 {
     struct row { uint16_t speed; uint8_t rear_contact; uint8_t event_flags; uint8_t braking; };
     for (const row r : {row{0, 2, 0, 1}, row{0, 0, 0, 0}, row{700, 2, 1, 1}}) {
-        SetUp();
+        fresh_case();
         put(state.opponent, point_x(0, 0) - 100, 0, LINE_Z, 768);
         state.opponent.crash_state = 1;
         state.opponent.speed = r.speed;
@@ -335,13 +334,13 @@ TEST_F(OpponentDrivingTest, CrashedCarOnlyBrakes)
 
 TEST_F(OpponentDrivingTest, FinishLineAfterALap)
 {
-    track_angle = 0;
-    start_finish_row = 10;
-    start_finish_column = 0;
-    elapsed_time1 = 300;
     struct row { uint8_t lap; int16_t z; bool finished; };
     for (const row r : {row{1, LINE_Z + 1, true}, row{1, LINE_Z, false}, row{0, LINE_Z + 1, false}}) {
-        SetUp();
+        fresh_case();
+        track_angle = 0;
+        start_finish_row = 10;
+        start_finish_column = 0;
+        elapsed_time1 = 300;
         state.frame = 40;
         put(state.opponent, 5000, 0, r.z);
         target(0, 1000);

@@ -85,9 +85,9 @@ TEST(Steering, WheelNeverPassesTheLimitsWhenHeld)
 
 class PlayerTickTest : public RouteLineTest {
 protected:
-    void SetUp() override
+    void fresh_case() override
     {
-        RouteLineTest::SetUp();
+        RouteLineTest::fresh_case();
         use_frame_rate(20);
         car_kit::car_fields f;
         const std::vector<uint8_t> simd = car_kit::encode_simd(f);
@@ -206,7 +206,7 @@ TEST_F(PlayerTickTest, TurningAroundEndsTheBackwardMode)
     // +z, 256 faces -x), whichever way round the difference is taken.
     const turn_case cases[] = {{768 + 100, 0}, {768 + 127, 0}, {768 - 127, 0}, {768 + 128, 2}, {768 - 128, 2}, {256, 2}};
     for (const turn_case& c : cases) {
-        SetUp();
+        fresh_case();
         start_at(5);
         state.player.yaw = 256;
         on_piece(4);
@@ -261,7 +261,7 @@ TEST_F(PlayerTickTest, DirectionHintPointsTowardTheTarget)
     // The target lies 1792 units east of the car.
     const hint_case cases[] = {{768, 0}, {0, 2}, {512, 1}, {256, 0}};
     for (const hint_case& c : cases) {
-        SetUp();
+        fresh_case();
         start_at(0);
         state.player.route_index = 1;
         state.player.route_point_index = 1;
@@ -339,7 +339,7 @@ TEST_F(PlayerTickTest, PassingTheLineAfterALapAsksForTheFinish)
         {"past the line without a lap", 0, 1, false},
     };
     for (const finish_case& c : cases) {
-        SetUp();
+        fresh_case();
         track_angle = 256; // the route runs east: yaw -256 faces along it
         start_finish_column = 0;
         start_finish_row = ROW;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/fresh_program.h"
 #include "kit/track_kit.h"
 #include "simulation/car_data.h"
 #include "simulation/game_state.h"
@@ -13,7 +14,14 @@ namespace {
 
 class RoutePointsTest : public ::testing::Test {
 protected:
-    void SetUp() override { kit_track_environment(); }
+    void SetUp() override { fresh_case(); }
+    // The program's state from start and an empty track; table cases call it
+    // again for each row.
+    void fresh_case()
+    {
+        kit_fresh_program();
+        kit_track_environment();
+    }
 
     // Piece 0 of the route tables: element, traversal byte and tile.
     static void piece(uint8_t element, uint8_t flags, uint8_t column, uint8_t row)
@@ -62,7 +70,7 @@ TEST_F(RoutePointsTest, EdgePointsOfAPiece)
     };
     for (const point_case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        fresh_case();
         piece(c.element, c.flags, 5, 7);
         track_terrain_map[terrainrows[7] + 5] = c.terrain;
         route_point p{};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/fresh_program.h"
 #include "kit/track_kit.h"
 #include "simulation/car_data.h"
 #include "simulation/game_state.h"
@@ -19,7 +20,14 @@ const std::vector<std::string> kRing = {"r-7", "|.|", "S.|", "L-j"};
 
 class TrackSetupTest : public ::testing::Test {
 protected:
-    void SetUp() override { kit_track_environment(); }
+    void SetUp() override { fresh_case(); }
+    // The program's state from start and an empty track; table cases call it
+    // again for each row.
+    void fresh_case()
+    {
+        kit_fresh_program();
+        kit_track_environment();
+    }
     int16_t run(const std::vector<uint8_t>& map)
     {
         kit_load_track(map);
@@ -137,7 +145,7 @@ TEST_F(TrackSetupTest, ResultCodesNameTheirTile)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        SetUp();
+        fresh_case();
         std::vector<uint8_t> map = track_map_from_ascii(r.grid, {}, r.column, r.row);
         if (r.bad_terrain_column >= 0) track_map_terrain(map, r.bad_terrain_column, r.bad_terrain_row) = static_cast<uint8_t>(r.bad_terrain);
         EXPECT_EQ(run(map), r.code);
@@ -196,7 +204,7 @@ TEST_F(TrackSetupTest, JumpsLandTwoOrThreeTilesBeyondTheRamp)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        SetUp();
+        fresh_case();
         EXPECT_EQ(run(r.grid), r.code);
         EXPECT_EQ(track_validation_column, r.tile_column);
         EXPECT_EQ(track_validation_row, r.tile_row);
@@ -248,7 +256,7 @@ TEST_F(TrackSetupTest, SignsNeedMoreThanThreePiecesSinceTheLastSignByte)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        SetUp();
+        fresh_case();
         ASSERT_EQ(run(r.grid), TRACK_SETUP_OK);
         ASSERT_EQ(roadside_sign_count, r.signs);
         if (r.signs == 0) continue;
@@ -286,7 +294,7 @@ TEST_F(TrackSetupTest, TracksideCamerasEveryThirdPieceOncePerCell)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        SetUp();
+        fresh_case();
         ASSERT_EQ(run(r.grid), TRACK_SETUP_OK);
         ASSERT_EQ(trackside_camera_count, static_cast<int16_t>(r.cameras.size()));
         for (size_t k = 0; k < r.cameras.size(); k++) {
