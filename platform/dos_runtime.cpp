@@ -71,7 +71,7 @@ void dos_show_startup_error(const char* text)
     if (!sdl3_batch_mode) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Moltavex", text, nullptr);
 }
 
-void _memcpy(void* dst, const void* src, uint32_t length)
+void dos_memcpy(void* dst, const void* src, uint32_t length)
 {
     // A forward byte copy, as the DOS string move made it: an overlapping
     // destination just past the source repeats the leading bytes.
@@ -81,7 +81,7 @@ void _memcpy(void* dst, const void* src, uint32_t length)
     for (uint16_t i = 0; i < n; ++i) d[i] = s[i];
 }
 
-void __fmemcpy(void* dst, const void* src, uint32_t length) { _memcpy(dst, src, length); }
+void dos_fmemcpy(void* dst, const void* src, uint32_t length) { dos_memcpy(dst, src, length); }
 
 int dos_data_stack_segments_match() { return 1; }
 void dos_install_divide_error_handler() {}

@@ -48,16 +48,16 @@ TEST(TobalRandom, SeedTextIsCopiedWithItsTerminator)
 TEST(LegacyRand, SequenceFromTheInitialSeed)
 {
     EXPECT_EQ(legacy_rand_seed, 1u);
-    EXPECT_EQ(_rand(), 41);
+    EXPECT_EQ(legacy_rand(), 41);
     EXPECT_EQ(legacy_rand_seed, 2745024u);
-    EXPECT_EQ(_rand(), 18467);
+    EXPECT_EQ(legacy_rand(), 18467);
 }
 
 TEST(LegacyRand, SrandKeepsTheLowWord)
 {
-    _srand(0x10001);
+    legacy_srand(0x10001);
     EXPECT_EQ(legacy_rand_seed, 1u);
-    EXPECT_EQ(_rand(), 41);
+    EXPECT_EQ(legacy_rand(), 41);
 }
 
 } // namespace
