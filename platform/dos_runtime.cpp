@@ -73,8 +73,11 @@ void dos_show_startup_error(const char* text)
 
 void dos_memcpy(void* dst, const void* src, uint32_t length)
 {
-    // A forward byte copy, as the DOS string move made it: an overlapping
-    // destination just past the source repeats the leading bytes.
+    // DOS quirk: the length is one 16-bit word (65536 copies nothing), and the
+    // copy runs forward byte by byte as the DOS string move did, so an
+    // overlapping destination just past the source repeats the leading bytes.
+    // Kept on purpose: a "fixed" copy would move bytes the DOS program never
+    // moved, and the data built from them would stop matching.
     const uint16_t n = static_cast<uint16_t>(length & 0xFFFFu);
     auto* d = static_cast<uint8_t*>(dst);
     const auto* s = static_cast<const uint8_t*>(src);

@@ -4,6 +4,9 @@
 
 #include "runtime/legacy_int.h"
 
+// Mend: the DOS program's copies had no bound and ran past fixed-size
+// buffers on a long source (a resource text, say). Here every copy takes the
+// destination's capacity and cuts the text to fit, always terminated.
 void copy_string(char* dst, size_t dst_size, const char* src)
 {
     if (dst_size == 0) return;
@@ -32,7 +35,8 @@ char* legacy_strcat(char* dst, size_t dst_size, const char* src)
     size_t len = 0;
     while (len < dst_size && dst[len] != '\0') ++len;
     if (len == dst_size) {
-        // No terminator inside the buffer: terminate it, append nothing.
+        // Mend: no terminator inside the buffer, where the DOS program read on
+        // past it: terminate it and append nothing.
         dst[dst_size - 1] = '\0';
         return dst;
     }
@@ -62,6 +66,8 @@ int16_t moltavex_stricmp(const char* a, const char* b) { return compare_bytes(a,
 
 int16_t legacy_abs(int32_t v)
 {
+    // DOS quirk: -32768 has no positive word and comes back as -32768 (0x8000).
+    // Kept on purpose: callers compare it as the DOS program did.
     const int16_t w = as_i16(v);
     return as_i16(w < 0 ? -static_cast<int32_t>(w) : w);
 }
