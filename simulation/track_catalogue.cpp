@@ -3,6 +3,10 @@
 
 track_catalogue* track_catalogue_ptr = nullptr;
 
+// Mend (all three lookups): the DOS program indexed its built-in tables
+// without a bound; an element code beyond the catalogue, a connection beyond a
+// piece's list or a vector beyond a connection's 2n + 3 gives null here, and
+// the callers read that as no piece, the null connection or a zero vector.
 track_object_info* trkObjectList_row(uint16_t element)
 {
     if (track_catalogue_ptr == nullptr || track_catalogue_ptr->objects == nullptr) return nullptr;

@@ -61,6 +61,8 @@ extern const int16_t plan_track_route[18];
 // Checks a track map (1802 bytes) where it enters from a file: terrain codes
 // 0..18, and no filler tile whose main tile would lie off the grid. Returns
 // nullptr when sound, else a short reason.
+// Mend: the DOS program took any map it read; a map that would make the race
+// read outside its tables is refused where it is loaded.
 const char* track_map_check(const uint8_t* map);
 
 int16_t track_setup();
