@@ -3,7 +3,7 @@
 
 #include "kit/car_data_builder.h"
 #include "kit/replay_kit.h"
-#include "kit/resource_builder.h"
+#include "tools/datakit/resource_builder.h"
 #include "kit/temp_dir.h"
 #include "kit/track_kit.h"
 #include "platform/dos_runtime.h"
