@@ -132,6 +132,7 @@ int16_t setup_player_cars_without_dashboard()
     // The wheel-on-track rule is not part of this build (the tool stops before
     // replaying when it is asked for), so no wheel points are loaded for it.
     load_track_collision_resources();
+    followOpponentFlag = 0;
     return 0;
 }
 
@@ -170,11 +171,17 @@ int16_t vrombomain(int16_t argc, char** argv)
 
     cvxptr = mmgr_alloc_resbytes("cvx", SNAPSHOT_AREA_SIZE);
     init_game_state(-1);
-    (void)get_tobalrandom();  // the race set-up draws one value for its own use
+    // The race set-up as for a replay. The picture and control-bar words it
+    // also sets belong to the shell and renderer, which this build leaves out;
+    // the random value it draws (for the picture's clouds) is still drawn.
+    (void)get_tobalrandom();
+    cameramode = 0;
+    game_replay_mode = 2;
     is_in_replay = 1;
     if (setup_player_cars_without_dashboard() != 0) return 1;
 
     game_replay_mode = 2;
+    cameramode = 0;
     race_exit_request = 1;
     start_flag_animation = 500;
     framespersec = 20;
