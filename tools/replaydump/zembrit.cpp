@@ -136,11 +136,27 @@ int16_t setup_player_cars_without_dashboard()
     return 0;
 }
 
+int zembrit_name_is_plain(const char* name)
+{
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\' || *p == ':') return 0;
+    }
+    return 1;
+}
+
 int16_t vrombomain(int16_t argc, char** argv)
 {
     if (argc < 2) return 1;
     char* name = argv[1];
     zembrit_strip_rpl(name);
+    // Mend: the replay and both outputs are named after the argument, in the
+    // working directory; a name that holds a directory part could read and
+    // write anywhere, so it is refused before any file is touched ("--data-dir"
+    // chooses the directory).
+    if (zembrit_name_is_plain(name) == 0) {
+        write_error("zembrit: the replay name must not hold a directory (use --data-dir)\n");
+        return 1;
+    }
     configure_owoot(argc, argv);
     if (zembrit_write_owoot_result(name, 0) == 0) return 1;
 

@@ -241,6 +241,26 @@ TEST_F(ZembritRun, UnreadableInputEndsWithTheToolsFileError)
     }
 }
 
+TEST_F(ZembritRun, NamesWithADirectoryPartAreRefusedBeforeAnyFileIsTouched)
+{
+    write_car();
+    make_dir("sub");
+    write_replay("sub/race.rpl", "aaa");
+    write_replay("race.rpl", "aaa");
+    for (const char* name : {"sub/race", "sub\\race", "../race", "C:race", "/tmp/race"}) {
+        EXPECT_EXIT(
+            {
+                owoot_enabled = 1;
+                run({"zembrit", name, "--owoot"});
+            },
+            ::testing::ExitedWithCode(1), "must not hold a directory")
+            << name;
+    }
+    EXPECT_FALSE(exists("sub/race.BNI"));
+    EXPECT_FALSE(exists("sub/race.owo"));
+    EXPECT_FALSE(exists("race.BNI"));
+}
+
 TEST_F(ZembritRun, RunsWithoutAPieceCatalogue)
 {
     track_catalogue_ptr = nullptr;
