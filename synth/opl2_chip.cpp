@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int8_t NONE = -1;
+constexpr int8_t OPL2_NONE = -1;
 
 // -256 * log2(sin((i + 0.5) * pi / 512)), rounded.
-constexpr uint16_t logsinrom[256] = {
+constexpr uint16_t opl2_logsinrom[256] = {
     2137, 1731, 1543, 1419, 1326, 1252, 1190, 1137, 1091, 1050, 1013, 979,
     949, 920, 894, 869, 846, 825, 804, 785, 767, 749, 732, 717,
     701, 687, 672, 659, 646, 633, 621, 609, 598, 587, 576, 566,
@@ -39,7 +39,7 @@ constexpr uint16_t logsinrom[256] = {
 };
 
 // 1024 * 2^((255 - i) / 256), rounded.
-constexpr uint16_t exprom[256] = {
+constexpr uint16_t opl2_exprom[256] = {
     2042, 2037, 2031, 2026, 2020, 2015, 2010, 2004, 1999, 1993, 1988, 1983,
     1977, 1972, 1966, 1961, 1956, 1951, 1945, 1940, 1935, 1930, 1924, 1919,
     1914, 1909, 1904, 1898, 1893, 1888, 1883, 1878, 1873, 1868, 1863, 1858,
@@ -64,49 +64,52 @@ constexpr uint16_t exprom[256] = {
     1032, 1030, 1027, 1024,
 };
 
-constexpr uint8_t kslrom[16] = {0, 32, 40, 45, 48, 51, 53, 55, 56, 58, 59, 60, 61, 62, 63, 64};
-constexpr uint8_t kslshift[4] = {8, 1, 2, 0};
-constexpr uint8_t mt[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
-constexpr uint8_t eg_incstep[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
+constexpr uint8_t opl2_kslrom[16] = {0, 32, 40, 45, 48, 51, 53, 55, 56, 58, 59, 60, 61, 62, 63, 64};
+constexpr uint8_t opl2_kslshift[4] = {8, 1, 2, 0};
+constexpr uint8_t opl2_mt[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
+constexpr uint8_t opl2_eg_incstep[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
 
 // Register low 5 bits to slot.
-constexpr int8_t ad_slot[32] = {
-    0,    1,    2,    3,    4,    5,    NONE, NONE, 6,    7,    8,    9,    10,   11,   NONE, NONE,
-    12,   13,   14,   15,   16,   17,   NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE,
+constexpr int8_t opl2_ad_slot[32] = {
+    0,  1,  2,  3,  4,  5,  OPL2_NONE, OPL2_NONE,
+    6,  7,  8,  9,  10, 11, OPL2_NONE, OPL2_NONE,
+    12, 13, 14, 15, 16, 17, OPL2_NONE, OPL2_NONE,
+    OPL2_NONE, OPL2_NONE, OPL2_NONE, OPL2_NONE, OPL2_NONE, OPL2_NONE, OPL2_NONE, OPL2_NONE,
 };
 // Low 4 bits of an A0 or B0 register to a latch index.
-constexpr int8_t ad_ch2[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, NONE, NONE, 0, 1};
+constexpr int8_t opl2_ad_ch2[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, OPL2_NONE, OPL2_NONE, 0, 1};
 // Low 4 bits of a C0 register to a channel.
-constexpr int8_t ad_ch[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, NONE, NONE, 0, 1};
+constexpr int8_t opl2_ad_ch[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, OPL2_NONE, OPL2_NONE, 0, 1};
 
-constexpr uint8_t RHYTHM_ON = 0x20;
+constexpr uint8_t OPL2_RHYTHM_ON = 0x20;
 
-// The four waveforms give log values 0..4096 (4096: silence), plus WAVE_NEGATE
-// where the amplitude is inverted: the index into the output table's second half.
-constexpr uint16_t WAVE_NEGATE = 0x2000;
-constexpr uint16_t WAVE_SILENT = 4096;
+// The four waveforms give log values 0..4096 (4096: silence), plus
+// OPL2_WAVE_NEGATE where the amplitude is inverted: the index into the output
+// table's second half.
+constexpr uint16_t OPL2_WAVE_NEGATE = 0x2000;
+constexpr uint16_t OPL2_WAVE_SILENT = 4096;
 
 constexpr uint16_t opl2_log_sin(uint32_t p) {
-    return (p & 0x100) ? logsinrom[(p & 0xFF) ^ 0xFF] : logsinrom[p & 0xFF];
+    return (p & 0x100) ? opl2_logsinrom[(p & 0xFF) ^ 0xFF] : opl2_logsinrom[p & 0xFF];
 }
 
 // The four waveforms as log values by 10-bit phase.
-constexpr uint16_t OPL2_EnvelopeCalcSin0(uint32_t p) { // sine
-    return static_cast<uint16_t>(opl2_log_sin(p) | ((p & 0x200) ? WAVE_NEGATE : 0));
+constexpr uint16_t opl2_wave_sine(uint32_t p) { // sine
+    return static_cast<uint16_t>(opl2_log_sin(p) | ((p & 0x200) ? OPL2_WAVE_NEGATE : 0));
 }
-constexpr uint16_t OPL2_EnvelopeCalcSin1(uint32_t p) { // half sine
-    return (p & 0x200) ? WAVE_SILENT : opl2_log_sin(p);
+constexpr uint16_t opl2_wave_half_sine(uint32_t p) { // half sine
+    return (p & 0x200) ? OPL2_WAVE_SILENT : opl2_log_sin(p);
 }
-constexpr uint16_t OPL2_EnvelopeCalcSin2(uint32_t p) { // absolute sine
+constexpr uint16_t opl2_wave_absolute_sine(uint32_t p) { // absolute sine
     return opl2_log_sin(p);
 }
-constexpr uint16_t OPL2_EnvelopeCalcSin3(uint32_t p) { // pulse sine
-    return (p & 0x100) ? WAVE_SILENT : logsinrom[p & 0xFF];
+constexpr uint16_t opl2_wave_pulse_sine(uint32_t p) { // pulse sine
+    return (p & 0x100) ? OPL2_WAVE_SILENT : opl2_logsinrom[p & 0xFF];
 }
 
 using opl2_waveform_fn = uint16_t (*)(uint32_t phase);
-constexpr opl2_waveform_fn envelope_sin[4] = {
-    OPL2_EnvelopeCalcSin0, OPL2_EnvelopeCalcSin1, OPL2_EnvelopeCalcSin2, OPL2_EnvelopeCalcSin3};
+constexpr opl2_waveform_fn opl2_envelope_sin[4] = {
+    opl2_wave_sine, opl2_wave_half_sine, opl2_wave_absolute_sine, opl2_wave_pulse_sine};
 
 // The four waveforms one after another, by waveform * 1024 + phase.
 struct opl2_wave_table {
@@ -117,66 +120,66 @@ constexpr opl2_wave_table opl2_make_wave_table() {
     opl2_wave_table t{};
     for (uint32_t w = 0; w < 4; ++w) {
         for (uint32_t p = 0; p < 1024; ++p) {
-            t.entry[w * 1024 + p] = envelope_sin[w](p);
+            t.entry[w * 1024 + p] = opl2_envelope_sin[w](p);
         }
     }
     return t;
 }
 
 // The waveforms evaluated once for every phase: one look-up per slot and sample.
-constexpr opl2_wave_table wave_table = opl2_make_wave_table();
+constexpr opl2_wave_table opl2_waves = opl2_make_wave_table();
 
 // The modulators read their waveforms from rows that repeat the 1024 phases on
 // both sides, so that a phase (0..1023) plus any feedback modulation (at most
-// FEEDBACK_REACH either way, checked below) indexes a row without a mask. A run's
-// phase arrays hold the phase plus the offset of the slot's row and its centre:
-// multiples of 1024, which a mask to 10 bits drops again.
-constexpr uint32_t FEEDBACK_REACH = 2048;
-constexpr uint32_t EXTENDED_ROW = 1024 + 2 * FEEDBACK_REACH;
+// OPL2_FEEDBACK_REACH either way, checked below) indexes a row without a mask. A
+// run's phase arrays hold the phase plus the offset of the slot's row and its
+// centre: multiples of 1024, which a mask to 10 bits drops again.
+constexpr uint32_t OPL2_FEEDBACK_REACH = 2048;
+constexpr uint32_t OPL2_EXTENDED_ROW = 1024 + 2 * OPL2_FEEDBACK_REACH;
 
 struct opl2_extended_wave_table {
-    uint16_t entry[4 * EXTENDED_ROW];
+    uint16_t entry[4 * OPL2_EXTENDED_ROW];
 };
 
 constexpr opl2_extended_wave_table opl2_make_extended_wave_table() {
     opl2_extended_wave_table t{};
     for (uint32_t w = 0; w < 4; ++w) {
-        for (uint32_t i = 0; i < EXTENDED_ROW; ++i) {
-            t.entry[w * EXTENDED_ROW + i] = wave_table.entry[w * 1024 + ((i - FEEDBACK_REACH) & 0x3FF)];
+        for (uint32_t i = 0; i < OPL2_EXTENDED_ROW; ++i) {
+            t.entry[w * OPL2_EXTENDED_ROW + i] = opl2_waves.entry[w * 1024 + ((i - OPL2_FEEDBACK_REACH) & 0x3FF)];
         }
     }
     return t;
 }
 
-constexpr opl2_extended_wave_table extended_wave_table = opl2_make_extended_wave_table();
+constexpr opl2_extended_wave_table opl2_extended_waves = opl2_make_extended_wave_table();
 
 // Where a slot's phases sit in the extended rows.
 inline uint32_t opl2_extended_phase_offset(const opl2_slot* slot) {
-    return (slot->reg_waveform & 3u) * EXTENDED_ROW + FEEDBACK_REACH;
+    return (slot->reg_waveform & 3u) * OPL2_EXTENDED_ROW + OPL2_FEEDBACK_REACH;
 }
 
-// The amplitude (exprom[L & 0xFF] * 2) >> (L >> 8) of a log level L.
+// The amplitude (opl2_exprom[L & 0xFF] * 2) >> (L >> 8) of a log level L.
 constexpr uint32_t opl2_amplitude(uint32_t level) {
-    return (static_cast<uint32_t>(exprom[level & 0xFF]) << 1) >> (level >> 8);
+    return (static_cast<uint32_t>(opl2_exprom[level & 0xFF]) << 1) >> (level >> 8);
 }
 
-// From this log level on every amplitude is 0 (exprom * 2 stays below 4096). The
+// From this log level on every amplitude is 0 (opl2_exprom * 2 stays below 4096). The
 // envelope's part of a level (envelope * 8) is capped here, which changes no
 // output and keeps every level below 8192 without the cap at 8191.
-constexpr uint32_t ENVELOPE_LEVEL_CAP = 3072;
+constexpr uint32_t OPL2_ENVELOPE_LEVEL_CAP = 3072;
 
 constexpr bool opl2_amplitude_is_zero_from_the_cap() {
-    for (uint32_t level = ENVELOPE_LEVEL_CAP; level < 0x2000; ++level) {
+    for (uint32_t level = OPL2_ENVELOPE_LEVEL_CAP; level < 0x2000; ++level) {
         if (opl2_amplitude(level) != 0) {
             return false;
         }
     }
-    return WAVE_SILENT + ENVELOPE_LEVEL_CAP < 0x2000;
+    return OPL2_WAVE_SILENT + OPL2_ENVELOPE_LEVEL_CAP < 0x2000;
 }
 static_assert(opl2_amplitude_is_zero_from_the_cap());
 
 // Output by waveform value plus capped envelope level: the amplitude, and in the
-// second half (WAVE_NEGATE) the amplitude inverted as 16 bits.
+// second half (OPL2_WAVE_NEGATE) the amplitude inverted as 16 bits.
 struct opl2_output_table {
     int16_t entry[2 * 0x2000];
 };
@@ -186,51 +189,51 @@ constexpr opl2_output_table opl2_make_output_table() {
     for (uint32_t level = 0; level < 0x2000; ++level) {
         const uint32_t amplitude = opl2_amplitude(level);
         t.entry[level] = static_cast<int16_t>(amplitude);
-        t.entry[WAVE_NEGATE + level] = static_cast<int16_t>(static_cast<uint16_t>(~amplitude));
+        t.entry[OPL2_WAVE_NEGATE + level] = static_cast<int16_t>(static_cast<uint16_t>(~amplitude));
     }
     return t;
 }
 
-constexpr opl2_output_table output_table = opl2_make_output_table();
+constexpr opl2_output_table opl2_outputs = opl2_make_output_table();
 
-// Every waveform output lies in OUTPUT_LOW..OUTPUT_HIGH, and the feedback
+// Every waveform output lies in OPL2_OUTPUT_LOW..OPL2_OUTPUT_HIGH, and the feedback
 // modulation ((a + b) << (feedback - 1)) >> 8 of two such outputs stays within
 // the extended rows' reach.
-constexpr int32_t OUTPUT_LOW = -4096;
-constexpr int32_t OUTPUT_HIGH = 4095;
+constexpr int32_t OPL2_OUTPUT_LOW = -4096;
+constexpr int32_t OPL2_OUTPUT_HIGH = 4095;
 
 constexpr bool opl2_feedback_within_reach() {
-    for (const int16_t out : output_table.entry) {
-        if (out < OUTPUT_LOW || out > OUTPUT_HIGH) {
+    for (const int16_t out : opl2_outputs.entry) {
+        if (out < OPL2_OUTPUT_LOW || out > OPL2_OUTPUT_HIGH) {
             return false;
         }
     }
-    return ((2 * OUTPUT_LOW * 64) >> 8) >= -static_cast<int32_t>(FEEDBACK_REACH) &&
-           ((2 * OUTPUT_HIGH * 64) >> 8) <= static_cast<int32_t>(FEEDBACK_REACH);
+    return ((2 * OPL2_OUTPUT_LOW * 64) >> 8) >= -static_cast<int32_t>(OPL2_FEEDBACK_REACH) &&
+           ((2 * OPL2_OUTPUT_HIGH * 64) >> 8) <= static_cast<int32_t>(OPL2_FEEDBACK_REACH);
 }
 static_assert(opl2_feedback_within_reach());
 
 // The envelope's part of a log level: envelope * 8, capped.
 inline uint32_t opl2_envelope_level(uint32_t envelope) {
     const uint32_t level = envelope << 3;
-    return level < ENVELOPE_LEVEL_CAP ? level : ENVELOPE_LEVEL_CAP;
+    return level < OPL2_ENVELOPE_LEVEL_CAP ? level : OPL2_ENVELOPE_LEVEL_CAP;
 }
 
 // Waveform output: with the log value x, L = x + envelope * 8 capped at 8191, the
 // amplitude for L, inverted where the waveform says so. Takes the waveform value
 // and the envelope level.
 inline int16_t opl2_wave_output(uint32_t wave, uint32_t envelope_level) {
-    return output_table.entry[wave + envelope_level];
+    return opl2_outputs.entry[wave + envelope_level];
 }
 
 inline int16_t opl2_waveform_output(uint32_t waveform, uint32_t phase, uint32_t envelope) {
-    return opl2_wave_output(wave_table.entry[waveform * 1024 + (phase & 0x3FF)], opl2_envelope_level(envelope));
+    return opl2_wave_output(opl2_waves.entry[waveform * 1024 + (phase & 0x3FF)], opl2_envelope_level(envelope));
 }
 
 // The output table from a given level on: a pointer the compiler keeps as it is
 // (folded back into base plus level it costs an addition per look-up).
 inline const int16_t* opl2_output_row(uint32_t envelope_level) {
-    const int16_t* row = output_table.entry + envelope_level;
+    const int16_t* row = opl2_outputs.entry + envelope_level;
 #if defined(__GNUC__)
     __asm__("" : "+r"(row));
 #endif
@@ -269,10 +272,10 @@ static_assert(opl2_noise_steps_agree());
 // The noise register is linear over the two-element field: after 18 * j steps
 // (j samples) it is the exclusive or of the columns of its set bits, column i
 // being where bit i alone goes in that many steps.
-constexpr uint32_t NOISE_JUMP_SAMPLES = 64;
+constexpr uint32_t OPL2_NOISE_JUMP_SAMPLES = 64;
 
 struct opl2_noise_jump_table {
-    uint32_t column[NOISE_JUMP_SAMPLES + 1][23];
+    uint32_t column[OPL2_NOISE_JUMP_SAMPLES + 1][23];
 };
 
 constexpr opl2_noise_jump_table opl2_make_noise_jump_table() {
@@ -280,7 +283,7 @@ constexpr opl2_noise_jump_table opl2_make_noise_jump_table() {
     for (uint32_t i = 0; i < 23; ++i) {
         t.column[0][i] = 1u << i;
     }
-    for (uint32_t j = 1; j <= NOISE_JUMP_SAMPLES; ++j) {
+    for (uint32_t j = 1; j <= OPL2_NOISE_JUMP_SAMPLES; ++j) {
         for (uint32_t i = 0; i < 23; ++i) {
             t.column[j][i] = opl2_noise_steps(opl2_noise_steps(t.column[j - 1][i], 9), 9);
         }
@@ -288,15 +291,15 @@ constexpr opl2_noise_jump_table opl2_make_noise_jump_table() {
     return t;
 }
 
-constexpr opl2_noise_jump_table noise_jump_table = opl2_make_noise_jump_table();
+constexpr opl2_noise_jump_table opl2_noise_jumps = opl2_make_noise_jump_table();
 
 // The noise register after the given number of samples.
 constexpr uint32_t opl2_noise_after_samples(uint32_t n, uint32_t samples) {
     while (samples > 0) {
-        const uint32_t jump = samples < NOISE_JUMP_SAMPLES ? samples : NOISE_JUMP_SAMPLES;
+        const uint32_t jump = samples < OPL2_NOISE_JUMP_SAMPLES ? samples : OPL2_NOISE_JUMP_SAMPLES;
         uint32_t result = 0;
         for (uint32_t i = 0; i < 23; ++i) {
-            result ^= noise_jump_table.column[jump][i] & (0u - ((n >> i) & 1));
+            result ^= opl2_noise_jumps.column[jump][i] & (0u - ((n >> i) & 1));
         }
         n = result;
         samples -= jump;
@@ -324,12 +327,12 @@ static_assert(opl2_noise_jumps_agree());
 // The part of the envelope output that only register writes change.
 void opl2_update_envelope_base(opl2_slot* slot) {
     slot->envelope_base =
-        static_cast<uint16_t>(slot->reg_total_level * 4 + (slot->ksl_attenuation >> kslshift[slot->reg_ksl]));
+        static_cast<uint16_t>(slot->reg_total_level * 4 + (slot->ksl_attenuation >> opl2_kslshift[slot->reg_ksl]));
 }
 
 void opl2_update_ksl(opl2_slot* slot) {
     const opl2_channel* ch = slot->channel;
-    const int32_t ksl = kslrom[ch->frequency_number >> 6] * 4 - (8 - ch->block) * 32;
+    const int32_t ksl = opl2_kslrom[ch->frequency_number >> 6] * 4 - (8 - ch->block) * 32;
     slot->ksl_attenuation = static_cast<uint8_t>(ksl < 0 ? 0 : ksl);
     opl2_update_envelope_base(slot);
 }
@@ -355,16 +358,16 @@ void opl2_update_phase_increment(opl2_slot* slot) {
         f = static_cast<uint16_t>(static_cast<int32_t>(f) + range);
     }
     const uint32_t base = (f << ch->block) >> 1;
-    slot->phase_increment = (base * mt[slot->reg_multiplier]) >> 1;
+    slot->phase_increment = (base * opl2_mt[slot->reg_multiplier]) >> 1;
 }
 
-constexpr uint8_t RATE_ZERO = 0x40; // the rate register is 0: the envelope does not step
-constexpr uint32_t RATE_CODES = 0x80;
+constexpr uint8_t OPL2_RATE_ZERO = 0x40; // the rate register is 0: the envelope does not step
+constexpr uint32_t OPL2_RATE_CODES = 0x80;
 
 // The envelope shift of one sample for a rate code, given the envelope clock
 // (toggle, step index and counter low bits) of that sample.
 constexpr uint8_t opl2_envelope_shift(uint32_t code, uint32_t toggle, uint32_t step_index, uint32_t counter_low) {
-    if (code & RATE_ZERO) {
+    if (code & OPL2_RATE_ZERO) {
         return 0;
     }
     const uint32_t rate_hi = (code >> 2) & 15;
@@ -387,7 +390,7 @@ constexpr uint8_t opl2_envelope_shift(uint32_t code, uint32_t toggle, uint32_t s
             }
         }
     } else {
-        shift = (rate_hi & 3) + eg_incstep[rate_lo][counter_low];
+        shift = (rate_hi & 3) + opl2_eg_incstep[rate_lo][counter_low];
         if (shift == 4) {
             shift = 3;
         } else if (shift == 0) {
@@ -399,10 +402,10 @@ constexpr uint8_t opl2_envelope_shift(uint32_t code, uint32_t toggle, uint32_t s
 
 // Envelope shifts by envelope clock state (toggle, step index 0..13, counter low
 // bits) and rate code: a sample reads one row, row (toggle * 14 + step) * 4 + low.
-constexpr uint32_t SHIFT_ROWS_PER_TOGGLE = 14 * 4;
+constexpr uint32_t OPL2_SHIFT_ROWS_PER_TOGGLE = 14 * 4;
 
 struct opl2_envelope_shift_table {
-    uint8_t row[2 * SHIFT_ROWS_PER_TOGGLE][RATE_CODES];
+    uint8_t row[2 * OPL2_SHIFT_ROWS_PER_TOGGLE][OPL2_RATE_CODES];
 };
 
 constexpr opl2_envelope_shift_table opl2_make_envelope_shift_table() {
@@ -410,8 +413,8 @@ constexpr opl2_envelope_shift_table opl2_make_envelope_shift_table() {
     for (uint32_t toggle = 0; toggle < 2; ++toggle) {
         for (uint32_t step = 0; step < 14; ++step) {
             for (uint32_t low = 0; low < 4; ++low) {
-                for (uint32_t code = 0; code < RATE_CODES; ++code) {
-                    t.row[toggle * SHIFT_ROWS_PER_TOGGLE + step * 4 + low][code] =
+                for (uint32_t code = 0; code < OPL2_RATE_CODES; ++code) {
+                    t.row[toggle * OPL2_SHIFT_ROWS_PER_TOGGLE + step * 4 + low][code] =
                         opl2_envelope_shift(code, toggle, step, low);
                 }
             }
@@ -420,7 +423,7 @@ constexpr opl2_envelope_shift_table opl2_make_envelope_shift_table() {
     return t;
 }
 
-constexpr opl2_envelope_shift_table envelope_shift_table = opl2_make_envelope_shift_table();
+constexpr opl2_envelope_shift_table opl2_envelope_shift_rows = opl2_make_envelope_shift_table();
 
 uint8_t opl2_envelope_rate(uint32_t rate_reg, uint32_t ks) {
     const uint32_t rate = rate_reg * 4 + ks;
@@ -428,7 +431,7 @@ uint8_t opl2_envelope_rate(uint32_t rate_reg, uint32_t ks) {
     if (rate_hi >= 16) {
         rate_hi = 15;
     }
-    return static_cast<uint8_t>((rate_hi << 2) | (rate & 3) | (rate_reg == 0 ? RATE_ZERO : 0));
+    return static_cast<uint8_t>((rate_hi << 2) | (rate & 3) | (rate_reg == 0 ? OPL2_RATE_ZERO : 0));
 }
 
 // The envelope rate of each envelope phase (a key-on in release uses the attack
@@ -464,7 +467,7 @@ void opl2_update_key_scale_value(opl2_channel* ch) {
 }
 
 // Wires a channel's two slots.
-void OPL2_ChannelSetupCon(opl2_channel* ch) {
+void opl2_channel_setup_connection(opl2_channel* ch) {
     opl2_chip* chip = ch->chip;
     if (ch->type == 1 && (ch->channel_number == 7 || ch->channel_number == 8)) {
         ch->modulator->modulation_input = &chip->zero_word;
@@ -499,11 +502,11 @@ void opl2_write_rhythm(opl2_chip* chip, uint8_t v) {
     chip->vibrato_shift = (v & 0x40) ? 0 : 1;
     opl2_update_vibrato_increments(chip);
     chip->rhythm = v & 0x3F;
-    if (!(v & RHYTHM_ON)) {
+    if (!(v & OPL2_RHYTHM_ON)) {
         for (uint32_t c = 6; c < 9; ++c) {
             opl2_channel* ch = &chip->channels[c];
             ch->type = 0;
-            OPL2_ChannelSetupCon(ch);
+            opl2_channel_setup_connection(ch);
             opl2_set_rhythm_key(ch->modulator, false);
             opl2_set_rhythm_key(ch->carrier, false);
         }
@@ -511,7 +514,7 @@ void opl2_write_rhythm(opl2_chip* chip, uint8_t v) {
     }
     for (uint32_t c = 6; c < 9; ++c) {
         chip->channels[c].type = 1;
-        OPL2_ChannelSetupCon(&chip->channels[c]);
+        opl2_channel_setup_connection(&chip->channels[c]);
     }
     opl2_set_rhythm_key(&chip->slots[13], v & 0x01);  // hi-hat
     opl2_set_rhythm_key(&chip->slots[17], v & 0x02);  // top cymbal
@@ -546,8 +549,8 @@ void opl2_write_timer_control(opl2_chip* chip, uint8_t v) {
 }
 
 void opl2_write_slot(opl2_chip* chip, uint8_t reg, uint8_t v) {
-    const int8_t index = ad_slot[reg & 0x1F];
-    if (index == NONE) {
+    const int8_t index = opl2_ad_slot[reg & 0x1F];
+    if (index == OPL2_NONE) {
         return;
     }
     opl2_slot* slot = &chip->slots[index];
@@ -606,7 +609,7 @@ __attribute__((noinline)) bool opl2_envelope_step_moving(const opl2_sample_conte
     const bool reset = keyed && g == OPL2_ENV_RELEASE;
     const uint32_t code = slot->envelope_rates[reset ? OPL2_ENV_ATTACK : g];
     const uint32_t rate_hi = (code >> 2) & 15;
-    const uint32_t shift = ctx.envelope_shifts[code & (RATE_CODES - 1)];
+    const uint32_t shift = ctx.envelope_shifts[code & (OPL2_RATE_CODES - 1)];
 
     const uint32_t a = (reset && rate_hi == 15) ? 0 : h;
     slot->silenced = (off && g != OPL2_ENV_ATTACK && !reset) ? 1 : 0;
@@ -746,7 +749,7 @@ inline void opl2_rhythm_phase(opl2_chip* chip, const opl2_sample_context& ctx, o
 // The slot number is a constant so that the slot and its channel sit at fixed
 // places in the record.
 template <uint32_t Index, opl2_slot_kind Kind = opl2_slot_kind::plain>
-inline void OPL2_ProcessSlot(opl2_chip* chip, const opl2_sample_context& ctx, uint32_t noise = 0) {
+inline void opl2_process_slot(opl2_chip* chip, const opl2_sample_context& ctx, uint32_t noise = 0) {
     constexpr uint32_t channel = (Index / 6) * 3 + Index % 3;
     opl2_slot* slot = &chip->slots[Index];
     const uint32_t feedback = chip->channels[channel].feedback;
@@ -775,14 +778,14 @@ inline void OPL2_ProcessSlot(opl2_chip* chip, const opl2_sample_context& ctx, ui
 template <uint32_t... Index>
 inline void opl2_process_slots(opl2_chip* chip, const opl2_sample_context& ctx,
                                std::integer_sequence<uint32_t, Index...>) {
-    (OPL2_ProcessSlot<Index>(chip, ctx), ...);
+    (opl2_process_slot<Index>(chip, ctx), ...);
 }
 
 // Slots 0..12 by a run-time number (the rare samples that apply latched writes).
 template <uint32_t... Index>
 void opl2_process_slot_by_number(opl2_chip* chip, const opl2_sample_context& ctx, uint32_t i,
                                  std::integer_sequence<uint32_t, Index...>) {
-    ((i == Index ? OPL2_ProcessSlot<Index>(chip, ctx) : void()), ...);
+    ((i == Index ? opl2_process_slot<Index>(chip, ctx) : void()), ...);
 }
 
 void opl2_process_slot_by_number(opl2_chip* chip, const opl2_sample_context& ctx, uint32_t i) {
@@ -795,7 +798,7 @@ inline int32_t opl2_slot_mix(const opl2_slot* slot) {
 
 int32_t opl2_mix(const opl2_chip* chip) {
     int32_t mix = 0;
-    const uint32_t melodic = (chip->rhythm & RHYTHM_ON) ? 6 : 9;
+    const uint32_t melodic = (chip->rhythm & OPL2_RHYTHM_ON) ? 6 : 9;
     for (uint32_t c = 0; c < melodic; ++c) {
         const opl2_channel* ch = &chip->channels[c];
         mix += opl2_slot_mix(ch->carrier);
@@ -862,11 +865,11 @@ inline uint32_t opl2_table_step(uint32_t step) {
 }
 
 inline uint32_t opl2_shift_row(uint32_t toggle, uint32_t step, uint32_t low) {
-    return (toggle & 1) * SHIFT_ROWS_PER_TOGGLE + opl2_table_step(step) * 4 + (low & 3);
+    return (toggle & 1) * OPL2_SHIFT_ROWS_PER_TOGGLE + opl2_table_step(step) * 4 + (low & 3);
 }
 
 inline const uint8_t* opl2_envelope_shifts(uint32_t toggle, uint32_t step, uint32_t low) {
-    return envelope_shift_table.row[opl2_shift_row(toggle, step, low)];
+    return opl2_envelope_shift_rows.row[opl2_shift_row(toggle, step, low)];
 }
 
 // Keeps the run's top step index (see opl2_run) up to date with a sample's clock.
@@ -986,16 +989,16 @@ bool opl2_sample_tail(opl2_chip* chip) {
 // (their feedback chains side by side, sample by sample), then each carrier for
 // all samples with the mix. The record ends in exactly the state that
 // sample-by-sample processing leaves.
-constexpr uint32_t RUN_LENGTH = 256;
+constexpr uint32_t OPL2_RUN_LENGTH = 256;
 // Sample indices within a run are kept in bytes; a run's arrays take about
 // 87 KiB of stack.
-static_assert(RUN_LENGTH <= 256);
+static_assert(OPL2_RUN_LENGTH <= 256);
 
 // Carriers whose phase runs on as one ramp through the run, heard (or silent)
 // throughout, and whose envelope level changes at a few samples at most, get no
 // arrays: their level is a base (the envelope output before the tremolo) for
 // each segment of the run, plus the tremolo.
-constexpr uint32_t MAX_SEGMENTS = 8;
+constexpr uint32_t OPL2_RUN_MAX_SEGMENTS = 8;
 
 struct opl2_steady_carrier {
     bool steady;
@@ -1004,8 +1007,8 @@ struct opl2_steady_carrier {
     uint32_t accumulator; // at the run's start
     uint32_t increment;
     uint32_t segments;
-    uint8_t segment_start[MAX_SEGMENTS]; // segment 0 starts at sample 0
-    uint16_t segment_base[MAX_SEGMENTS];
+    uint8_t segment_start[OPL2_RUN_MAX_SEGMENTS]; // segment 0 starts at sample 0
+    uint16_t segment_base[OPL2_RUN_MAX_SEGMENTS];
 };
 
 // The base of the segment that holds sample k.
@@ -1021,39 +1024,39 @@ struct opl2_run {
     uint32_t length;
     // Each sample's row of envelope shifts; the eight after the run's last are 0
     // (read eight at a time).
-    uint8_t shift_row[RUN_LENGTH + 8];
+    uint8_t shift_row[OPL2_RUN_LENGTH + 8];
     // Samples that can step a rate below 12, by step index (opl2_run_candidates).
     uint8_t candidates_listed[14];
     uint8_t candidate_count[14];
-    uint8_t candidate[14][RUN_LENGTH];
+    uint8_t candidate[14][OPL2_RUN_LENGTH];
     // The largest step index of a sample whose envelope toggle is 1: below
     // rate 12 a shift other than 0 needs rate + step index of 12 or more.
     uint32_t top_step;
-    uint8_t tremolo[RUN_LENGTH];       // the tremolo value each sample reads
+    uint8_t tremolo[OPL2_RUN_LENGTH];       // the tremolo value each sample reads
     // Where the tremolo value changes: the run's samples fall into stretches of
     // one value each, stretch i starting at sample tremolo_start[i].
     uint32_t tremolo_stretches;
-    uint8_t tremolo_start[RUN_LENGTH];
-    int32_t phase[OPL2_SLOT_COUNT][RUN_LENGTH];   // phase outputs, offset into the extended rows
-    int32_t level[OPL2_SLOT_COUNT][RUN_LENGTH];   // envelope levels (opl2_envelope_level)
-    int32_t audible[OPL2_SLOT_COUNT][RUN_LENGTH]; // -1 where the slot's output enters the mix, else 0
+    uint8_t tremolo_start[OPL2_RUN_LENGTH];
+    int32_t phase[OPL2_SLOT_COUNT][OPL2_RUN_LENGTH];   // phase outputs, offset into the extended rows
+    int32_t level[OPL2_SLOT_COUNT][OPL2_RUN_LENGTH];   // envelope levels (opl2_envelope_level)
+    int32_t audible[OPL2_SLOT_COUNT][OPL2_RUN_LENGTH]; // -1 where the slot's output enters the mix, else 0
     // Output histories by channel: entries 0 and 1 hold the previous output and
     // the output from before the run, entry k + 2 the output of sample k.
-    int32_t modulator_output[OPL2_CHANNEL_COUNT][RUN_LENGTH + 2];
-    int32_t carrier_output[OPL2_CHANNEL_COUNT][RUN_LENGTH + 2];
+    int32_t modulator_output[OPL2_CHANNEL_COUNT][OPL2_RUN_LENGTH + 2];
+    int32_t carrier_output[OPL2_CHANNEL_COUNT][OPL2_RUN_LENGTH + 2];
     // The mix of each sample. The carriers of channels 6..8 enter it one sample
     // late: sample k's terms of theirs go to entry k + 1 (the last is spare).
-    int32_t mix[RUN_LENGTH + 1];
+    int32_t mix[OPL2_RUN_LENGTH + 1];
     // Waveform phases of the heard steady carriers, by lane: channels 0..5 from
     // lane 0 on, channels 6..8 from lane 6 on (see opl2_carrier_lanes).
-    uint32_t wave_phase[OPL2_CHANNEL_COUNT][RUN_LENGTH];
+    uint32_t wave_phase[OPL2_CHANNEL_COUNT][OPL2_RUN_LENGTH];
     opl2_steady_carrier carrier[OPL2_CHANNEL_COUNT];
 };
 
 // Whether the next samples can go as a run: no latched write waiting, no CSM
 // key-on, rhythm mode off and every channel wired the melodic way.
 bool opl2_run_possible(const opl2_chip* chip) {
-    if ((chip->pending_a0_mask | chip->pending_b0_mask) != 0 || chip->csm_key_on || (chip->rhythm & RHYTHM_ON)) {
+    if ((chip->pending_a0_mask | chip->pending_b0_mask) != 0 || chip->csm_key_on || (chip->rhythm & OPL2_RHYTHM_ON)) {
         return false;
     }
     for (const opl2_channel& ch : chip->channels) {
@@ -1066,8 +1069,8 @@ bool opl2_run_possible(const opl2_chip* chip) {
         // outputs of the output table and a 3-bit feedback, as every record this
         // library writes holds; any other goes sample by sample.
         const opl2_slot* m = ch.modulator;
-        if (ch.feedback > 7 || m->output < OUTPUT_LOW || m->output > OUTPUT_HIGH || m->previous_output < OUTPUT_LOW ||
-            m->previous_output > OUTPUT_HIGH) {
+        if (ch.feedback > 7 || m->output < OPL2_OUTPUT_LOW || m->output > OPL2_OUTPUT_HIGH ||
+            m->previous_output < OPL2_OUTPUT_LOW || m->previous_output > OPL2_OUTPUT_HIGH) {
             return false;
         }
     }
@@ -1104,7 +1107,7 @@ void opl2_run_envelope_clock(opl2_run* run, opl2_clocks& c, uint32_t k, uint32_t
         do {
             const uint32_t row = step * 4 + low;
             run->shift_row[k] = static_cast<uint8_t>(row);
-            run->shift_row[k + 1] = static_cast<uint8_t>(row + SHIFT_ROWS_PER_TOGGLE);
+            run->shift_row[k + 1] = static_cast<uint8_t>(row + OPL2_SHIFT_ROWS_PER_TOGGLE);
             top_step = step > top_step ? step : top_step;
             const uint32_t bits = counter & 0x1FFF;
             step = bits != 0 ? static_cast<uint32_t>(std::countr_zero(bits)) + 1 : 0;
@@ -1237,12 +1240,12 @@ uint32_t opl2_run_hold(opl2_slot* slot, const opl2_run* run, uint32_t from, uint
 // its first use in a run. The rows are read eight at a time: they stay below
 // 128, so adding 128 - first_row to each byte sets its top bit exactly where the
 // row is at least first_row (56 or more), and no byte carries into the next.
-static_assert(2 * SHIFT_ROWS_PER_TOGGLE <= 128);
+static_assert(2 * OPL2_SHIFT_ROWS_PER_TOGGLE <= 128);
 
 const uint8_t* opl2_run_candidates(opl2_run* run, uint32_t step, uint32_t* count) {
     if (!run->candidates_listed[step]) {
         const uint32_t n = run->length;
-        const uint32_t first_row = SHIFT_ROWS_PER_TOGGLE + step * 4;
+        const uint32_t first_row = OPL2_SHIFT_ROWS_PER_TOGGLE + step * 4;
         const uint64_t add = 0x0101010101010101ull * (128 - first_row);
         uint32_t listed = 0;
         for (uint32_t k = 0; k < n; k += 8) {
@@ -1295,7 +1298,7 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
         if (steady->segments > 0 && steady->segment_base[steady->segments - 1] == base) {
             return true;
         }
-        if (steady->segments == MAX_SEGMENTS) {
+        if (steady->segments == OPL2_RUN_MAX_SEGMENTS) {
             return false;
         }
         steady->segment_start[steady->segments] = static_cast<uint8_t>(k);
@@ -1320,20 +1323,20 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
         uint8_t silenced = 0;
         uint32_t end = k;
         if (opl2_envelope_holds(slot, keyed, &always, &silenced)) {
-            const uint32_t code = slot->envelope_rates[slot->envelope_phase] & (RATE_CODES - 1);
+            const uint32_t code = slot->envelope_rates[slot->envelope_phase] & (OPL2_RATE_CODES - 1);
             const uint32_t rate_hi = (code >> 2) & 15;
-            if (always || (code & RATE_ZERO) || (rate_hi < 12 && rate_hi + run->top_step < 12)) {
+            if (always || (code & OPL2_RATE_ZERO) || (rate_hi < 12 && rate_hi + run->top_step < 12)) {
                 end = n; // level and phase hold through the run
             } else if (rate_hi < 12) {
                 uint32_t count = 0;
                 const uint8_t* candidate = opl2_run_candidates(run, 12 - rate_hi, &count);
                 const uint8_t* it = std::lower_bound(candidate, candidate + count, end);
-                while (it != candidate + count && envelope_shift_table.row[run->shift_row[*it]][code] == 0) {
+                while (it != candidate + count && opl2_envelope_shift_rows.row[run->shift_row[*it]][code] == 0) {
                     ++it;
                 }
                 end = it != candidate + count ? *it : n;
             } else {
-                while (end < n && envelope_shift_table.row[run->shift_row[end]][code] == 0) {
+                while (end < n && opl2_envelope_shift_rows.row[run->shift_row[end]][code] == 0) {
                     ++end;
                 }
             }
@@ -1357,7 +1360,7 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
         const uint16_t envelope = static_cast<uint16_t>((run->tremolo[k] & tremolo_mask) + base);
         slot->envelope_output = envelope;
         run->level[index][k] = static_cast<int32_t>(opl2_envelope_level(envelope));
-        const opl2_sample_context ctx = {envelope_shift_table.row[run->shift_row[k]], false, false};
+        const opl2_sample_context ctx = {opl2_envelope_shift_rows.row[run->shift_row[k]], false, false};
         const bool reset = opl2_envelope_step(ctx, slot);
         run->phase[index][k] = static_cast<int32_t>((opl2_phase_step(slot, reset) & 0x3FFu) + offset);
         const int32_t audible = slot->silenced ? 0 : mixed;
@@ -1375,7 +1378,7 @@ void opl2_run_slot(opl2_chip* chip, opl2_run* run, uint32_t index) {
     }
 }
 
-const uint16_t* const wave_rows = wave_table.entry;
+const uint16_t* const opl2_wave_rows = opl2_waves.entry;
 
 // Per-channel values the waveform passes read.
 struct opl2_run_channel {
@@ -1383,7 +1386,7 @@ struct opl2_run_channel {
     // with scale 1 << (feedback - 1), and 0 without feedback: exact, as the sum
     // times a power of two loses no bits.
     int32_t feedback_scale;
-    const uint16_t* carrier_row; // the carrier's waveform row in wave_rows
+    const uint16_t* carrier_row; // the carrier's waveform row in opl2_wave_rows
     int32_t carrier_modulation; // -1 for frequency modulation, 0 for connection 1
 };
 
@@ -1396,7 +1399,7 @@ inline void opl2_run_modulator_sample(opl2_run* run, const opl2_run_channel* ch,
     int32_t* history = run->modulator_output[C];
     const int32_t feedback = ((history[k] + last) * ch->feedback_scale) >> 8;
     const uint32_t phase = static_cast<uint32_t>(run->phase[m][k] + feedback);
-    last = opl2_wave_output(extended_wave_table.entry[phase], run->level[m][k]);
+    last = opl2_wave_output(opl2_extended_waves.entry[phase], run->level[m][k]);
     history[k + 2] = last;
 }
 
@@ -1476,7 +1479,7 @@ template <uint32_t Lanes>
 void opl2_run_carrier_lanes(const opl2_run* run, const opl2_carrier_lanes* lanes, uint32_t first, int32_t* term) {
     const uint32_t n = run->length;
     const opl2_carrier_lane* lane = lanes->lane + first;
-    const uint32_t(*wave_phase)[RUN_LENGTH] = run->wave_phase + first;
+    const uint32_t(*wave_phase)[OPL2_RUN_LENGTH] = run->wave_phase + first;
     const uint16_t* wave[Lanes];
     uint32_t segment[Lanes];
     for (uint32_t j = 0; j < Lanes; ++j) {
@@ -1581,14 +1584,14 @@ void opl2_run_finish_history(opl2_slot* slot, const int32_t* history, uint32_t n
 // returns how many it ran (at least 1).
 uint32_t opl2_run_samples(opl2_chip* chip, int16_t* out, uint32_t count) {
     opl2_run run;
-    const bool vibrato_moved = opl2_run_clocks(chip, &run, count < RUN_LENGTH ? count : RUN_LENGTH);
+    const bool vibrato_moved = opl2_run_clocks(chip, &run, count < OPL2_RUN_LENGTH ? count : OPL2_RUN_LENGTH);
     const uint32_t n = run.length;
     opl2_run_channel channels[OPL2_CHANNEL_COUNT];
     for (uint32_t c = 0; c < OPL2_CHANNEL_COUNT; ++c) {
         const opl2_channel* source = &chip->channels[c];
         opl2_run_channel* ch = &channels[c];
         ch->feedback_scale = source->feedback ? 1 << (source->feedback - 1) : 0;
-        ch->carrier_row = wave_rows + (source->carrier->reg_waveform & 3) * 1024;
+        ch->carrier_row = opl2_wave_rows + (source->carrier->reg_waveform & 3) * 1024;
         ch->carrier_modulation = source->connection ? 0 : -1;
         run.carrier[c].steady = false;
         opl2_run_start_history(run.modulator_output[c], source->modulator);
@@ -1692,8 +1695,8 @@ extern "C" VELTO_OPL2_API void OPL2_WriteReg(opl2_chip* chip, uint16_t reg16, ui
         opl2_write_slot(chip, reg, v);
         break;
     case 0xA0: {
-        const int8_t e = ad_ch2[reg & 0x0F];
-        if (e != NONE) {
+        const int8_t e = opl2_ad_ch2[reg & 0x0F];
+        if (e != OPL2_NONE) {
             chip->pending_a0_mask = static_cast<uint16_t>(chip->pending_a0_mask | (1u << e));
             chip->a0_latch[e] = v;
         }
@@ -1704,20 +1707,20 @@ extern "C" VELTO_OPL2_API void OPL2_WriteReg(opl2_chip* chip, uint16_t reg16, ui
             opl2_write_rhythm(chip, v);
             break;
         }
-        const int8_t e = ad_ch2[reg & 0x0F];
-        if (e != NONE) {
+        const int8_t e = opl2_ad_ch2[reg & 0x0F];
+        if (e != OPL2_NONE) {
             chip->pending_b0_mask = static_cast<uint16_t>(chip->pending_b0_mask | (1u << e));
             chip->b0_latch[e] = v;
         }
         break;
     }
     case 0xC0: {
-        const int8_t c = ad_ch[reg & 0x0F];
-        if (c != NONE) {
+        const int8_t c = opl2_ad_ch[reg & 0x0F];
+        if (c != OPL2_NONE) {
             opl2_channel* ch = &chip->channels[c];
             ch->connection = v & 1;
             ch->feedback = (v >> 1) & 7;
-            OPL2_ChannelSetupCon(ch);
+            opl2_channel_setup_connection(ch);
         }
         break;
     }
@@ -1775,7 +1778,7 @@ int16_t opl2_chip_run_sample(opl2_chip* chip) {
     const opl2_sample_context ctx = {
         opl2_envelope_shifts(chip),
         chip->csm_key_on != 0,
-        (chip->rhythm & RHYTHM_ON) != 0,
+        (chip->rhythm & OPL2_RHYTHM_ON) != 0,
     };
     if ((chip->pending_a0_mask | chip->pending_b0_mask) == 0) {
         opl2_process_slots(chip, ctx, std::make_integer_sequence<uint32_t, 13>{});
@@ -1798,13 +1801,13 @@ int16_t opl2_chip_run_sample(opl2_chip* chip) {
     // The noise register steps once per slot: 13 steps before the hi-hat slot,
     // 16 before the snare drum slot, 18 in all.
     const uint32_t noise_hihat = opl2_noise_steps(opl2_noise_steps(chip->noise, 9), 4);
-    OPL2_ProcessSlot<13, opl2_slot_kind::hihat>(chip, ctx, noise_hihat);
-    OPL2_ProcessSlot<14>(chip, ctx);
+    opl2_process_slot<13, opl2_slot_kind::hihat>(chip, ctx, noise_hihat);
+    opl2_process_slot<14>(chip, ctx);
     chip->mix = opl2_mix(chip);
-    OPL2_ProcessSlot<15>(chip, ctx);
+    opl2_process_slot<15>(chip, ctx);
     const uint32_t noise_snare = opl2_noise_steps(noise_hihat, 3);
-    OPL2_ProcessSlot<16, opl2_slot_kind::snare>(chip, ctx, noise_snare);
-    OPL2_ProcessSlot<17, opl2_slot_kind::cymbal>(chip, ctx);
+    opl2_process_slot<16, opl2_slot_kind::snare>(chip, ctx, noise_snare);
+    opl2_process_slot<17, opl2_slot_kind::cymbal>(chip, ctx);
     chip->noise = opl2_noise_steps(noise_snare, 2);
 
     if (opl2_sample_tail(chip)) {
