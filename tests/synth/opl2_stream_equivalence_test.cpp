@@ -209,4 +209,109 @@ TEST(Opl2StreamEquivalence, ModulatorOutputsOutsideTheWaveformsStreamTheSame) {
     expect_stream_as_steps(streamed.get(), stepped.get(), reference.get(), 600);
 }
 
+// ---- The envelope counter's wrap --------------------------------------------
+
+// The envelope clock's counter is 18 bits wide: it wraps after 2^18 clock steps,
+// more than ten seconds of sound, which no program above reaches. These fixtures
+// set the counter a few steps before its wrap (the timers stopped, so that the
+// stream goes through the run engine's path for quiet clocks) and run both paths
+// through the wrap against the reference. The run engine steps the envelope
+// clock in three places: with the LFO's, in the first sample of a run and in each
+// sample that moves the tremolo (j % 64 == 63, the LFO clock starting at 0);
+// alone, in the first sample of a stretch between those when its toggle is 1;
+// and two samples at a time in the rest. The cases put the wrap into each.
+struct wrap_case {
+    const char* name;
+    uint32_t steps_before_wrap; // clock steps before the one that wraps the counter
+    uint8_t toggle;             // the envelope toggle at sample 0
+};
+
+void PrintTo(const wrap_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Nine voices whose envelopes move around the wrap: attacks and decays at rates
+// below 12 (their steps follow the counter's lowest set bit) and from 12 up
+// (they follow its low two bits), some with key-scaled rates, tremolo and vibrato.
+void write_wrap_voices(opl2_chip* chip) {
+    static constexpr uint8_t attack[9] = {15, 9, 10, 11, 12, 13, 15, 8, 14};
+    static constexpr uint8_t decay[9] = {5, 8, 9, 10, 11, 12, 13, 7, 6};
+    static constexpr uint16_t fnum[9] = {0x157, 0x16B, 0x181, 0x198, 0x1B0, 0x1CA, 0x1E5, 0x202, 0x220};
+    OPL2_WriteReg(chip, 0x01, 0x20);
+    OPL2_WriteReg(chip, 0xBD, 0xC0);
+    for (uint32_t ch = 0; ch < 9; ++ch) {
+        const uint8_t m = slot_offset(modulator_slot(ch));
+        const uint8_t c = slot_offset(carrier_slot(ch));
+        const uint8_t ksr = (ch & 1) ? 0x10 : 0x00;
+        OPL2_WriteReg(chip, 0x20 + m, static_cast<uint8_t>(ksr | 0x02));
+        OPL2_WriteReg(chip, 0x40 + m, static_cast<uint8_t>(0x14 + ch));
+        OPL2_WriteReg(chip, 0x60 + m, static_cast<uint8_t>(0xF0 | decay[8 - ch]));
+        OPL2_WriteReg(chip, 0x80 + m, 0x45);
+        OPL2_WriteReg(chip, 0xE0 + m, static_cast<uint8_t>(ch % 4));
+        const uint8_t lfo = static_cast<uint8_t>((ch % 3 == 0 ? 0x80 : 0) | (ch % 4 == 1 ? 0x40 : 0));
+        OPL2_WriteReg(chip, 0x20 + c, static_cast<uint8_t>(lfo | ksr | 0x01));
+        OPL2_WriteReg(chip, 0x40 + c, static_cast<uint8_t>(ch & 3));
+        OPL2_WriteReg(chip, 0x60 + c, static_cast<uint8_t>((attack[ch] << 4) | decay[ch]));
+        OPL2_WriteReg(chip, 0x80 + c, 0xF6);
+        const uint8_t connection = ch == 4 ? 1 : 0;
+        OPL2_WriteReg(chip, static_cast<uint16_t>(0xC0 + ch), static_cast<uint8_t>(((ch % 7) << 1) | connection));
+        write_frequency(chip, ch, fnum[ch], static_cast<uint8_t>(2 + ch % 6), true);
+    }
+}
+
+// A chip with the wrap voices, its clocks set steps_before_wrap steps short of
+// the counter's wrap.
+std::unique_ptr<opl2_chip> make_wrap_chip(const wrap_case& c) {
+    auto chip = make_chip(OPL2_NATIVE_RATE); // one native sample per output
+    write_wrap_voices(chip.get());
+    chip->envelope_counter = 0x3FFFF - c.steps_before_wrap;
+    chip->envelope_carry = 0;
+    chip->envelope_toggle = c.toggle;
+    return chip;
+}
+
+constexpr uint32_t WRAP_SAMPLES = 700;
+
+class Opl2EnvelopeCounterWrap : public ::testing::TestWithParam<wrap_case> {};
+
+TEST_P(Opl2EnvelopeCounterWrap, OneSamplePathFollowsTheReferenceThroughTheWrap) {
+    const wrap_case c = GetParam();
+    auto chip = make_wrap_chip(c);
+    auto reference = make_wrap_chip(c);
+    for (uint32_t j = 0; j < WRAP_SAMPLES; ++j) {
+        int16_t s = 0;
+        OPL2_Generate(chip.get(), &s);
+        ASSERT_EQ(s, opl2_reference::generate(reference.get())) << "sample " << j;
+        ASSERT_EQ(first_state_difference(chip.get(), reference.get()), "") << "after sample " << j;
+    }
+    EXPECT_EQ(opl2_reference::derived_difference(chip.get()), "");
+    EXPECT_LT(chip->envelope_counter, 0x400u) << "the counter wrapped";
+}
+
+TEST_P(Opl2EnvelopeCounterWrap, StreamPathFollowsTheReferenceThroughTheWrap) {
+    const wrap_case c = GetParam();
+    auto chip = make_wrap_chip(c);
+    auto reference = make_wrap_chip(c);
+    // One call through the wrap, so that the runs fall as the case says; then one more.
+    for (const uint32_t count : {WRAP_SAMPLES, 300u}) {
+        const auto samples = stream(chip.get(), count);
+        for (uint32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(samples[i], opl2_reference::generate_resampled(reference.get())) << "output " << i;
+        }
+        EXPECT_GT(peak(samples), 1000) << "the voices sound";
+        ASSERT_EQ(first_state_difference(chip.get(), reference.get()), "");
+        EXPECT_EQ(opl2_reference::derived_difference(chip.get()), "");
+    }
+    EXPECT_LT(chip->envelope_counter, 0x400u) << "the counter wrapped";
+}
+
+// Sample 0 applies the latched key-ons one sample at a time; the stream's first
+// run starts at sample 1. The clock steps in samples whose toggle is 1: the wrap
+// comes in sample 2 * steps_before_wrap + 1 - toggle.
+INSTANTIATE_TEST_SUITE_P(Places, Opl2EnvelopeCounterWrap,
+                         ::testing::Values(wrap_case{"first_sample_of_a_run", 0, 0},          // sample 1
+                                           wrap_case{"two_samples_at_a_time", 10, 0},         // sample 21
+                                           wrap_case{"sample_that_moves_the_tremolo", 31, 0}, // sample 63
+                                           wrap_case{"first_sample_of_a_stretch", 32, 1}));   // sample 64
+
 } // namespace
