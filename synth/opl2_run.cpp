@@ -91,6 +91,7 @@ inline uint32_t opl2_extended_phase_offset(const opl2_slot* slot) {
     return (slot->reg_waveform & 3u) * OPL2_EXTENDED_ROW + OPL2_FEEDBACK_REACH;
 }
 
+// Whether the envelope step of a slot without CSM key-on keeps its level and its
 // phase for as long as the shift stays 0 (always, when the level cannot move:
 // sustain with the envelope type bit, or a released slot at full attenuation).
 // If so, *silenced is the slot's silenced field in those samples.

@@ -3,8 +3,6 @@
 // outputs, envelope shifts, noise jumps) with the look-ups into them.
 #pragma once
 
-#include "velto_opl2.h"
-
 #include <cstdint>
 
 // The entry of a register number that reaches no slot, latch or channel.
@@ -88,6 +86,8 @@ inline constexpr uint8_t OPL2_RHYTHM_ON = 0x20;
 inline constexpr uint16_t OPL2_WAVE_NEGATE = 0x2000;
 inline constexpr uint16_t OPL2_WAVE_SILENT = 4096;
 
+// The log-sine value of a phase's low 9 bits: the quarter wave, mirrored in the
+// second quarter.
 constexpr uint16_t opl2_log_sin(uint32_t p) {
     return (p & 0x100) ? opl2_logsinrom[(p & 0xFF) ^ 0xFF] : opl2_logsinrom[p & 0xFF];
 }
