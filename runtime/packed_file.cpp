@@ -33,9 +33,10 @@ void move_paragraphs_up(uint8_t* chunk, uint32_t from_paragraph, uint32_t to_par
 }
 
 // The MSB-first bit stream of a prefix-code pass. Bytes are fetched from the
-// chunk as they are needed.
-// Mend: the DOS program read on past the chunk at the stream's end; here bytes
-// past the chunk end read as 0.
+// chunk ahead of need (the DOS decoder's window read ahead too).
+// Mend: the DOS decoder's window read on past the chunk; here bytes past the
+// chunk end read as 0 in the window, and a stream whose decoded bits run past the
+// chunk end is invalid (overrun, below).
 struct bit_reader {
     const uint8_t* chunk;
     uint32_t chunk_bytes;
@@ -57,6 +58,12 @@ struct bit_reader {
     {
         bits <<= count;
         bit_count -= count;
+    }
+    // The bits decoded so far reach past the chunk's last byte.
+    bool overrun() const
+    {
+        const uint64_t decoded_bits = static_cast<uint64_t>(next_byte) * 8 - static_cast<uint64_t>(bit_count);
+        return decoded_bits > static_cast<uint64_t>(chunk_bytes) * 8;
     }
 };
 
@@ -245,6 +252,10 @@ int32_t file_decomp_vle(uint8_t* chunk, uint32_t chunk_bytes, uint32_t pass_offs
             symbol = alphabet[v + base[k]];
             reader.consume(k);
         }
+        // Mend: the DOS decoder read on past the chunk and took whatever lay
+        // there as code bits, so a damaged or cut stream loaded as if it were
+        // sound; a stream that needs bits past the chunk is invalid packed data.
+        if (reader.overrun()) return PACKED_INVALID;
         const uint8_t byte = delta ? static_cast<uint8_t>(symbol + previous) : symbol;
         chunk[index] = byte;
         previous = byte;

@@ -16,6 +16,8 @@
 #include "simulation/track_setup.h"
 
 int16_t game_replay_mode;
+uint8_t cameramode;
+uint8_t followOpponentFlag;
 
 namespace {
 

@@ -9,6 +9,10 @@ struct game_state;
 
 // 0 driving, 1 start sequence, 2 replay view (set by the race loop).
 extern int16_t game_replay_mode;
+// The view the race picture follows: 0 in-car, 1 chase, 2 custom, 3 trackside.
+extern uint8_t cameramode;
+// Nonzero: the race picture follows the opponent's car.
+extern uint8_t followOpponentFlag;
 
 constexpr int16_t LEGACY_WORD_ORDINARY_TICK = 80;
 

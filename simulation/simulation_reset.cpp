@@ -78,6 +78,8 @@ void reset_game_state()
     zero(trackrows);
     zero(terrainrows);
     game_replay_mode = 0;
+    cameramode = 0;
+    followOpponentFlag = 0;
 }
 
 void reset_cars()

@@ -1,7 +1,8 @@
-// velto-opl2 exports: chip reset, the queue of register writes stamped with
-// native-sample times, and the linear-interpolation resampler from the chip's
-// native rate to the host rate.
+// velto-opl2 exports: chip reset, register writes at once and queued with
+// native-sample times, the choice of sample path and processor build, and the
+// linear-interpolation resampler from the chip's native rate to the host rate.
 #include "opl2_chip.h"
+#include "opl2_run.h"
 
 #include <cstring>
 
@@ -30,10 +31,29 @@ void opl2_queue_step(opl2_chip* chip) {
             break;
         }
         e->reg = static_cast<uint16_t>(e->reg & ~WRITE_PENDING);
-        OPL2_WriteReg(chip, e->reg, e->value);
+        opl2_chip_write_reg(chip, static_cast<uint8_t>(e->reg), e->value);
         chip->read_index = (chip->read_index + 1) & QUEUE_MASK;
     }
     chip->sample_counter += 1;
+}
+
+// Up to count native samples (at least one when count is not 0): as one run
+// where the chip's state allows, in the run engine's build for this processor,
+// else one sample; returns how many it ran.
+uint32_t opl2_generate_stretch(opl2_chip* chip, int16_t* out, uint32_t count) {
+    if (count == 0) {
+        return 0;
+    }
+    if (count > 1 && opl2_run_possible(chip)) {
+#if OPL2_RUN_X86_64_V3
+        if (__builtin_cpu_supports("x86-64-v3")) {
+            return opl2_run_samples_x86_64_v3(chip, out, count);
+        }
+#endif
+        return opl2_run_samples(chip, out, count);
+    }
+    out[0] = opl2_chip_run_sample(chip);
+    return 1;
 }
 
 int16_t opl2_generate_one(opl2_chip* chip) {
@@ -55,7 +75,7 @@ void opl2_generate_natives(opl2_chip* chip, int16_t* out, uint32_t count) {
                 length = static_cast<uint32_t>(until);
             }
         }
-        const uint32_t ran = opl2_chip_run_samples(chip, out, length);
+        const uint32_t ran = opl2_generate_stretch(chip, out, length);
         // No write falls due before the last of these samples.
         chip->sample_counter += ran - 1;
         opl2_queue_step(chip);
@@ -213,6 +233,13 @@ extern "C" VELTO_OPL2_API void OPL2_Reset(opl2_chip* chip, uint32_t host_rate) {
     opl2_chip_refresh_derived(chip);
 }
 
+extern "C" VELTO_OPL2_API void OPL2_WriteReg(opl2_chip* chip, uint16_t reg, uint8_t value) {
+    if (chip == nullptr) {
+        return;
+    }
+    opl2_chip_write_reg(chip, static_cast<uint8_t>(reg), value);
+}
+
 extern "C" VELTO_OPL2_API void OPL2_WriteRegBuffered(opl2_chip* chip, uint16_t reg, uint8_t value) {
     if (chip == nullptr) {
         return;
@@ -221,7 +248,7 @@ extern "C" VELTO_OPL2_API void OPL2_WriteRegBuffered(opl2_chip* chip, uint16_t r
     if (e->reg & WRITE_PENDING) {
         // The ring is full: the oldest write goes out now and the queue clock
         // jumps to its due time.
-        OPL2_WriteReg(chip, static_cast<uint16_t>(e->reg & 0xFF), e->value);
+        opl2_chip_write_reg(chip, static_cast<uint8_t>(e->reg), e->value);
         chip->sample_counter = e->due_time;
         chip->read_index = (chip->write_index + 1) & QUEUE_MASK;
     }

@@ -1,7 +1,7 @@
 // Builders of car and opponent data files for tests (see the header).
 #include "kit/car_data_builder.h"
 
-#include "kit/resource_builder.h"
+#include "tools/datakit/resource_builder.h"
 
 namespace car_kit {
 

@@ -1,7 +1,7 @@
 // Test kit: the data directory fixture.
 #include "kit/data_dir.h"
 
-#include "kit/resource_builder.h"
+#include "tools/datakit/resource_builder.h"
 #include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
 #include "runtime/mmgr.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/packer.h"
+#include "tools/datakit/packer.h"
 #include "kit/temp_dir.h"
 
 constexpr const char* KIT_GAME_VERSION_TEXT = "Version 1.1 (Feb 12 1991)";

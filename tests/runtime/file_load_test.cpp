@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kit/data_dir.h"
-#include "kit/packer.h"
-#include "kit/resource_builder.h"
+#include "tools/datakit/packer.h"
+#include "tools/datakit/resource_builder.h"
 #include "platform/dos_file.h"
 #include "platform/dos_memory.h"
 #include "platform/le_access.h"

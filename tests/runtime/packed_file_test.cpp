@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kit/data_dir.h"
-#include "kit/packer.h"
+#include "tools/datakit/packer.h"
 #include "platform/dos_memory.h"
 #include "platform/le_access.h"
 #include "runtime/file_load.h"
@@ -310,6 +310,38 @@ TEST_F(PackedFileTest, EscapeChoicesOfTheRunLengthPacker)
             ASSERT_TRUE(unpack(file, out, name.c_str())) << name;
             ASSERT_EQ(out, data) << name;
         }
+    }
+}
+
+// A prefix-code stream whose codes run on past the end of the chunk is
+// invalid packed data; bits it takes from inside the chunk (here the zeroed
+// tail behind the work area) are read as the DOS decoder read them.
+TEST_F(PackedFileTest, AStreamRunningPastTheChunkIsInvalid)
+{
+    // Two one-bit codes: 0 is 'a', 1 is 'b'. 500 bytes (and the one extra
+    // symbol) need 501 bits; the file holds 8 bytes of head, counts and
+    // alphabet, then the stream.
+    struct stream_case {
+        const char* what;
+        size_t stream_bytes;
+        uint32_t tail;
+        bool loads;
+    };
+    const stream_case cases[] = {
+        {"whole stream", 63, 0, true},
+        {"cut stream at the chunk end", 8, 0, false},
+        {"cut stream with a zeroed tail behind it", 8, 256, true},
+    };
+    for (const stream_case& c : cases) {
+        const bytes file = vle_pass(500, false, {2}, {'a', 'b'}, repeat(0x55, c.stream_bytes));
+        write_file("cut.pre", file);
+        uint8_t* chunk = file_decomp_internal("cut.pre", 0, c.tail);
+        EXPECT_EQ(chunk != nullptr, c.loads) << c.what;
+        if (chunk == nullptr) continue;
+        // 0x55 is 0101...: a, b, a, b, then zero bits ('a') where the cut stream ends.
+        const size_t from_stream = std::min<size_t>(500, c.stream_bytes * 8);
+        for (size_t i = 0; i < 500; ++i) ASSERT_EQ(chunk[i], i < from_stream ? "ab"[i % 2] : 'a') << c.what << " byte " << i;
+        mmgr_release(chunk);
     }
 }
 

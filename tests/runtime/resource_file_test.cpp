@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/resource_builder.h"
+#include "tools/datakit/resource_builder.h"
 #include "platform/dos_runtime.h"
 #include "platform/le_access.h"
 #include "runtime/mmgr.h"

@@ -11,7 +11,7 @@
 
 #include "kit/fresh_program.h"
 #include "kit/car_data_builder.h"
-#include "kit/resource_builder.h"
+#include "tools/datakit/resource_builder.h"
 #include "kit/temp_dir.h"
 #include "platform/dos_runtime.h"
 #include "platform/le_access.h"

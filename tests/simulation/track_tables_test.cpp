@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "kit/resource_builder.h"
+#include "tools/datakit/resource_builder.h"
 #include "kit/temp_dir.h"
 #include "kit/track_kit.h"
 #include "platform/dos_runtime.h"

@@ -136,7 +136,16 @@ int16_t setup_player_cars_without_dashboard()
     // The wheel-on-track rule is not part of this build (the tool stops before
     // replaying when it is asked for), so no wheel points are loaded for it.
     load_track_collision_resources();
+    followOpponentFlag = 0;
     return 0;
+}
+
+int zembrit_name_is_plain(const char* name)
+{
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\' || *p == ':') return 0;
+    }
+    return 1;
 }
 
 int16_t vrombomain(int16_t argc, char** argv)
@@ -144,6 +153,14 @@ int16_t vrombomain(int16_t argc, char** argv)
     if (argc < 2) return 1;
     char* name = argv[1];
     zembrit_strip_rpl(name);
+    // Mend: the replay and both outputs are named after the argument, in the
+    // working directory; a name that holds a directory part could read and
+    // write anywhere, so it is refused before any file is touched ("--data-dir"
+    // chooses the directory).
+    if (zembrit_name_is_plain(name) == 0) {
+        write_error("zembrit: the replay name must not hold a directory (use --data-dir)\n");
+        return 1;
+    }
     configure_owoot(argc, argv);
     if (zembrit_write_owoot_result(name, 0) == 0) return 1;
 
@@ -174,11 +191,17 @@ int16_t vrombomain(int16_t argc, char** argv)
 
     cvxptr = mmgr_alloc_resbytes("cvx", SNAPSHOT_AREA_SIZE);
     init_game_state(-1);
-    (void)get_tobalrandom();  // the race set-up draws one value for its own use
+    // The race set-up as for a replay. The picture and control-bar words it
+    // also sets belong to the shell and renderer, which this build leaves out;
+    // the random value it draws (for the picture's clouds) is still drawn.
+    (void)get_tobalrandom();
+    cameramode = 0;
+    game_replay_mode = 2;
     is_in_replay = 1;
     if (setup_player_cars_without_dashboard() != 0) return 1;
 
     game_replay_mode = 2;
+    cameramode = 0;
     race_exit_request = 1;
     start_flag_animation = 500;
     framespersec = 20;

@@ -20,6 +20,8 @@ void zembrit_init_main(int argc, char** argv);
 int16_t setup_player_cars_without_dashboard();
 // Removes a final ".rpl" (any case) from a name longer than 3 characters, in place.
 void zembrit_strip_rpl(char* name);
+// 1 when the replay name holds no directory part ('/', '\\' or ':').
+int zembrit_name_is_plain(const char* name);
 // Installs what differs in this program: its own fatal error and file-layer
 // messages, resource loading without the disk-error dialog and retry, and no
 // mirror of the race results.

@@ -2,14 +2,16 @@
 // native and resampled generation, streams, status reads and resets with any host
 // rate, on a heap-allocated chip. A second chip takes the same calls, except that
 // it renders every stream one host sample at a time: the two must give the same
-// samples and end in the same state. Traps on any difference and on any broken
-// invariant of the record.
+// samples and end in the same state. A third chip takes them through the plain
+// reference of the chip (opl2_reference.h): every sample and the documented state
+// must match it. Traps on any difference and on any broken invariant of the record.
 //
 // Build (clang): CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMOLTAVEX_FUZZ=ON
 //                cmake --build build-fuzz --target opl2_fuzz
 // Run:           build-fuzz/tests/synth/fuzz/opl2_fuzz -max_total_time=600 [corpus-dir]
 // The target is always built with ASan, UBSan and libFuzzer instrumentation.
 #include "opl2_record.h"
+#include "opl2_reference.h"
 #include "velto_opl2.h"
 
 #include <cstddef>
@@ -54,15 +56,30 @@ void check_same(const opl2_chip* a, const opl2_chip* b) {
     }
 }
 
+void check_as_reference(const opl2_chip* chip, const opl2_chip* reference) {
+    if (!opl2_record::first_state_difference(chip, reference).empty() ||
+        !opl2_reference::derived_difference(chip).empty()) {
+        __builtin_trap();
+    }
+}
+
+void check_sample(int16_t sample, int16_t expected) {
+    if (sample != expected) {
+        __builtin_trap();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     byte_reader in{data, size};
     auto chip = std::make_unique<opl2_chip>();
     auto mirror = std::make_unique<opl2_chip>();
+    auto reference = std::make_unique<opl2_chip>();
     const uint32_t rate = in.u8() & 1 ? 44100 : in.u32();
     OPL2_Reset(chip.get(), rate);
     OPL2_Reset(mirror.get(), rate);
+    OPL2_Reset(reference.get(), rate);
     while (!in.empty()) {
         switch (in.u8() % 8) {
         case 0: {
@@ -70,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const uint8_t value = in.u8();
             OPL2_WriteReg(chip.get(), reg, value);
             OPL2_WriteReg(mirror.get(), reg, value);
+            OPL2_WriteReg(reference.get(), reg, value);
             break;
         }
         case 1: {
@@ -77,12 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const uint8_t value = in.u8();
             OPL2_WriteRegBuffered(chip.get(), reg, value);
             OPL2_WriteRegBuffered(mirror.get(), reg, value);
+            OPL2_WriteRegBuffered(reference.get(), reg, value);
             break;
         }
         case 2: {
             int16_t s = 0;
             for (uint32_t n = in.u8(); n > 0; --n) {
                 OPL2_Generate(chip.get(), &s);
+                check_sample(s, opl2_reference::generate(reference.get()));
                 OPL2_Generate(mirror.get(), &s);
             }
             break;
@@ -91,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int16_t s = 0;
             for (uint32_t n = in.u8() % 32; n > 0; --n) {
                 OPL2_GenerateResampled(chip.get(), &s);
+                check_sample(s, opl2_reference::generate_resampled(reference.get()));
                 OPL2_GenerateResampled(mirror.get(), &s);
             }
             break;
@@ -107,11 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (uint32_t i = 0; i < count; ++i) {
                 int16_t s = 0;
                 OPL2_GenerateResampled(mirror.get(), &s);
-                if (s != buffer[i]) {
-                    __builtin_trap();
-                }
+                check_sample(buffer[i], s);
+                check_sample(s, opl2_reference::generate_resampled(reference.get()));
             }
             check_same(chip.get(), mirror.get());
+            check_as_reference(chip.get(), reference.get());
             break;
         }
         case 5: {
@@ -120,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (uint32_t n = static_cast<uint32_t>(in.u8()) * 8; n > 0; --n) {
                 OPL2_WriteRegBuffered(chip.get(), static_cast<uint16_t>(reg + n), static_cast<uint8_t>(value ^ n));
                 OPL2_WriteRegBuffered(mirror.get(), static_cast<uint16_t>(reg + n), static_cast<uint8_t>(value ^ n));
+                OPL2_WriteRegBuffered(reference.get(), static_cast<uint16_t>(reg + n), static_cast<uint8_t>(value ^ n));
             }
             break;
         }
@@ -127,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const uint32_t new_rate = in.u32();
             OPL2_Reset(chip.get(), new_rate);
             OPL2_Reset(mirror.get(), new_rate);
+            OPL2_Reset(reference.get(), new_rate);
             break;
         }
         default:
@@ -136,5 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     check_invariants(chip.get());
     check_same(chip.get(), mirror.get());
+    check_as_reference(chip.get(), reference.get());
     return 0;
 }

@@ -3,7 +3,7 @@
 
 #include "kit/car_data_builder.h"
 #include "kit/replay_kit.h"
-#include "kit/resource_builder.h"
+#include "tools/datakit/resource_builder.h"
 #include "kit/temp_dir.h"
 #include "kit/track_kit.h"
 #include "platform/dos_runtime.h"
@@ -239,6 +239,26 @@ TEST_F(ZembritRun, UnreadableInputEndsWithTheToolsFileError)
             << c.expected;
         EXPECT_FALSE(exists("race.BNI"));
     }
+}
+
+TEST_F(ZembritRun, NamesWithADirectoryPartAreRefusedBeforeAnyFileIsTouched)
+{
+    write_car();
+    make_dir("sub");
+    write_replay("sub/race.rpl", "aaa");
+    write_replay("race.rpl", "aaa");
+    for (const char* name : {"sub/race", "sub\\race", "../race", "C:race", "/tmp/race"}) {
+        EXPECT_EXIT(
+            {
+                owoot_enabled = 1;
+                run({"zembrit", name, "--owoot"});
+            },
+            ::testing::ExitedWithCode(1), "must not hold a directory")
+            << name;
+    }
+    EXPECT_FALSE(exists("sub/race.BNI"));
+    EXPECT_FALSE(exists("sub/race.owo"));
+    EXPECT_FALSE(exists("race.BNI"));
 }
 
 TEST_F(ZembritRun, RunsWithoutAPieceCatalogue)

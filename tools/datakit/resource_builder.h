@@ -1,4 +1,4 @@
-// Test kit: builds resource-file images (ids, offset table, data area) from a
+// Data kit: builds resource-file images (ids, offset table, data area) from a
 // list of entries, so lookups and damaged variants come from code.
 #pragma once
 

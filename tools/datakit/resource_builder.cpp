@@ -1,5 +1,5 @@
 // Test kit: resource-file images from id + bytes lists.
-#include "kit/resource_builder.h"
+#include "tools/datakit/resource_builder.h"
 
 #include "platform/le_access.h"
 

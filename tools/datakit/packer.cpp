@@ -1,5 +1,9 @@
 // Test kit: the packer for run-length and prefix-code passes.
-#include "kit/packer.h"
+#include "tools/datakit/packer.h"
+
+#include "runtime/file_load.h"
+#include "runtime/mmgr.h"
+#include "runtime/packed_file.h"
 
 #include <algorithm>
 #include <array>
@@ -275,6 +279,18 @@ std::vector<uint8_t> pack_pass(const std::vector<uint8_t>& data, pack_method met
     return {};
 }
 
+int packed_file_unpacks_in_place(const std::vector<uint8_t>& file, const std::vector<uint8_t>& data)
+{
+    const uint32_t work_paragraphs = file_size_paragraphs(static_cast<uint32_t>(data.size())) + PACKED_WORK_EXTRA_PARAGRAPHS;
+    const uint32_t file_paragraphs = file_size_paragraphs(static_cast<uint32_t>(file.size()));
+    if (data.empty() || file.empty() || file_paragraphs > work_paragraphs) return 0;
+    std::vector<uint8_t> work(work_paragraphs * MMGR_PARAGRAPH_BYTES, 0);
+    const uint32_t data_start = (work_paragraphs - file_paragraphs) * MMGR_PARAGRAPH_BYTES;
+    std::copy(file.begin(), file.end(), work.begin() + data_start);
+    if (packed_unpack_work_area(work.data(), static_cast<uint32_t>(work.size()), work_paragraphs, data_start) == 0) return 0;
+    return std::equal(data.begin(), data.end(), work.begin()) ? 1 : 0;
+}
+
 std::vector<uint8_t> pack_file(const std::vector<uint8_t>& data, const std::vector<pack_method>& passes, bool multi_pass_head)
 {
     std::vector<uint8_t> record = data;
@@ -282,11 +298,18 @@ std::vector<uint8_t> pack_file(const std::vector<uint8_t>& data, const std::vect
         record = pack_pass(record, passes[i]);
         if (record.empty()) return {};
     }
-    if (passes.size() == 1 && !multi_pass_head) return record;
     std::vector<uint8_t> file;
-    file.push_back(static_cast<uint8_t>(0x80 | passes.size()));
-    put_u24(file, static_cast<uint32_t>(data.size()));
-    file.insert(file.end(), record.begin(), record.end());
+    if (passes.size() == 1 && !multi_pass_head) {
+        file = std::move(record);
+    } else {
+        file.push_back(static_cast<uint8_t>(0x80 | passes.size()));
+        put_u24(file, static_cast<uint32_t>(data.size()));
+        file.insert(file.end(), record.begin(), record.end());
+    }
+    // The loader unpacks in place, writing from the start of the area whose
+    // end holds the file: where the data packs well early and badly late, the
+    // output overtakes the packed bytes still to be read.
+    if (packed_file_unpacks_in_place(file, data) == 0) return {};
     return file;
 }
 

@@ -1,4 +1,4 @@
-// Test kit: writes packed files with the two methods the unpacker reads —
+// Data kit: writes packed files with the two methods the unpacker reads —
 // run-length passes (escapes, optional sequence stage) and prefix-code passes
 // (with or without delta) — single-pass or behind a multi-pass head.
 #pragma once
@@ -26,9 +26,17 @@ std::vector<uint8_t> pack_prefix_code_pass(const std::vector<uint8_t>& data, boo
 std::vector<uint8_t> pack_pass(const std::vector<uint8_t>& data, pack_method method);
 
 // A packed file whose passes unpack in the given order (passes[0] first).
-// One pass without `multi_pass_head` is written as a single-pass file.
+// One pass without `multi_pass_head` is written as a single-pass file. Only a
+// file that the game's loader unpacks in place to exactly `data` is returned;
+// otherwise (the options cannot encode the data, or unpacking in place would
+// overwrite packed bytes not yet read) the result is empty.
 std::vector<uint8_t> pack_file(const std::vector<uint8_t>& data, const std::vector<pack_method>& passes,
                                bool multi_pass_head = false);
+
+// 1 when `file` unpacked in place, as the loader lays it out (the file ending
+// at the end of a work area four paragraphs longer than the data), gives
+// exactly `data`.
+int packed_file_unpacks_in_place(const std::vector<uint8_t>& file, const std::vector<uint8_t>& data);
 
 // A pass record written by hand: method, output size and the bytes after the head.
 std::vector<uint8_t> raw_pass(uint8_t method, uint32_t output_size, const std::vector<uint8_t>& rest);
