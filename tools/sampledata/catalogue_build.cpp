@@ -4,6 +4,7 @@
 #include "tools/sampledata/catalogue_build.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "platform/le_access.h"
 #include "runtime/fixed_math.h"
@@ -85,12 +86,12 @@ track_plane plane_record(const plane_desc& p, int16_t orientation)
     r.normal_x = round_word(8192 * nw.x);
     r.normal_y = round_word(8192 * n.y);
     r.normal_z = round_word(8192 * nw.z);
-    // The pose of a car at yaw 0 on the plane: roll = asin(n.x) and pitch =
-    // atan2(-n.z, n.y), measured with the game's own arctangent.
-    const int16_t across = round_word(std::sqrt(static_cast<double>(r.normal_y) * r.normal_y +
-                                                 static_cast<double>(r.normal_z) * r.normal_z));
-    r.plane_roll = static_cast<int16_t>(polarAngle(r.normal_x, across) & 1023);
-    r.plane_pitch = static_cast<int16_t>(polarAngle(static_cast<int16_t>(-r.normal_z), r.normal_y) & 1023);
+    // The pose of a car at yaw 0 on the plane: roll = asin(n.x), pitch =
+    // atan2(-n.z, n.y), in 1024ths of a turn; the matrix is the game's own
+    // mat_rot_zxy(-roll, -pitch, 0), whose up row is then the normal.
+    const double to_units = 512 / std::numbers::pi;
+    r.plane_roll = static_cast<int16_t>(std::lround(std::asin(nw.x) * to_units) & 1023);
+    r.plane_pitch = static_cast<int16_t>(std::lround(std::atan2(-nw.z, n.y) * to_units) & 1023);
     r.rotation = *mat_rot_zxy(static_cast<uint16_t>(-r.plane_roll), static_cast<uint16_t>(-r.plane_pitch), 0, 0);
     return r;
 }
