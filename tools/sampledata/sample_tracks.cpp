@@ -70,12 +70,85 @@ sample_track default_track()
     return t;
 }
 
+namespace {
+
+// Banked pieces both ways round and the loop: flat road twists into a bank
+// high on the right, through the banked corner (a left turn) and out again;
+// then a bank high on the left through the corner driven in reverse (a right
+// turn); then the loop on the way back to the start.
+sample_track banks_track(const compiled_catalogue& c)
+{
+    sample_track t = named("BANKS", TRACK_SETUP_OK);
+    track_turtle g(t.map, c, 10, 24, 0);
+    for (uint8_t code : {1, 4, 82, 90, 52, 93, 87, 5, 6}) g.place(code);
+    for (uint8_t code : {4, 88, 90, 53, 91, 83, 6, 101, 8}) g.place(code);
+    g.repeat(5, 8);
+    for (uint8_t code : {9, 4, 4}) g.place(code);
+    g.expect_at(10, 24, 0);
+    t.layout_error = g.error();
+    return t;
+}
+
+// Tubes: tunnel, pipe entrance, pipe, pipe with plate, pipe entrance out
+// again, slalom, barrel roll; back round to the start.
+sample_track tubes_track(const compiled_catalogue& c)
+{
+    sample_track t = named("TUBES", TRACK_SETUP_OK);
+    track_turtle g(t.map, c, 10, 24, 0);
+    for (uint8_t code : {1, 109, 111, 115, 117, 113, 127, 129, 7, 6}) g.place(code);
+    g.repeat(4, 9);
+    for (uint8_t code : {8, 9}) g.place(code);
+    g.expect_at(10, 24, 0);
+    t.layout_error = g.error();
+    return t;
+}
+
+// Raised roads and the highway: up the corkscrew to the deck, the elevated
+// corner, over the elevated crossing, a jump from the embankment to an
+// elevated road, down a ramp, the highway with its entrances (the far one
+// driven from the highway), the chicane and the large split; back along the
+// crossing's lower road, up a ramp and down the other corkscrew. The split's
+// branch crosses the way back at a crossroad and rejoins it at a sharp split.
+sample_track skyway_track(const compiled_catalogue& c)
+{
+    sample_track t = named("SKYWAY", TRACK_SETUP_OK);
+    track_turtle g(t.map, c, 4, 20, 0);
+    for (uint8_t code : {1, 119, 76, 108, 81, 79}) g.place(code);
+    g.skip(1);
+    for (uint8_t code : {77, 75, 61, 32, 32, 63, 65}) g.place(code);
+    g.place(45, 0);
+    g.place(7);
+    g.repeat(4, 5);
+    g.place(9);
+    g.repeat(5, 12);
+    g.place(8);
+    g.repeat(4, 4);
+    for (uint8_t code : {81, 72, 76, 125, 7}) g.place(code);
+    g.repeat(5, 2);
+    for (uint8_t code : {26, 6}) g.place(code);
+    g.repeat(4, 3);
+    g.place(40);
+    g.repeat(4, 6);
+    for (uint8_t code : {8, 5, 9}) g.place(code);
+    g.expect_at(4, 20, 0);
+    // The branch of the large split.
+    g.move_to(18, 12, 0, 0);
+    g.repeat(4, 4);
+    g.place(7);
+    g.repeat(5, 14);
+    for (uint8_t code : {6, 4, 26}) g.place(code);
+    g.repeat(4, 3);
+    for (uint8_t code : {9, 40}) g.place(code);
+    g.expect_at(2, 15, 512);
+    t.layout_error = g.error();
+    return t;
+}
+
+}  // namespace
+
 std::vector<sample_track> sample_tracks(const compiled_catalogue& c)
 {
-    (void)c;
-    std::vector<sample_track> tracks;
-    tracks.push_back(default_track());
-    return tracks;
+    return {default_track(), banks_track(c), tubes_track(c), skyway_track(c)};
 }
 
 std::vector<sample_track> fixture_tracks(const compiled_catalogue& c)

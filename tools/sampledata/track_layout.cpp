@@ -93,3 +93,11 @@ void track_turtle::move_to(int column, int row, int16_t heading, uint8_t level)
     heading_ = heading;
     level_ = level;
 }
+
+bool track_turtle::expect_at(int column, int row, int16_t heading)
+{
+    if (!error_.empty()) return false;
+    if (column_ == column && row_ == row && heading_ == heading) return true;
+    return fail("expected to reach column " + std::to_string(column) + ", row " + std::to_string(row) + " heading " +
+                std::to_string(heading));
+}

@@ -49,6 +49,9 @@ public:
     // Moves on by `tiles` without placing (a jump's gap); the level stays.
     void skip(int tiles);
     void move_to(int column, int row, int16_t heading, uint8_t level);
+    // Records a fault unless the turtle stands at the tile with the heading
+    // (where a circuit must close, or a branch rejoin).
+    bool expect_at(int column, int row, int16_t heading);
 
     int column() const { return column_; }
     int row() const { return row_; }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "simulation/game_state.h"
 #include "simulation/generated/track_catalogue_data.h"
@@ -106,6 +108,54 @@ TEST_F(SampleTracks, DefaultHillRoadsAndJumpAndBridge)
     // The bridge spans are driven on level 1 between the two ramps.
     EXPECT_EQ(track_route_element_ids[find_piece(7, 11)], 34);
     EXPECT_EQ(track_route_element_ids[find_piece(7, 13)], 72);
+}
+
+TEST_F(SampleTracks, TestTracksDriveTheRestOfThePieceSet)
+{
+    // Physics ids each test track drives, with the way it drives some codes.
+    const struct {
+        const char* name;
+        std::vector<int> physics;
+    } expected[] = {
+        {"BANKS", {23, 24, 25, 26, 27}},
+        {"TUBES", {28, 29, 30, 31, 34, 35}},
+        {"SKYWAY", {4, 7, 8, 10, 11, 12, 17, 18, 20, 21, 22, 32, 33}},
+    };
+    const std::vector<sample_track> tracks = sample_tracks(c());
+    for (const auto& e : expected) {
+        const sample_track* t = nullptr;
+        for (const sample_track& s : tracks)
+            if (s.name == e.name) t = &s;
+        ASSERT_NE(t, nullptr) << e.name;
+        ASSERT_EQ(t->layout_error, "") << e.name;
+        ASSERT_EQ(run(t->map), TRACK_SETUP_OK) << e.name;
+        std::set<int> driven;
+        for (int i = 0; i < track_pieces_counter; i++) driven.insert(trkObjectList[track_route_element_ids[i]].physics_id);
+        for (int id : e.physics) EXPECT_TRUE(driven.count(id)) << e.name << " drives no physics id " << id;
+    }
+}
+
+TEST_F(SampleTracks, SkywayJumpsBetweenDecksAndCrossesItself)
+{
+    const std::vector<sample_track> tracks = sample_tracks(c());
+    ASSERT_EQ(run(tracks.at(3).map), TRACK_SETUP_OK);
+    // From the embankment over the gap onto the elevated road.
+    const int solid = find_piece(7, 15);
+    EXPECT_EQ(track_route_columns[trakdata_get_i16(track_primary_route_links, solid)], 9);
+    EXPECT_EQ(find_piece(8, 15), -1);
+    // The elevated crossing and the crossroad each carry two route pieces.
+    for (const auto& tile : {std::pair{6, 15}, std::pair{3, 10}}) {
+        int pieces = 0;
+        for (int i = 0; i < track_pieces_counter; i++)
+            pieces += track_route_columns[i] == tile.first && track_route_rows[i] == tile.second;
+        EXPECT_EQ(pieces, 2) << tile.first << ", " << tile.second;
+    }
+    // The far highway entrance is driven from the highway: reversed, on
+    // its own reversed-lane vectors.
+    const int exit = find_piece(14, 15);
+    EXPECT_EQ(track_route_element_ids[exit], 63);
+    EXPECT_EQ(track_route_traversal_flags[exit], 16);
+    EXPECT_NE(trkObjectList[63].connections[0].legacy_offset, 0);
 }
 
 TEST_F(SampleTracks, FixturesCoverEveryResultTheWalkGives)
