@@ -144,14 +144,6 @@ bool region_contains(const road_band& b, double x, double z)
     return false;
 }
 
-// Membership of every band at a point, the bands' exclusions applied.
-std::vector<bool> signature(const piece_kind& k, double x, double z)
-{
-    std::vector<bool> s;
-    for (const road_band& b : k.bands) s.push_back(band_contains(b, x, z));
-    return s;
-}
-
 // The game's radius jumps by a unit or two between neighbouring points, so a
 // ring's edges are judged on the radius and the heading themselves.
 bool close_to_ring_edge(const road_band& b, double x, double z)
@@ -172,28 +164,46 @@ bool close_to_ring_edge(const road_band& b, double x, double z)
     return std::fabs(from_start) <= ANGLE_BORDER || std::fabs(from_end) <= ANGLE_BORDER;
 }
 
+double segment_distance(point2 a, point2 b, double x, double z)
+{
+    const double dx = b.x - a.x, dz = b.z - a.z;
+    const double len2 = dx * dx + dz * dz;
+    double t = len2 > 0 ? ((x - a.x) * dx + (z - a.z) * dz) / len2 : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return std::hypot(x - (a.x + t * dx), z - (a.z + t * dz));
+}
+
+// Whether a point lies within the border margin of a region's edge.
+bool close_to_edge(const road_band& b, double x, double z)
+{
+    if (x < b.box[0] - BORDER || x > b.box[1] + BORDER || z < b.box[2] - BORDER || z > b.box[3] + BORDER) return false;
+    switch (b.region) {
+    case band_region::rect:
+        return std::fabs(x - b.a[0]) <= BORDER || std::fabs(x - b.a[1]) <= BORDER || std::fabs(z - b.a[2]) <= BORDER ||
+               std::fabs(z - b.a[3]) <= BORDER;
+    case band_region::ring: return close_to_ring_edge(b, x, z);
+    case band_region::polygon:
+        for (size_t i = 0, j = b.corners.size() - 1; i < b.corners.size(); j = i++)
+            if (segment_distance(b.corners[j], b.corners[i], x, z) <= BORDER) return true;
+        return false;
+    }
+    return false;
+}
+
 bool near_border(const piece_kind& k, double x, double z)
 {
     for (const road_band& b : k.bands) {
-        if (close_to_ring_edge(b, x, z)) return true;
+        if (close_to_edge(b, x, z)) return true;
         for (const road_band& e : b.exclude)
-            if (close_to_ring_edge(e, x, z)) return true;
+            if (close_to_edge(e, x, z)) return true;
     }
-    const std::vector<bool> here = signature(k, x, z);
-    const double offsets[4][2] = {{BORDER, 0}, {-BORDER, 0}, {0, BORDER}, {0, -BORDER}};
-    for (const auto& o : offsets)
-        if (signature(k, x + o[0], z + o[1]) != here) return true;
     return false;
 }
 
 bool near_extra_surface(const piece_kind& k, double x, double z)
 {
-    for (const surface_exception& e : k.extra_surface) {
-        if (close_to_ring_edge(e.region, x, z)) return true;
-        for (double dx : {-BORDER, 0.0, BORDER})
-            for (double dz : {-BORDER, 0.0, BORDER})
-                if (region_contains(e.region, x + dx, z + dz)) return true;
-    }
+    for (const surface_exception& e : k.extra_surface)
+        if (region_contains(e.region, x, z) || close_to_edge(e.region, x, z)) return true;
     return false;
 }
 

@@ -236,7 +236,9 @@ TEST_F(PieceCatalogue, CompiledInTablesAreTheDescriptionsTables)
             EXPECT_EQ(rc.side_a, list[j].side_a) << row;
             EXPECT_EQ(rc.side_b, list[j].side_b) << row;
             EXPECT_EQ(rc.orientation, list[j].orientation) << row;
-            EXPECT_EQ(rc.vectors, legacy_track_vectors + 3 * list[j].pool_entry) << row;
+            // Records are packed to 4 bytes: the pointer is read, not bound.
+            const int16_t* vectors = rc.vectors;
+            EXPECT_EQ(vectors, legacy_track_vectors + 3 * list[j].pool_entry) << row;
             EXPECT_EQ(rc.legacy_offset, list[j].legacy_offset) << row;
             EXPECT_EQ(rc.sign_type, list[j].sign) << row;
             EXPECT_EQ(rc.speed_class_offset, list[j].speed_offset) << row;
