@@ -111,8 +111,6 @@ struct piece_kind {
     int owoot_model = -1;
     std::vector<road_band> bands;
     std::vector<surface_exception> extra_surface;
-    // Terrain the kind stands on in the checks (7..10 for hill roads, by code).
-    bool on_slope = false;
 };
 
 // A canonical plane: three points in the element frame, the normal toward the

@@ -268,9 +268,8 @@ double band_height_at(const road_band& b, double x, double z)
     return 0;
 }
 
-validation_result check_handlers_and_planes(const piece_set& set, const compiled_catalogue& c, int step)
+validation_result check_handlers_and_planes(const piece_set& set, int step)
 {
-    (void)c;
     validation_result out;
     state.race_mode = 0;
     long points = 0, probes = 0;
@@ -339,9 +338,8 @@ validation_result check_handlers_and_planes(const piece_set& set, const compiled
     return out;
 }
 
-validation_result check_walls(const piece_set& set, const compiled_catalogue& c)
+validation_result check_walls(const piece_set& set)
 {
-    (void)c;
     validation_result out;
     state.race_mode = 0;
     static const double heights[] = {0, 2, 40, 100, 144, 200, 240, 300, 400, 452, 500, 600, 800, 960};
@@ -388,9 +386,8 @@ validation_result check_walls(const piece_set& set, const compiled_catalogue& c)
     return out;
 }
 
-validation_result check_route_points(const piece_set& set, const compiled_catalogue& c)
+validation_result check_route_points(const piece_set& set)
 {
-    (void)c;
     validation_result out;
     long checked = 0;
     for (const piece_kind& k : set.kinds) {
@@ -542,9 +539,9 @@ validation_result validate_all(const piece_set& set, const compiled_catalogue& c
     std::unique_ptr<live_catalogue> live = make_live_catalogue(c);
     track_catalogue* const saved = track_catalogue_ptr;
     install_live_tables(*live, c);
-    out.merge(check_handlers_and_planes(set, c, step));
-    out.merge(check_walls(set, c));
-    out.merge(check_route_points(set, c));
+    out.merge(check_handlers_and_planes(set, step));
+    out.merge(check_walls(set));
+    out.merge(check_route_points(set));
     out.merge(check_tracks(tracks));
     track_catalogue_ptr = saved;
     return out;

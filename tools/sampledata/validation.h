@@ -26,12 +26,12 @@ double band_height_at(const road_band& b, double x, double z);
 // The checks use the catalogue and plane/wall tables installed now.
 // 1 and 2: the handler's road surface and plane against the bands, and the
 // plane records against the bands' heights; `step` is the sample grid.
-validation_result check_handlers_and_planes(const piece_set& set, const compiled_catalogue& c, int step);
+validation_result check_handlers_and_planes(const piece_set& set, int step);
 // 3: every wall a kind owns is selected across its line, and the crossing
 // test of the motion step agrees with the line.
-validation_result check_walls(const piece_set& set, const compiled_catalogue& c);
+validation_result check_walls(const piece_set& set);
 // 4: route points on the road, within the piece, and legacy offsets resolve.
-validation_result check_route_points(const piece_set& set, const compiled_catalogue& c);
+validation_result check_route_points(const piece_set& set);
 // 6: track checking gives each track its expected result; on the accepted
 // ones, consecutive route points of linked pieces lie 200..700 apart.
 validation_result check_tracks(const std::vector<sample_track>& tracks);

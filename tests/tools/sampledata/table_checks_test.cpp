@@ -3,10 +3,13 @@
 // kind is caught by the check that owns it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "simulation/game_state.h"
 #include "simulation/generated/track_catalogue_data.h"
+#include "simulation/ground_query.h"
 #include "simulation/track_tables.h"
 #include "tools/sampledata/validation.h"
 
@@ -53,19 +56,19 @@ compiled_catalogue* TableChecks::catalogue_ = nullptr;
 
 TEST_F(TableChecks, HandlersGiveRoadOnTheBandsAndTheirPlanes)
 {
-    const validation_result r = check_handlers_and_planes(*set_, *catalogue_, TEST_GRID);
+    const validation_result r = check_handlers_and_planes(*set_, TEST_GRID);
     EXPECT_TRUE(r.ok()) << list(r);
 }
 
 TEST_F(TableChecks, EveryWallIsSelectedAcrossItsLine)
 {
-    const validation_result r = check_walls(*set_, *catalogue_);
+    const validation_result r = check_walls(*set_);
     EXPECT_TRUE(r.ok()) << list(r);
 }
 
 TEST_F(TableChecks, RoutePointsLieOnTheRoad)
 {
-    const validation_result r = check_route_points(*set_, *catalogue_);
+    const validation_result r = check_route_points(*set_);
     EXPECT_TRUE(r.ok()) << list(r);
 }
 
@@ -85,7 +88,7 @@ TEST_F(TableChecks, AWallTurnedTheWrongWayIsCaught)
     const std::vector<uint8_t> plan = plan_entry_bytes(damaged);
     const std::vector<uint8_t> wall = wall_entry_bytes(damaged);
     track_collision_resources_decode(plan.data(), wall.data());
-    const validation_result r = check_walls(*set_, damaged);
+    const validation_result r = check_walls(*set_);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(list(r).find("wall 161"), std::string::npos) << list(r);
 }
@@ -97,7 +100,7 @@ TEST_F(TableChecks, APlaneOffItsRoadIsCaught)
     const std::vector<uint8_t> plan = plan_entry_bytes(damaged);
     const std::vector<uint8_t> wall = wall_entry_bytes(damaged);
     track_collision_resources_decode(plan.data(), wall.data());
-    const validation_result r = check_handlers_and_planes(*set_, damaged, TEST_GRID);
+    const validation_result r = check_handlers_and_planes(*set_, TEST_GRID);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(list(r).find("banked road (code 90, orientation 0): plane 24 lies"), std::string::npos) << list(r);
 }
@@ -107,7 +110,7 @@ TEST_F(TableChecks, ABandTheHandlerDoesNotDriveIsCaught)
     piece_set moved = *set_;
     for (piece_kind& k : moved.kinds)
         if (k.name == "sharp corner") k.bands = {ring_band(-512, -512, 300, 540, 0, 0)};
-    const validation_result r = check_handlers_and_planes(moved, *catalogue_, TEST_GRID);
+    const validation_result r = check_handlers_and_planes(moved, TEST_GRID);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(list(r).find("sharp corner (code 7, orientation 0): no road"), std::string::npos) << list(r);
 }
@@ -120,7 +123,7 @@ TEST_F(TableChecks, ARoutePointOffTheRoadIsCaught)
     rows[26].connections = trkObjectList[7].connections;
     track_catalogue swapped{rows, CATALOGUE_ROWS, legacy_track_vectors, ROUTE_VECTOR_POOL};
     track_catalogue_ptr = &swapped;
-    const validation_result r = check_route_points(*set_, *catalogue_);
+    const validation_result r = check_route_points(*set_);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(list(r).find("crossroad (code 26, orientation 0)"), std::string::npos) << list(r);
 }
@@ -132,6 +135,26 @@ TEST_F(TableChecks, ATrackWithAnotherResultIsCaught)
     const validation_result r = check_tracks({t});
     ASSERT_FALSE(r.ok());
     EXPECT_NE(list(r).find("track DEFAULT: track checking gives"), std::string::npos) << list(r);
+}
+
+// DOS quirk: on the banked corner's south edge the polar angle is exactly
+// 256, whose low byte 0 names the segment at the far end; the data cannot
+// change that. Kept on purpose: the handler is the DOS program's.
+TEST_F(TableChecks, BankedCornerTakesTheFarSegmentOnItsSouthEdge)
+{
+    std::memset(track_element_map, 0, TRACK_MAP_SIZE);
+    track_element_map[trackrows[10] + 10] = 52;
+    track_element_map[trackrows[10] + 11] = 255;
+    track_element_map[trackrows[11] + 10] = 254;
+    track_element_map[trackrows[11] + 11] = 253;
+    const int16_t x = static_cast<int16_t>(track_column_positions[11] + 500);
+    const int16_t south_edge = static_cast<int16_t>(track_row_positions[10] - 1024);
+    const vector3 on_edge{x, 0, south_edge};
+    build_track_object(&on_edge, &on_edge);
+    EXPECT_EQ(planindex, 4 * 24);  // segment 0, the far end's plane
+    const vector3 inside{x, 0, static_cast<int16_t>(south_edge + 14)};
+    build_track_object(&inside, &inside);
+    EXPECT_EQ(planindex, 4 * 7);  // segment 17, where the corner starts
 }
 
 }  // namespace

@@ -75,7 +75,6 @@ void add_straights(piece_set& set, int straight, int slope)
         k.shape = "sram";
         k.low_shape = "zsra";
         k.owoot_model = 36;
-        k.on_slope = true;
         road_band b = rect_band(-ROAD, ROAD, -512, 512, 0, 3);
         band_height_through(b, {-512, 0, -512}, {512, 0, -512}, {0, 450, 512});
         k.bands = {b};
