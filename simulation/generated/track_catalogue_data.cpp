@@ -328,8 +328,8 @@ const route_connection connections_96[1] = {
 track_object_info trkObjectList[TRKOBJECTLIST_ROWS] = {
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 0
     {connections_0, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0},  // 1: start/finish "fini" / "zfin"
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 2: fixed row "car1" / "car2" (player's car (player's car bank))
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 3: fixed row "car1" / "car2" (opponent's car (opponent's car bank))
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 2: player's car (player's car bank) "car1" / "car2"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 3: opponent's car (opponent's car bank) "car1" / "car2"
     {connections_4, 0, nullptr, nullptr, 0, 0, 1, 0, 1, 0},  // 4: straight "road" / "zroa"
     {connections_5, 256, nullptr, nullptr, 0, 0, 1, 0, 1, 0},  // 5: straight "road" / "zroa"
     {connections_10, 768, nullptr, nullptr, 0, 0, 1, 0, 2, 0},  // 6: sharp corner "stur" / "zstu"
@@ -538,9 +538,9 @@ track_object_info trkObjectList[TRKOBJECTLIST_ROWS] = {
     {nullptr, 768, nullptr, nullptr, 0, 0, 0, 3, 255, 0},  // 209: corkscrew 32 (secondary) "lco1" / "lco1"
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 3, 255, 0},  // 210: corkscrew 33 (secondary) "rco1" / "rco1"
     {nullptr, 256, nullptr, nullptr, 0, 0, 0, 3, 255, 0},  // 211: corkscrew 33 (secondary) "rco1" / "rco1"
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 212: fixed row "sigl" / "sigl" (roadside sign, type 0)
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 213: fixed row "sigr" / "sigr" (roadside sign, type 1)
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 214: fixed row "fenc" / "zfen" (border fence)
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 212: roadside sign, type 0 "sigl" / "sigl"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 213: roadside sign, type 1 "sigr" / "sigr"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 214: border fence "fenc" / "zfen"
 };
 
 const int16_t legacy_track_vectors[3 * LEGACY_TRACK_VECTOR_ENTRIES] = {
@@ -1121,40 +1121,40 @@ const int16_t legacy_track_vectors[3 * LEGACY_TRACK_VECTOR_ENTRIES] = {
 };
 
 track_object_info terrain_scene_objects[19] = {
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 0 "cfen" / "zcfe" (border fence corner)
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 1 "lake" (water)
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 2 "lakc" (shore 2)
-    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 3 "lakc" (shore 3)
-    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 4 "lakc" (shore 4)
-    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 5 "lakc" (shore 5)
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 6 "high" (hill top)
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 7 "goup" (slope 7)
-    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 8 "goup" (slope 8)
-    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 9 "goup" (slope 9)
-    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 10 "goup" (slope 10)
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 11 "gouo" (outer slope corner 11)
-    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 12 "gouo" (outer slope corner 12)
-    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 13 "gouo" (outer slope corner 13)
-    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 14 "gouo" (outer slope corner 14)
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 15 "goui" (inner slope corner 15)
-    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 16 "goui" (inner slope corner 16)
-    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 17 "goui" (inner slope corner 17)
-    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 18 "goui" (inner slope corner 18)
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 0: border fence corner "cfen" / "zcfe"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 1: water "lake"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 2: shore 2 "lakc"
+    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 3: shore 3 "lakc"
+    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 4: shore 4 "lakc"
+    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 5: shore 5 "lakc"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 6: hill top "high"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 7: slope 7 "goup"
+    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 8: slope 8 "goup"
+    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 9: slope 9 "goup"
+    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 10: slope 10 "goup"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 11: outer slope corner 11 "gouo"
+    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 12: outer slope corner 12 "gouo"
+    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 13: outer slope corner 13 "gouo"
+    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 14: outer slope corner 14 "gouo"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 15: inner slope corner 15 "goui"
+    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 16: inner slope corner 16 "goui"
+    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 17: inner slope corner 17 "goui"
+    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 18: inner slope corner 18 "goui"
 };
 
 track_object_info particle_scene_objects[12] = {
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 0 "exp0" (sign debris)
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 1 "exp1" (sign debris)
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 2 "exp2" (sign debris)
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 3 "exp3" (sign debris)
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 4 "exp0" (player's car debris (player's car bank))
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 5 "exp1" (player's car debris (player's car bank))
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 6 "exp2" (player's car debris (player's car bank))
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 7 "exp3" (player's car debris (player's car bank))
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 8 "exp0" (opponent's car debris (opponent's car bank))
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 9 "exp1" (opponent's car debris (opponent's car bank))
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 10 "exp2" (opponent's car debris (opponent's car bank))
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 11 "exp3" (opponent's car debris (opponent's car bank))
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 0: sign debris "exp0"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 1: sign debris "exp1"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 2: sign debris "exp2"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 3: sign debris "exp3"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 4: player's car debris (player's car bank) "exp0"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 5: player's car debris (player's car bank) "exp1"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 6: player's car debris (player's car bank) "exp2"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 7: player's car debris (player's car bank) "exp3"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 8: opponent's car debris (opponent's car bank) "exp0"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 9: opponent's car debris (opponent's car bank) "exp1"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 10: opponent's car debris (opponent's car bank) "exp2"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 11: opponent's car debris (opponent's car bank) "exp3"
 };
 
 track_catalogue track_catalogue_generated = {trkObjectList, TRKOBJECTLIST_ROWS, legacy_track_vectors,

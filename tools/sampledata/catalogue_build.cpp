@@ -210,7 +210,7 @@ compiled_catalogue compile_catalogue(const piece_set& set)
         r.physics_id = p.physics_id;
         r.shape = p.shape;
         r.low_shape = p.low_shape;
-        r.kind = "fixed row";
+        r.kind = p.what;
     }
     auto plain = [](const plain_row& p) {
         compiled_row r;
@@ -221,6 +221,7 @@ compiled_catalogue compile_catalogue(const piece_set& set)
         r.physics_id = p.physics_id;
         r.shape = p.shape;
         r.low_shape = p.low_shape;
+        r.kind = p.what;
         return r;
     };
     for (int i = 0; i < TERRAIN_OBJECT_ROWS; i++) c.terrain_rows[i] = plain(set.terrain_rows[i]);

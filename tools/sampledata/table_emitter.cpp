@@ -97,9 +97,7 @@ namespace {
         s += "    " + row_initializer(r) + ",";
         s += format("  // %ld", row);
         if (!r.kind.empty()) s += ": " + r.kind;
-        s += shapes_comment(r);
-        if (set.plain_row_set[row] && !set.plain_rows[row].what.empty()) s += " (" + set.plain_rows[row].what + ")";
-        s += "\n";
+        s += shapes_comment(r) + "\n";
     }
     s += "};\n\n";
 
@@ -113,17 +111,14 @@ namespace {
     }
     s += "};\n\n";
 
-    auto rows = [&](const char* name, const compiled_row* r, int count, const plain_row* plain) {
+    auto rows = [&](const char* name, const compiled_row* r, int count) {
         s += std::string("track_object_info ") + name + "[" + format("%ld", count) + "] = {\n";
-        for (int i = 0; i < count; i++) {
-            s += "    " + row_initializer(r[i]) + "," + format("  // %ld", i) + shapes_comment(r[i]);
-            if (!plain[i].what.empty()) s += " (" + plain[i].what + ")";
-            s += "\n";
-        }
+        for (int i = 0; i < count; i++)
+            s += "    " + row_initializer(r[i]) + "," + format("  // %ld: ", i) + r[i].kind + shapes_comment(r[i]) + "\n";
         s += "};\n\n";
     };
-    rows("terrain_scene_objects", c.terrain_rows.data(), TERRAIN_OBJECT_ROWS, set.terrain_rows.data());
-    rows("particle_scene_objects", c.particle_rows.data(), PARTICLE_OBJECT_ROWS, set.particle_rows.data());
+    rows("terrain_scene_objects", c.terrain_rows.data(), TERRAIN_OBJECT_ROWS);
+    rows("particle_scene_objects", c.particle_rows.data(), PARTICLE_OBJECT_ROWS);
 
     s += "track_catalogue track_catalogue_generated = {trkObjectList, TRKOBJECTLIST_ROWS, legacy_track_vectors,\n"
          "                                             LEGACY_TRACK_VECTOR_ENTRIES};\n\n";
