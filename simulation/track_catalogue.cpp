@@ -1,7 +1,10 @@
 // The track-piece catalogue pointer and the bounded lookups into it.
 #include "simulation/track_catalogue.h"
 
-track_catalogue* track_catalogue_ptr = nullptr;
+#include "simulation/generated/track_catalogue_data.h"
+
+// The built-in catalogue; tests may install another one.
+track_catalogue* track_catalogue_ptr = &track_catalogue_generated;
 
 // Mend (all three lookups): the DOS program indexed its built-in tables
 // without a bound; an element code beyond the catalogue, a connection beyond a

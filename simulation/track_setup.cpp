@@ -18,7 +18,6 @@ int16_t track_angle = 0;
 int8_t start_finish_column = 0;
 int8_t start_finish_row = 0;
 int16_t hillFlag = 0;
-const int16_t hillHeightConsts[2] = {0, 450};
 int16_t track_pieces_counter = 0;
 int16_t roadside_sign_count = 0;
 int16_t trackside_camera_count = 0;
@@ -39,8 +38,7 @@ const int16_t track_setup_steps[13][3] = {
 const uint8_t roadside_sign_forward_types[6] = {0, 0, 1, 0, 1, 0};
 const uint8_t roadside_sign_reverse_types[6] = {0, 1, 0, 0, 1, 0};
 
-// The intro's built-in plane table and its fixed route.
-track_plane plan_memres[TRACK_PLANE_COUNT];
+// The intro's fixed route (its plane table, plan_memres, is generated).
 const int16_t plan_track_route[18] = {0, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 0, 1, 2, 3, 0};
 
 namespace {
@@ -487,12 +485,6 @@ int16_t track_setup()
 void init_plantrak()
 {
     init_game_state(-3);
-    // The built-in plane table: flat ground everywhere.
-    for (track_plane& p : plan_memres) {
-        p = track_plane{};
-        p.normal_y = 8192;
-        p.rotation.m[0][0] = p.rotation.m[1][1] = p.rotation.m[2][2] = 16384;
-    }
     planptr = plan_memres;
     state.race_mode = 2;
     start_finish_column = 1;

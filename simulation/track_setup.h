@@ -53,7 +53,8 @@ extern const int16_t track_setup_steps[13][3];
 extern const uint8_t roadside_sign_forward_types[6];
 extern const uint8_t roadside_sign_reverse_types[6];
 
-// The intro's built-in plane table and the opponent's route list of the
+// The intro's built-in plane table (a copy of the "plan" records, generated
+// with the piece catalogue) and the opponent's route list of the
 // demonstration drive.
 extern track_plane plan_memres[TRACK_PLANE_COUNT];
 extern const int16_t plan_track_route[18];
