@@ -4,8 +4,12 @@
 
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
+#include "render/legacy_render_stack.h"
+#include "render/line_draw.h"
 #include "render/mouse_cursor.h"
+#include "render/polygon_raster.h"
 #include "render/render_hooks.h"
+#include "render/span_fill.h"
 #include "render/window_pool.h"
 
 void render_reset()
@@ -15,4 +19,8 @@ void render_reset()
     window_pool_reset();
     dialog_background_reset();
     mouse_cursor_reset();
+    legacy_render_stack_reset();
+    line_draw_reset();
+    span_fill_reset();
+    polygon_raster_reset();
 }
