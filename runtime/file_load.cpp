@@ -172,9 +172,11 @@ uint8_t* load_with_retry(uint8_t* (*attempt)(const char*, uint32_t), const char*
     }
 }
 
-// A shape bank is trusted only when every shape in it passes the check of
-// shape3d_bank.h; a bank that fails it is a file that did not load. A "car1"
-// without its 32 wheel vertices ends the program with its own message.
+// Mend: the DOS program used shape entries as they came, so a bad offset,
+// count or index read or wrote past the bank. A shape bank is now trusted only
+// when every shape in it passes the check of shape3d_bank.h; one that fails
+// it is a file that did not load. A "car1" without its 32 wheel vertices ends
+// the program with the wheel rule's own message.
 uint8_t* keep_if_valid_3dres(uint8_t* chunk)
 {
     if (chunk == nullptr) return nullptr;

@@ -388,7 +388,8 @@ int16_t owoot_route_is_valid(car_state* car, int16_t jump)
     owoot_piece p;
     if (held >= 0 && held < track_pieces_counter) {
         if (!owoot_piece_get(held, &p) || !owoot_piece_is_special(&p)) {
-            // Only a state from another track can hold a piece without gates.
+            // Mend: only a state from another track can hold a piece without
+            // gates; its gates cannot be built, so the piece is let go.
             release(car);
         } else {
             if (route_advance(car, &prev, &cur, &f) == 0) return 0;

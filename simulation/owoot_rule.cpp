@@ -51,8 +51,9 @@ void owoot_read_wheel_shape(const uint8_t* shape)
 
 void owoot_load_player_wheels()
 {
-    // The replay-dump tool's car set-up calls this for every run; with the
-    // rule off it needs no car shape file at all.
+    // Mend: this loader had no caller while the replay-dump tool's car set-up
+    // named it; the tool calls it for every run, and with the rule off it
+    // needs no car shape file at all.
     if (owoot_enabled == 0) return;
     const char* id = gameconfig.player_car_id;
     const char name[7] = {'s', 't', id[0], id[1], id[2], id[3], '\0'};

@@ -51,8 +51,8 @@ int16_t tag_of(const shape3d& s)
 
 TEST(Shape3dInit, PointersLieAtTheirOffsetsInTheEntry)
 {
-    shape_spec spec = kit_every_primitive_shape();  // V 12, P 15, M 2
-    std::vector<uint8_t> entry = build_shape_entry(spec);
+    const shape_spec shape = kit_every_primitive_shape();  // V 12, P 15, M 2
+    std::vector<uint8_t> entry = build_shape_entry(shape);
     shape3d s{};
     shape3d_init_shape(entry.data(), &s);
     EXPECT_EQ(s.vertex_count, 12);
