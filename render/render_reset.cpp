@@ -2,6 +2,8 @@
 // module gets its line here (or in its module's reset, called from here).
 #include "render/render_reset.h"
 
+#include <cstring>
+
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
 #include "render/legacy_render_stack.h"
@@ -9,6 +11,7 @@
 #include "render/mouse_cursor.h"
 #include "render/polygon_raster.h"
 #include "render/render_hooks.h"
+#include "render/shape3d.h"
 #include "render/span_fill.h"
 #include "render/window_pool.h"
 
@@ -23,4 +26,8 @@ void render_reset()
     line_draw_reset();
     span_fill_reset();
     polygon_raster_reset();
+    std::memset(game3dshapes, 0, sizeof game3dshapes);
+    game1ptr = nullptr;
+    game2ptr = nullptr;
+    curshapeptr = nullptr;
 }

@@ -14,6 +14,7 @@
 #include "kit/data_dir.h"
 #include "tools/datakit/packer.h"
 #include "tools/datakit/resource_builder.h"
+#include "tools/datakit/shape_bank_builder.h"
 #include "platform/dos_file.h"
 #include "platform/dos_memory.h"
 #include "platform/le_access.h"
@@ -292,8 +293,8 @@ TEST_F(FileLoadTest, AudioResourcesLoadTheVoicesBeforeTheSong)
 
 TEST_F(FileLoadTest, ShapeFilesComePackedThenRaw)
 {
-    const bytes raw = pattern_bytes(40, 1);
-    const bytes packed = pattern_bytes(40, 2);
+    const bytes raw = build_shape_bank({{"raw", {{{1, 2, 3}}, 1, {}}}});
+    const bytes packed = build_shape_bank({{"pack", {{{4, 5, 6}}, 1, {}}}});
     write_file("car.3sh", raw);
     EXPECT_TRUE(std::equal(raw.begin(), raw.end(), file_load_3dres("car")));
     write_packed("car.p3s", packed, {pack_method::run_length});
