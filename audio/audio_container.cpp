@@ -91,9 +91,15 @@ bool sound_valid(uint8_t* bytes, uint32_t bound, bool allow_linked)
     int instrument_count = -1;
     bool linked = false;
     if (header >= 0) {
-        uint32_t length = 0;
-        if (!chunk_length_ok(sound, static_cast<uint16_t>(header), &length)) return false;
         const uint8_t* h = audio_container_entry(sound, static_cast<uint16_t>(header));
+        const uint32_t extent = audio_container_entry_extent(sound, static_cast<uint16_t>(header));
+        if (extent < AUDIO_HEADER_FIXED_BYTES) return fail("a header too short");
+        linked = h[header_ofs::LINKED] != 0;
+        if (linked && !allow_linked) return fail("a header marked linked in the file");
+        // Linking replaced a header's length word by an address: its entry
+        // bounds it instead.
+        uint32_t length = extent;
+        if (!linked && !chunk_length_ok(sound, static_cast<uint16_t>(header), &length)) return false;
         if (length < AUDIO_HEADER_FIXED_BYTES) return fail("a header too short");
         instrument_count = h[header_ofs::INSTRUMENT_COUNT];
         const uint32_t tracks_at = header_ofs::INSTRUMENTS + AUDIO_HEADER_INSTRUMENT_BYTES * static_cast<uint32_t>(instrument_count);
@@ -102,8 +108,6 @@ bool sound_valid(uint8_t* bytes, uint32_t bound, bool allow_linked)
         if (track_count > AUDIO_HEADER_MAX_TRACKS) return fail("more than 16 tracks");
         if (tracks_at + 1 + AUDIO_HEADER_TRACK_BYTES * static_cast<uint32_t>(track_count) > length)
             return fail("a track count past the header");
-        linked = h[header_ofs::LINKED] != 0;
-        if (linked && !allow_linked) return fail("a header marked linked in the file");
         for (uint32_t t = 0; t < track_count && !linked; ++t) {
             const char* name = reinterpret_cast<const char*>(h + tracks_at + 1 + AUDIO_HEADER_TRACK_BYTES * t);
             if (!names_track(sound, name, header)) return fail("a track the sound does not have");
