@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "audio/audio_hooks.h"
+#include "audio/audio_install.h"
 #include "audio/audio_output.h"
 #include "audio/audio_reset.h"
 #include "audio/audio_resources.h"
@@ -142,6 +143,7 @@ void AudioTest::SetUp()
     mmgr_init_conventional_arena();
     clock_use_virtual(0);
     dos_timer_setup_interrupt();
+    audio_install_hooks();
     kit_record_registers();
 }
 

@@ -47,7 +47,7 @@ sound_bytes kit_voice_file(const std::vector<std::pair<std::string, instrument_s
 class AudioTest : public ::testing::Test {
 protected:
     // Program start, the arena, the virtual clock at 0, the timer set up, the
-    // register recorder.
+    // sound layer's hooks installed, the register recorder.
     void SetUp() override;
     // Shuts the driver down and frees the output.
     void TearDown() override;
