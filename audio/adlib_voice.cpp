@@ -243,6 +243,8 @@ void adlib_volume(int voice, uint8_t volume)
     const uint8_t* instrument = voice_instrument(voice);
     if (instrument == nullptr) return;
     const int32_t velocity = adlib_voices[voice].velocity;
+    // DOS quirk: the scale reaches 126 of 128, so full volume leaves a
+    // carrier of level 0 at level 1.
     const int32_t x = ((velocity * std::min<int32_t>(volume, AUDIO_FULL_VOLUME) / 64) + 1) >> 1;
     const auto level_of = [x](const uint8_t* op) {
         const int32_t tl = op[operator_ofs::TOTAL_LEVEL] & LEVEL_BITS;

@@ -156,8 +156,8 @@ void execute(int c, const audio_sequence_event& e, legacy_far_address next)
     case SEQ_LOOP_END: {
         const uint8_t d = ch.loop_depth;
         if (d == 0) break;
-        // The jump is taken on the last pass as well: count n plays the body
-        // n + 1 times (count 0: 257 times).
+        // DOS quirk: the jump is taken on the last pass as well, so count n
+        // plays the body n + 1 times (count 0: 257 times).
         ch.position = ch.loop_starts[d - 1];
         const uint8_t before = ch.loop_counters[d - 1];
         ch.loop_counters[d - 1] = as_u8(before - 1);

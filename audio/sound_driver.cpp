@@ -222,6 +222,8 @@ int audio_start_note(int channel, uint16_t pitch, int32_t length, uint8_t note, 
     ctx.state = AUDIO_SLOT_HELD;
     ctx.age = 0;
     ctx.priority = ch.priority;
+    // DOS quirk: a length of 0 or less starts below 0 and counts away from 0,
+    // so such a note (the engine's) is never released by its length.
     ctx.duration = as_i32(static_cast<int64_t>(length) - 1);
     ctx.envelope_phase = AUDIO_ENV_ATTACK;
     ctx.envelope_level = le_read_i16(instrument + instrument_ofs::ENVELOPE_START);
