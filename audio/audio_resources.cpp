@@ -137,9 +137,11 @@ uint8_t* load_sfx_file(const char* path) { return load_or_fail(path, "sfx", audi
 
 const char* pad_id(const char* name)
 {
+    // Mend: nothing is read after the name's NUL; the DOS program copied four
+    // bytes whatever the name's length and blanked each NUL among them.
     bool ended = false;
     for (int i = 0; i < AUDIO_NAME_CHARS; ++i) {
-        if (name[i] == '\0') ended = true;
+        if (!ended && name[i] == '\0') ended = true;
         audio_padded_id[i] = ended ? ' ' : name[i];
     }
     audio_padded_id[AUDIO_NAME_CHARS] = '\0';

@@ -299,8 +299,9 @@ TEST_F(OggMusicTest, OnlyTheFourSongNamesHaveReplacements)
     sdl3_music_set_enabled(1);
     EXPECT_EQ(sdl3_music_start(other), 0);
     EXPECT_EQ(music_track, -1);
-    EXPECT_EQ(music_open("", "assets/music/", 0) != nullptr, true);
-    stb_vorbis_close(music_open("", "assets/music/", 0));
+    stb_vorbis* decoder = music_open("", "assets/music/", 0);
+    EXPECT_NE(decoder, nullptr);
+    stb_vorbis_close(decoder);
     std::string long_base(1100, 'a');
     EXPECT_EQ(music_open(long_base.c_str(), "assets/music/", 0), nullptr) << "a path over 1023 characters";
 }
