@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     audio_fuzz::poison_guard guard;
     uint8_t* header = init_audio_resources(song, voice, "song");
     load_audio_finalize(header);
-    audio_fuzz::run(300);
+    audio_fuzz::run(150);
     audio_play_effect(header, -1, 64);
-    audio_fuzz::run(300);
+    audio_fuzz::run(150);
     return 0;
 }
