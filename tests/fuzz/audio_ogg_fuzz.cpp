@@ -1,6 +1,10 @@
 // Fuzz target: a recording as the Ogg music opens and plays it: the file
 // check of music_open (channels, rate), then the length, a seek into the
 // middle and the decoding with the loop back to the start.
+// Run it with ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0: on some
+// damaged headers stb_vorbis asks malloc for absurd sizes (refused: the open
+// fails, as it does without the sanitizer) and leaks small blocks on some of
+// its error paths; neither is a crash.
 #include <unistd.h>
 
 #include <cstdio>
