@@ -10,6 +10,8 @@
 #include <stb/stb_vorbis.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "audio/audio_output.h"
 #include "audio/sound_driver.h"
@@ -103,6 +105,75 @@ stb_vorbis* search_recording()
     return nullptr;
 }
 
+// The header packets of an Ogg Vorbis file, checked before stb_vorbis reads
+// them: the library trusts the comment header's counts and lengths (a count of
+// 2^29 comments makes it allocate 8 bytes and write far past them), so they
+// must fit in the packet that holds them.
+constexpr uint32_t OGG_HEADER_READ_LIMIT = 1u << 20;
+constexpr uint32_t OGG_PAGE_HEADER_BYTES = 27;
+
+uint32_t read_u32(const std::vector<uint8_t>& b, uint64_t at)
+{
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
+           static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// The first two packets of the stream (identification and comments), or false
+// when they are not complete within the first megabyte.
+bool first_two_packets(FILE* file, std::vector<uint8_t> packets[2])
+{
+    int packet = 0;
+    uint32_t read = 0;
+    while (packet < 2) {
+        uint8_t head[OGG_PAGE_HEADER_BYTES];
+        if (std::fread(head, 1, sizeof head, file) != sizeof head) return false;
+        if (std::memcmp(head, "OggS", 4) != 0 || head[4] != 0) return false;
+        const int segments = head[26];
+        uint8_t lacing[255];
+        if (std::fread(lacing, 1, static_cast<size_t>(segments), file) != static_cast<size_t>(segments)) return false;
+        read += OGG_PAGE_HEADER_BYTES + static_cast<uint32_t>(segments);
+        for (int i = 0; i < segments && packet < 2; ++i) {
+            const size_t at = packets[packet].size();
+            packets[packet].resize(at + lacing[i]);
+            if (lacing[i] != 0 && std::fread(packets[packet].data() + at, 1, lacing[i], file) != lacing[i]) return false;
+            read += lacing[i];
+            if (read > OGG_HEADER_READ_LIMIT) return false;
+            if (lacing[i] < 255) ++packet;
+        }
+        if (packet >= 2) break;
+    }
+    return true;
+}
+
+bool comment_header_fits(const std::vector<uint8_t>& c)
+{
+    const uint64_t size = c.size();
+    if (size < 11 || c[0] != 3 || std::memcmp(c.data() + 1, "vorbis", 6) != 0) return false;
+    uint64_t at = 7;
+    const uint64_t vendor = read_u32(c, at);
+    at += 4 + vendor;
+    if (at + 4 > size) return false;
+    const uint64_t count = read_u32(c, at);
+    at += 4;
+    if (count * 4 > size - at) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        if (at + 4 > size) return false;
+        at += 4 + static_cast<uint64_t>(read_u32(c, at));
+        if (at > size) return false;
+    }
+    return true;
+}
+
+bool ogg_headers_fit(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    std::vector<uint8_t> packets[2];
+    const bool ok = first_two_packets(file, packets) && comment_header_fits(packets[1]);
+    std::fclose(file);
+    return ok;
+}
+
 } // namespace
 
 stb_vorbis* music_open(const char* base, const char* folder, int track)
@@ -111,6 +182,9 @@ stb_vorbis* music_open(const char* base, const char* folder, int track)
     char path[MUSIC_PATH_CHARS];
     const int n = std::snprintf(path, sizeof path, "%s%s%s.ogg", base, folder, music_names[track]);
     if (n < 0 || n >= MUSIC_PATH_CHARS) return nullptr;
+    // Mend: a file whose comment header does not fit its packet counts as
+    // missing instead of reaching the decoder.
+    if (!ogg_headers_fit(path)) return nullptr;
     int error = 0;
     stb_vorbis* decoder = stb_vorbis_open_filename(path, &error, nullptr);
     if (decoder == nullptr) return nullptr;

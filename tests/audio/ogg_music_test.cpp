@@ -12,6 +12,7 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -266,21 +267,30 @@ TEST_F(OggMusicTest, RefusedOrDamagedRecordingsLeaveTheFmSong)
         int channels;
         size_t keep; // bytes kept of the file, 0 all
         bool garbage;
+        bool comment_count; // the comment count raised past its packet
     } rows[] = {
-        {"three channels", 3, 0, false},
-        {"garbage", 1, 0, true},
-        {"cut short", 1, 300, false},
+        {"three channels", 3, 0, false, false},
+        {"garbage", 1, 0, true, false},
+        {"cut short", 1, 300, false, false},
+        {"a comment count past its packet", 1, 0, false, true}, // Mend: refused before the decoder
     };
     for (const row& r : rows) {
         make_ogg("titl", 11025, r.channels, 0.5, 300);
-        const std::string path = dir() + "/assets/music/titl.ogg";
+        std::vector<uint8_t> bytes = read_file("assets/music/titl.ogg");
         if (r.garbage) {
-            write_text("assets/music/titl.ogg", std::string(4000, 'x'));
+            bytes.assign(4000, 'x');
         } else if (r.keep != 0) {
-            std::vector<uint8_t> bytes = read_file("assets/music/titl.ogg");
             bytes.resize(r.keep);
-            write_file("assets/music/titl.ogg", bytes);
+        } else if (r.comment_count) {
+            const uint8_t tag[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+            const auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 7) - bytes.begin();
+            ASSERT_LT(static_cast<size_t>(at), bytes.size());
+            const size_t vendor = bytes[at + 7] | bytes[at + 8] << 8;
+            const size_t count = at + 11 + vendor;
+            const uint8_t huge[] = {0x01, 0x00, 0x00, 0x20}; // 2^29 + 1 comments
+            std::copy(huge, huge + 4, bytes.begin() + static_cast<std::ptrdiff_t>(count));
         }
+        write_file("assets/music/titl.ogg", bytes);
         uint8_t* header = song("titl");
         sdl3_music_set_enabled(1);
         load_audio_finalize(header);
