@@ -4,7 +4,9 @@
 // Run it with ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0: on some
 // damaged headers stb_vorbis asks malloc for absurd sizes (refused: the open
 // fails, as it does without the sanitizer) and leaks small blocks on some of
-// its error paths; neither is a crash.
+// its error paths; neither is a crash. The decoder's codebook set-up also
+// converts out-of-range floats to int, which UBSan stops at within seconds;
+// the decoder then refuses the file.
 #include <unistd.h>
 
 #include <cstdio>
