@@ -66,6 +66,8 @@ TEST(CollisionRule, DampingByRule)
         {0, 0, 0},
         {1, 0, 0},
         {-1, -1, 0},     // the legacy shift floors
+        {-15, -15, -14},  // so every angle from -15 to -1 stays as it is
+        {-16, -15, -15},
         {-17, -16, -15},
         {160, 150, 150},
         // 32767 * 15 wraps in 16 bits under the legacy rule.
