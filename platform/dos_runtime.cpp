@@ -71,17 +71,20 @@ void dos_show_startup_error(const char* text)
     if (!sdl3_batch_mode) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Moltavex", text, nullptr);
 }
 
-void _memcpy(void* dst, const void* src, uint32_t length)
+void dos_memcpy(void* dst, const void* src, uint32_t length)
 {
-    // A forward byte copy, as the DOS string move made it: an overlapping
-    // destination just past the source repeats the leading bytes.
+    // DOS quirk: the length is one 16-bit word (65536 copies nothing), and the
+    // copy runs forward byte by byte as the DOS string move did, so an
+    // overlapping destination just past the source repeats the leading bytes.
+    // Kept on purpose: a "fixed" copy would move bytes the DOS program never
+    // moved, and the data built from them would stop matching.
     const uint16_t n = static_cast<uint16_t>(length & 0xFFFFu);
     auto* d = static_cast<uint8_t*>(dst);
     const auto* s = static_cast<const uint8_t*>(src);
     for (uint16_t i = 0; i < n; ++i) d[i] = s[i];
 }
 
-void __fmemcpy(void* dst, const void* src, uint32_t length) { _memcpy(dst, src, length); }
+void dos_fmemcpy(void* dst, const void* src, uint32_t length) { dos_memcpy(dst, src, length); }
 
 int dos_data_stack_segments_match() { return 1; }
 void dos_install_divide_error_handler() {}

@@ -31,8 +31,10 @@ void dos_exit_list_reset();
 int32_t dos_write_stdout(const void* data, uint16_t length);
 int32_t dos_write_stderr(const void* data, uint16_t length);
 void dos_show_startup_error(const char* text);
-void _memcpy(void* dst, const void* src, uint32_t length);
-void __fmemcpy(void* dst, const void* src, uint32_t length);
+// The DOS runtime's _memcpy and its far twin _fmemcpy: a forward byte copy of
+// the low 16 bits of length.
+void dos_memcpy(void* dst, const void* src, uint32_t length);
+void dos_fmemcpy(void* dst, const void* src, uint32_t length);
 
 int dos_data_stack_segments_match();
 void dos_install_divide_error_handler();

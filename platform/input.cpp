@@ -237,8 +237,10 @@ void handle_event(const SDL_Event& e, bool* redraw)
     switch (e.type) {
     case SDL_EVENT_QUIT:
     case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
-        // While a fatal error waits for a key, closing the window answers the
-        // wait; the fatal error still ends the process with status 1.
+        // Mend: a window close runs the exit list and ends with status 0;
+        // during the fatal error's key wait that would report the fatal error
+        // as success. There it answers the wait like a key instead, and the
+        // fatal error still ends the process with status 1.
         if (!sdl3_input.fatal_key_wait) call_exitlist2();
         sdl3_input.quit_during_key_wait = true;
         break;

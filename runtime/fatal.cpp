@@ -117,6 +117,8 @@ void run_format(format_sink& sink, const char* format, va_list args)
         case 'd':
         case 'i': {
             const int v = va_arg(args, int);
+            // DOS quirk: without "l" only the low 16 bits count (70000 prints
+            // 4464). Kept on purpose: messages read as the DOS program's did.
             const int64_t value = is_long ? static_cast<int64_t>(v) : static_cast<int64_t>(as_i16(v));
             const bool negative = value < 0;
             const uint32_t magnitude = static_cast<uint32_t>(negative ? -value : value);

@@ -116,7 +116,9 @@ void resource_load_failed(const char* name)
     runtime_hooks.show_disk_error_dialog(name);
 }
 
-// A loaded resource file is trusted only when its header fits its chunk.
+// Mend: the DOS program trusted a loaded resource file's header; here it is
+// trusted only when its header, count and offsets fit its chunk, otherwise the
+// load fails like a missing file (and is retried or fatal as before).
 uint8_t* keep_if_valid_resfile(uint8_t* chunk)
 {
     if (chunk == nullptr) return nullptr;
@@ -143,6 +145,8 @@ uint8_t* load_resfile_once(const char* name, uint32_t tail)
     const int32_t size = file_size_of(res_path);
     if (size > 0) {
         const uint32_t paragraphs = file_size_paragraphs(static_cast<uint32_t>(size)) + file_size_paragraphs(tail);
+        // Mend: the DOS program's 16-bit paragraph count wrapped for a big
+        // file and gave a chunk smaller than the data; such a file fails.
         if (paragraphs > 0xFFFF) return nullptr;
         uint8_t* chunk = mmgr_alloc_pages(res_path, static_cast<uint16_t>(paragraphs));
         const uint32_t bytes = paragraphs * MMGR_PARAGRAPH_BYTES;
@@ -203,7 +207,8 @@ file_find_buffer* file_find(const char* pattern)
     for (size_t i = 0; pattern[i] != '\0'; ++i) {
         if (is_separator(pattern[i])) directory_length = i + 1;
     }
-    // The directory part must leave room for a 12-character name and its NUL.
+    // Mend: the directory part must leave room for a 12-character name and
+    // its NUL; a longer one finds nothing instead of overflowing g_find.path.
     if (directory_length > static_cast<size_t>(FILE_FIND_PATH_CHARS - FILE_FIND_NAME_CHARS - 1)) return nullptr;
     const char* found = dos_file_find_first(pattern);
     if (found == nullptr) return nullptr;
@@ -337,6 +342,9 @@ int file_write(const char* path, const uint8_t* data, int32_t length, int flag)
     fatal_error(runtime_hooks.file_write_error_format, path);
 }
 
+// DOS quirk: the names read backwards, as in the DOS program: "fatal" passes
+// flag 1 and so returns 1 on failure, "nofatal" passes 0 and so ends with the
+// fatal file-write error. Kept on purpose (see the header).
 int file_write_fatal(const char* path, const uint8_t* data, int32_t length) { return file_write(path, data, length, 1); }
 int file_write_nofatal(const char* path, const uint8_t* data, int32_t length) { return file_write(path, data, length, 0); }
 
@@ -347,7 +355,9 @@ uint8_t* file_load_binary(const char* path, int flag)
     const int32_t size = file_size_of(path);
     if (size == 0) return nullptr;
     const uint32_t paragraphs = size < 0 ? 0 : file_size_paragraphs(static_cast<uint32_t>(size));
-    // A file beyond 16-bit paragraphs cannot become a chunk: a file error.
+    // Mend: the DOS program's 16-bit paragraph count wrapped for a file of
+    // more than 0xFFFF paragraphs and read it into a chunk too small for it;
+    // such a file is a file error instead.
     if (size < 0 || paragraphs > 0xFFFF) {
         if (flag != 0) file_fatal_read(path);
         return nullptr;
@@ -434,7 +444,9 @@ int file_game_version_matches()
         data = file_load_binary("misc.res", 0);
     }
     if (data == nullptr) return 0;
-    // A chunk revived from the cache may be smaller than the file is now.
+    // Mend: a chunk revived from the cache may be smaller than the file is
+    // now; the comparison reads no further than the chunk, where the DOS
+    // program read on past it.
     const uint32_t chunk_bytes = mmgr_get_chunk_size_bytes(data);
     const int32_t length = static_cast<uint32_t>(size) < chunk_bytes ? size : static_cast<int32_t>(chunk_bytes);
     const int matches = resource_text_equals(data, length, GAME_VERSION_ID, GAME_VERSION_TEXT);

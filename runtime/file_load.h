@@ -41,6 +41,8 @@ extern uint8_t is_audioloaded;
 
 // Paths and listings. file_build_path: 1 built, 0 when it does not fit in
 // out_size characters with the terminator (out is then empty).
+// Mend: the DOS program built paths into fixed buffers without a check; a path
+// that does not fit is an error here, never a truncation or an overflow.
 int file_build_path(const char* directory, const char* name, const char* extension, char* out, int out_size);
 file_find_buffer* file_find(const char* pattern);
 file_find_buffer* file_find_next_alt();
@@ -76,11 +78,19 @@ uint8_t* file_read_nofatal(const char* path, uint8_t* buffer, uint32_t capacity)
 // pieces of at most 16,384 bytes, checks every write and the close, then
 // renames it over the target. 1 saved; 0 on any failure, which removes only
 // the temporary file and leaves the old file as it was.
+// Mend: the DOS program truncated the target first, removed it when a write
+// failed and ignored a failed close, so a failed save destroyed the good copy
+// or left a short file reported as saved.
 int file_save_safely(const char* path, const uint8_t* data, int32_t length);
 
 // Saves through file_save_safely. file_write: 0 written; on failure 1 when
 // flag is nonzero, else the fatal file-write error.
 int file_write(const char* path, const uint8_t* data, int32_t length, int flag);
+// DOS quirk: the names read backwards. file_write_fatal never stops the
+// program (it returns 1 on failure), while file_write_nofatal ends it with the
+// fatal file-write error. Kept on purpose: every caller was written against
+// this behaviour; swapping them would stop saves that must go on, or let
+// failed saves pass unnoticed.
 int file_write_fatal(const char* path, const uint8_t* data, int32_t length);
 int file_write_nofatal(const char* path, const uint8_t* data, int32_t length);
 // The write call that saves use (dos_file_write); a seam for tests that make a

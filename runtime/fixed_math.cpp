@@ -36,8 +36,9 @@ int32_t position_to_word(int32_t v) { return sar32(v, 6); }
 int16_t multiply_and_scale(int16_t a, int16_t b)
 {
     const int32_t p = static_cast<int32_t>(a) * b;
-    // Rounded to nearest, halves upward; only the low 16 bits are kept
-    // (-32768 * -32768 gives 0).
+    // Rounded to nearest, halves upward. DOS quirk: only the low 16 bits are
+    // kept, so -32768 * -32768 gives 0. Kept on purpose: the simulation scales
+    // with it everywhere, and saturating it would make replays stop matching.
     return as_i16(sar32(p, 14) + (sar32(p, 13) & 1));
 }
 
@@ -63,10 +64,11 @@ int16_t cos_fast(uint16_t angle)
     }
 }
 
-// Angle (0..128) whose tangent is min/max of the two magnitudes. The magnitudes
-// are taken unsigned, so min <= max and the index never exceeds 256, even for
-// -32768 (whose magnitude 32768 the DOS program compared as a negative word and
-// then read past the table with).
+// Angle (0..128) whose tangent is min/max of the two magnitudes.
+// Mend: the DOS program compared the magnitude 32768 of -32768 as a negative
+// word and then read past the arctangent table with it. The magnitudes are
+// taken unsigned here, so min <= max, and the index is clamped to 256: the
+// read stays inside the table.
 static unsigned polar_octant_angle(uint16_t ax, uint16_t az)
 {
     const uint32_t m = ax < az ? ax : az;

@@ -27,6 +27,9 @@ void timer_remove_callback(timer_callback routine) { dos_timer_unregister_callba
 
 int32_t timer_set_deadline(int32_t ticks)
 {
+    // DOS quirk: the deadline is a signed 32-bit sum, so one past 0x7FFFFFFF
+    // wraps negative and counts as reached at once. Kept on purpose: waits end
+    // where the DOS program's ended.
     timer_wait_target = as_i32(static_cast<int64_t>(signed_counter()) + ticks);
     return timer_wait_target;
 }

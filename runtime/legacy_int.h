@@ -28,6 +28,12 @@ inline int16_t legacy_s16_div_or_zero(int16_t a, int16_t b)
     if (b == 0 || (a == INT16_MIN && b == -1)) return 0;
     return static_cast<int16_t>(a / b);
 }
+// Remainder with the sign of the dividend; 0 where the division would trap.
+inline int16_t legacy_s16_rem_or_zero(int16_t a, int16_t b)
+{
+    if (b == 0 || (a == INT16_MIN && b == -1)) return 0;
+    return static_cast<int16_t>(a % b);
+}
 inline uint32_t legacy_u32_div_or_zero(uint32_t a, uint32_t b) { return b == 0 ? 0 : a / b; }
 inline int32_t legacy_s32_div_or_zero(int32_t a, int32_t b)
 {

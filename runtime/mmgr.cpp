@@ -112,6 +112,8 @@ int find_cached_slot(const char* path)
     return -1;
 }
 
+// Mend: nothing bounded the DOS program's block move; a move that would run
+// past the 1 MiB image is cut at its end instead of leaving host memory.
 void move_paras(uint32_t source, uint32_t destination, uint32_t paragraphs)
 {
     if (source >= IMAGE_PARAGRAPHS || destination >= IMAGE_PARAGRAPHS) return;
@@ -237,8 +239,10 @@ uint8_t* mmgr_get_chunk_by_name(const char* path)
     const mmgr_chunk found = resources[match];
     resources[match].state = MMGR_STATE_FREE;
     const int slot = mmgr_last_live_chunk + 1;
-    // The slot above the live top may be the lowest cached slot: whatever was
-    // cached there is lost (unless it is the match itself) and the cache shrinks.
+    // DOS quirk: the slot above the live top may be the lowest cached slot:
+    // whatever was cached there is lost (unless it is the match itself) and the
+    // cache shrinks. Kept on purpose: which files stay cached, and where chunks
+    // lie in the arena, follow the DOS program chunk for chunk.
     if (slot == mmgr_first_cached_chunk) ++mmgr_first_cached_chunk;
     const uint32_t start = live_top_end();
     mmgr_chunk& chunk = resources[slot];

@@ -33,9 +33,10 @@ void move_paragraphs_up(uint8_t* chunk, uint32_t from_paragraph, uint32_t to_par
 }
 
 // The MSB-first bit stream of a prefix-code pass. Bytes are fetched from the
-// chunk ahead of need (the DOS decoder's window read ahead too); bytes past the
-// chunk end read as 0 there, but a stream whose decoded bits run past the
-// chunk end is invalid (overrun).
+// chunk ahead of need (the DOS decoder's window read ahead too).
+// Mend: the DOS decoder's window read on past the chunk; here bytes past the
+// chunk end read as 0 in the window, and a stream whose decoded bits run past the
+// chunk end is invalid (overrun, below).
 struct bit_reader {
     const uint8_t* chunk;
     uint32_t chunk_bytes;
@@ -103,7 +104,11 @@ int32_t file_decomp_rle_single(const uint8_t* input, uint32_t input_bytes, uint8
             value = input[in];
             in += 1;
         }
-        // A run is written whole, even past the size; never past the chunk.
+        // DOS quirk: a run is written whole, even past the size; the work area
+        // behind the data keeps those bytes (tail loads show them). Kept on
+        // purpose: data read from behind an unpacked file stays the DOS bytes.
+        // Mend: the DOS program never checked the run against the chunk; a
+        // run that would pass the chunk's end is an invalid pack type instead.
         if (count > output_capacity - out) return PACKED_INVALID;
         std::memset(output + out, value, count);
         out += count;
@@ -132,6 +137,8 @@ int32_t file_decomp_rle(uint8_t* chunk, uint32_t chunk_bytes, uint32_t pass_offs
     const uint8_t* single_input = pass + data_at;
     uint32_t single_available = available - data_at;
     if (!skip_sequence) {
+        // Mend: the DOS program trusted the u24 lengths of the sequence stage;
+        // input or output that would leave the chunk is an invalid pack type.
         if (available <= MARKER_AT || sequence_length > available - data_at) return PACKED_INVALID;
         const uint8_t marker = pass[MARKER_AT];
         const uint8_t* in = pass + data_at;
@@ -198,7 +205,11 @@ int32_t file_decomp_vle(uint8_t* chunk, uint32_t chunk_bytes, uint32_t pass_offs
     if (alphabet_at + static_cast<uint32_t>(symbols) > available) return PACKED_INVALID;
     uint8_t alphabet[PACKED_ALPHABET_LIMIT];
     std::memcpy(alphabet, pass + alphabet_at, static_cast<size_t>(symbols));
-    // The output is written from the chunk start, one byte past the size.
+    // DOS quirk: the output is written from the chunk start, one byte past the
+    // size (the loop decodes size + 1 symbols). Kept on purpose: the extra
+    // byte is what a tail load finds behind the data.
+    // Mend: an output that would end past the chunk is an invalid pack type
+    // instead of a write the DOS program made without a check.
     if (output_size >= chunk_bytes) return PACKED_INVALID;
 
     uint8_t table_symbol[256];

@@ -28,9 +28,9 @@ uint8_t get_tobalrandom()
     return s[0];
 }
 
-void _srand(uint32_t seed) { legacy_rand_seed = seed & 0xFFFFu; }
+void legacy_srand(uint32_t seed) { legacy_rand_seed = seed & 0xFFFFu; }
 
-int16_t _rand()
+int16_t legacy_rand()
 {
     legacy_rand_seed = legacy_rand_seed * 214013u + 2531011u;
     return static_cast<int16_t>((legacy_rand_seed >> 16) & 0x7FFFu);

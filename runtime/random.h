@@ -16,5 +16,6 @@ void init_tobalrandom(const uint8_t* seed);
 void get_tobalrandom_seed(uint8_t* out);
 uint8_t get_tobalrandom();
 
-void _srand(uint32_t seed);
-int16_t _rand();
+// The shell's generator, the DOS runtime's srand and rand (_srand, _rand).
+void legacy_srand(uint32_t seed);
+int16_t legacy_rand();

@@ -92,8 +92,10 @@ static void rectlist_append(int8_t* count, rect* list, int capacity, const rect*
         *count = as_i8(*count + 1);
         return;
     }
-    // Full list: rather than write past its end, everything merges into one
-    // rectangle that covers the new one and all entries (no overlaps remain).
+    // Mend: the DOS program never checked the list's capacity and wrote past
+    // its end. A full list instead merges everything into one rectangle that
+    // covers the new one and all entries (no overlaps remain, nothing leaves
+    // the list).
     rect u = *r;
     for (int k = 0; k < *count; ++k) rect_union(&u, &list[k], &u);
     list[0] = u;
@@ -103,9 +105,11 @@ static void rectlist_append(int8_t* count, rect* list, int capacity, const rect*
 void rectlist_add_rect(int8_t* count, rect* list, int capacity, const rect* r)
 {
     if (video_x_alignment != 1) fatal_error("rectlist_add_rect: unexpected code path");
+    // Mend: the DOS program trusted the count and the capacity; here the
+    // capacity is cut to what a signed byte count can reach and a count outside
+    // 0..capacity is brought inside, so no index leaves the list.
     if (capacity > RECT_LIST_MAX_CAPACITY) capacity = RECT_LIST_MAX_CAPACITY;
     if (capacity < 1) return;
-    // A count outside 0..capacity would index outside the list.
     if (*count < 0) *count = 0;
     if (*count > capacity) *count = as_i8(capacity);
 

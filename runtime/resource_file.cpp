@@ -25,6 +25,9 @@ struct resource_layout {
 };
 
 // Checks the header, count and offsets against the bytes the image can hold.
+// Mend: the DOS program trusted the u32 offsets and the count of a file; a
+// file that fails here finds nothing (or takes the file-error path) instead
+// of a lookup that reads or points outside its image.
 bool check_layout(const uint8_t* file, uint32_t capacity, resource_layout& layout)
 {
     if (file == nullptr || capacity < RESOURCE_HEADER_BYTES) return false;
@@ -224,6 +227,9 @@ uint8_t* resource_file_data(uint8_t* file, uint16_t index)
     return file + resource_file_data_start(count) + entry_offset(file, count, index);
 }
 
+// DOS quirk: 8 * count + 6 is one 16-bit word, so from 8192 entries on the
+// data start wraps back into the id table (count 0x2000 gives 6). Kept on
+// purpose: lookups in such a file find what the DOS program found.
 uint16_t resource_file_data_start(uint16_t count) { return as_u16(8 * static_cast<int32_t>(count) + 6); }
 void resource_file_set_size(uint8_t* file, uint32_t size) { le_write_u32(file, size); }
 

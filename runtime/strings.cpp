@@ -4,6 +4,9 @@
 
 #include "runtime/legacy_int.h"
 
+// Mend: the DOS program's copies had no bound and ran past fixed-size
+// buffers on a long source (a resource text, say). Here every copy takes the
+// destination's capacity and cuts the text to fit, always terminated.
 void copy_string(char* dst, size_t dst_size, const char* src)
 {
     if (dst_size == 0) return;
@@ -12,13 +15,13 @@ void copy_string(char* dst, size_t dst_size, const char* src)
     dst[i] = '\0';
 }
 
-char* _strcpy(char* dst, size_t dst_size, const char* src)
+char* legacy_strcpy(char* dst, size_t dst_size, const char* src)
 {
     copy_string(dst, dst_size, src);
     return dst;
 }
 
-uint16_t _strlen(const char* s)
+uint16_t legacy_strlen(const char* s)
 {
     size_t n = 0;
     while (s[n] != '\0') ++n;
@@ -26,13 +29,14 @@ uint16_t _strlen(const char* s)
     return as_u16(static_cast<int32_t>(n & 0xFFFFu));
 }
 
-char* _strcat(char* dst, size_t dst_size, const char* src)
+char* legacy_strcat(char* dst, size_t dst_size, const char* src)
 {
     if (dst_size == 0) return dst;
     size_t len = 0;
     while (len < dst_size && dst[len] != '\0') ++len;
     if (len == dst_size) {
-        // No terminator inside the buffer: terminate it, append nothing.
+        // Mend: no terminator inside the buffer, where the DOS program read on
+        // past it: terminate it and append nothing.
         dst[dst_size - 1] = '\0';
         return dst;
     }
@@ -56,12 +60,14 @@ static int16_t compare_bytes(const char* a, const char* b, bool fold)
     }
 }
 
-int16_t _strcmp(const char* a, const char* b) { return compare_bytes(a, b, false); }
+int16_t legacy_strcmp(const char* a, const char* b) { return compare_bytes(a, b, false); }
 
 int16_t moltavex_stricmp(const char* a, const char* b) { return compare_bytes(a, b, true); }
 
-int16_t _abs(int32_t v)
+int16_t legacy_abs(int32_t v)
 {
+    // DOS quirk: -32768 has no positive word and comes back as -32768 (0x8000).
+    // Kept on purpose: callers compare it as the DOS program did.
     const int16_t w = as_i16(v);
     return as_i16(w < 0 ? -static_cast<int32_t>(w) : w);
 }

@@ -74,18 +74,25 @@ uint8_t car_spec_torque(const car_spec* spec, uint16_t index)
 {
     // DOS quirk: revs beyond the table's 13311 rpm read the bytes that follow
     // it in the record (kept: replays of such cars depend on them).
+    // Mend: past the record's end, where the DOS program read on, the byte
+    // is 0.
     const uint32_t offset = CAR_TORQUE_OFFSET + static_cast<uint32_t>(index);
     return offset < CAR_SPEC_RECORD_SIZE ? spec->record[offset] : 0;
 }
 
 uint16_t car_spec_aero(const car_spec* spec, uint16_t index)
 {
+    // Mend: a missing table or an index past its 64 entries reads 0.
     if (spec->aero_table == nullptr || index >= CAR_AERO_ENTRIES) return 0;
     return le_read_u16(spec->aero_table + 2 * index);
 }
 
 void fill_aero_table(uint8_t* table, int16_t coefficient)
 {
+    // DOS quirk: the 32-bit product is shifted as unsigned and only its low
+    // word kept, so a negative coefficient gives large positive entries
+    // (-100 gives 65535 at entry 1). Kept on purpose: replays of such cars
+    // depend on them.
     for (uint32_t i = 0; i < CAR_AERO_ENTRIES; ++i) {
         const uint32_t product = i * i * static_cast<uint32_t>(static_cast<int32_t>(coefficient));
         le_write_u16(table + 2 * i, static_cast<uint16_t>(product >> 9));
@@ -114,6 +121,11 @@ void choose_opponent_route(const uint8_t* sped, uint32_t sped_size)
     int depth = 0;
     uint32_t best = ROUTE_COST_NONE;
 
+    // DOS quirk: a piece's cost reads the byte at its element code from the
+    // start of "sped", past the speed table into the rest of the file. Kept
+    // on purpose: the route chosen depends on it.
+    // Mend: bytes beyond the loaded file and its zero tail count 0 instead of
+    // a read past the chunk.
     auto piece_cost = [&](int16_t e) -> uint32_t {
         const uint8_t element = track_route_element_ids[e];
         return 1u + (element < sped_size ? sped[element] : 0u);
@@ -124,6 +136,8 @@ void choose_opponent_route(const uint8_t* sped, uint32_t sped_size)
     uint32_t c = 0;
     for (;;) {
         bool backtrack = true;
+        // Mend: a link outside the route tables, or a path longer than they
+        // hold, ends the path instead of indexing past them.
         if (e >= 0 && e < ROUTE_PIECES_MAX && b <= ROUTE_PIECES_MAX) {
             const int16_t next = trakdata_get_i16(track_primary_route_links, e);
             if (next == 0 || next == -1) {
@@ -133,7 +147,8 @@ void choose_opponent_route(const uint8_t* sped, uint32_t sped_size)
                     path[b + 1] = 0;
                     // DOS quirk: a long route runs past the end of its table and
                     // on through the following tables of the block; those writes
-                    // are kept (replays depend on them) but never leave the block.
+                    // are kept (replays depend on them).
+                    // Mend: they never leave the block.
                     int32_t i = 0;
                     for (; i <= b + 1; ++i) trakdata_set_i16(opponent_route_track_indices, i, path[i]);
                     trakdata_set_i16(opponent_route_track_indices, i, 0);
@@ -147,6 +162,8 @@ void choose_opponent_route(const uint8_t* sped, uint32_t sped_size)
                     path[b] = e;
                     const uint32_t cost = c + piece_cost(e);
                     const int16_t alternate = trakdata_get_i16(track_alternate_route_links, e);
+                    // Mend: pending branches beyond what a route can hold
+                    // are dropped instead of written past the stack.
                     if (alternate != -1 && depth < ROUTE_PIECES_MAX + 2)
                         stack[depth++] = {alternate, static_cast<int16_t>(b + 1), cost};
                     e = next;

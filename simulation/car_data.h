@@ -68,6 +68,9 @@ void simd_decode(car_spec* out, const uint8_t* resource);
 // Refusal of records the decoder and the engine cannot use: shorter than the
 // record, or more gears than the ratio and knob tables hold. Null when usable,
 // else a short reason.
+// Mend: the DOS program took any "simd" entry as 772 bytes and any gear count
+// as valid, reading past the entry and, by gear, far past the ratio and knob
+// tables; such a record is refused where it is loaded.
 const char* car_spec_check(const uint8_t* resource, uint32_t length);
 
 // Byte i of the torque table; indices past the table read on through the record
@@ -81,6 +84,9 @@ void fill_aero_table(uint8_t* table, int16_t coefficient);
 
 // 1 when a car id (four characters; a NUL ends it early) is made only of
 // ASCII letters and digits and is not empty.
+// Mend: the DOS program built file names from these bytes of the replay header
+// as they were, so a crafted replay could name a file outside the data
+// directory; only names that cannot do that are used.
 int car_id_is_valid(const char* id);
 // 1 when an opponent number can name an opponent file ("opp" + one digit).
 int opponent_number_is_valid(uint8_t number);

@@ -69,6 +69,9 @@ void copy_position(int32_t* to, const int32_t* from)
 }
 
 // Residue words 4..7 from elements 4..7 (row-major) of a matrix.
+// DOS quirk: the DOS program left these matrix words behind, and later steps
+// read them as the computer car's wheel headings. Kept on purpose: replays
+// depend on them.
 void residue_from_matrix(const matrix3& m)
 {
     legacy_execution_residue[4] = m.m[1][1];
@@ -105,6 +108,8 @@ int16_t query_wheel_height(const motion_call& mc, int wheel)
 }
 
 // Step 2: the residue words the DOS renderer left for a crashed player car.
+// DOS quirk: stack leftovers of the renderer that the motion step reads as
+// wheel headings. Kept on purpose: replays depend on them.
 void legacy_crashed_player_headings(const car_state* o, const car_spec* o_spec)
 {
     const matrix3 m = *mat_rot_zxy(as_u16(-o->roll), as_u16(-o->pitch), as_u16(-o->yaw), 0);
@@ -217,6 +222,8 @@ bool below_plane(motion_call& mc, int i, int16_t* h)
     int32_t* w = mc.wheels.moved[i];
     const int32_t* s = mc.wheels.start[i];
     const int16_t t = mc.wheels.travel;
+    // Mend: a plane index outside the table counts as the flat ground instead
+    // of a read past the plane table.
     const int16_t index = (planindex >= 0 && planindex < TRACK_PLANE_COUNT) ? planindex : 0;
     const track_plane& plane = planptr[index];
     const int16_t cx = as_i16(elem_xCenter + plane.origin_x);
@@ -476,7 +483,8 @@ bool box_tests(motion_call& mc, car_state* other, const car_spec* other_spec)
 
     if (roadside_sign_indices_by_tile != nullptr && roadside_sign_positions != nullptr) {
         const int16_t sign = as_i8(roadside_sign_indices_by_tile[trackrows[row] + column]);
-        // A sign number outside the table is taken as no sign.
+        // Mend: a sign number outside the table is taken as no sign instead
+        // of indexing past the sign tables.
         if (sign >= 0 && sign < GAME_STATE_SIGNS && state.sign_knocked_down[sign] == 0) {
             const collision_pose at{trakdata_get_i16(roadside_sign_positions, sign * 3),
                                     trakdata_get_i16(roadside_sign_positions, sign * 3 + 1),
@@ -490,7 +498,8 @@ bool box_tests(motion_call& mc, car_state* other, const car_spec* other_spec)
     }
 
     if (column == start_finish_column && row == start_finish_row) {
-        // Any hill flag other than 0 counts as the hill (the table has two entries).
+        // Mend: any hill flag other than 0 counts as the hill, so the read
+        // stays inside the two-entry table.
         const int16_t height = hillHeightConsts[hillFlag != 0 ? 1 : 0];
         for (int16_t turn : {int16_t{256}, int16_t{768}}) {
             const uint16_t a = as_u16(track_angle + turn);

@@ -46,8 +46,8 @@ void transform_wheel_travel_to_world()
     const uint16_t offset = wheel_heading_offset;
     const int16_t p = planindex_copy;
 
-    // -1 means no plane; any other index outside the table is treated the same
-    // way instead of reading outside it.
+    // -1 means no plane. Mend: any other index outside the table is treated
+    // the same way instead of reading outside it.
     if (p < 0 || p >= TRACK_PLANE_COUNT) {
         if (offset == 0) {
             mat_mul_vector(&forward, &car_to_world_rotation, &wheel_world_travel);

@@ -23,6 +23,8 @@ constexpr int16_t ROUTE_WORD_NONE = 0x7FFF;
 
 // Copies a text entry of at most `length` bytes into a buffer of `size`,
 // stopping at its NUL; the result is always terminated.
+// Mend: the DOS program copied the text up to its NUL whatever its length,
+// past the 32-byte name buffers for a long or unterminated entry.
 void copy_entry_text(char* dst, int size, const uint8_t* src, uint32_t length)
 {
     int i = 0;
@@ -37,6 +39,8 @@ void copy_named_text(uint8_t* file, const char* id, char* dst, int size)
 }
 
 // "st" + id + extension, or false when the id cannot name a file.
+// Mend: an id from a replay header that is not letters and digits names no
+// file, instead of a path the DOS program would have built from it.
 bool car_model_path(const char* car_id, const char* extension, char* out, int size)
 {
     if (car_id_is_valid(car_id) == 0) return false;
@@ -58,6 +62,8 @@ void setup_aero_trackdata(uint8_t* car_file, int which)
 {
     uint8_t* simd = locate_shape_fatal(car_file, "simd");
     const uint32_t length = resource_entry_length(car_file, simd);
+    // Mend: a "simd" entry too short for the record, or with more gears than
+    // the tables hold, is a fatal error instead of reads past it.
     if (const char* reason = car_spec_check(simd, length)) fatal_error("Invalid car data (simd): %s\r\n", reason);
     car_spec* spec = which == 0 ? &simd_player : &simd_opponent;
     simd_decode(spec, simd);
@@ -73,6 +79,8 @@ void setup_aero_trackdata(uint8_t* car_file, int which)
 void load_opponent_data()
 {
     const uint8_t number = gameconfig.opponent_number;
+    // Mend: the DOS program made "opp" + '0' + N for any N (255 gives
+    // "opp/"); a number that names no opponent file is a fatal error.
     if (opponent_number_is_valid(number) == 0) fatal_error("Invalid opponent number %u\r\n", static_cast<int>(number));
     std::memcpy(opponent_resource_name, "opp", 3);
     opponent_resource_name[3] = static_cast<char>('0' + number);
@@ -84,7 +92,8 @@ void load_opponent_data()
                     resource_entry_length(file, reinterpret_cast<const uint8_t*>(name)));
     locate_shape_fatal(file, "path");
     const uint8_t* sped = locate_shape_fatal(file, "sped");
-    // The chunk holds the file and the zero tail behind it.
+    // The chunk holds the file and the zero tail behind it. Mend: reads of
+    // "sped" stop at the chunk's end instead of going on past it.
     const uint32_t chunk_bytes = mmgr_get_chunk_size_bytes(file);
     const uint32_t sped_offset = static_cast<uint32_t>(sped - file);
     const uint32_t sped_size = chunk_bytes > sped_offset ? chunk_bytes - sped_offset : 0;
@@ -125,6 +134,11 @@ uint16_t legacy_alias_from_raw_resource(const char* file_name, uint32_t* offset,
     return 0;
 }
 
+// DOS quirk: the DOS program read the primary link of route piece -1 from the
+// word at offset 0xFFFE, which lay inside whichever of the files loaded after
+// the car shapes reached it; the word depends on the sizes of those files and
+// the bytes of the one that straddles it. Kept on purpose: the shortcut
+// penalties of recorded replays depend on it.
 void setup_legacy_penalty_route_word()
 {
     const uint32_t player_paragraphs = legacy_car_model_paragraphs(gameconfig.player_car_id);

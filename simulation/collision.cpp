@@ -313,9 +313,11 @@ obstacle_table obstacle_points_for(uint8_t physics_id)
     }
 }
 
-// A byte of the element map at a 16-bit offset from its start. The DOS
-// program added row offsets and columns in 16 bits, so an offset past 0x7FFF
-// lies before the map; reads are confined to the track data block (0 outside).
+// A byte of the element map at a 16-bit offset from its start.
+// DOS quirk: the DOS program added row offsets and columns in 16 bits, so an
+// offset past 0x7FFF lies before the map. Kept on purpose: the row-0 fillers
+// resolve through such offsets in replays.
+// Mend: reads are confined to the track data block; outside it they give 0.
 uint8_t element_map_byte(int32_t offset)
 {
     const int32_t at = TRAKDATA_OFS_ELEMENT_MAP + as_i16(offset);
@@ -323,6 +325,7 @@ uint8_t element_map_byte(int32_t offset)
     return trakdata_ptr[at];
 }
 
+// Mend: a terrain read outside the track data block gives 0.
 uint8_t terrain_map_byte(int32_t offset)
 {
     const int32_t at = TRAKDATA_OFS_TERRAIN_MAP + offset;
@@ -495,6 +498,8 @@ constexpr int16_t SUSPENSION_REST_DECAY = 4;
 
 int16_t update_wheel_suspension(car_state* car, int16_t push, int16_t wheel)
 {
+    // Mend: a wheel number outside 0..3 changes nothing instead of indexing
+    // past the car's four wheels.
     if (wheel < 0 || wheel > 3) return 0;
     int16_t& s_ref = car->suspension[wheel];
     int16_t r = car->suspension_rest[wheel];

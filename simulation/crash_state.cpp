@@ -193,8 +193,10 @@ void update_crash_particles()
         set_vertical_speed(s, v);
         state.particle_y[s] = as_i32(static_cast<int64_t>(state.particle_y[s]) + v);
         if (framespersec == 10) {
-            // The second half of a 10-ticks-per-second tick falls again; the
-            // horizontal step is not doubled.
+            // The second half of a 10-ticks-per-second tick falls again.
+            // DOS quirk: the horizontal step is not doubled, so debris flies
+            // half as far at 10 ticks per second. Kept on purpose: the
+            // particles are part of the replayed state.
             const int16_t w = as_i16(before - 2 * PARTICLE_GRAVITY);
             set_vertical_speed(s, w);
             state.particle_y[s] = as_i32(static_cast<int64_t>(state.particle_y[s]) + w);

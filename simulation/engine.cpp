@@ -26,6 +26,7 @@ constexpr int16_t WHEELSPIN_ACCEL = 296;
 uint16_t gear_slot(const uint16_t* table, uint8_t gear)
 {
     // The gear count is checked against the tables when the data is loaded.
+    // Mend: a gear past the tables reads 0 instead of past them.
     return gear < CAR_GEAR_SLOTS ? table[gear] : 0;
 }
 
@@ -205,6 +206,9 @@ void update_car_speed(uint8_t input, int16_t is_opponent, car_state* car, const 
     car->rpm = rpm < spec->idle_rpm ? spec->idle_rpm : rpm;
 
     // Over-run: a sudden drop of the revs in a low gear locks the wheels.
+    // DOS quirk: the revs are compared as signed words and the low-speed
+    // torque byte is taken as signed (200 counts as -56, never locking). Kept
+    // on purpose: replays depend on when the wheels lock.
     if (car->contact_total != 0 && static_cast<int16_t>(car->rpm) < static_cast<int16_t>(car->prev_rpm) &&
         as_u16(car->prev_rpm - car->rpm) > 2000 &&
         static_cast<int32_t>(static_cast<int8_t>(spec->low_speed_torque)) * car->gear_ratio_hi > 12000)

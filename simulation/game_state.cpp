@@ -78,8 +78,12 @@ uint16_t terrainrows[TRACK_GRID];
 namespace {
 
 // Byte offset of table[index] (word index) inside "trakdata", or -1 when it
-// lies outside the block. Reads before or past a table stay inside the block
-// and see its neighbours, as they did in the DOS program.
+// lies outside the block.
+// DOS quirk: reads and writes before or past a table stay inside the block and
+// reach its neighbours, as they did in the DOS program. Kept on purpose:
+// replays depend on what those neighbours hold.
+// Mend: the DOS program went on outside the block; here such a read gives 0
+// and such a write is dropped, so nothing outside the block is touched.
 int32_t trakdata_word_offset(const uint8_t* table, int index)
 {
     if (trakdata_ptr == nullptr || table == nullptr) return -1;
@@ -204,7 +208,9 @@ void init_carstate_from_simd(car_state* car, const car_spec* simd, uint8_t trans
     car->owoot_direction = 0;
     car->owoot_jump_piece = car->owoot_jump_row = 0;
     car->owoot_jump_state = 0;
-    // Truncation toward zero: -65 * 64 - 1 gives -65, not -66.
+    // DOS quirk: the division truncates toward zero, so -65 * 64 - 1 gives -65,
+    // not -66 as the shift elsewhere would. Kept on purpose: the first tick's
+    // wheel and body points start from these values in replays.
     const int16_t wx = as_i16(legacy_s32_div_or_zero(x, 64));
     const int16_t wy = as_i16(legacy_s32_div_or_zero(y, 64));
     const int16_t wz = as_i16(legacy_s32_div_or_zero(z, 64));
@@ -243,6 +249,8 @@ int16_t sin_at(int32_t a) { return sin_fast(as_u16(a)); }
 int16_t cos_at(int32_t a) { return cos_fast(as_u16(a)); }
 
 // A grid table entry at a signed index (the start tile always lies on the grid).
+// Mend: the DOS program indexed the table with the raw byte; an index off the
+// grid reads 0 here instead of a word outside the table.
 uint16_t grid_entry(const uint16_t* table, int8_t i) { return i >= 0 && i < TRACK_GRID ? table[i] : 0; }
 
 void start_line_init(int16_t mode)
@@ -250,6 +258,8 @@ void start_line_init(int16_t mode)
     const int16_t a = track_angle;
     const int8_t c = start_finish_column;
     const int8_t r = start_finish_row;
+    // Mend: the DOS program indexed the two-entry table with the flag itself;
+    // any flag other than 0 counts as the hill, so the read stays inside it.
     const int16_t h = hillHeightConsts[hillFlag != 0 ? 1 : 0];
 
     reset_race_loop_state();
@@ -342,10 +352,16 @@ void init_game_state_with_frame_rate_byte(uint8_t fps)
 
 uint16_t gamestate_snapshot_slot(uint16_t tick)
 {
+    // DOS quirk: only slot 20 is read as 19 (tick 12000 at 20 ticks per
+    // second); 21 and beyond stay as they are. Kept on purpose: seeking starts
+    // from the slots the DOS program chose.
     const uint16_t slot = legacy_u16_div_or_zero(tick, checkpoint_frame_interval);
     return slot == SNAPSHOT_SLOTS ? static_cast<uint16_t>(SNAPSHOT_SLOTS - 1) : slot;
 }
 
+// Mend: the DOS program wrote and read slot k of "cvx" without a bound, past
+// the area at 10 ticks per second (slots 20..39) or for long replays; here a
+// slot beyond the area has no image, and taking it stores nothing.
 uint8_t* gamestate_snapshot_image(uint16_t slot)
 {
     if (cvxptr == nullptr || slot >= SNAPSHOT_SLOTS) return nullptr;
@@ -368,10 +384,11 @@ bool snapshot_is_valid(uint16_t slot)
     return image != nullptr && image[GS_OFS_SNAPSHOT_VALID] != 0;
 }
 
-// At 10 ticks per second a 12000-tick window reaches slots 20..39, which "cvx"
-// does not hold (no snapshot is taken there). Seeking into them starts from
-// the newest slot that exists and re-simulates the rest, which gives the same
-// state since a snapshot only stores what stepping reproduces.
+// Mend: at 10 ticks per second a 12000-tick window reaches slots 20..39,
+// which "cvx" does not hold (no snapshot is taken there), where the DOS program
+// read past the area. Seeking into them starts from the newest slot that
+// exists and re-simulates the rest, which gives the same state since a
+// snapshot only stores what stepping reproduces.
 uint16_t existing_slot(uint16_t slot)
 {
     return slot < SNAPSHOT_SLOTS ? slot : static_cast<uint16_t>(SNAPSHOT_SLOTS - 1);

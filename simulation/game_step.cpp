@@ -39,9 +39,12 @@ bool is_multiple(uint16_t value, uint16_t of)
     return static_cast<uint16_t>(value - static_cast<uint32_t>(legacy_u16_div_or_zero(value, of)) * of) == 0;
 }
 
-// The tick's input byte. DOS quirk: a tick beyond the 12000-byte input buffer
-// reads the track data that follows it in the block; kept so that such ticks
-// step as they did, but never past the block's end.
+// The tick's input byte. DOS quirk: a tick at or beyond the 12000-byte input
+// window reads the track data that follows it in the block (tick 12000 reads
+// the first route element id). Kept on purpose: such ticks step as they did in
+// the DOS program, and answering 0 there would change the race.
+// Mend: the DOS program read on past the block for ticks beyond it; here
+// anything past the block's end reads as 0.
 uint8_t tick_input(uint16_t tick)
 {
     const int32_t offset = TRAKDATA_OFS_REPLAY_INPUT + static_cast<int32_t>(tick);
@@ -167,6 +170,8 @@ void update_car_follow_camera(game_state* gs, int car_index)
     if (is_multiple(gs->frame, legacy_u16_div_or_zero(framespersec, 2)) && trackside_camera_positions != nullptr) {
         int32_t best = TRACKSIDE_SEARCH_RADIUS;
         int32_t count = as_i8(trackside_camera_count);
+        // Mend: the DOS program trusted the count; one above the 64 cameras of
+        // the table is cut there instead of reading past the table.
         if (count > TRACKSIDE_CAMERAS_MAX) count = TRACKSIDE_CAMERAS_MAX;
         for (int32_t i = 0; i < count; ++i) {
             const uint8_t* p = trackside_camera_positions + 6 * i;

@@ -41,8 +41,11 @@ namespace {
 constexpr int BANKED_FIRST = 52;
 constexpr int BANKED_LAST = 55;
 
-// Reads inside the track data block; anything the DOS program read outside it
-// is answered as the block's neighbours cannot be known: 0 bytes, -1 words.
+// Reads inside the track data block, where the DOS program's reads past a
+// table land on the block's next table as they did there.
+// Mend: what the DOS program read outside the block is answered without a
+// read, since the block's neighbours cannot be known: 0 for a byte, -1 (no
+// link) for a word.
 uint8_t block_byte(int32_t offset)
 {
     if (trakdata_ptr == nullptr || offset < 0 || offset >= TRAKDATA_SIZE) return 0;
@@ -56,6 +59,8 @@ int16_t block_word(int32_t offset)
 
 int16_t surface_grip(const car_spec* spec, uint8_t surface)
 {
+    // Mend: a surface code beyond the car's ten grip entries gives 0 instead
+    // of a read past the table.
     return surface < CAR_SURFACE_GRIP_ENTRIES ? spec->surface_grip[surface] : 0;
 }
 
@@ -79,7 +84,10 @@ uint16_t grass_slowed(uint16_t speed, int n)
     return as_u16(speed - legacy_u16_div_or_zero(speed, grassDecelDivTab[n]));
 }
 
-// Element code of the map cell at (column, z tile), 0 off the grid.
+// Element code of the map cell at (column, z tile).
+// Mend: a filler on the grid's north or west edge resolves to a cell off the
+// grid, which the DOS program read outside the map; such a cell gives 0 (no
+// piece) here.
 uint8_t element_at(int32_t column, int32_t z_tile)
 {
     if (column < 0 || column >= TRACK_GRID || z_tile < 0 || z_tile >= TRACK_GRID) return 0;
@@ -207,6 +215,9 @@ void update_grip(car_state* car, const car_spec* spec, int mode)
     car->slip_accum = 0;
 }
 
+// DOS quirk: these are the values the DOS grip code left on its stack; the
+// motion step takes them as the heights of wheels that no pass reaches. Kept
+// on purpose: replays of such ticks depend on them.
 void update_legacy_grip_stack_words(car_state* car, const car_spec* spec, uint16_t drive_speed_before,
                                     uint16_t speed_before, int16_t legacy_word)
 {
@@ -350,6 +361,8 @@ uint16_t detect_penalty(int16_t* route_index_io, int16_t* count_out)
                 best_piece = answer;
             }
         }
+        // Mend: the DOS program pushed on its stack without a limit; the
+        // table holds every push a route can make, and none beyond it.
         if (from_alternate != -1 && depth < PENALTY_STACK_LIMIT) stack[depth++] = {from_alternate, count};
         if (tested == 0)
             count = -1;

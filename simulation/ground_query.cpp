@@ -83,6 +83,7 @@ uint8_t terrain_at(int t, int column)
 
 uint8_t grass_parity(const vector3* p) { return static_cast<uint8_t>((as_u16(p->z ^ p->x) >> 8) & 1); }
 
+// Mend: a wall number outside the wall table reads 0 instead of past it.
 int16_t wall_word(int index)
 {
     if (wallptr == nullptr || index < 0 || index >= TRACK_WALL_COUNT) return 0;
@@ -92,7 +93,8 @@ int16_t wall_word(int index)
 void select_plane_pointer()
 {
     // Handlers choose at most plane 133 of an orientation, so the index stays
-    // inside the table; anything else is taken as the flat ground.
+    // inside the table. Mend: anything else is taken as the flat ground
+    // instead of pointing past the table.
     const int index = planindex >= 0 && planindex < TRACK_PLANE_COUNT ? planindex : 0;
     current_planptr = planptr + index;
 }
@@ -141,8 +143,9 @@ void build_track_object(const vector3* p, const vector3* prev)
         if (code == FILLER_NORTH_WEST) main_t = t + 1, main_column = column - 1;
         else if (code == FILLER_NORTH) main_t = t + 1;
         else if (code == FILLER_WEST) main_column = column - 1;
-        // A filler whose main piece would lie off the map (only in a damaged
-        // track) stands for no piece instead of reading outside the map.
+        // Mend: a filler whose main piece would lie off the map (only in a
+        // damaged track) stands for no piece instead of reading outside the
+        // map as the DOS program did.
         if (main_t != t || main_column != column) code = element_at(main_t, main_column);
         const track_object_info* main = code != 0 ? trkObjectList_row(code) : nullptr;
         if (main != nullptr) {

@@ -21,7 +21,7 @@ int16_t wallOrientation;
 
 int16_t plane_signed_distance(int16_t index, int16_t x, int16_t y, int16_t z)
 {
-    // An index outside the table is taken as the flat ground instead of
+    // Mend: an index outside the table is taken as the flat ground instead of
     // reading outside it.
     const bool in_table = index >= 0 && index < TRACK_PLANE_COUNT;
     const track_plane* plane = index == planindex ? current_planptr : &planptr[in_table ? index : 0];

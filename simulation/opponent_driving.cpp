@@ -66,6 +66,7 @@ int32_t magnitude(int32_t v) { return v < 0 ? -v : v; }
 
 int16_t halfway(int16_t a, int16_t b) { return as_i16(sar32(static_cast<int32_t>(a) + b, 1)); }
 
+// Mend: an index off the grid reads 0 instead of a word outside the table.
 uint16_t grid_table(const uint16_t* table, int32_t index) { return index >= 0 && index < TRACK_GRID ? table[index] : 0; }
 
 bool target_reached(point3 t, point3 o)

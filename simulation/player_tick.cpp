@@ -49,6 +49,7 @@ const int8_t* steering_table()
     return steerWhlRespTable_ptr != nullptr ? steerWhlRespTable_ptr : steerWhlRespTable_20fps;
 }
 
+// Mend: an index off the grid reads 0 instead of a word outside the table.
 uint16_t grid_table(const uint16_t* table, int32_t index) { return index >= 0 && index < TRACK_GRID ? table[index] : 0; }
 
 // A point relative to the car, turned into the car's frame (z is "ahead").
@@ -193,8 +194,9 @@ route_step point_search(car_state* car, const matrix3* m, int16_t b)
                 chosen_before = previous;
             }
         }
-        // k counts as a signed byte in the point loader, so k = 255 is point
-        // -1 and ends even a piece without points.
+        // DOS quirk: k counts as a signed byte in the point loader, so k = 255
+        // is point -1 and ends even a piece without points. Kept on purpose:
+        // the search runs the same number of points as the DOS program's.
         if (last != 0 || k == 255) break;
     }
 
@@ -338,6 +340,9 @@ void update_player_tick_with_legacy_si(uint8_t input, int16_t legacy_word)
     }
 
     update_car_speed(input, 0, car, &simd_player);
+    // DOS quirk: the engine step left these words on the stack, and the motion
+    // step reads them as the heights of wheels that no pass reaches. Kept on
+    // purpose: replays of such ticks depend on them.
     legacy_execution_residue[8] = static_cast<int16_t>(car->prev_rpm);
     legacy_execution_residue[9] = static_cast<int16_t>(car->drive_speed);
     legacy_execution_residue[10] = static_cast<int16_t>(car->gear_ratio);

@@ -17,6 +17,7 @@ void replay_filename_from_path(const char* path)
     const char* start = mmgr_path_to_name(path);
     const char* last_dot = std::strrchr(start, '.');
     size_t length = last_dot != nullptr ? static_cast<size_t>(last_dot - start) : std::strlen(start);
+    // Mend: a longer name is cut to fit the buffer instead of copied past it.
     if (length > REPLAY_FILENAME_CHARS - 1) length = REPLAY_FILENAME_CHARS - 1;
     std::memcpy(replay_filename, start, length);
     replay_filename[length] = '\0';
@@ -24,6 +25,8 @@ void replay_filename_from_path(const char* path)
 
 int file_load_replay(const char* directory, const char* name)
 {
+    // Mend: the DOS program built the path in the 96-character g_path_buf
+    // without a check; a path that does not fit is the file-read error.
     if (file_build_path(directory, name, ".rpl", g_path_buf, FILE_PATH_BUF_CHARS) == 0) file_fatal_read(name);
     g_is_busy = 1;
     if (replay_header_buffer == nullptr) file_fatal_read(g_path_buf);
@@ -47,6 +50,9 @@ int file_write_replay(const char* path)
     if (replay_header_buffer == nullptr) return 1;
     const uint16_t length = replay_gameinfo_encode(replay_header_buffer, &gameconfig);
     g_is_busy = 1;
+    // Mend: the DOS program truncated the target first and removed it on a
+    // failed write; the replay goes through the safe save, which keeps the old
+    // file on failure, and a length beyond the window is not saved at all.
     bool ok = length <= REPLAY_MAX_TICKS;
     if (ok) ok = file_save_safely(path, replay_header_buffer, static_cast<int32_t>(REPLAY_FILE_OVERHEAD + length)) != 0;
     if (ok) replay_filename_from_path(path);

@@ -34,4 +34,7 @@ uint32_t replay_rewind_interpolate(uint16_t a, uint16_t b, uint16_t c);
 // number 0..6, transmissions 0 or 1, car ids of letters and digits (the
 // opponent's only when an opponent is selected), a NUL-terminated track name
 // without path separators. Returns nullptr when valid, else a short reason.
+// Mend: the DOS program used any header it read, so a damaged or crafted one
+// stepped past the 12000-byte input window, wrote snapshots past "cvx" or
+// named files outside the data directory; such a header is refused here.
 const char* replay_header_check(const uint8_t* header, int32_t file_size);

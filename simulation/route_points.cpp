@@ -15,9 +15,11 @@ const route_connection legacy_null_track_info = {
 
 namespace {
 
-// A byte of a u8 route table at a piece index. The tables lie in "trakdata";
-// like the DOS program an index outside the table reads the neighbouring bytes
-// of the block, and anything outside the block reads 0.
+// A byte of a u8 route table at a piece index. The tables lie in "trakdata".
+// DOS quirk: like the DOS program an index outside the table (piece -1, say)
+// reads the neighbouring bytes of the block. Kept on purpose: the route points
+// of such pieces come out as they did.
+// Mend: anything outside the block reads 0.
 uint8_t route_table_byte(const uint8_t* table, int16_t piece)
 {
     if (trakdata_ptr == nullptr || table == nullptr) return 0;
@@ -34,7 +36,8 @@ void route_connection_point(const route_connection* c, uint16_t j, bool legacy, 
     if (legacy && c->legacy_offset != 0) {
         v = headless_track_vector_from_legacy_offset(as_u16(c->legacy_offset + 6 * static_cast<int32_t>(j)));
     } else if (c == &legacy_null_track_info) {
-        // Only 16 words exist behind the null connection.
+        // Mend: only 16 words exist behind the null connection; the DOS
+        // program read on past them, here vectors beyond them read 0.
         for (int a = 0; a < 3; a++) {
             const int w = 3 * j + a;
             out[a] = w < 16 ? legacy_null_track_vectors[w] : 0;
@@ -69,6 +72,8 @@ uint16_t get_track_route_point(int16_t piece, route_point* out, int8_t k, uint8_
 
     if (speed_class_out != nullptr) {
         const int s = (info ? info->surface : 0) + c->speed_class_offset;
+        // Mend: a class beyond the 16-byte speed table gives 0 instead of a
+        // read past it.
         *speed_class_out = s <= 15 ? oppnentSped[s] : 0;
     }
 
@@ -86,6 +91,8 @@ uint16_t get_track_route_point(int16_t piece, route_point* out, int8_t k, uint8_
     route_vector_rotate(p, c->orientation);
     route_vector_rotate(q, c->orientation);
 
+    // Mend: a tile off the grid has no terrain (0) instead of a read outside
+    // the terrain map.
     const uint8_t terrain = row < TRACK_GRID && column < TRACK_GRID && track_terrain_map
                                 ? track_terrain_map[terrainrows[row] + column]
                                 : 0;

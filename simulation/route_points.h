@@ -13,9 +13,10 @@ extern const int16_t legacy_null_track_vectors[16];
 
 // Vector j (x, y, z) of a connection: from the legacy route vectors (its
 // legacy offset + 6 j) when `legacy` is set and the connection has a legacy
-// offset, else from its point table. Where the DOS program read past a table
-// (the 16 words behind the null connection, the 2n + 3 vectors of a catalogue
-// connection, legacy offsets that map to no entry) this gives 0.
+// offset, else from its point table.
+// Mend: where the DOS program read past a table (the 16 words behind the null
+// connection, the 2n + 3 vectors of a catalogue connection, legacy offsets
+// that map to no entry) this gives 0.
 void route_connection_point(const route_connection* c, uint16_t j, bool legacy, int16_t out[3]);
 // Turns (x, z) by a piece orientation: 256 gives (z, -x), 512 (-x, -z), 768
 // (-z, x); any other value leaves them.

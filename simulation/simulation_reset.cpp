@@ -11,6 +11,7 @@
 #include "simulation/engine.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
+#include "simulation/generated/track_catalogue_data.h"
 #include "simulation/grip.h"
 #include "simulation/ground_query_state.h"
 #include "simulation/owoot_rule.h"
@@ -148,7 +149,7 @@ void reset_track()
     wallptr = nullptr;
     gameresptr = nullptr;
     replay_overflow_acknowledged_word = 0;
-    track_catalogue_ptr = nullptr;
+    track_catalogue_ptr = &track_catalogue_generated;
 
     planindex = 0;
     current_planptr = decoded_planes;

@@ -1,8 +1,15 @@
 // The track-piece catalogue pointer and the bounded lookups into it.
 #include "simulation/track_catalogue.h"
 
-track_catalogue* track_catalogue_ptr = nullptr;
+#include "simulation/generated/track_catalogue_data.h"
 
+// The built-in catalogue; tests may install another one.
+track_catalogue* track_catalogue_ptr = &track_catalogue_generated;
+
+// Mend (all three lookups): the DOS program indexed its built-in tables
+// without a bound; an element code beyond the catalogue, a connection beyond a
+// piece's list or a vector beyond a connection's 2n + 3 gives null here, and
+// the callers read that as no piece, the null connection or a zero vector.
 track_object_info* trkObjectList_row(uint16_t element)
 {
     if (track_catalogue_ptr == nullptr || track_catalogue_ptr->objects == nullptr) return nullptr;

@@ -49,7 +49,9 @@ void rail()
     elRdWallRelated = -12;
 }
 void side_wall_by(int16_t c) { wallindex = c >= 0 ? WALL_SIDE_POS : WALL_SIDE_NEG; }
-// a <= r <= b as the DOS program tested it: one unsigned 16-bit comparison.
+// DOS quirk: a <= r <= b as the DOS program tested it, one unsigned 16-bit
+// comparison of r - a with b - a, so values whose difference wraps can pass.
+// Kept on purpose: replays depend on the same answers.
 bool in_range(int32_t r, int32_t a, int32_t b) { return as_u16(r - a) <= as_u16(b - a); }
 int32_t abs16(int16_t v) { return v < 0 ? -static_cast<int32_t>(v) : v; }
 uint16_t radius(int32_t x, int32_t z) { return polarRadius2D(as_i16(x), as_i16(z)); }
@@ -181,7 +183,7 @@ void track_object_highway(track_object_probe* p)
 void track_object_highway_entrance(track_object_probe* p)
 {
     int i = 0;
-    // The last bound covers every point of the piece; a point beyond it
+    // The last bound covers every point of the piece. Mend: a point beyond it
     // stays in the last segment instead of reading past the table.
     while (i < 5 && highEntrZBounds1[i] < p->z) i++;
     const int32_t dz = as_i16(p->z - highEntrZBounds0[i]);
@@ -366,8 +368,8 @@ void track_object_loop(track_object_probe* p)
         }
     }
     int c = 0;
-    // The last bound covers the whole piece; a point beyond it stays in the
-    // last segment instead of reading past the table.
+    // The last bound covers the whole piece. Mend: a point beyond it stays in
+    // the last segment instead of reading past the table.
     while (c < 5 && loopBase_ZBounds1[c] < d) c++;
     const int32_t inner =
         loop_bound(loopBae_InnXBounds0[c], loopBase_InnXBounds1[c], d, loopBase_ZBounds0[c], loopBase_ZBounds1[c]);

@@ -18,7 +18,6 @@ int16_t track_angle = 0;
 int8_t start_finish_column = 0;
 int8_t start_finish_row = 0;
 int16_t hillFlag = 0;
-const int16_t hillHeightConsts[2] = {0, 450};
 int16_t track_pieces_counter = 0;
 int16_t roadside_sign_count = 0;
 int16_t trackside_camera_count = 0;
@@ -39,8 +38,7 @@ const int16_t track_setup_steps[13][3] = {
 const uint8_t roadside_sign_forward_types[6] = {0, 0, 1, 0, 1, 0};
 const uint8_t roadside_sign_reverse_types[6] = {0, 1, 0, 0, 1, 0};
 
-// The intro's built-in plane table and its fixed route.
-track_plane plan_memres[TRACK_PLANE_COUNT];
+// The intro's fixed route (its plane table, plan_memres, is generated).
 const int16_t plan_track_route[18] = {0, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 0, 1, 2, 3, 0};
 
 namespace {
@@ -130,6 +128,8 @@ void place_sign(int16_t prev_piece, uint8_t sign_byte)
     const route_connection* c = p.connection;
     int16_t pos[3];
     piece_world_point(p, static_cast<uint16_t>(2 * c->point_count + (p.reversed ? 2 : 1)), pos);
+    // Mend: a sign byte beyond the six-entry type tables gives type 0 instead
+    // of a read past them.
     const uint8_t type = sign_byte < 6 ? (p.reversed ? roadside_sign_reverse_types : roadside_sign_forward_types)[sign_byte] : 0;
     const int16_t heading = p.reversed ? as_i16(c->orientation ^ 512) : c->orientation;
     const int s = roadside_sign_count;
@@ -165,6 +165,8 @@ void place_cameras(bool* has_camera)
 
 int16_t check_terrain()
 {
+    // Mend: the DOS program indexed the 19-entry edge tables with the raw
+    // terrain byte; a code above 18 is a terrain mismatch at its tile instead.
     for (int r = 0; r < TRACK_GRID; r++)
         for (int c = 0; c < TRACK_GRID; c++)
             if (terrain_at(c, r) > TERRAIN_CODE_LAST) return fail_at(TRACK_SETUP_TERRAIN_MISMATCH, c, r);
@@ -328,8 +330,9 @@ struct route_walk {
             break;
         }
         if (mx != x || my != y) {
-            // A filler whose main piece would lie off the grid is a broken
-            // track, not a read outside the map.
+            // Mend: a filler whose main piece would lie off the grid (row or
+            // column -1, which the DOS program read) is a broken track, not a
+            // read outside the map.
             if (!on_grid(mx, my)) return fail_at(TRACK_SETUP_BAD_ENTRY, x, y);
             // The walk stands on the main tile from here on: a path that ends
             // here names it, not the filler.
@@ -482,12 +485,6 @@ int16_t track_setup()
 void init_plantrak()
 {
     init_game_state(-3);
-    // The built-in plane table: flat ground everywhere.
-    for (track_plane& p : plan_memres) {
-        p = track_plane{};
-        p.normal_y = 8192;
-        p.rotation.m[0][0] = p.rotation.m[1][1] = p.rotation.m[2][2] = 16384;
-    }
     planptr = plan_memres;
     state.race_mode = 2;
     start_finish_column = 1;

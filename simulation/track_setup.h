@@ -53,7 +53,8 @@ extern const int16_t track_setup_steps[13][3];
 extern const uint8_t roadside_sign_forward_types[6];
 extern const uint8_t roadside_sign_reverse_types[6];
 
-// The intro's built-in plane table and the opponent's route list of the
+// The intro's built-in plane table (a copy of the "plan" records, generated
+// with the piece catalogue) and the opponent's route list of the
 // demonstration drive.
 extern track_plane plan_memres[TRACK_PLANE_COUNT];
 extern const int16_t plan_track_route[18];
@@ -61,6 +62,8 @@ extern const int16_t plan_track_route[18];
 // Checks a track map (1802 bytes) where it enters from a file: terrain codes
 // 0..18, and no filler tile whose main tile would lie off the grid. Returns
 // nullptr when sound, else a short reason.
+// Mend: the DOS program took any map it read; a map that would make the race
+// read outside its tables is refused where it is loaded.
 const char* track_map_check(const uint8_t* map);
 
 int16_t track_setup();

@@ -39,8 +39,9 @@ void load_track_collision_resources()
     gameresptr = file_load_resfile("game");
     const uint8_t* plan = locate_shape_fatal(gameresptr, "plan");
     const uint8_t* wall = locate_shape_fatal(gameresptr, "wall");
-    // Entries too short for their tables are a damaged file, never a read
-    // past the entry.
+    // Mend: the DOS program decoded the tables without checking the entries'
+    // lengths; entries too short for their tables are a damaged file (the
+    // file-read error), never a read past the entry.
     if (resource_entry_length(gameresptr, plan) < 2u * TRACK_PLANE_WORDS * TRACK_PLANE_COUNT ||
         resource_entry_length(gameresptr, wall) < 2u * TRACK_WALL_COUNT)
         fatal_error(runtime_hooks.file_read_error_format, "game.res");
@@ -74,6 +75,7 @@ uint16_t track_row_position(uint16_t row)
     // DOS quirk: row 30 reads the sound driver's word that follows the table.
     // Kept on purpose: pieces on the southern edge depend on it in replays.
     if (row == TRACK_GRID) return legacy_closed_hihat_offset;
+    // Mend: rows beyond 30 read 0 instead of further past the table.
     return 0;
 }
 
@@ -83,9 +85,12 @@ uint16_t track_column_position(uint16_t column)
     // DOS quirk: column 30 reads elapsed_time2, which followed the table.
     // Kept on purpose: two-column pieces in column 29 depend on it in replays.
     if (column == TRACK_GRID) return elapsed_time2;
+    // Mend: columns beyond 30 read 0 instead of further past the table.
     return 0;
 }
 
+// Mend (both bases): a one-tile piece's row or column off the grid gives 0
+// instead of a read past the centre tables.
 uint16_t track_object_base_x(const track_object_info* info, uint8_t column)
 {
     if (info != nullptr && (info->size_flags & TRACK_PIECE_TWO_COLUMNS) != 0)
@@ -113,6 +118,9 @@ uint8_t subst_hillroad_track(uint8_t terrain, uint8_t element)
     return 0;
 }
 
+// Mend: an offset that maps to no entry of the legacy vectors (below their
+// base, between entries, past the last one or the catalogue's table) gives
+// null instead of the bytes the DOS program read there.
 const int16_t* headless_track_vector_from_legacy_offset(uint16_t offset)
 {
     if (offset < TRACK_VECTOR_LEGACY_BASE) return nullptr;

@@ -2,6 +2,7 @@
 #include "kit/fresh_program.h"
 
 #include "platform/platform_reset.h"
+#include "render/render_reset.h"
 #include "runtime/runtime_reset.h"
 #include "simulation/simulation_reset.h"
 
@@ -10,4 +11,5 @@ void kit_fresh_program()
     platform_reset();
     runtime_reset();
     simulation_reset();
+    render_reset();
 }

@@ -16,13 +16,13 @@ TEST(DosRuntime, CopyTakesTheLowSixteenBitsOfTheLength)
 {
     uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     uint8_t dst[8] = {};
-    _memcpy(dst, src, 65536);
+    dos_memcpy(dst, src, 65536);
     EXPECT_EQ(dst[0], 0);
-    _memcpy(dst, src, 65536 + 3);
+    dos_memcpy(dst, src, 65536 + 3);
     EXPECT_EQ(std::memcmp(dst, src, 3), 0);
     EXPECT_EQ(dst[3], 0);
     // An overlapping forward copy repeats the leading bytes, like the DOS move.
-    __fmemcpy(src + 1, src, 4);
+    dos_fmemcpy(src + 1, src, 4);
     const uint8_t expected[8] = {1, 1, 1, 1, 1, 6, 7, 8};
     EXPECT_EQ(std::memcmp(src, expected, 8), 0);
 }

@@ -329,7 +329,8 @@ TEST_F(FileLoadTest, ResourceFilesWithATailEndInZeroedRoom)
     for (int load = 0; load < 2; ++load) {
         uint8_t* file = file_load_resfile_with_tail("carx", 256);
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(mmgr_get_chunk_size(file), file_size_paragraphs(static_cast<uint32_t>(image.size())) + 16);
+        // The file's whole paragraphs and 16 for the 256-byte tail.
+        EXPECT_EQ(mmgr_get_chunk_size(file), (image.size() + 15) / 16 + 16);
         EXPECT_TRUE(std::equal(image.begin(), image.end(), file)) << load;
         for (uint32_t i = static_cast<uint32_t>(image.size()); i < mmgr_get_chunk_size_bytes(file); ++i) {
             ASSERT_EQ(file[i], 0) << load << " at " << i;

@@ -196,6 +196,31 @@ bool same(const matrix3& a, const matrix3& b)
 
 const matrix3 identity = {{{16384, 0, 0}, {0, 16384, 0}, {0, 0, 16384}}};
 
+// Q14 sine and cosine of a 10-bit angle from the library's functions, rounded
+// (independent of the quarter-wave table and its quadrant folding).
+int16_t rounded_sine(uint16_t angle)
+{
+    return static_cast<int16_t>(std::lround(16384.0 * std::sin((angle & 1023u) * std::numbers::pi / 512.0)));
+}
+int16_t rounded_cosine(uint16_t angle)
+{
+    return static_cast<int16_t>(std::lround(16384.0 * std::cos((angle & 1023u) * std::numbers::pi / 512.0)));
+}
+
+// Row vector times matrix written out: each product shifted on its own with
+// sign fill, the sum kept to its low 16 bits.
+vector3 reference_product(const vector3& v, const matrix3& m)
+{
+    const int32_t in[3] = {v.x, v.y, v.z};
+    int16_t out[3];
+    for (int j = 0; j < 3; ++j) {
+        int32_t sum = 0;
+        for (int k = 0; k < 3; ++k) sum += (in[k] * m.m[k][j]) >> 14;
+        out[j] = static_cast<int16_t>(static_cast<uint16_t>(sum & 0xFFFF));
+    }
+    return vector3{out[0], out[1], out[2]};
+}
+
 TEST(FixedMathMatrix, ZeroAnglesGiveTheIdentityInTheStaticOfTheOrder)
 {
     matrix3* m0 = mat_rot_zxy(0, 0, 0, 0);
@@ -273,11 +298,13 @@ TEST(FixedMathMatrix, RandomAnglesKeepTransposeAndSingleAxisProperties)
     for (int n = 0; n < 2000; ++n) {
         const uint16_t z = static_cast<uint16_t>(rng()), x = static_cast<uint16_t>(rng()),
                        y = static_cast<uint16_t>(rng());
-        matrix3 single;
-        mat_rot_z(&single, z);
-        ASSERT_TRUE(same(*mat_rot_zxy(z, 0, 0, 0), single));
-        mat_rot_y(&single, y);
-        ASSERT_TRUE(same(*mat_rot_zxy(0, 0, y, 1), single));
+        // With the other two angles 0 the product is the single-axis rotation.
+        const int16_t cz = rounded_cosine(z), sz = rounded_sine(z);
+        const matrix3 about_z = {{{cz, sz, 0}, {static_cast<int16_t>(-sz), cz, 0}, {0, 0, 16384}}};
+        ASSERT_TRUE(same(*mat_rot_zxy(z, 0, 0, 0), about_z)) << z;
+        const int16_t cy = rounded_cosine(y), sy = rounded_sine(y);
+        const matrix3 about_y = {{{cy, 0, static_cast<int16_t>(-sy)}, {0, 16384, 0}, {sy, 0, cy}}};
+        ASSERT_TRUE(same(*mat_rot_zxy(0, 0, y, 1), about_y)) << y;
 
         const matrix3 full = *mat_rot_zxy(z, x, y, n & 1);
         matrix3 t = full;
@@ -285,10 +312,12 @@ TEST(FixedMathMatrix, RandomAnglesKeepTransposeAndSingleAxisProperties)
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) ASSERT_EQ(t.m[i][j], full.m[j][i]);
         const vector3 v = {static_cast<int16_t>(rng()), static_cast<int16_t>(rng()), static_cast<int16_t>(rng())};
+        const vector3 want = reference_product(v, full);
         vector3 a, b;
         mat_mul_vector(&v, &full, &a);
         mat_mul_vector2(&v, &full, &b);
-        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z);
+        ASSERT_TRUE(a.x == want.x && a.y == want.y && a.z == want.z) << n;
+        ASSERT_TRUE(b.x == want.x && b.y == want.y && b.z == want.z) << n;
     }
 }
 

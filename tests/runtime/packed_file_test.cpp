@@ -71,7 +71,7 @@ protected:
             return false;
         }
         const uint32_t size = static_cast<uint32_t>(file[1] | (file[2] << 8) | (file[3] << 16));
-        EXPECT_EQ(mmgr_get_chunk_size(chunk), file_size_paragraphs(size));
+        EXPECT_EQ(mmgr_get_chunk_size(chunk), (size + 15) / 16) << "whole paragraphs of the unpacked size";
         out.assign(chunk, chunk + size);
         mmgr_release(chunk);
         return true;
@@ -179,7 +179,7 @@ TEST_F(PackedFileTest, WithoutATailTheCachedChunkIsRevived)
 TEST_F(PackedFileTest, TailLoadsKeepTheWorkAreaBehindTheData)
 {
     const bytes data = concat({repeat('t', 60), {1, 2, 3}, repeat('u', 37)});
-    const uint32_t p = file_size_paragraphs(static_cast<uint32_t>(data.size()));
+    const uint32_t p = 7;  // 100 bytes take 7 paragraphs
     const uint32_t work_end = (p + PACKED_WORK_EXTRA_PARAGRAPHS) * 16;
     for (pack_method method : {pack_method::run_length, pack_method::prefix_code, pack_method::prefix_code_delta}) {
         const bytes file = pack_file(data, {method});
@@ -189,7 +189,8 @@ TEST_F(PackedFileTest, TailLoadsKeepTheWorkAreaBehindTheData)
         ASSERT_NE(chunk, nullptr);
         ASSERT_EQ(mmgr_get_chunk_size(chunk), p + 16);
         bytes expected((p + 16) * 16, 0);
-        std::copy(file.begin(), file.end(), expected.begin() + (work_end - file_size_paragraphs(static_cast<uint32_t>(file.size())) * 16));
+        const uint32_t file_paragraphs = static_cast<uint32_t>((file.size() + 15) / 16);
+        std::copy(file.begin(), file.end(), expected.begin() + (work_end - file_paragraphs * 16));
         std::copy(data.begin(), data.end(), expected.begin());
         if (method != pack_method::run_length) {
             // The stream ends in zero bits: the extra symbol is the first of the alphabet.

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "runtime/runtime_reset.h"
+
 namespace {
 
 using state = std::array<uint8_t, TOBALRANDOM_SEED_BYTES>;
@@ -47,17 +49,20 @@ TEST(TobalRandom, SeedTextIsCopiedWithItsTerminator)
 
 TEST(LegacyRand, SequenceFromTheInitialSeed)
 {
+    // The seed the program starts with, set here rather than taken from
+    // whatever ran before in the process (SrandKeepsTheLowWord leaves another).
+    runtime_reset();
     EXPECT_EQ(legacy_rand_seed, 1u);
-    EXPECT_EQ(_rand(), 41);
+    EXPECT_EQ(legacy_rand(), 41);
     EXPECT_EQ(legacy_rand_seed, 2745024u);
-    EXPECT_EQ(_rand(), 18467);
+    EXPECT_EQ(legacy_rand(), 18467);
 }
 
 TEST(LegacyRand, SrandKeepsTheLowWord)
 {
-    _srand(0x10001);
+    legacy_srand(0x10001);
     EXPECT_EQ(legacy_rand_seed, 1u);
-    EXPECT_EQ(_rand(), 41);
+    EXPECT_EQ(legacy_rand(), 41);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ TEST(Strings, ComparisonsByUnsignedBytesWithAsciiLetterFolding)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.a << " vs " << r.b);
-        EXPECT_EQ(_strcmp(r.a, r.b), r.plain);
+        EXPECT_EQ(legacy_strcmp(r.a, r.b), r.plain);
         EXPECT_EQ(moltavex_stricmp(r.a, r.b), r.folded);
     }
 }
@@ -43,7 +43,7 @@ TEST(Strings, CopiesStopAtCapacityMinusOne)
         EXPECT_STREQ(buf, r.expected);
         EXPECT_EQ(buf[r.capacity], 'x') << "written past the capacity";
         std::memset(buf, 'x', sizeof buf);
-        EXPECT_EQ(_strcpy(buf, r.capacity, r.src), buf);
+        EXPECT_EQ(legacy_strcpy(buf, r.capacity, r.src), buf);
         EXPECT_STREQ(buf, r.expected);
     }
     char untouched = 'x';
@@ -65,13 +65,13 @@ TEST(Strings, AppendIsCutToCapacity)
         char buf[9];
         std::memset(buf, 'x', sizeof buf);
         std::strcpy(buf, r.start);
-        EXPECT_EQ(_strcat(buf, r.capacity, r.src), buf);
+        EXPECT_EQ(legacy_strcat(buf, r.capacity, r.src), buf);
         EXPECT_STREQ(buf, r.expected);
         EXPECT_EQ(buf[r.capacity], 'x');
     }
     // A buffer without a terminator gets one in its last byte and nothing more.
     char full[4] = {'a', 'b', 'c', 'd'};
-    _strcat(full, sizeof full, "e");
+    legacy_strcat(full, sizeof full, "e");
     EXPECT_STREQ(full, "abc");
 }
 
@@ -86,17 +86,17 @@ TEST(Strings, LengthAndAppendCountTheOldLengthModulo65536)
         SCOPED_TRACE(r.length);
         std::vector<char> buf(70000, '\0');
         std::memset(buf.data(), 'a', r.length);
-        EXPECT_EQ(_strlen(buf.data()), r.counted);
-        _strcat(buf.data(), buf.size(), "XY");
+        EXPECT_EQ(legacy_strlen(buf.data()), r.counted);
+        legacy_strcat(buf.data(), buf.size(), "XY");
         EXPECT_EQ(std::string(buf.data() + r.counted, 3), std::string("XY\0", 3));
     }
 }
 
 TEST(Strings, AbsoluteValue)
 {
-    EXPECT_EQ(_abs(-32768), -32768);
-    EXPECT_EQ(_abs(-5), 5);
-    EXPECT_EQ(_abs(0x1FFFF), 1);
+    EXPECT_EQ(legacy_abs(-32768), -32768);
+    EXPECT_EQ(legacy_abs(-5), 5);
+    EXPECT_EQ(legacy_abs(0x1FFFF), 1);
 }
 
 } // namespace

@@ -19,14 +19,14 @@ void expect_vector(const vector3& v, int16_t x, int16_t y, int16_t z)
 
 TEST(WheelTravel, WithoutPlane)
 {
+    // The car turned by 100 units (cos 13395, sin 9434): 1000 ahead goes
+    // (1000 * 9434) >> 14 = 575 along x and (1000 * 13395) >> 14 = 817 along z.
     planindex_copy = -1;
-    mat_rot_y(&car_to_world_rotation, 100);
+    car_to_world_rotation = {{{13395, 0, -9434}, {0, 16384, 0}, {9434, 0, 13395}}};
     wheel_forward_travel = {0, 0, 1000};
     wheel_heading_offset = 0;
     transform_wheel_travel_to_world();
-    vector3 direct;
-    mat_mul_vector(&wheel_forward_travel, &car_to_world_rotation, &direct);
-    expect_vector(wheel_world_travel, direct.x, direct.y, direct.z);
+    expect_vector(wheel_world_travel, 575, 0, 817);
 
     car_to_world_rotation = identity;
     wheel_forward_travel = {0, 0, 16384};

@@ -268,24 +268,29 @@ TEST_F(CrashStateTest, EmissionFillsFreeSlotsInOrderWithThreeDrawsEach)
     state.particle_speed[1] = state.particle_speed[3] = 7;
     state.particle_x[0] = state.particle_y[0] = state.particle_z[0] = 55;
     emit_crash_particles(2, 0, 100);
-    uint8_t after[TOBALRANDOM_SEED_BYTES];
-    get_tobalrandom_seed(after);
-    // The same generator, drawn spin A, spin B, speed per particle: 24 draws.
-    init_tobalrandom(SEED);
-    const int slots[] = {0, 2, 4, 5, 6, 7, 8, 9};
-    for (int s : slots) {
-        const int16_t spin_a = static_cast<int16_t>(get_tobalrandom() * 4);
-        const int16_t spin_b = static_cast<int16_t>(get_tobalrandom() * 4);
-        const int16_t speed = static_cast<int16_t>(100 + 384 + ((6 * get_tobalrandom()) >> 2));
-        EXPECT_EQ(state.particle_spin_a[s], spin_a) << s;
-        EXPECT_EQ(state.particle_spin_b[s], spin_b) << s;
-        EXPECT_EQ(state.particle_speed[s], speed) << s;
-        EXPECT_EQ(vertical(s), speed >> 2) << s;  // vertical factor 1 for a sign
-        EXPECT_EQ(state.particle_x[s] | state.particle_y[s] | state.particle_z[s], 0);
+    // The generator from "tobal", drawn spin A, spin B, speed per particle:
+    // the draws 18, 25, 50 give 72, 100 and 100 + 384 + ((6 * 50) >> 2) = 559,
+    // and so on for 24 draws. A sign's debris rises a fourth of its speed.
+    struct particle {
+        int slot;
+        int16_t spin_a, spin_b, speed, vertical;
+    };
+    const particle particles[] = {
+        {0, 72, 100, 559, 139},  {2, 480, 496, 595, 148}, {4, 444, 0, 727, 181},   {5, 588, 720, 706, 176},
+        {6, 496, 496, 665, 166}, {7, 240, 520, 503, 125}, {8, 728, 512, 742, 185}, {9, 824, 908, 640, 160},
+    };
+    for (const particle& p : particles) {
+        EXPECT_EQ(state.particle_spin_a[p.slot], p.spin_a) << p.slot;
+        EXPECT_EQ(state.particle_spin_b[p.slot], p.spin_b) << p.slot;
+        EXPECT_EQ(state.particle_speed[p.slot], p.speed) << p.slot;
+        EXPECT_EQ(vertical(p.slot), p.vertical) << p.slot;
+        EXPECT_EQ(state.particle_x[p.slot] | state.particle_y[p.slot] | state.particle_z[p.slot], 0);
     }
     EXPECT_EQ(state.particle_speed[10], 0);
-    uint8_t expected[TOBALRANDOM_SEED_BYTES];
-    get_tobalrandom_seed(expected);
+    // The generator's state after exactly those 24 draws.
+    uint8_t after[TOBALRANDOM_SEED_BYTES];
+    get_tobalrandom_seed(after);
+    const uint8_t expected[TOBALRANDOM_SEED_BYTES] = {104, 133, 112, 125, 128, 24};
     EXPECT_EQ(std::memcmp(after, expected, sizeof(after)), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "kit/car_data_builder.h"
 #include "kit/route_line.h"
 #include "platform/le_access.h"
+#include "runtime/mmgr.h"
 #include "runtime/random.h"
 #include "simulation/car_data.h"
 #include "simulation/engine.h"
@@ -103,6 +104,48 @@ TEST_F(GameStepTest, FirstNonzeroInputStartsTheRace)
     replay_input_buffer[3] = 0;
     update_gamestate();
     EXPECT_EQ(state.race_mode, 1) << "the race clock keeps running";
+}
+
+TEST_F(GameStepTest, TicksPastTheInputWindowReadTheTrackDataBehindIt)
+{
+    // A tick at or past the 12000-byte window takes its input byte from the
+    // tables that follow the window in the track data block (the DOS quirk);
+    // past the block's end it reads 0 (the mend), even where the block's chunk
+    // goes on with nonzero padding.
+    const uint16_t last_in_block = static_cast<uint16_t>(TRAKDATA_SIZE - 1 - TRAKDATA_OFS_REPLAY_INPUT);
+    struct window_case {
+        const char* what;
+        uint16_t tick;
+        uint8_t race_mode;
+        uint8_t accelerating;
+        int16_t steering;
+    };
+    const window_case cases[] = {
+        {"the window's last byte", REPLAY_MAX_TICKS - 1, 1, 1, 0},
+        {"tick 12000: the first route element id, a straight (4), steers right", REPLAY_MAX_TICKS, 1, 0, 8},
+        {"the block's last byte, the last sign shape", last_in_block, 1, 1, 0},
+        {"one past the block's end: 0", static_cast<uint16_t>(last_in_block + 1), 0, 0, 0},
+        {"the last tick a frame counter holds: 0", 65535, 0, 0, 0},
+    };
+    for (const window_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_case();
+        inputs(0);
+        ASSERT_EQ(track_route_element_ids[0], STRAIGHT);
+        ASSERT_EQ(track_route_element_ids[0], CAR_INPUT_RIGHT);
+        replay_input_buffer[REPLAY_MAX_TICKS - 1] = CAR_INPUT_ACCELERATE;
+        roadside_sign_shape_indices[ROADSIDE_SIGNS_MAX - 1] = CAR_INPUT_ACCELERATE;
+        // The chunk's padding behind the block.
+        const uint32_t chunk_bytes = mmgr_get_chunk_size_bytes(trakdata_ptr);
+        ASSERT_GT(chunk_bytes, static_cast<uint32_t>(TRAKDATA_SIZE));
+        std::memset(trakdata_ptr + TRAKDATA_SIZE, CAR_INPUT_ACCELERATE, chunk_bytes - TRAKDATA_SIZE);
+        state.frame = c.tick;
+        update_gamestate();
+        EXPECT_EQ(state.frame, static_cast<uint16_t>(c.tick + 1));
+        EXPECT_EQ(state.race_mode, c.race_mode);
+        EXPECT_EQ(state.player.accelerating, c.accelerating);
+        EXPECT_EQ(state.player.steering, c.steering);
+    }
 }
 
 TEST_F(GameStepTest, SnapshotEveryThirtySecondsWithTheSlotAsLegacyWord)

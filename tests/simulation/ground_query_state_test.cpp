@@ -71,10 +71,13 @@ TEST(PlaneSignedDistance, SelectedIndexReadsTheSelectedPlane)
 TEST(PlaneSignedDistance, FlatGroundIgnoresXAndZ)
 {
     terrainHeight = 450;
+    planindex = 0;
+    current_planptr = &decoded_planes[0];
     std::mt19937 rng(5);
     for (int16_t index = 0; index < 4; ++index) {
         decoded_planes[index] = plane_with(static_cast<int16_t>(index * 3), 0, 0, 100, 8192, -100);
-        const int16_t reference = plane_signed_distance(index, 0, 500, 0);
+        // 500 over the terrain's 450 and the plane's origin 3 * index.
+        const int16_t reference = static_cast<int16_t>(50 - 3 * index);
         for (int n = 0; n < 200; ++n)
             ASSERT_EQ(plane_signed_distance(index, static_cast<int16_t>(rng()), 500, static_cast<int16_t>(rng())),
                       reference);

@@ -10,7 +10,6 @@
 
 #include "kit/car_data_builder.h"
 #include "kit/route_line.h"
-#include "runtime/fixed_math.h"
 #include "runtime/runtime_hooks.h"
 #include "simulation/car_data.h"
 #include "simulation/game_state.h"
@@ -177,22 +176,24 @@ struct steer_case {
     int16_t steering;
     int16_t dx, dz;  // target from the car (yaw 0)
     int16_t expected;
+    int16_t route_angle;
 };
 
 TEST_F(OpponentDrivingTest, SteeringMovesAtALimitedRate)
 {
-    const int16_t small_angle = polarAngle(5, 1000);
-    ASSERT_GT(small_angle, 0);
-    ASSERT_LT(small_angle, 8);
+    // Angles to the aim: 300 right of 1000 ahead reads arctangent entry 77
+    // (300 * 65536 / 1000 = 19660, rounded to 256ths), 48 units; 5 right
+    // reads entry 1, one unit. The route angle is measured the other way
+    // round: -48 and -1 as 10-bit angles, 976 and 1023.
     const steer_case cases[] = {
-        {"toward the aim", 20, 2, 0, 300, 1000, 8},
-        {"toward the aim at 10 ticks/s", 10, 2, 0, 300, 1000, 16},
-        {"back toward straight", 20, 2, 50, 0, 1000, 42},
-        {"within one step: the aim itself", 20, 2, 0, 5, 1000, small_angle},
-        {"within one step from the left", 20, 2, -5, 0, 1000, 0},
-        {"front wheels in the air: toward 0", 20, 0, 50, 300, 1000, 42},
-        {"front wheels in the air at 10 ticks/s", 10, 0, 50, 300, 1000, 34},
-        {"front wheels in the air: snap to 0", 20, 0, -5, 300, 1000, 0},
+        {"toward the aim", 20, 2, 0, 300, 1000, 8, 976},
+        {"toward the aim at 10 ticks/s", 10, 2, 0, 300, 1000, 16, 976},
+        {"back toward straight", 20, 2, 50, 0, 1000, 42, 0},
+        {"within one step: the aim itself", 20, 2, 0, 5, 1000, 1, 1023},
+        {"within one step from the left", 20, 2, -5, 0, 1000, 0, 0},
+        {"front wheels in the air: toward 0", 20, 0, 50, 300, 1000, 42, 976},
+        {"front wheels in the air at 10 ticks/s", 10, 0, 50, 300, 1000, 34, 976},
+        {"front wheels in the air: snap to 0", 20, 0, -5, 300, 1000, 0, 976},
     };
     for (const steer_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +206,7 @@ TEST_F(OpponentDrivingTest, SteeringMovesAtALimitedRate)
         update_opponent_tick();
         EXPECT_EQ(state.opponent.steering, c.expected);
         // The route angle is measured to the aim target.
-        EXPECT_EQ(state.opponent.route_angle, polarAngle(static_cast<int16_t>(-c.dx), c.dz) & 1023);
+        EXPECT_EQ(state.opponent.route_angle, c.route_angle);
     }
 }
 

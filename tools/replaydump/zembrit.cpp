@@ -34,6 +34,9 @@ void write_error(const char* text) { dos_write_stderr(text, static_cast<uint16_t
 void sdl_quit_at_exit() { SDL_Quit(); }
 
 // name + extension into out; false when it does not fit.
+// Mend: the original checked the name's length only after it had built paths
+// from it in fixed buffers; a name that does not fit ends the tool with status
+// 1 instead of overflowing one.
 bool build_output_path(char* out, size_t size, const char* name, const char* extension)
 {
     const int n = std::snprintf(out, size, "%s%s", name, extension);
@@ -45,7 +48,8 @@ bool build_output_path(char* out, size_t size, const char* name, const char* ext
 void zembrit_fatal_error_v(const char* format, va_list args)
 {
     dos_write_stdout(format, static_cast<uint16_t>(std::strlen(format)));
-    // The string argument is taken only when "%s" is the format's first
+    // Mend: the original wrote the first argument as a string whenever the
+    // format held "%s"; it is taken only when "%s" is the format's first
     // conversion, so a format that starts with a number never reads it as text.
     const char* first = std::strchr(format, '%');
     if (first != nullptr && first[1] == 's') {
@@ -241,6 +245,8 @@ void zembrit_sdl_main(int argc, char** argv)
         for (int i = 3; i <= argc; ++i) argv[i - 2] = argv[i];
         argc -= 2;
     }
+    // Mend: the count goes on as a 16-bit word; more arguments than it holds
+    // are refused instead of wrapping it.
     if (argc > 32767) {
         write_error("Too many arguments\n");
         dos_process_exit(1);

@@ -27,7 +27,7 @@ int zembrit_name_is_plain(const char* name);
 // mirror of the race results.
 void zembrit_install_hooks();
 // The tool's fatal error: the format as it stands (plus a blank and the string
-// argument when the format holds "%s"), "\r\n", status 1; no handlers run.
+// argument when "%s" is the format's first conversion), "\r\n", status 1; no handlers run.
 [[noreturn]] void zembrit_fatal_error_v(const char* format, va_list args);
 // Writes "pass" or "fail" into name + ".owo"; 1 on success or with the rule off.
 uint16_t zembrit_write_owoot_result(const char* name, int verdict);

@@ -1,0 +1,26 @@
+// Program-start values of every render global. A global added to a render
+// module gets its line here (or in its module's reset, called from here).
+#include "render/render_reset.h"
+
+#include "render/dialog_background.h"
+#include "render/drawing_target.h"
+#include "render/legacy_render_stack.h"
+#include "render/line_draw.h"
+#include "render/mouse_cursor.h"
+#include "render/polygon_raster.h"
+#include "render/render_hooks.h"
+#include "render/span_fill.h"
+#include "render/window_pool.h"
+
+void render_reset()
+{
+    render_hooks_reset();
+    drawing_target_reset();
+    window_pool_reset();
+    dialog_background_reset();
+    mouse_cursor_reset();
+    legacy_render_stack_reset();
+    line_draw_reset();
+    span_fill_reset();
+    polygon_raster_reset();
+}

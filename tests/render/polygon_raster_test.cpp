@@ -1,0 +1,257 @@
+// Polygon rasterizer: pictures of small polygons, the rejection and one-row
+// rules, the fill modes and the span fillers, and on seeded random polygons
+// the clip, mirror and merge-mode invariants.
+#include "render/polygon_raster.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "kit/render_kit.h"
+#include "render/line_draw.h"
+#include "render/span_fill.h"
+
+namespace {
+
+using picture = std::vector<std::string>;
+
+class PolygonTest : public ::testing::Test {
+protected:
+    void SetUp() override { render_kit_fresh(); }
+    sprite* tiny(int16_t w, int16_t h, uint8_t fill = 0)
+    {
+        sprite* s = sprite_make_wnd(w, h);
+        window_fill(s, fill);
+        sprite_select_target(s);
+        return s;
+    }
+};
+
+TEST_F(PolygonTest, RightTriangle)
+{
+    sprite* w = tiny(8, 8);
+    const screen_point tri[] = {{0, 0}, {6, 0}, {0, 6}};
+    preRender_default(1, 3, tri);
+    EXPECT_EQ(window_picture(w), (picture{"1111111.", "111111..", "11111...", "1111....", "111.....", "11......", "1.......",
+                                          "........"}));
+}
+
+TEST_F(PolygonTest, ShallowAndSteepEdges)
+{
+    sprite* w = tiny(12, 6);
+    const screen_point quad[] = {{1, 0}, {10, 1}, {8, 5}, {0, 3}};
+    preRender_default(2, 4, quad);
+    // Row 1 keeps only the lower first-chain edge's pixel (the lower edge wins
+    // at a vertex) until the second chain widens it.
+    EXPECT_EQ(window_picture(w), (picture{
+                                     ".22222......",
+                                     ".2222222222.",
+                                     "22222222222.",
+                                     "2222222222..",
+                                     "..22222222..",
+                                     "......222...",
+                                 }));
+}
+
+TEST_F(PolygonTest, EdgesLeftOfTheClipBecomeTheClipColumn)
+{
+    sprite* w = tiny(8, 6);
+    sprite_set_target_clip_bounds(1, 8, 0, 6);
+    const screen_point rect[] = {{-3, 1}, {5, 1}, {5, 4}, {-3, 4}};
+    preRender_default(1, 4, rect);
+    EXPECT_EQ(window_picture(w), (picture{"........", ".11111..", ".11111..", ".11111..", ".11111..", "........"}));
+    window_fill(w, 0);
+    const screen_point right[] = {{3, 1}, {12, 1}, {12, 4}, {3, 4}}; // cut at the right
+    preRender_default(2, 4, right);
+    EXPECT_EQ(window_picture(w), (picture{"........", "...22222", "...22222", "...22222", "...22222", "........"}));
+}
+
+TEST_F(PolygonTest, RejectionAndOneRowRules)
+{
+    sprite* w = tiny(8, 6);
+    // DOS quirk: a polygon whose leftmost pixel is in the last column is not drawn.
+    const screen_point last_column[] = {{7, 0}, {9, 0}, {7, 3}};
+    preRender_default(1, 3, last_column);
+    EXPECT_EQ(window_picture(w), (picture(6, "........")));
+    const screen_point one_left[] = {{6, 0}, {9, 0}, {6, 3}};
+    preRender_default(1, 3, one_left);
+    EXPECT_EQ(window_picture(w)[0], "......11");
+
+    window_fill(w, 0);
+    // One row left after clipping: nothing; two rows: both.
+    const screen_point one_row[] = {{0, -5}, {5, -5}, {5, 0}, {0, 0}};
+    preRender_default(1, 4, one_row);
+    EXPECT_EQ(window_picture(w), (picture(6, "........")));
+    const screen_point two_rows[] = {{0, -5}, {5, -5}, {5, 1}, {0, 1}};
+    preRender_default(1, 4, two_rows);
+    EXPECT_EQ(window_picture(w), (picture{"111111..", "111111..", "........", "........", "........", "........"}));
+}
+
+TEST_F(PolygonTest, DegeneratePolygonsGoToTheLineDrawer)
+{
+    sprite* w = tiny(8, 4);
+    const screen_point flat[] = {{5, 2}, {1, 2}, {3, 2}};
+    preRender_default(3, 3, flat);
+    const screen_point upright[] = {{6, 0}, {6, 3}};
+    preRender_default(4, 2, upright);
+    const screen_point dot[] = {{0, 0}};
+    preRender_default(5, 1, dot);
+    EXPECT_EQ(window_picture(w), (picture{"5.....4.", "......4.", ".333334.", "......4."}));
+    // Two points (a polygon the near plane cut down): both edge chains are the
+    // one edge, so its pixels are filled; nothing beyond the two points is read.
+    window_fill(w, 0);
+    const screen_point two[] = {{1, 0}, {4, 3}};
+    preRender_default(6, 2, two);
+    EXPECT_EQ(window_picture(w), (picture{".6......", "..6.....", "...6....", "....6..."}));
+}
+
+TEST_F(PolygonTest, FillModes)
+{
+    const screen_point rect[] = {{0, 0}, {7, 0}, {7, 1}, {0, 1}};
+    sprite* w = tiny(8, 2);
+    preRender_patterned(0x77DD, 1, 4, rect);
+    EXPECT_EQ(window_picture(w), (picture{".111.111", "11.111.1"}));
+    window_fill(w, 0);
+    preRender_two_color(0x77DD, 1, 2, 4, rect);
+    EXPECT_EQ(window_picture(w), (picture{"12221222", "22122212"}));
+    window_fill(w, 1);
+    preRender_default(GRILLE_COLOUR, 4, rect);
+    EXPECT_EQ(window_picture(w), (picture{"..11..11", "11..11.."}));
+    EXPECT_EQ(spritefunc, draw_patterned_lines);
+    window_fill(w, 0);
+    skybox_fill_polygon(3, 4, rect);
+    EXPECT_EQ(window_picture(w), (picture{"33333333", "33333333"}));
+}
+
+TEST_F(PolygonTest, SpanFillers)
+{
+    sprite* w = tiny(8, 4);
+    const int16_t starts[] = {0, 2, 5, 0};
+    const int16_t ends[] = {3, 1, 7, 7};
+    draw_filled_lines(starts, ends, 0, 3, 1);
+    EXPECT_EQ(window_picture(w), (picture{"1111....", "........", ".....111", "........"}));
+    draw_filled_lines(starts, ends, 3, 0, 2); // a count of 0 fills nothing
+    EXPECT_EQ(window_picture(w)[3], "........");
+
+    // DOS quirk: the pattern fillers draw one row for a count of 0, and leave
+    // the pattern's bytes swapped once per row (plus once for an even start).
+    raster_fill_pattern = 0xFF0F;
+    draw_patterned_lines(&starts[3], &ends[3], 3, 0, 3);
+    EXPECT_EQ(window_picture(w)[3], "....3333");
+    EXPECT_EQ(raster_fill_pattern, 0x0FFF);
+    raster_fill_pattern = 0xFF0F;
+    draw_patterned_lines(starts, ends, 0, 2, 3);
+    EXPECT_EQ(raster_fill_pattern, 0x0FFF);
+    draw_two_color_pattern_lines(&starts[3], &ends[3], 2, 1, 4, 5, 0xF00F);
+    EXPECT_EQ(window_picture(w)[2], "55554444");
+    EXPECT_EQ(raster_alternate_color, 5);
+}
+
+// For a convex polygon both merge modes find the same spans.
+TEST_F(PolygonTest, MergeModesAgreeOnConvexPolygons)
+{
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> centre(-20, 84), radius(2, 60), angle(0, 1023);
+    sprite* a = sprite_make_wnd(64, 48);
+    sprite* b = sprite_make_wnd(64, 48);
+    for (int i = 0; i < 200; ++i) {
+        const int cx = centre(rng), cy = centre(rng), r = radius(rng);
+        int angles[6];
+        for (int& v : angles) v = angle(rng);
+        std::sort(std::begin(angles), std::end(angles));
+        screen_point pts[6];
+        for (int k = 0; k < 6; ++k) {
+            const double t = angles[k] * 6.283185307179586 / 1024.0;
+            pts[k] = {static_cast<int16_t>(cx + static_cast<int>(r * std::cos(t))), static_cast<int16_t>(cy + static_cast<int>(r * std::sin(t)))};
+        }
+        window_fill(a, 0);
+        window_fill(b, 0);
+        sprite_select_target(a);
+        preRender_default(1, 6, pts);
+        sprite_select_target(b);
+        preRender_default_alt(1, 6, pts);
+        ASSERT_EQ(window_picture(a), window_picture(b)) << i;
+    }
+}
+
+// The side rule keeps replacing one side even where the span narrows.
+TEST_F(PolygonTest, SideRuleCanNarrowASpan)
+{
+    // The second chain (backward from the top) is one edge that starts left
+    // of the first chain and crosses it: decided as the left side, it keeps
+    // replacing the starts of the rows, past the ends on the lower rows.
+    const screen_point pts[] = {{0, 0}, {9, 4}, {5, 8}, {12, 8}};
+    sprite* w = tiny(13, 9);
+    preRender_default(1, 4, pts);
+    EXPECT_EQ(window_picture(w), (picture{
+                                     "11...........",
+                                     ".111.........",
+                                     "...111.......",
+                                     "....1111.....",
+                                     "......1111...",
+                                     ".......11....",
+                                     ".......111...",
+                                     "......111111.",
+                                     ".....11111111",
+                                 }));
+    window_fill(w, 0);
+    preRender_default_alt(1, 4, pts);
+    EXPECT_EQ(window_picture(w), (picture{
+                                     "11...........",
+                                     ".111.........",
+                                     "...111.......",
+                                     "....1111.....",
+                                     "......1111...",
+                                     ".......11....",
+                                     ".............",
+                                     ".............",
+                                     ".............",
+                                 }));
+}
+
+TEST_F(PolygonTest, RandomPolygonsChangeOnlyClippedBytesAndReportEachOne)
+{
+    std::mt19937 rng(4321);
+    std::uniform_int_distribution<int> coord(-150, 230), count(3, 10), mode(0, 4);
+    sprite* w = canary_window(64, 48, 8, 0xEE);
+    const sprite clip = drawing_sprite;
+    hires_spy_install();
+    for (int i = 0; i < 400; ++i) {
+        screen_point pts[10];
+        const int n = count(rng);
+        for (int k = 0; k < n; ++k) pts[k] = {static_cast<int16_t>(coord(rng)), static_cast<int16_t>(coord(rng))};
+        window_fill(w, 0xEE);
+        hires_spy_events.clear();
+        const memory_snapshot before;
+        switch (mode(rng)) {
+        case 0: preRender_default(7, static_cast<int16_t>(n), pts); break;
+        case 1: preRender_default_alt(7, static_cast<int16_t>(n), pts); break;
+        case 2: preRender_patterned(0x77DD, 7, static_cast<int16_t>(n), pts); break;
+        case 3: preRender_two_color(0xB66D, 7, 9, static_cast<int16_t>(n), pts); break;
+        default: preRender_default(GRILLE_COLOUR, static_cast<int16_t>(n), pts); break;
+        }
+        const auto changed = before.changed();
+        for (uint32_t a : changed) ASSERT_TRUE(inside_clip(w, clip, a)) << "polygon " << i;
+        ASSERT_EQ(hires_spy_bytes(), changed) << "polygon " << i;
+    }
+    EXPECT_EQ(sprite_row_misses, 0u);
+}
+
+// Mend: rows outside the 480 span rows (a clip beyond them) are neither
+// written nor drawn; the target's own rows bound everything else.
+TEST_F(PolygonTest, ClipRowsBeyondTheSpanArraysAreSkipped)
+{
+    sprite* w = sprite_make_wnd(20, 500);
+    window_fill(w, 0);
+    sprite_select_target(w);
+    sprite_set_target_clip_bounds(0, 20, -100, 600);
+    const screen_point rect[] = {{2, -50}, {10, -50}, {10, 550}, {2, 550}};
+    const memory_snapshot before;
+    preRender_default(1, 4, rect);
+    for (uint32_t a : before.changed()) ASSERT_TRUE(inside_clip(w, *w, a));
+    EXPECT_EQ(window_pixel(w, 5, 0), 1);
+    EXPECT_EQ(window_pixel(w, 5, 479), 1);
+    EXPECT_EQ(window_pixel(w, 5, 480), 0);
+}
+
+} // namespace

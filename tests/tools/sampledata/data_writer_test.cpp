@@ -1,0 +1,147 @@
+// The generator's outputs: the sample data directory (game.res entries the
+// game's loader accepts, the track files), the table sources, the command
+// line, and saving that never leaves a half-written file behind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "kit/temp_dir.h"
+#include "runtime/resource_file.h"
+#include "simulation/game_state.h"
+#include "simulation/track_planes.h"
+#include "simulation/track_setup.h"
+#include "simulation/track_tables.h"
+#include "tools/sampledata/data_writer.h"
+#include "tools/sampledata/sampledata.h"
+#include "tools/sampledata/table_emitter.h"
+#include "tools/sampledata/validation.h"
+
+namespace {
+
+class DataWriter : public TempDirTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        set_ = new piece_set(build_piece_set());
+        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
+        tracks_ = new std::vector<sample_track>(sample_tracks(*catalogue_));
+        fixtures_ = new std::vector<sample_track>(fixture_tracks(*catalogue_));
+    }
+    static void TearDownTestSuite()
+    {
+        delete fixtures_;
+        delete tracks_;
+        delete catalogue_;
+        delete set_;
+    }
+    data_context context() const { return data_context{*set_, *catalogue_, *tracks_, *fixtures_, "checks\n"}; }
+    static piece_set* set_;
+    static compiled_catalogue* catalogue_;
+    static std::vector<sample_track>* tracks_;
+    static std::vector<sample_track>* fixtures_;
+};
+
+piece_set* DataWriter::set_ = nullptr;
+compiled_catalogue* DataWriter::catalogue_ = nullptr;
+std::vector<sample_track>* DataWriter::tracks_ = nullptr;
+std::vector<sample_track>* DataWriter::fixtures_ = nullptr;
+
+TEST_F(DataWriter, GameResHoldsThePlaneAndWallTables)
+{
+    std::string error;
+    ASSERT_TRUE(write_data_directory(context(), dir(), &error)) << error;
+    std::vector<uint8_t> image = read_file("game.res");
+    ASSERT_EQ(resource_file_is_valid(image.data(), static_cast<uint32_t>(image.size())), 1);
+    uint8_t* plan = locate_shape_nofatal(image.data(), "plan");
+    uint8_t* wall = locate_shape_nofatal(image.data(), "wall");
+    ASSERT_NE(plan, nullptr);
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(resource_entry_length(image.data(), plan), 2u * TRACK_PLANE_WORDS * TRACK_PLANE_COUNT);
+    EXPECT_EQ(resource_entry_length(image.data(), wall), 2u * TRACK_WALL_COUNT);
+    // Decoded by the game, the records are the intro's built-in copy.
+    track_collision_resources_decode(plan, wall);
+    EXPECT_EQ(std::memcmp(decoded_planes, plan_memres, sizeof decoded_planes), 0);
+    EXPECT_EQ(decoded_walls[3 * 187], 922);
+}
+
+TEST_F(DataWriter, TrackFilesAreMapImages)
+{
+    std::string error;
+    ASSERT_TRUE(write_data_directory(context(), dir(), &error)) << error;
+    for (const sample_track& t : *tracks_) {
+        const std::vector<uint8_t> bytes = read_file(t.name + ".trk");
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(TRACK_MAP_SIZE)) << t.name;
+        EXPECT_EQ(track_map_check(bytes.data()), nullptr) << t.name;
+    }
+    const std::vector<uint8_t> d = read_file("DEFAULT.trk");
+    EXPECT_EQ(d[30 * (29 - 20) + 10], 180);  // element row 20, column 10
+    EXPECT_EQ(d[901 + 30 * 7 + 12], 1);      // terrain row 7, column 12: the pond
+    EXPECT_TRUE(exists("fixtures/FIX11.trk"));
+    EXPECT_FALSE(exists("FIX11.trk"));
+    const std::vector<uint8_t> report = read_file("sampledata-report.txt");
+    const std::string text(report.begin(), report.end());
+    EXPECT_NE(text.find("plane 63: pipe face 6"), std::string::npos);
+    EXPECT_NE(text.find(" 187   922     0   168  highway entrance wedge, east face"), std::string::npos);
+    EXPECT_NE(text.find("entries; "), std::string::npos);
+}
+
+TEST_F(DataWriter, FailedSaveKeepsWhatWasThere)
+{
+    write_text("game.res", "old");
+    std::string error;
+    // A directory where the temporary file should go makes the save fail.
+    make_dir("game.res.tmp");
+    EXPECT_FALSE(write_game_res(context(), dir(), &error));
+    EXPECT_NE(error.find("game.res"), std::string::npos);
+    const std::vector<uint8_t> old = read_file("game.res");
+    EXPECT_EQ(std::string(old.begin(), old.end()), "old");
+    EXPECT_TRUE(exists("game.res.tmp"));
+}
+
+TEST_F(DataWriter, TableSourcesAreWhatIsCommitted)
+{
+    std::string error;
+    ASSERT_TRUE(write_table_sources(*set_, *catalogue_, dir(), &error)) << error;
+    const std::vector<uint8_t> source = read_file(GENERATED_SOURCE_NAME);
+    const std::string text(source.begin(), source.end());
+    EXPECT_NE(text.find("track_object_info trkObjectList[TRKOBJECTLIST_ROWS] = {"), std::string::npos);
+    EXPECT_NE(text.find("const int16_t hillHeightConsts[2] = {0, 450};"), std::string::npos);
+    EXPECT_EQ(read_file(GENERATED_HEADER_NAME).size(), emit_catalogue_header().size());
+}
+
+TEST_F(DataWriter, CommandLineNeedsAnOutput)
+{
+    char program[] = "sampledata";
+    char tables[] = "--tables";
+    char unknown[] = "--colour";
+    {
+        char* argv[] = {program};
+        EXPECT_EQ(sampledata_run(1, argv), 2);
+    }
+    {
+        char* argv[] = {program, tables};
+        EXPECT_EQ(sampledata_run(2, argv), 2);
+    }
+    {
+        char* argv[] = {program, unknown};
+        EXPECT_EQ(sampledata_run(2, argv), 2);
+    }
+}
+
+TEST_F(DataWriter, ProgramChecksAndWritesTheDataDirectory)
+{
+    const std::string out = dir() + "/data";
+    std::vector<char> program(std::begin("sampledata"), std::end("sampledata"));
+    std::vector<char> option(std::begin("--data"), std::end("--data"));
+    std::vector<char> path(out.begin(), out.end());
+    path.push_back('\0');
+    char* argv[] = {program.data(), option.data(), path.data()};
+    ASSERT_EQ(sampledata_run(3, argv), 0);
+    EXPECT_TRUE(exists("data/game.res"));
+    EXPECT_TRUE(exists("data/DEFAULT.trk"));
+    EXPECT_TRUE(exists("data/sampledata-report.txt"));
+    EXPECT_FALSE(exists("data/game.res.tmp"));
+}
+
+}  // namespace

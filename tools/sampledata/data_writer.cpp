@@ -1,0 +1,106 @@
+// Writing the generator's outputs: the table sources and the sample data
+// files, each through a temporary file renamed over the target.
+#include "tools/sampledata/data_writer.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "tools/datakit/resource_builder.h"
+#include "tools/sampledata/table_emitter.h"
+
+namespace fs = std::filesystem;
+
+bool write_file_safely(const fs::path& path, const std::vector<uint8_t>& bytes, std::string* error)
+{
+    const fs::path temporary = path.string() + ".tmp";
+    std::FILE* f = std::fopen(temporary.string().c_str(), "wb");
+    if (f == nullptr) {
+        *error = "cannot create " + temporary.string();
+        return false;
+    }
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    // A failed close is a failed write.
+    const bool closed = std::fclose(f) == 0;
+    std::error_code ec;
+    if (!written || !closed) {
+        fs::remove(temporary, ec);
+        *error = "cannot write " + path.string();
+        return false;
+    }
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        *error = "cannot replace " + path.string();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::vector<uint8_t> text_bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+}  // namespace
+
+bool write_table_sources(const piece_set& set, const compiled_catalogue& c, const fs::path& dir, std::string* error)
+{
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return write_file_safely(dir / GENERATED_HEADER_NAME, text_bytes(emit_catalogue_header()), error) &&
+           write_file_safely(dir / GENERATED_SOURCE_NAME, text_bytes(emit_catalogue_source(c, set)), error);
+}
+
+bool write_game_res(const data_context& context, const fs::path& dir, std::string* error)
+{
+    return write_file_safely(dir / "game.res",
+                             build_resource_file({{"plan", plan_entry_bytes(context.catalogue)},
+                                                  {"wall", wall_entry_bytes(context.catalogue)}}),
+                             error);
+}
+
+bool write_sample_tracks(const data_context& context, const fs::path& dir, std::string* error)
+{
+    for (const sample_track& t : context.tracks) {
+        const std::vector<uint8_t> bytes(t.map.bytes.begin(), t.map.bytes.end());
+        if (!write_file_safely(dir / (t.name + ".trk"), bytes, error)) return false;
+    }
+    return true;
+}
+
+bool write_fixture_tracks(const data_context& context, const fs::path& dir, std::string* error)
+{
+    // Kept apart from the tracks the menus list.
+    const fs::path fixtures = dir / "fixtures";
+    std::error_code ec;
+    fs::create_directories(fixtures, ec);
+    for (const sample_track& t : context.fixtures) {
+        const std::vector<uint8_t> bytes(t.map.bytes.begin(), t.map.bytes.end());
+        if (!write_file_safely(fixtures / (t.name + ".trk"), bytes, error)) return false;
+    }
+    return true;
+}
+
+bool write_report(const data_context& context, const fs::path& dir, std::string* error)
+{
+    return write_file_safely(dir / "sampledata-report.txt", text_bytes(report_text(context)), error);
+}
+
+const std::vector<std::pair<const char*, data_file_writer>> data_file_writers = {
+    {"game.res", write_game_res},
+    {"tracks", write_sample_tracks},
+    {"fixture tracks", write_fixture_tracks},
+    {"report", write_report},
+};
+
+bool write_data_directory(const data_context& context, const fs::path& dir, std::string* error)
+{
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        *error = "cannot create " + dir.string();
+        return false;
+    }
+    for (const auto& w : data_file_writers)
+        if (!w.second(context, dir, error)) return false;
+    return true;
+}

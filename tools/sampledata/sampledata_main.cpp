@@ -1,0 +1,4 @@
+// Entry point of the sample-data generator.
+#include "tools/sampledata/sampledata.h"
+
+int main(int argc, char** argv) { return sampledata_run(argc, argv); }
