@@ -1,7 +1,8 @@
 // Car motion against track planes: the wheel offsets of a car lying on its
 // roof, wheels below a raised surface (passing under it, caught beneath it,
-// lifted onto it), the surface a wheel reports after a fall, the swept stops
-// of the exact collision rule, and angles of magnitude 1.
+// lifted onto it), the surface a wheel reports after a fall, a wheel below the
+// ground after a wall's bounce, the swept stops of the exact collision rule,
+// and angles of magnitude 1.
 #include "simulation/car_motion.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "simulation/track_catalogue.h"
 #include "simulation/track_planes.h"
 #include "simulation/track_setup.h"
+#include "simulation/track_tables.h"
 
 namespace {
 
@@ -271,6 +273,44 @@ TEST_F(WheelContactTest, AnglesOfMagnitudeOneCountAsNone)
         step();
         EXPECT_EQ(car.pitch, c.pitch_after) << c.pitch << "/" << c.roll;
         EXPECT_EQ(car.roll, c.roll_after) << c.pitch << "/" << c.roll;
+    }
+}
+
+TEST_F(WheelContactTest, WheelBelowTheGroundAfterABounceGetsItsWholeTravelBack)
+{
+    // An office block (physics id 68) on the tile; its east face, wall 176,
+    // runs along z at element x = 200. The car faces west 230 east of the
+    // centre and moves 11 units at the square-hit limit: its front wheels
+    // cross the face and bounce back east of it. A wheel resting on the
+    // ground stays there; one a unit below the ground is put back at its
+    // start plus the whole travel in the next pass, through the face again,
+    // and no wall test follows in that pass.
+    struct bounce_case {
+        const char* what;
+        int32_t wheel_y;
+        bool inside;
+    };
+    for (const bounce_case& c : {bounce_case{"on the ground", 0, false}, bounce_case{"a unit below it", -1, true}}) {
+        SCOPED_TRACE(c.what);
+        fresh_case();
+        place_piece(68);
+        const int16_t wall[3] = {0, 200, -200};
+        for (int i = 0; i < 3; ++i) decoded_walls[3 * 176 + i] = wall[i];
+        wallptr = decoded_walls;
+        put_car(CENTRE_X + 230, c.wheel_y, CENTRE_Z + 128, 256);
+        car_state& car = state.player;
+        car.speed = 7680;
+        step();
+        EXPECT_EQ(car.event_flags & 0x10, 0x10) << "the wall was hit";
+        EXPECT_TRUE(crash_types.empty());
+        for (int w = 0; w < 2; ++w) {
+            const int16_t x = static_cast<int16_t>(car.wheel_positions[w * 3] - CENTRE_X);
+            if (c.inside) {
+                EXPECT_LT(x, 200) << "front wheel " << w;
+            } else {
+                EXPECT_GT(x, 200) << "front wheel " << w;
+            }
+        }
     }
 }
 
