@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "kit/fresh_program.h"
 #include "kit/track_kit.h"
 #include "simulation/collision.h"
 #include "simulation/game_state.h"
@@ -152,6 +153,7 @@ class ObstaclePointsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        kit_fresh_program();
         kit_track_environment();
         map.assign(TRACK_MAP_SIZE, 0);
         track_object_info* row = trkObjectList_row(PIECE);
@@ -516,6 +518,7 @@ class ExactCollisionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        kit_fresh_program();
         kit_track_environment();
         legacy_collision_enabled = 0;
         for (track_plane& p : decoded_planes) p = track_plane{};
