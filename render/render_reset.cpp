@@ -8,8 +8,10 @@
 #include "render/drawing_target.h"
 #include "render/legacy_render_stack.h"
 #include "render/line_draw.h"
+#include "render/material_lists.h"
 #include "render/mouse_cursor.h"
 #include "render/polygon_raster.h"
+#include "render/projection.h"
 #include "render/render_hooks.h"
 #include "render/shape3d.h"
 #include "render/span_fill.h"
@@ -30,4 +32,6 @@ void render_reset()
     game1ptr = nullptr;
     game2ptr = nullptr;
     curshapeptr = nullptr;
+    projection_reset();
+    material_lists_reset();
 }
