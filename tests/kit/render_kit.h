@@ -82,12 +82,17 @@ inline std::set<uint32_t> hires_spy_bytes()
 struct memory_snapshot {
     std::vector<uint8_t> bytes;
     memory_snapshot() : bytes(memory, memory + DOS_MEMORY_SIZE) {}
-    // Linear addresses whose byte differs now.
+    // Linear addresses whose byte differs now. Blocks are compared whole
+    // first, so the sanitizer builds stay quick.
     std::set<uint32_t> changed() const
     {
+        constexpr uint32_t BLOCK = 4096;
         std::set<uint32_t> out;
-        for (uint32_t i = 0; i < DOS_MEMORY_SIZE; ++i)
-            if (memory[i] != bytes[i]) out.insert(i);
+        for (uint32_t start = 0; start < DOS_MEMORY_SIZE; start += BLOCK) {
+            if (std::memcmp(memory + start, bytes.data() + start, BLOCK) == 0) continue;
+            for (uint32_t i = start; i < start + BLOCK; ++i)
+                if (memory[i] != bytes[i]) out.insert(i);
+        }
         return out;
     }
 };

@@ -107,6 +107,14 @@ void expect_same_state(const opl2_chip* streamed, const opl2_chip* stepped, cons
     EXPECT_EQ(opl2_reference::derived_difference(streamed), "") << "stream path";
 }
 
+// Steps of each random program (fewer in the sanitizer build, whose
+// unoptimised reference chip runs many times slower).
+#ifdef MOLTAVEX_SANITIZED
+constexpr int PROGRAM_STEPS = 300;
+#else
+constexpr int PROGRAM_STEPS = 1500;
+#endif
+
 TEST_P(Opl2StreamEquivalence, OneCallEqualsOneSampleAtATime) {
     const program_case c = GetParam();
     auto streamed = make_chip(c.host_rate);
@@ -114,7 +122,7 @@ TEST_P(Opl2StreamEquivalence, OneCallEqualsOneSampleAtATime) {
     auto reference = make_chip(c.host_rate);
     lcg rng{c.seed};
     std::vector<int16_t> block(2000);
-    for (int step = 0; step < 1500; ++step) {
+    for (int step = 0; step < PROGRAM_STEPS; ++step) {
         const uint32_t writes = rng.next() % 4 == 0 ? rng.next() % 40 : rng.next() % 3;
         for (uint32_t w = 0; w < writes; ++w) {
             random_write(rng, {streamed.get(), stepped.get(), reference.get()}, c.rhythm_allowed);

@@ -12,7 +12,13 @@
 
 namespace {
 
-constexpr int CHECK_GRID = 8;  // sample step of the handler checks
+// Sample step of the handler checks (coarser in the slower sanitizer build,
+// whose tests run the program too).
+#ifdef MOLTAVEX_SANITIZED
+constexpr int CHECK_GRID = 24;
+#else
+constexpr int CHECK_GRID = 8;
+#endif
 
 int usage()
 {
