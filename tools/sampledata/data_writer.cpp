@@ -7,6 +7,7 @@
 
 #include "tools/datakit/resource_builder.h"
 #include "tools/sampledata/game_data.h"
+#include "tools/sampledata/replay_recorder.h"
 #include "tools/sampledata/table_emitter.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +95,8 @@ const std::vector<std::pair<const char*, data_file_writer>> data_file_writers = 
     {"misc.res", write_misc_file},
     {"cars", write_car_files},
     {"opponents", write_opponent_files},
+    // Last: the replays load the files above.
+    {"replays", write_sample_replays},
 };
 
 bool write_data_directory(const data_context& context, const fs::path& dir, std::string* error)
