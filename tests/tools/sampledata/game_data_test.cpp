@@ -52,7 +52,7 @@ protected:
     static piece_set* set_;
     static compiled_catalogue* catalogue_;
     static std::vector<sample_track>* tracks_;
-    const std::vector<sample_track> no_fixtures_;
+    const std::vector<sample_track> no_fixtures_{};
 };
 
 piece_set* GameData::set_ = nullptr;

@@ -46,7 +46,7 @@ protected:
     static piece_set* set_;
     static compiled_catalogue* catalogue_;
     static std::vector<sample_track>* tracks_;
-    const std::vector<sample_track> no_fixtures_;
+    const std::vector<sample_track> no_fixtures_{};
 };
 
 piece_set* SampleReplays::set_ = nullptr;
