@@ -50,10 +50,9 @@ private:
     bool ok_ = false;
 };
 
-// The replay-dump tool's set-up of a replay, step for step (its main routine,
-// up to the first tick), with the tick rate of the replay instead of the
-// tool's fixed 20. Returns the track check's result.
-int16_t set_up_race(const std::string& name, uint16_t frames_per_second)
+}  // namespace
+
+int16_t replay_race_set_up(const std::string& name, uint16_t frames_per_second)
 {
     sample_program_fresh();
     init_video_geometry_flags();
@@ -89,6 +88,8 @@ int16_t set_up_race(const std::string& name, uint16_t frames_per_second)
     restore_gamestate(gameconfig.replay_length);
     return track_result;
 }
+
+namespace {
 
 const sample_track* find_track(const std::vector<sample_track>& tracks, const std::string& name)
 {
@@ -147,7 +148,7 @@ recorded_replay record_replay(const replay_plan& plan, const std::vector<sample_
         out.error = "cannot enter " + dir.string();
         return out;
     }
-    if (set_up_race(plan.name, plan.frames_per_second) != TRACK_SETUP_OK) {
+    if (replay_race_set_up(plan.name, plan.frames_per_second) != TRACK_SETUP_OK) {
         out.error = plan.name + ": track " + plan.track + " fails its check";
         return out;
     }
@@ -191,7 +192,7 @@ recorded_replay step_replay_file(const fs::path& dir, const std::string& name, v
         }
         std::fclose(f);
     }
-    set_up_race(name, header[RH_OFS_FRAMES_PER_SECOND]);
+    replay_race_set_up(name, header[RH_OFS_FRAMES_PER_SECOND]);
     const uint16_t ticks = gameconfig.replay_length;
     while (state.frame < ticks) {
         update_gamestate();

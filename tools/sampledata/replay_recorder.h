@@ -45,6 +45,11 @@ struct recorded_replay {
 // Every sample replay.
 std::vector<replay_plan> sample_replay_plans();
 
+// The replay-dump tool's set-up of the replay <name>.rpl in the working
+// directory, step for step up to its first tick, but with the given tick
+// rate (the tool always uses 20). Returns the track check's result.
+int16_t replay_race_set_up(const std::string& name, uint16_t frames_per_second);
+
 // Records one replay into dir/<name>.rpl. The car, opponent and game files
 // must already be in dir (the race loads them from there, as the tool does).
 // `each_tick`, when given, is called after every tick with the state.
