@@ -1,4 +1,5 @@
-// Test kit: the golden state images of a replay (see the header).
+// Test kit: the golden state images of a replay: the chain, the text form and
+// the comparison (see the header).
 #include "kit/replay_golden.h"
 
 #include <cinttypes>

@@ -1,7 +1,6 @@
-// Test kit: golden state images of a replay, kept small: a hash chain over
-// the 1120-byte images after every tick (or every `stride` ticks) and a few
-// whole images; the text form of tests/golden/replays, and the comparison
-// with a dump that names the first differing tick and field.
+// Test kit: golden state images of a replay (a hash chain over the images and
+// a few whole images), their text form in tests/golden/replays, and the
+// comparison with a dump that names the first differing tick and field.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
-// Our own game data besides the track pieces: the cars, the computer
-// opponents, the race texts and crack of game.res, and misc.res with the
-// version text; each as readable fields, the resource images built from them,
-// and the writers of their files (some packed, checked by the real loader).
+// Our own game data besides the track pieces: cars, computer opponents, the
+// crack and race texts of game.res and misc.res's version text, as readable
+// fields, their resource images and the writers of their files.
 #pragma once
 
 #include <cstdint>

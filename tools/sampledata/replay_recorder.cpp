@@ -1,7 +1,6 @@
 // Recording the sample replays: the race set up from the data directory as
-// the replay-dump tool sets up a replay, the scripted driver's input written
-// into the replay's input buffer tick by tick, the real game step, and the
-// game's own replay writer.
+// the replay-dump tool does, the scripted driver's input fed tick by tick to
+// the real game step, and the game's own replay writer.
 #include "tools/sampledata/replay_recorder.h"
 
 #include <algorithm>

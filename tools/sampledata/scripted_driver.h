@@ -1,8 +1,6 @@
-// The scripted driver of the sample replays: reads the player's car and the
-// route the track set-up built, and gives the input byte of each tick:
-// throttle and brake by the speed the road ahead allows, steering toward a
-// point further along the route, and gear changes for a manual gearbox.
-// Integer arithmetic only, so every build records the same inputs.
+// The scripted driver of the sample replays: the input byte of each tick from
+// the player's car and the route (pedals by the speed the road ahead allows,
+// steering toward a point along the route, gear changes), in integers only.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +29,7 @@ struct driver_state {
 extern const uint8_t driver_speed_table[16];
 
 driver_state driver_start(const driver_settings& settings);
-// The input byte for the coming tick of the player's car.
+// The input byte for the coming tick of the player's car. Integer arithmetic
+// only, without the game's shared math scratch, so every build records the
+// same inputs and the race does not depend on the driver having run.
 uint8_t driver_input(driver_state& d, const car_state& car, const car_spec& spec);
