@@ -233,9 +233,14 @@ std::vector<replay_plan> sample_replay_plans()
          20, too_slow_for_the_jump, replay_end::crashed, 100, REPLAY_MAX_TICKS},
         {"finish", "ZORA, manual gearbox, against opponent 4 in a BULK: the lap, the finish and the end of the race",
          "DEFAULT", "ZORA", 0, 4, "BULK", 20, shifting, replay_end::race_over, 20, REPLAY_MAX_TICKS},
-        {"long", "BULK against opponent 2 in a ZORA: a lap at a quarter of the pace (full pace up to the jump), both finish, then the cars stand to the end of the 12000 ticks", "DEFAULT", "BULK", 1, 2,
+        {"long",
+         "BULK against opponent 2 in a ZORA: a lap at a quarter of the pace (full pace up to the jump), both "
+         "finish, then the cars stand to the end of the 12000 ticks",
+         "DEFAULT", "BULK", 1, 2,
          "ZORA", 20, cruise, replay_end::full_length, 0, REPLAY_MAX_TICKS},
-        {"default", "COUN against opponent 5 in a ZORA, starting four seconds behind: the attract mode's race, both finish", "DEFAULT", "COUN", 1, 5, "ZORA", 20,
+        {"default",
+         "COUN against opponent 5 in a ZORA, starting four seconds behind: the attract mode's race, both finish",
+         "DEFAULT", "COUN", 1, 5, "ZORA", 20,
          behind, replay_end::finished, 40, REPLAY_MAX_TICKS},
     };
 }
