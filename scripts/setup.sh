@@ -19,6 +19,9 @@ packages=(
   libasound2-dev libpulse-dev libudev-dev libdbus-1-dev
   xvfb xauth
 )
+# clang only for scripts/check_replays_clang.sh (MOLTAVEX_WITH_CLANG=1); the
+# builds of the README commands and CI use g++.
+if [ "${MOLTAVEX_WITH_CLANG:-0}" = 1 ]; then packages+=(clang); fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

@@ -1,54 +1,6 @@
-// Test-kit builders for car data: a "simd" record from readable car fields, a
-// car resource file and an opponent resource file ("opp" + N) in the
-// documented formats (images made by the resource builder).
+// Test kit: the car data builders now live in the data kit, which the sample-
+// data generator shares; this header keeps tests written against the kit's
+// old path building.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-namespace car_kit {
-
-// Readable fields of one car; the defaults are a plausible four-gear car.
-struct car_fields {
-    uint8_t gear_count = 4;
-    uint16_t mass = 1000;
-    uint16_t drag = 100;
-    uint16_t idle_rpm = 800;
-    uint16_t downshift_rpm = 2500;
-    uint16_t upshift_rpm = 6000;
-    uint16_t max_rpm = 7000;
-    uint16_t gear_ratio[7] = {0, 0x3000, 0x2000, 0x1600, 0x1000, 0, 0};
-    uint16_t knob_x[7] = {40, 30, 30, 40, 40, 50, 50};
-    uint16_t knob_y[7] = {20, 10, 30, 10, 30, 10, 30};
-    int16_t aero_coefficient = 100;
-    uint8_t low_speed_torque = 60;
-    uint8_t torque = 80;           // every entry of the torque table
-    int16_t base_grip = 200;
-    int16_t surface_grip[10] = {0, 256, 230, 200, 100, 10, 0, 0, 0, 0};
-    int16_t collision_box[4] = {40, 30, 80, 90};
-    int16_t car_height = 40;
-    // In 1/64 unit, in order around the car: front left, front right, rear
-    // right, rear left.
-    int16_t wheel_points[4][3] = {{-960, 0, 1600}, {960, 0, 1600}, {960, 0, -1600}, {-960, 0, -1600}};
-};
-
-// The 772-byte "simd" record.
-std::vector<uint8_t> encode_simd(const car_fields& car);
-
-// A car resource file with "simd", "gnam" and "gsna".
-std::vector<uint8_t> car_resource(const car_fields& car, const std::string& name);
-
-// An opponent resource file; an empty optional part (name, path, sped) is left
-// out so that tests can make damaged files. sped holds the 16-byte speed table
-// and any bytes after it that the route choice reads by element code.
-struct opponent_fields {
-    std::string name = "Bea";       // text "nam" (language prefix "e")
-    bool has_name = true;
-    bool has_path = true;
-    bool has_sped = true;
-    std::vector<uint8_t> sped = std::vector<uint8_t>(16, 100);
-};
-std::vector<uint8_t> opponent_resource(const opponent_fields& opp);
-
-} // namespace car_kit
+#include "tools/datakit/car_data_builder.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kit/fresh_program.h"
-#include "kit/car_data_builder.h"
+#include "tools/datakit/car_data_builder.h"
 #include "kit/track_kit.h"
 #include "simulation/car_data.h"
 #include "simulation/car_motion_state.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kit/fresh_program.h"
-#include "kit/car_data_builder.h"
+#include "tools/datakit/car_data_builder.h"
 #include "tools/datakit/resource_builder.h"
 #include "kit/temp_dir.h"
 #include "platform/dos_runtime.h"

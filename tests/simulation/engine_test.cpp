@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/fresh_program.h"
-#include "kit/car_data_builder.h"
+#include "tools/datakit/car_data_builder.h"
 #include "simulation/car_data.h"
 #include "simulation/game_state.h"
 

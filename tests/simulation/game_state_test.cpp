@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "kit/car_data_builder.h"
+#include "tools/datakit/car_data_builder.h"
 #include "kit/replay_kit.h"
 #include "kit/track_kit.h"
 #include "platform/le_access.h"

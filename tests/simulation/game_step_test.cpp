@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/car_data_builder.h"
+#include "tools/datakit/car_data_builder.h"
 #include "kit/route_line.h"
 #include "platform/le_access.h"
 #include "runtime/mmgr.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kit/fresh_program.h"
-#include "kit/car_data_builder.h"
+#include "tools/datakit/car_data_builder.h"
 #include "kit/route_line.h"
 #include "platform/le_access.h"
 #include "simulation/car_data.h"

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "kit/car_data_builder.h"
+#include "tools/datakit/car_data_builder.h"
 #include "kit/route_line.h"
 #include "runtime/runtime_hooks.h"
 #include "simulation/car_data.h"

@@ -7,6 +7,8 @@
 
 #include "tools/datakit/resource_builder.h"
 #include "tools/sampledata/music/sound_files.h"
+#include "tools/sampledata/game_data.h"
+#include "tools/sampledata/replay_recorder.h"
 #include "tools/sampledata/table_emitter.h"
 
 namespace fs = std::filesystem;
@@ -53,10 +55,10 @@ bool write_table_sources(const piece_set& set, const compiled_catalogue& c, cons
 
 bool write_game_res(const data_context& context, const fs::path& dir, std::string* error)
 {
-    return write_file_safely(dir / "game.res",
-                             build_resource_file({{"plan", plan_entry_bytes(context.catalogue)},
-                                                  {"wall", wall_entry_bytes(context.catalogue)}}),
-                             error);
+    std::vector<resource_entry_spec> entries = {{"plan", plan_entry_bytes(context.catalogue)},
+                                                {"wall", wall_entry_bytes(context.catalogue)}};
+    for (const resource_entry_spec& e : race_resource_entries()) entries.push_back(e);
+    return write_file_safely(dir / "game.res", build_resource_file(entries), error);
 }
 
 bool write_sample_tracks(const data_context& context, const fs::path& dir, std::string* error)
@@ -92,6 +94,11 @@ const std::vector<std::pair<const char*, data_file_writer>> data_file_writers = 
     {"fixture tracks", write_fixture_tracks},
     {"sounds", write_sound_files},
     {"report", write_report},
+    {"misc.res", write_misc_file},
+    {"cars", write_car_files},
+    {"opponents", write_opponent_files},
+    // Last: the replays load the files above.
+    {"replays", write_sample_replays},
 };
 
 bool write_data_directory(const data_context& context, const fs::path& dir, std::string* error)

@@ -1,7 +1,7 @@
 // The replay-dump tool's front end: command line, replay name and verdict file.
 #include "tools/replaydump/zembrit.h"
 
-#include "kit/car_data_builder.h"
+#include "tools/datakit/car_data_builder.h"
 #include "kit/replay_kit.h"
 #include "tools/datakit/resource_builder.h"
 #include "kit/temp_dir.h"

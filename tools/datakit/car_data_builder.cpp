@@ -1,5 +1,5 @@
-// Builders of car and opponent data files for tests (see the header).
-#include "kit/car_data_builder.h"
+// Builders of car and opponent data files (see the header).
+#include "tools/datakit/car_data_builder.h"
 
 #include "tools/datakit/resource_builder.h"
 
@@ -33,6 +33,7 @@ std::vector<uint8_t> encode_simd(const car_fields& car)
     put16(b, 56, car.aero_coefficient);
     b[58] = car.low_speed_torque;
     for (int i = 0; i < 104; ++i) b[59 + i] = car.torque;
+    for (size_t i = 0; i < car.torque_curve.size() && i < 104; ++i) b[59 + i] = car.torque_curve[i];
     put16(b, 164, car.base_grip);
     for (int i = 0; i < 10; ++i) put16(b, 180 + 2 * i, car.surface_grip[i]);
     for (int i = 0; i < 4; ++i) put16(b, 200 + 2 * i, car.collision_box[i]);
@@ -52,6 +53,7 @@ std::vector<uint8_t> opponent_resource(const opponent_fields& opp)
     std::vector<resource_entry_spec> entries;
     if (opp.has_name) entries.push_back({"enam", text_entry(opp.name)});
     if (opp.has_path) entries.push_back({"path", std::vector<uint8_t>(8, 0)});
+    if (!opp.description.empty()) entries.push_back({"edes", text_entry(opp.description)});
     if (opp.has_sped) entries.push_back({"sped", opp.sped});
     return build_resource_file(entries);
 }

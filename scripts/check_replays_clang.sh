@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the replay checks with clang and runs them against the same goldens
+# as the gcc builds: the sample replays, zembrit's state images and its
+# handling of damaged files must not depend on the compiler. Installs clang
+# when it is missing (CI does not run this script and needs no clang).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+MOLTAVEX_WITH_CLANG=1 bash scripts/setup.sh
+
+dir=${MOLTAVEX_BUILD_DIR:-build/clang}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$dir" -j4 --target zembrit sampledata test_tools_replaydump_replay_golden_test \
+  test_tools_replaydump_zembrit_bad_input_test test_tools_sampledata_sample_replays_test
+SDL_VIDEO_DRIVER=dummy SDL_AUDIO_DRIVER=dummy \
+  ctest --test-dir "$dir" -j4 --output-on-failure -R '^(SampleReplays|ReplayPhysics|StateImageFields|ZembritBadInput)'

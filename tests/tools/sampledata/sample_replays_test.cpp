@@ -1,0 +1,118 @@
+// The sample replays: recorded with the scripted driver on the real game step,
+// saved by the game's replay writer, and stepped again from their files at
+// their own tick rate they do what their plans say: the laps finish without a
+// crash at 20 and at 10 ticks a second (the opponent with its starting speed
+// table too), the crash sinks in the pond, the long one fills the window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/temp_dir.h"
+#include "simulation/game_state.h"
+#include "simulation/replay_header.h"
+#include "tools/sampledata/data_writer.h"
+#include "tools/sampledata/game_data.h"
+#include "tools/sampledata/replay_recorder.h"
+
+namespace {
+
+constexpr uint8_t CRASHED = 1, IN_WATER = 2, FINISHED = 3;
+
+class SampleReplays : public TempDirTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        set_ = new piece_set(build_piece_set());
+        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
+        tracks_ = new std::vector<sample_track>(sample_tracks(*catalogue_));
+    }
+    static void TearDownTestSuite()
+    {
+        delete tracks_;
+        delete catalogue_;
+        delete set_;
+    }
+    // The files a race loads.
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        const data_context context{*set_, *catalogue_, *tracks_, no_fixtures_, ""};
+        std::string error;
+        ASSERT_TRUE(write_game_res(context, dir(), &error)) << error;
+        ASSERT_TRUE(write_car_files(context, dir(), &error)) << error;
+        ASSERT_TRUE(write_opponent_files(context, dir(), &error)) << error;
+    }
+    static piece_set* set_;
+    static compiled_catalogue* catalogue_;
+    static std::vector<sample_track>* tracks_;
+    const std::vector<sample_track> no_fixtures_{};
+};
+
+piece_set* SampleReplays::set_ = nullptr;
+compiled_catalogue* SampleReplays::catalogue_ = nullptr;
+std::vector<sample_track>* SampleReplays::tracks_ = nullptr;
+
+// What happened to both cars over a run.
+struct race_watch {
+    bool player_crashed = false, opponent_crashed = false;
+    static void tick(void* user)
+    {
+        auto* w = static_cast<race_watch*>(user);
+        w->player_crashed |= state.player.crash_state == CRASHED || state.player.crash_state == IN_WATER;
+        w->opponent_crashed |= state.opponent.crash_state == CRASHED || state.opponent.crash_state == IN_WATER;
+    }
+};
+
+TEST_F(SampleReplays, EachDoesWhatItsPlanSaysWhenSteppedFromItsFile)
+{
+    for (const replay_plan& plan : sample_replay_plans()) {
+        SCOPED_TRACE(plan.name);
+        const recorded_replay recorded = record_replay(plan, *tracks_, dir());
+        ASSERT_EQ(recorded.error, "");
+        EXPECT_TRUE(recorded.ended);
+
+        const std::vector<uint8_t> file = read_file(plan.name + ".rpl");
+        ASSERT_EQ(file.size(), static_cast<size_t>(REPLAY_FILE_OVERHEAD + recorded.ticks));
+        EXPECT_EQ(file[RH_OFS_FRAMES_PER_SECOND], plan.frames_per_second);
+        EXPECT_EQ(file[RH_OFS_LENGTH] | file[RH_OFS_LENGTH + 1] << 8, recorded.ticks);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[RH_OFS_PLAYER_CAR_ID]), 4), plan.player_car);
+        EXPECT_EQ(file[RH_OFS_OPPONENT_NUMBER], plan.opponent);
+
+        race_watch watch;
+        const recorded_replay stepped = step_replay_file(dir(), plan.name, race_watch::tick, &watch);
+        ASSERT_EQ(stepped.error, "");
+        EXPECT_EQ(stepped.ticks, recorded.ticks);
+        EXPECT_EQ(stepped.player_crash_state, recorded.player_crash_state);
+        EXPECT_EQ(stepped.opponent_crash_state, recorded.opponent_crash_state);
+        switch (plan.end) {
+        case replay_end::finished:
+        case replay_end::race_over:
+        case replay_end::full_length:
+            EXPECT_EQ(stepped.player_crash_state, FINISHED);
+            EXPECT_FALSE(watch.player_crashed);
+            break;
+        case replay_end::crashed:
+            EXPECT_EQ(stepped.player_crash_state, IN_WATER);
+            break;
+        }
+        if (plan.opponent != 0 && plan.end != replay_end::race_over) {
+            EXPECT_EQ(stepped.opponent_crash_state, FINISHED);
+            EXPECT_FALSE(watch.opponent_crashed);
+        }
+        if (plan.end == replay_end::full_length) {
+            EXPECT_EQ(stepped.ticks, REPLAY_MAX_TICKS);
+        }
+    }
+}
+
+TEST_F(SampleReplays, RecordingTwiceGivesTheSameFile)
+{
+    const replay_plan plan = sample_replay_plans()[0];
+    ASSERT_EQ(record_replay(plan, *tracks_, dir()).error, "");
+    const std::vector<uint8_t> first = read_file(plan.name + ".rpl");
+    ASSERT_EQ(record_replay(plan, *tracks_, dir()).error, "");
+    EXPECT_EQ(read_file(plan.name + ".rpl"), first);
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+// Our own cars, opponents, race texts and version text, and the writers of
+// their files; packed files are loaded back with the game's loader before
+// they are kept.
+#include "tools/sampledata/game_data.h"
+
+#include <cstring>
+#include <system_error>
+
+#include "platform/dos_runtime.h"
+#include "platform/platform_reset.h"
+#include "runtime/file_load.h"
+#include "runtime/mmgr.h"
+#include "runtime/packed_file.h"
+#include "runtime/runtime_reset.h"
+#include "simulation/car_data.h"
+#include "simulation/simulation_reset.h"
+#include "tools/replaydump/zembrit.h"
+
+namespace fs = std::filesystem;
+
+const char* const SAMPLE_GAME_VERSION_TEXT = "Version 1.1 (Feb 12 1991)";
+
+// Speed class: 0 straights, 1/2 dirt/ice straights, 3 sharp corners, 6 large
+// corners, 9 chicane, 11 ramps, 12 banked, 13 loop, 14 tubes, 15 slalom.
+const uint8_t starting_speed_table[16] = {150, 110, 80, 40, 33, 27, 80, 65, 50, 70, 90, 110, 120, 120, 80, 50};
+
+namespace {
+
+// A torque table by 128-rpm steps from a few (index, value) corners, straight
+// lines between them and the last value beyond.
+std::vector<uint8_t> torque_curve(std::initializer_list<std::pair<int, int>> corners)
+{
+    std::vector<uint8_t> t(CAR_TORQUE_ENTRIES, 0);
+    const std::vector<std::pair<int, int>> c(corners);
+    for (int i = 0; i < CAR_TORQUE_ENTRIES; ++i) {
+        int v = c.back().second;
+        for (size_t k = 0; k + 1 < c.size(); ++k) {
+            if (i < c[k].first) {
+                v = c[k].second;
+                break;
+            }
+            if (i < c[k + 1].first) {
+                const int span = c[k + 1].first - c[k].first;
+                v = c[k].second + (c[k + 1].second - c[k].second) * (i - c[k].first) / span;
+                break;
+            }
+        }
+        t[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    }
+    return t;
+}
+
+void set_wheels(car_kit::car_fields& f, int x, int front_z, int rear_z)
+{
+    // Around the car: front left, front right, rear right, rear left; in 1/64.
+    const int points[4][2] = {{-x, front_z}, {x, front_z}, {x, rear_z}, {-x, rear_z}};
+    for (int w = 0; w < 4; ++w) {
+        f.wheel_points[w][0] = static_cast<int16_t>(64 * points[w][0]);
+        f.wheel_points[w][1] = 0;
+        f.wheel_points[w][2] = static_cast<int16_t>(64 * points[w][1]);
+    }
+}
+
+void set_box(car_kit::car_fields& f, int half_width, int height, int half_length, int radius)
+{
+    f.collision_box[0] = static_cast<int16_t>(half_width);
+    f.collision_box[1] = static_cast<int16_t>(height);
+    f.collision_box[2] = static_cast<int16_t>(half_length);
+    f.collision_box[3] = static_cast<int16_t>(radius);
+    f.car_height = static_cast<int16_t>(height);
+}
+
+// Surface grips by wheel surface code: air, tarmac, dirt, ice, grass, water.
+void set_grips(car_kit::car_fields& f, int base, int tarmac, int dirt, int ice, int grass, int water)
+{
+    f.base_grip = static_cast<int16_t>(base);
+    const int g[10] = {0, tarmac, dirt, ice, grass, water, 0, 0, 0, 0};
+    for (int i = 0; i < 10; ++i) f.surface_grip[i] = static_cast<int16_t>(g[i]);
+}
+
+// The gear lever's H: neutral lane at y 20, odd gears forward, even back.
+void set_knobs(car_kit::car_fields& f)
+{
+    const uint16_t x[7] = {30, 20, 20, 30, 30, 40, 40};
+    const uint16_t y[7] = {20, 10, 30, 10, 30, 10, 30};
+    for (int g = 0; g < 7; ++g) {
+        f.knob_x[g] = x[g];
+        f.knob_y[g] = y[g];
+    }
+}
+
+car_kit::car_fields country_car()
+{
+    car_kit::car_fields f;
+    f.gear_count = 5;
+    f.mass = 130;
+    f.drag = 400;
+    f.idle_rpm = 900;
+    f.downshift_rpm = 3000;
+    f.upshift_rpm = 6200;
+    f.max_rpm = 7000;
+    const uint16_t ratios[7] = {0, 44800, 30000, 22000, 16500, 12400, 0};
+    std::memcpy(f.gear_ratio, ratios, sizeof ratios);
+    set_knobs(f);
+    f.aero_coefficient = 160;
+    f.low_speed_torque = 140;
+    f.torque_curve = torque_curve({{0, 100}, {35, 180}, {54, 120}, {55, 60}});
+    set_grips(f, 1000, 160, 120, 60, 90, 40);
+    set_box(f, 32, 60, 90, 100);
+    set_wheels(f, 38, 62, -58);
+    return f;
+}
+
+// Light and quick to rev, six gears, less grip.
+car_kit::car_fields sprint_car()
+{
+    car_kit::car_fields f;
+    f.gear_count = 6;
+    f.mass = 110;
+    f.drag = 380;
+    f.idle_rpm = 1000;
+    f.downshift_rpm = 3500;
+    f.upshift_rpm = 7200;
+    f.max_rpm = 8000;
+    const uint16_t ratios[7] = {0, 40000, 29000, 22500, 17500, 14000, 11200};
+    std::memcpy(f.gear_ratio, ratios, sizeof ratios);
+    set_knobs(f);
+    f.aero_coefficient = 150;
+    f.low_speed_torque = 150;
+    f.torque_curve = torque_curve({{0, 90}, {45, 200}, {60, 160}, {61, 80}});
+    set_grips(f, 900, 150, 100, 50, 70, 30);
+    set_box(f, 30, 55, 85, 95);
+    set_wheels(f, 36, 60, -56);
+    return f;
+}
+
+// Heavy, four long gears, much grip; slow to pick up speed.
+car_kit::car_fields hauler_car()
+{
+    car_kit::car_fields f;
+    f.gear_count = 4;
+    f.mass = 160;
+    f.drag = 520;
+    f.idle_rpm = 700;
+    f.downshift_rpm = 2200;
+    f.upshift_rpm = 4600;
+    f.max_rpm = 5200;
+    const uint16_t ratios[7] = {0, 46000, 30000, 19500, 12500, 0, 0};
+    std::memcpy(f.gear_ratio, ratios, sizeof ratios);
+    set_knobs(f);
+    f.aero_coefficient = 140;
+    f.low_speed_torque = 200;
+    f.torque_curve = torque_curve({{0, 180}, {25, 255}, {38, 220}, {39, 120}});
+    set_grips(f, 1150, 175, 150, 80, 120, 50);
+    set_box(f, 34, 75, 100, 112);
+    set_wheels(f, 44, 66, -64);
+    return f;
+}
+
+bool is_special_piece(uint8_t physics_id)
+{
+    // Loop, tunnel, pipes, corkscrews, slalom and the barrel roll.
+    return physics_id >= 27 && physics_id <= 35;
+}
+
+void put_i16(std::vector<uint8_t>& b, int value)
+{
+    b.push_back(static_cast<uint8_t>(value & 0xFF));
+    b.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+std::vector<uint8_t> crack_lines()
+{
+    // A star of cracks from a stone hit left of the middle, in the order they
+    // appear; y on the 0..200 scale of the view's height.
+    static const int16_t lines[][4] = {
+        {150, 80, 118, 58},  {150, 80, 186, 66},  {150, 80, 132, 112}, {150, 80, 172, 104},
+        {118, 58, 92, 50},   {186, 66, 222, 48},  {132, 112, 120, 146}, {172, 104, 198, 132},
+        {92, 50, 64, 62},    {222, 48, 250, 56},  {120, 146, 96, 170},  {198, 132, 214, 168},
+    };
+    std::vector<uint8_t> b;
+    for (const auto& l : lines)
+        for (int16_t v : l) put_i16(b, v);
+    return b;
+}
+
+std::vector<uint8_t> crack_steps()
+{
+    // Six steps of two more lines each, all twelve at the end.
+    static const int16_t steps[] = {6, 2, 4, 6, 8, 10, 12};
+    std::vector<uint8_t> b;
+    for (int16_t v : steps) put_i16(b, v);
+    return b;
+}
+
+bool write_resource_file(const fs::path& path, const std::vector<uint8_t>& image, bool packed, int* packed_count,
+                         std::string* error)
+{
+    if (!packed) return write_file_safely(path, image, error);
+    fs::path pre = path;
+    pre.replace_extension(".pre");
+    // A ".res" of the same name would win over the packed file.
+    std::error_code ec;
+    fs::remove(path, ec);
+    return write_packed_file_checked(pre, image, sample_pack_passes((*packed_count)++), error);
+}
+
+}  // namespace
+
+std::vector<sample_car> sample_cars()
+{
+    return {
+        {SAMPLE_DEFAULT_CAR, "Vrombo Country", country_car(), false},
+        {"ZORA", "Zorath Sprint", sprint_car(), false},
+        {"BULK", "Bulkan Hauler", hauler_car(), true},
+    };
+}
+
+std::vector<sample_opponent> sample_opponents()
+{
+    return {
+        {1, "Bea", "Drives a steady race and never takes risks.", 100, false},
+        {2, "Ulf", "Slow in the corners, slower on the straights.", 85, false},
+        {3, "Mira", "Brakes late and hopes for the best.", 105, false},
+        {4, "Tavo", "Learned to drive on a farm track.", 90, true},
+        {5, "Ines", "Knows every line of every track.", 110, true},
+        {6, "Rook", "Quick, and he knows it.", 115, true},
+    };
+}
+
+std::vector<uint8_t> opponent_sped(int speed_percent, const compiled_catalogue& c)
+{
+    std::vector<uint8_t> sped(SAMPLE_SPED_BYTES, 0);
+    for (int s = 0; s < 16; ++s) {
+        const int v = starting_speed_table[s] * speed_percent / 100;
+        sped[static_cast<size_t>(s)] = static_cast<uint8_t>(v > 255 ? 255 : v);
+    }
+    for (int code = 16; code < SAMPLE_SPED_BYTES && code < CATALOGUE_ROWS; ++code) {
+        const compiled_row& row = c.rows[static_cast<size_t>(code)];
+        uint8_t cost = 0;
+        if (row.list < 0)
+            cost = 0;
+        else if (is_special_piece(row.physics_id))
+            cost = 3;
+        else if (row.size_flags == (TRACK_PIECE_TWO_ROWS | TRACK_PIECE_TWO_COLUMNS))
+            cost = 2;
+        else if (row.size_flags != 0)
+            cost = 1;
+        sped[static_cast<size_t>(code)] = cost;
+    }
+    return sped;
+}
+
+std::vector<uint8_t> opponent_file(const sample_opponent& o, const compiled_catalogue& c)
+{
+    car_kit::opponent_fields f;
+    f.name = o.name;
+    f.description = o.description;
+    f.sped = opponent_sped(o.speed_percent, c);
+    return car_kit::opponent_resource(f);
+}
+
+std::vector<uint8_t> car_file(const sample_car& c) { return car_kit::car_resource(c.fields, c.name); }
+
+std::vector<uint8_t> misc_file()
+{
+    return build_resource_file({{"gver", text_entry(SAMPLE_GAME_VERSION_TEXT)}});
+}
+
+std::vector<resource_entry_spec> race_resource_entries()
+{
+    return {
+        {"crak", crack_lines()},
+        {"cinf", crack_steps()},
+        // Lines drawn over the race view.
+        {"edm1", text_entry("Demonstration")},
+        {"edm2", text_entry("Press any key to play")},
+        {"erpl", text_entry("Replay")},
+        {"epre", text_entry("Press the accelerator to start")},
+        {"ewww", text_entry("Wrong way")},
+        {"eopp", text_entry("Opponent")},
+        {"epen", text_entry("Penalty ")},
+        // Dialogs of the race: "]" ends a line, "[" starts a choice, "@" is a field.
+        {"emen", text_entry("Race menu]][Continue][End the race][Restart][Drive on from here][Load a replay]"
+                            "[Save the replay][View options][Back to the main menu]")},
+        {"erbf", text_entry("The replay is full.]][Drive on][End the race]")},
+        {"ecop", text_entry("The opponent is still racing]@]")},
+        {"econ", text_entry("Drive on from here and drop the rest?]][Drive on][Cancel]")},
+        {"emdo", text_entry("View options]][Dashboard][Replay bar][Next camera][Graphic levels][Follow opponent]")},
+        {"ewai", text_entry("Please wait]")},
+    };
+}
+
+void sample_program_fresh()
+{
+    platform_reset();
+    runtime_reset();
+    simulation_reset();
+    sdl3_batch_mode = 1;
+    zembrit_install_hooks();
+    mmgr_init_conventional_arena();
+}
+
+std::vector<pack_method> sample_pack_passes(int n)
+{
+    switch (n % 3) {
+    case 0: return {pack_method::run_length, pack_method::prefix_code};
+    case 1: return {pack_method::prefix_code_delta};
+    default: return {pack_method::run_length_sequences};
+    }
+}
+
+bool write_packed_file_checked(const fs::path& path, const std::vector<uint8_t>& data,
+                               const std::vector<pack_method>& passes, std::string* error)
+{
+    const std::vector<uint8_t> packed = pack_file(data, passes, passes.size() > 1);
+    if (packed.empty()) {
+        *error = "cannot pack " + path.string();
+        return false;
+    }
+    const fs::path temporary = path.string() + ".tmp";
+    if (!write_file_safely(temporary, packed, error)) return false;
+
+    // Loaded back as the game loads it; the chunk holds whole paragraphs.
+    sample_program_fresh();
+    const std::string loaded_path = temporary.string();
+    const uint8_t* chunk = file_decomp_nofatal(loaded_path.c_str());
+    const bool same = chunk != nullptr && packed_read_u24(packed.data() + 1) == data.size() &&
+                      std::memcmp(chunk, data.data(), data.size()) == 0;
+    std::error_code ec;
+    if (!same) {
+        fs::remove(temporary, ec);
+        *error = "the game's loader does not unpack " + path.string() + " to its data";
+        return false;
+    }
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        *error = "cannot replace " + path.string();
+        return false;
+    }
+    return true;
+}
+
+bool write_misc_file(const data_context&, const fs::path& dir, std::string* error)
+{
+    return write_file_safely(dir / "misc.res", misc_file(), error);
+}
+
+bool write_car_files(const data_context&, const fs::path& dir, std::string* error)
+{
+    int packed = 0;
+    for (const sample_car& c : sample_cars()) {
+        const fs::path path = dir / (std::string("car") + c.id + ".res");
+        if (!write_resource_file(path, car_file(c), c.packed, &packed, error)) return false;
+    }
+    return true;
+}
+
+bool write_opponent_files(const data_context& context, const fs::path& dir, std::string* error)
+{
+    int packed = 1;
+    for (const sample_opponent& o : sample_opponents()) {
+        const fs::path path = dir / ("opp" + std::to_string(o.number) + ".res");
+        if (!write_resource_file(path, opponent_file(o, context.catalogue), o.packed, &packed, error)) return false;
+    }
+    return true;
+}
