@@ -2,6 +2,7 @@
 // module gets its line here (or in its module's reset, called from here).
 #include "render/render_reset.h"
 
+#include "render/bitmap_font.h"
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
 #include "render/legacy_render_stack.h"
@@ -9,7 +10,9 @@
 #include "render/mouse_cursor.h"
 #include "render/polygon_raster.h"
 #include "render/render_hooks.h"
+#include "render/shape2d_bank.h"
 #include "render/span_fill.h"
+#include "render/text_format.h"
 #include "render/window_pool.h"
 
 void render_reset()
@@ -23,4 +26,7 @@ void render_reset()
     line_draw_reset();
     span_fill_reset();
     polygon_raster_reset();
+    shape2d_bank_reset();
+    bitmap_font_reset();
+    text_format_reset();
 }
