@@ -7,6 +7,7 @@
 
 #include "tools/datakit/resource_builder.h"
 #include "tools/sampledata/table_emitter.h"
+#include "tools/sampledata/twod_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +91,8 @@ const std::vector<std::pair<const char*, data_file_writer>> data_file_writers = 
     {"tracks", write_sample_tracks},
     {"fixture tracks", write_fixture_tracks},
     {"report", write_report},
+    {"fonts", write_fonts},
+    {"2D banks", write_2d_banks},
 };
 
 bool write_data_directory(const data_context& context, const fs::path& dir, std::string* error)
