@@ -196,4 +196,36 @@ TEST_F(Raster2dTest, RandomRectanglesStayInTheClipAndAreReported)
     }
 }
 
+// Raw blits and captures at places inside the target: every changed byte is
+// reported, and nothing outside the target changes.
+TEST_F(Raster2dTest, RandomRawBlitsReportEveryChangedByte)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> size(1, 20), op(0, 3), value(0, 199);
+    sprite* w = canary_window(40, 30, 0, 0xEE);
+    hires_spy_install();
+    for (int i = 0; i < 200; ++i) {
+        const int m = op(rng);
+        const uint16_t sw = static_cast<uint16_t>(size(rng)), sh = static_cast<uint16_t>(size(rng));
+        std::vector<uint8_t> px(static_cast<size_t>(sw) * sh);
+        for (auto& v : px) v = static_cast<uint8_t>(m == 1 ? value(rng) & 0x11 : m == 2 ? value(rng) | 1 : value(rng));
+        const int16_t x = static_cast<int16_t>(rng() % (41 - sw)), y = static_cast<int16_t>(rng() % (31 - sh));
+        uint8_t* shape = make_plain_shape(sw, sh, px, 0, 0, x, y);
+        window_fill(w, 0xEE);
+        hires_spy_events.clear();
+        const memory_snapshot before;
+        switch (m) {
+        case 0: sprite_shape_to_1(shape, x, y); break;
+        case 1: putpixel_iconMask(shape, x, y); break;
+        case 2: putpixel_iconFillings(shape, x, y); break;
+        default: sprite_draw_palette_mapped(shape); break;
+        }
+        const auto changed = before.changed();
+        const uint32_t first = window_pixel_linear(w, 0, 0), last = window_pixel_linear(w, 39, 29);
+        for (uint32_t a : changed) ASSERT_TRUE(a >= first && a <= last) << i;
+        ASSERT_EQ(hires_spy_bytes(), changed) << i;
+        mmgr_release(shape);
+    }
+}
+
 } // namespace
