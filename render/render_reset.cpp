@@ -2,6 +2,8 @@
 // module gets its line here (or in its module's reset, called from here).
 #include "render/render_reset.h"
 
+#include <cstring>
+
 #include "render/bitmap_font.h"
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
@@ -11,6 +13,7 @@
 #include "render/polygon_raster.h"
 #include "render/render_hooks.h"
 #include "render/shape2d_bank.h"
+#include "render/shape3d.h"
 #include "render/span_fill.h"
 #include "render/text_format.h"
 #include "render/window_pool.h"
@@ -26,6 +29,10 @@ void render_reset()
     line_draw_reset();
     span_fill_reset();
     polygon_raster_reset();
+    std::memset(game3dshapes, 0, sizeof game3dshapes);
+    game1ptr = nullptr;
+    game2ptr = nullptr;
+    curshapeptr = nullptr;
     shape2d_bank_reset();
     bitmap_font_reset();
     text_format_reset();

@@ -13,6 +13,7 @@
 #include "runtime/packed_file.h"
 #include "runtime/resource_file.h"
 #include "runtime/runtime_hooks.h"
+#include "runtime/shape3d_bank.h"
 
 file_find_buffer g_find;
 char g_path_buf[FILE_PATH_BUF_CHARS];
@@ -171,14 +172,29 @@ uint8_t* load_with_retry(uint8_t* (*attempt)(const char*, uint32_t), const char*
     }
 }
 
+// Mend: the DOS program used shape entries as they came, so a bad offset,
+// count or index read or wrote past the bank. A shape bank is now trusted only
+// when every shape in it passes the check of shape3d_bank.h; one that fails
+// it is a file that did not load. A "car1" without its 32 wheel vertices ends
+// the program with the wheel rule's own message.
+uint8_t* keep_if_valid_3dres(uint8_t* chunk)
+{
+    if (chunk == nullptr) return nullptr;
+    const shape3d_bank_report check = shape3d_bank_check(chunk, mmgr_get_chunk_size_bytes(chunk));
+    if (check.status == SHAPE3D_BANK_OK) return chunk;
+    mmgr_release(chunk);
+    if (check.status == SHAPE3D_BANK_SHORT_CAR) fatal_error(SHAPE3D_SHORT_CAR_MESSAGE);
+    return nullptr;
+}
+
 uint8_t* load_3dres_once(const char* name, uint32_t)
 {
     char path[DOS_PATH_MAX + 1];
     if (build_with_extension(name, ".p3s", path)) {
-        uint8_t* chunk = file_decomp_internal(path, 0, 0);
+        uint8_t* chunk = keep_if_valid_3dres(file_decomp_internal(path, 0, 0));
         if (chunk != nullptr) return chunk;
     }
-    if (build_with_extension(name, ".3sh", path)) return file_load_binary(path, 0);
+    if (build_with_extension(name, ".3sh", path)) return keep_if_valid_3dres(file_load_binary(path, 0));
     return nullptr;
 }
 

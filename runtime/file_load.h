@@ -110,6 +110,8 @@ uint8_t* file_try_load_resource(int type, const char* path);
 uint8_t* file_load_resource(int type, const char* path);
 uint8_t* file_load_resfile(const char* name);
 uint8_t* file_load_resfile_with_tail(const char* name, uint32_t tail);
+// A 3D shape bank: name + ".p3s" packed, else name + ".3sh", each taken only
+// when it passes shape3d_bank_check (runtime/shape3d_bank.h).
 uint8_t* file_load_3dres(const char* name);
 uint8_t* file_prepare_audiores(const char* song_path, const char* voice_path, const char* name);
 void file_load_audiores(const char* song_path, const char* voice_path, const char* name);

@@ -14,6 +14,7 @@
 #include "simulation/generated/track_catalogue_data.h"
 #include "simulation/grip.h"
 #include "simulation/ground_query_state.h"
+#include "simulation/owoot_road.h"
 #include "simulation/owoot_rule.h"
 #include "simulation/player_tick.h"
 #include "simulation/replay_file.h"
@@ -178,6 +179,8 @@ void simulation_reset()
     legacy_collision_enabled = 1;
     left_corner_bias_enabled = 1;
     owoot_enabled = 0;
+    zero(wheel_controls);
+    owoot_road_surface_ptr = &owoot_road_surface_builtin;
     zero(replay_filename);
     simulation_hooks_reset();
 }

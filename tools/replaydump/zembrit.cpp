@@ -133,8 +133,8 @@ int16_t setup_player_cars_without_dashboard()
         load_car_simulation_data(gameconfig.opponent_car_id, 1);
         load_opponent_data();
     }
-    // The wheel-on-track rule is not part of this build (the tool stops before
-    // replaying when it is asked for), so no wheel points are loaded for it.
+    // The wheel outlines of the "--owoot" rule; nothing is loaded without it.
+    owoot_load_player_wheels();
     load_track_collision_resources();
     followOpponentFlag = 0;
     return 0;
@@ -148,32 +148,8 @@ int zembrit_name_is_plain(const char* name)
     return 1;
 }
 
-int16_t vrombomain(int16_t argc, char** argv)
+int16_t zembrit_set_up_race(const char* name)
 {
-    if (argc < 2) return 1;
-    char* name = argv[1];
-    zembrit_strip_rpl(name);
-    // Mend: the replay and both outputs are named after the argument, in the
-    // working directory; a name that holds a directory part could read and
-    // write anywhere, so it is refused before any file is touched ("--data-dir"
-    // chooses the directory).
-    if (zembrit_name_is_plain(name) == 0) {
-        write_error("zembrit: the replay name must not hold a directory (use --data-dir)\n");
-        return 1;
-    }
-    configure_owoot(argc, argv);
-    if (zembrit_write_owoot_result(name, 0) == 0) return 1;
-
-    const size_t length = std::strlen(name);
-    if (length == 0 || length > ZEMBRIT_NAME_MAX) return 1;
-
-    if (owoot_enabled != 0) {
-        write_error("zembrit: the --owoot rule is not available in this build\n");
-        return 1;
-    }
-
-    zembrit_init_main(argc, argv);
-    uint8_t* serialized_gamestate = mmgr_alloc_resbytes("gamestate", GAME_STATE_SIZE);
     init_row_tables();
     init_trackdata();
     reset_race_loop_state();
@@ -206,9 +182,34 @@ int16_t vrombomain(int16_t argc, char** argv)
     start_flag_animation = 500;
     framespersec = 20;
 
-    const uint16_t ticks = gameconfig.replay_length;
     restore_gamestate(0);
-    restore_gamestate(ticks);
+    restore_gamestate(gameconfig.replay_length);
+    return 0;
+}
+
+int16_t vrombomain(int16_t argc, char** argv)
+{
+    if (argc < 2) return 1;
+    char* name = argv[1];
+    zembrit_strip_rpl(name);
+    // Mend: the replay and both outputs are named after the argument, in the
+    // working directory; a name that holds a directory part could read and
+    // write anywhere, so it is refused before any file is touched ("--data-dir"
+    // chooses the directory).
+    if (zembrit_name_is_plain(name) == 0) {
+        write_error("zembrit: the replay name must not hold a directory (use --data-dir)\n");
+        return 1;
+    }
+    configure_owoot(argc, argv);
+    if (zembrit_write_owoot_result(name, 0) == 0) return 1;
+
+    const size_t length = std::strlen(name);
+    if (length == 0 || length > ZEMBRIT_NAME_MAX) return 1;
+
+    zembrit_init_main(argc, argv);
+    uint8_t* serialized_gamestate = mmgr_alloc_resbytes("gamestate", GAME_STATE_SIZE);
+    if (zembrit_set_up_race(name) != 0) return 1;
+    const uint16_t ticks = gameconfig.replay_length;
 
     char path[ZEMBRIT_NAME_MAX + 8];
     if (!build_output_path(path, sizeof(path), name, ".BNI")) return 1;

@@ -15,9 +15,14 @@ int16_t vrombomain(int16_t argc, char** argv);
 // The headless start-up of the simulation: rule switches, video flags,
 // language prefix, 20 ticks per second, memory arena.
 void zembrit_init_main(int argc, char** argv);
-// Loads the cars' simulation data, the opponent and the track collision
-// tables, without shapes, sounds or dashboard; 0 on success.
+// Loads the cars' simulation data, the opponent, the player's wheel outlines
+// (with "--owoot" only) and the track collision tables, without shapes,
+// sounds or dashboard; 0 on success.
 int16_t setup_player_cars_without_dashboard();
+// The race of a replay set up as the game sets up a replay, after the
+// headless start-up: track, cars and the state at the start line. 0 done, 1
+// when the cars cannot be set up.
+int16_t zembrit_set_up_race(const char* name);
 // Removes a final ".rpl" (any case) from a name longer than 3 characters, in place.
 void zembrit_strip_rpl(char* name);
 // 1 when the replay name holds no directory part ('/', '\\' or ':').

@@ -98,9 +98,9 @@ TEST_F(Zembrit, NoReplayNameEndsWithOne)
 
 TEST_F(Zembrit, PlaceholderVerdictIsWrittenInTheDataDirectory)
 {
+    // The replay is missing: the run dies after the placeholder was written.
     make_dir("data");
-    EXPECT_EXIT(run({"zembrit", "--data-dir", "data", "race.RPL", "--OWOOT"}), ::testing::ExitedWithCode(1),
-                "^zembrit: the --owoot rule is not available in this build\n$");
+    EXPECT_EXIT(run({"zembrit", "--data-dir", "data", "race.RPL", "--OWOOT"}), ::testing::ExitedWithCode(1), "^$");
     EXPECT_EQ(read_file("data/race.owo"), (std::vector<uint8_t>{'f', 'a', 'i', 'l'}));
 }
 

@@ -1,0 +1,149 @@
+// The chip and its SDL3 stream: allocation and start-up with the register
+// clear, the 10 ms render of every timer tick with the bounded queue, the
+// music mute and the shut-down. Audio trouble is never fatal.
+#include "audio/audio_output.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/adlib_voice.h"
+#include "audio/ogg_music.h"
+#include "audio/opl_trace.h"
+#include "audio/sequencer.h"
+#include "audio/sound_driver.h"
+#include "platform/dos_runtime.h"
+#include "platform/timer_interrupt.h"
+#include "synth/velto_opl2.h"
+
+SDL_AudioStream* adlib_stream;
+
+namespace {
+
+constexpr int REG_WAVEFORM_SELECT = 0x01;
+constexpr uint8_t WAVEFORM_SELECT_ON = 0x20;
+constexpr int REG_NOTE_SELECT = 0x08;
+constexpr uint8_t NOTE_SELECT_ON = 0x40;
+
+bool audio_subsystem_open;
+
+void unavailable(const char* reason) { std::fprintf(stderr, "Audio unavailable: %s; continuing silently.\n", reason); }
+
+void free_chip()
+{
+    std::free(adlib_chip);
+    adlib_chip = nullptr;
+}
+
+void close_stream()
+{
+    if (adlib_stream != nullptr) SDL_DestroyAudioStream(adlib_stream);
+    adlib_stream = nullptr;
+    if (audio_subsystem_open) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_subsystem_open = false;
+}
+
+void silence_voices()
+{
+    for (int slot = 1; slot <= ADLIB_VOICE_COUNT; ++slot) dos_audio_driver_release_channel(slot);
+}
+
+} // namespace
+
+int dos_audio_driver_initialize()
+{
+    std::memset(adlib_register_valid, 0, sizeof adlib_register_valid);
+    adlib_music_muted = 0;
+    for (adlib_voice& v : adlib_voices) v = adlib_voice{{0, 0}, ADLIB_NO_OWNER, 0, 0, 0, 0, 0};
+    if (sdl3_batch_mode) return AUDIO_DRIVER_CONTEXT_COUNT;
+
+    free_chip();
+    adlib_chip = static_cast<opl2_chip*>(std::calloc(1, sizeof(opl2_chip)));
+    if (adlib_chip == nullptr) {
+        unavailable("cannot allocate OPL synthesizer");
+        return AUDIO_DRIVER_CONTEXT_COUNT;
+    }
+    OPL2_Reset(adlib_chip, AUDIO_OUTPUT_RATE);
+    if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
+        unavailable(SDL_GetError());
+        free_chip();
+        return AUDIO_DRIVER_CONTEXT_COUNT;
+    }
+    audio_subsystem_open = true;
+    const SDL_AudioSpec spec = {SDL_AUDIO_S16LE, 1, static_cast<int>(AUDIO_OUTPUT_RATE)};
+    adlib_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
+    if (adlib_stream == nullptr || !SDL_ResumeAudioStreamDevice(adlib_stream)) {
+        unavailable(SDL_GetError());
+        close_stream();
+        free_chip();
+        return AUDIO_DRIVER_CONTEXT_COUNT;
+    }
+    adlib_ready = 1;
+    adlib_initializing = 1;
+    opl_trace_end();
+    opl_trace_start();
+    for (int reg = 0; reg < ADLIB_REGISTER_COUNT; ++reg) adlib_write(reg, 0);
+    adlib_write(REG_WAVEFORM_SELECT, WAVEFORM_SELECT_ON);
+    adlib_write(REG_NOTE_SELECT, NOTE_SELECT_ON);
+    adlib_initializing = 0;
+    return AUDIO_DRIVER_CONTEXT_COUNT;
+}
+
+void sdl3_audio_update()
+{
+    sdl3_music_update();
+    if (!adlib_ready || adlib_stream == nullptr || adlib_chip == nullptr) return;
+    // The queue never holds more than about 100 ms: a timer that catches up
+    // after a stall drops the older sound instead of growing the queue.
+    const int queued = SDL_GetAudioStreamQueued(adlib_stream);
+    if (queued > AUDIO_QUEUE_LIMIT_BYTES) {
+        opl_trace_cleared();
+        SDL_ClearAudioStream(adlib_stream);
+    }
+    int16_t buffer[AUDIO_BLOCK_SAMPLES];
+    OPL2_GenerateStream(adlib_chip, buffer, AUDIO_BLOCK_SAMPLES);
+    opl_trace_frames(AUDIO_BLOCK_SAMPLES);
+    SDL_PutAudioStreamData(adlib_stream, buffer, static_cast<int>(sizeof buffer));
+}
+
+void sdl3_audio_set_music_muted(int muted)
+{
+    if ((muted != 0) == (adlib_music_muted != 0)) return;
+    adlib_music_muted = muted != 0 ? 1 : 0;
+    for (int v = 0; v < ADLIB_VOICE_COUNT; ++v) {
+        const int mod = 0x40 + adlib_slots[v];
+        adlib_write(mod, adlib_registers[mod]);
+        adlib_write(mod + 3, adlib_registers[mod + 3]);
+    }
+    if (adlib_stream != nullptr) {
+        opl_trace_cleared();
+        SDL_ClearAudioStream(adlib_stream);
+    }
+}
+
+void dos_audio_shutdown()
+{
+    sdl3_music_shutdown();
+    audio_update_lock = 1;
+    dos_timer_unregister_callback(audio_sequence_timer);
+    silence_voices();
+    adlib_ready = 0;
+    adlib_music_muted = 0;
+    opl_trace_end();
+    close_stream();
+    free_chip();
+    audio_driver_loaded = 0;
+    dos_audio_context_count = 0;
+    audio_music_enabled = 0;
+    audio_effects_enabled = 0;
+    audio_update_lock = 0;
+}
+
+void audio_output_reset()
+{
+    close_stream();
+    free_chip();
+    opl_trace_reset();
+}

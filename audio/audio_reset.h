@@ -1,0 +1,5 @@
+// Program-start values of every sound-layer global; a global added to a sound
+// module gets its line here. Also frees what the output holds.
+#pragma once
+
+void audio_reset();

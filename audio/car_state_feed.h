@@ -1,0 +1,44 @@
+// The engine sounds' feed from the simulation: the ring of 40 car-state
+// records in the "audiostate" chunk that every game tick writes (listener
+// offsets and rpm of both cars) and the frame callback hands on, and the
+// per-tick start and stop of engines and skids from the cars' event bits.
+#pragma once
+
+#include <cstdint>
+
+constexpr int AUDIO_CAR_STATE_RECORDS = 40;
+constexpr int AUDIO_CAR_STATE_RECORD_BYTES = 34;
+constexpr int32_t AUDIO_CAR_STATE_CHUNK_BYTES = AUDIO_CAR_STATE_RECORDS * AUDIO_CAR_STATE_RECORD_BYTES; // 1360
+constexpr int16_t AUDIO_TRACKSIDE_CAMERA_RISE = 90;
+
+// Byte offsets inside a record (all signed 16-bit words but the rpm).
+namespace car_record_ofs {
+constexpr int PLAYER_PREVIOUS = 6;
+constexpr int PLAYER_CURRENT = 12;
+constexpr int OPPONENT_PREVIOUS = 18;
+constexpr int OPPONENT_CURRENT = 24;
+constexpr int PLAYER_RPM = 30;
+constexpr int OPPONENT_RPM = 32;
+} // namespace car_record_ofs
+
+// Car flags: engine started, paved skid playing, off-road skid playing.
+constexpr uint8_t AUDIO_CAR_ENGINE = 1;
+constexpr uint8_t AUDIO_CAR_PAVED_SKID = 2;
+constexpr uint8_t AUDIO_CAR_OFFROAD_SKID = 4;
+
+extern uint8_t* audio_car_state_records;
+extern int16_t audio_car_state_write_index;
+extern int16_t audio_car_state_read_index;
+extern int16_t audio_car_state_interval;
+extern uint8_t audio_car_state_ready;
+extern uint8_t audio_player_car_flags;
+extern uint8_t audio_opponent_car_flags;
+extern uint8_t audio_previous_replay_mode;
+
+// Reserves and zeroes the "audiostate" chunk. -> 0.
+int audio_allocate_car_state_records();
+// Hands one record to the engine handles (the frame callback's feed).
+void audio_apply_car_state_sample(const uint8_t* record, int16_t interval);
+void audio_carstate();
+
+void car_state_feed_reset();

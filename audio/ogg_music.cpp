@@ -1,0 +1,388 @@
+// Ogg replacement music: registration of the songs by name, the search for a
+// recording, its stream resampled by SDL, the seek to the FM song's elapsed
+// time, the feed of about 100 ms ahead, and the switching that follows the FM
+// music's state. Failures only bring the FM music back.
+#include "audio/ogg_music.h"
+
+#include <SDL3/SDL.h>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "audio/audio_output.h"
+#include "audio/sound_driver.h"
+#include "platform/dos_runtime.h"
+#include "platform/timer_interrupt.h"
+
+#ifndef MOLTAVEX_BUILD_ASSETS_DIR
+#define MOLTAVEX_BUILD_ASSETS_DIR ""
+#endif
+
+const char* const music_names[MUSIC_TRACK_COUNT] = {"titl", "slct", "over", "vict"};
+uint8_t* music_resources[MUSIC_TRACK_COUNT];
+uint8_t music_failed[MUSIC_TRACK_COUNT];
+int32_t music_track = -1;
+uint8_t* music_resource;
+uint64_t music_elapsed_ticks;
+int32_t music_enabled;
+SDL_AudioStream* music_stream;
+stb_vorbis* music_decoder;
+int32_t music_channels;
+int32_t music_queue_bytes;
+int32_t music_paused;
+int32_t music_audio_initialized;
+int32_t music_loading;
+
+namespace {
+
+constexpr int MAX_VOLUME = 127;
+
+void music_close()
+{
+    if (music_stream != nullptr) SDL_DestroyAudioStream(music_stream);
+    music_stream = nullptr;
+    if (music_decoder != nullptr) stb_vorbis_close(music_decoder);
+    music_decoder = nullptr;
+    if (music_audio_initialized) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    music_audio_initialized = 0;
+    sdl3_audio_set_music_muted(0);
+}
+
+void mark_failed()
+{
+    if (music_track >= 0 && music_track < MUSIC_TRACK_COUNT) music_failed[music_track] = 1;
+    music_close();
+}
+
+bool should_play()
+{
+    return audio_music_active != 0 && audio_music_enabled != 0 && audio_suspended != 1 && !sdl3_timer_callbacks_suspended();
+}
+
+// Pauses or resumes the device as the FM music's state asks; false when
+// SDL refuses.
+bool follow_state()
+{
+    const bool play = should_play();
+    if (play && music_paused) {
+        if (!SDL_ResumeAudioStreamDevice(music_stream)) return false;
+        music_paused = 0;
+    } else if (!play && !music_paused) {
+        if (!SDL_PauseAudioStreamDevice(music_stream)) return false;
+        music_paused = 1;
+    }
+    return true;
+}
+
+float gain_for(int32_t volume)
+{
+    if (volume < 0) return 0.0f;
+    if (volume > MAX_VOLUME) return 1.0f;
+    return static_cast<float>(volume) / static_cast<float>(MAX_VOLUME);
+}
+
+stb_vorbis* search_recording()
+{
+    const char* program = asset_path_base();
+    const char* build = MOLTAVEX_BUILD_ASSETS_DIR;
+    const struct {
+        const char* base;
+        const char* folder;
+    } places[] = {{"", "assets/music/"},
+                  {program, "assets/music/"},
+                  {"", "music/"},
+                  {program, "music/"},
+                  {build[0] != '\0' ? build : nullptr, "assets/music/"}};
+    for (const auto& place : places) {
+        if (place.base == nullptr) continue;
+        stb_vorbis* decoder = music_open(place.base, place.folder, music_track);
+        if (decoder != nullptr) return decoder;
+    }
+    return nullptr;
+}
+
+// The header packets of an Ogg Vorbis file, checked before stb_vorbis reads
+// them: the library trusts the comment header's counts and lengths (a count of
+// 2^29 comments makes it allocate 8 bytes and write far past them), so they
+// must fit in the packet that holds them.
+constexpr uint32_t OGG_HEADER_READ_LIMIT = 1u << 20;
+constexpr uint32_t OGG_PAGE_HEADER_BYTES = 27;
+
+uint32_t read_u32(const std::vector<uint8_t>& b, uint64_t at)
+{
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
+           static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// The first two packets of the stream (identification and comments), or false
+// when they are not complete within the first megabyte.
+bool first_two_packets(FILE* file, std::vector<uint8_t> packets[2])
+{
+    int packet = 0;
+    uint32_t read = 0;
+    while (packet < 2) {
+        uint8_t head[OGG_PAGE_HEADER_BYTES];
+        if (std::fread(head, 1, sizeof head, file) != sizeof head) return false;
+        if (std::memcmp(head, "OggS", 4) != 0 || head[4] != 0) return false;
+        const int segments = head[26];
+        uint8_t lacing[255];
+        if (std::fread(lacing, 1, static_cast<size_t>(segments), file) != static_cast<size_t>(segments)) return false;
+        read += OGG_PAGE_HEADER_BYTES + static_cast<uint32_t>(segments);
+        for (int i = 0; i < segments && packet < 2; ++i) {
+            const size_t at = packets[packet].size();
+            packets[packet].resize(at + lacing[i]);
+            if (lacing[i] != 0 && std::fread(packets[packet].data() + at, 1, lacing[i], file) != lacing[i]) return false;
+            read += lacing[i];
+            if (read > OGG_HEADER_READ_LIMIT) return false;
+            if (lacing[i] < 255) ++packet;
+        }
+        if (packet >= 2) break;
+    }
+    return true;
+}
+
+bool comment_header_fits(const std::vector<uint8_t>& c)
+{
+    const uint64_t size = c.size();
+    if (size < 11 || c[0] != 3 || std::memcmp(c.data() + 1, "vorbis", 6) != 0) return false;
+    uint64_t at = 7;
+    const uint64_t vendor = read_u32(c, at);
+    at += 4 + vendor;
+    if (at + 4 > size) return false;
+    const uint64_t count = read_u32(c, at);
+    at += 4;
+    if (count * 4 > size - at) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        if (at + 4 > size) return false;
+        at += 4 + static_cast<uint64_t>(read_u32(c, at));
+        if (at > size) return false;
+    }
+    return true;
+}
+
+bool ogg_headers_fit(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    std::vector<uint8_t> packets[2];
+    const bool ok = first_two_packets(file, packets) && comment_header_fits(packets[1]);
+    std::fclose(file);
+    return ok;
+}
+
+} // namespace
+
+stb_vorbis* music_open(const char* base, const char* folder, int track)
+{
+    if (track < 0 || track >= MUSIC_TRACK_COUNT) return nullptr;
+    char path[MUSIC_PATH_CHARS];
+    const int n = std::snprintf(path, sizeof path, "%s%s%s.ogg", base, folder, music_names[track]);
+    if (n < 0 || n >= MUSIC_PATH_CHARS) return nullptr;
+    // Mend: a file whose comment header does not fit its packet counts as
+    // missing instead of reaching the decoder.
+    if (!ogg_headers_fit(path)) return nullptr;
+    int error = 0;
+    stb_vorbis* decoder = stb_vorbis_open_filename(path, &error, nullptr);
+    if (decoder == nullptr) return nullptr;
+    const stb_vorbis_info info = stb_vorbis_get_info(decoder);
+    if (info.channels < 1 || info.channels > 2 || info.sample_rate < static_cast<unsigned>(MUSIC_MIN_RATE) ||
+        info.sample_rate > static_cast<unsigned>(MUSIC_MAX_RATE)) {
+        stb_vorbis_close(decoder);
+        return nullptr;
+    }
+    return decoder;
+}
+
+int music_fill()
+{
+    short samples[MUSIC_DECODE_SAMPLES];
+    for (;;) {
+        int queued = SDL_GetAudioStreamQueued(music_stream);
+        if (queued < 0) queued = 0;
+        if (queued >= music_queue_bytes) return 1;
+        const int shorts = MUSIC_DECODE_FRAMES * music_channels;
+        int frames = stb_vorbis_get_samples_short_interleaved(music_decoder, music_channels, samples, shorts);
+        if (stb_vorbis_get_error(music_decoder) != VORBIS__no_error) return 0;
+        if (frames == 0) {
+            // The recording loops without a gap.
+            if (!stb_vorbis_seek_start(music_decoder)) return 0;
+            frames = stb_vorbis_get_samples_short_interleaved(music_decoder, music_channels, samples, shorts);
+            if (frames == 0) return 0;
+        }
+        const int bytes = frames * music_channels * static_cast<int>(sizeof(short));
+        if (!SDL_PutAudioStreamData(music_stream, samples, bytes)) return 0;
+    }
+}
+
+int music_open_current()
+{
+    if (music_track < 0 || music_track >= MUSIC_TRACK_COUNT || music_failed[music_track]) return 0;
+    music_loading = 1;
+    stb_vorbis* decoder = search_recording();
+    if (decoder == nullptr) {
+        music_close();
+        music_loading = 0;
+        return 0;
+    }
+    music_decoder = decoder;
+    bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (ok) music_audio_initialized = 1;
+    const stb_vorbis_info info = stb_vorbis_get_info(decoder);
+    const unsigned length = stb_vorbis_stream_length_in_samples(decoder);
+    ok = ok && length != 0 && stb_vorbis_get_error(decoder) == VORBIS__no_error;
+    if (ok) {
+        music_channels = info.channels;
+        music_queue_bytes = music_channels * (static_cast<int32_t>(info.sample_rate) * 100 / 1000) * 2;
+        const SDL_AudioSpec device = {SDL_AUDIO_S16, music_channels, static_cast<int>(AUDIO_OUTPUT_RATE)};
+        music_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &device, nullptr, nullptr);
+        const SDL_AudioSpec input = {SDL_AUDIO_S16, music_channels, static_cast<int>(info.sample_rate)};
+        ok = music_stream != nullptr && SDL_SetAudioStreamFormat(music_stream, &input, nullptr);
+    }
+    if (ok) {
+        sdl3_timer_pump();
+        const uint64_t position = (static_cast<uint64_t>(info.sample_rate) * music_elapsed_ticks / 100) % length;
+        ok = stb_vorbis_seek(music_decoder, static_cast<unsigned>(position)) != 0;
+    }
+    if (ok) ok = music_fill() != 0;
+    if (!ok) {
+        // A decoder, stream or device failure: the FM music plays this song.
+        mark_failed();
+        music_loading = 0;
+        return 0;
+    }
+    SDL_SetAudioStreamGain(music_stream, gain_for(audio_music_rate < MAX_VOLUME ? audio_music_rate : MAX_VOLUME));
+    music_paused = 1;
+    sdl3_audio_set_music_muted(1);
+    music_loading = 0;
+    sdl3_music_sync();
+    return music_stream != nullptr ? 1 : 0;
+}
+
+void sdl3_music_register(uint8_t* header, const char* name)
+{
+    for (int i = 0; i < MUSIC_TRACK_COUNT; ++i) {
+        if (music_resources[i] == header) music_resources[i] = nullptr;
+    }
+    if (name == nullptr) return;
+    for (int i = 0; i < MUSIC_TRACK_COUNT; ++i) {
+        if (SDL_strcasecmp(name, music_names[i]) == 0) {
+            music_resources[i] = header;
+            music_failed[i] = 0;
+            return;
+        }
+    }
+}
+
+int sdl3_music_start(uint8_t* header)
+{
+    music_close();
+    music_track = -1;
+    music_resource = nullptr;
+    music_elapsed_ticks = 0;
+    if (sdl3_batch_mode || header == nullptr) return 0;
+    for (int i = 0; i < MUSIC_TRACK_COUNT; ++i) {
+        if (music_resources[i] != header) continue;
+        music_track = i;
+        music_resource = header;
+        return music_enabled ? music_open_current() : 0;
+    }
+    return 0;
+}
+
+void sdl3_music_stop()
+{
+    music_close();
+    music_track = -1;
+    music_resource = nullptr;
+    music_elapsed_ticks = 0;
+}
+
+void sdl3_music_tick()
+{
+    if (music_resource != nullptr) music_elapsed_ticks++;
+}
+
+void sdl3_music_set_volume(int32_t volume)
+{
+    if (music_stream != nullptr) SDL_SetAudioStreamGain(music_stream, gain_for(volume));
+}
+
+void sdl3_music_sync()
+{
+    if (music_stream == nullptr || music_loading) return;
+    if (!follow_state()) mark_failed();
+}
+
+void sdl3_music_update()
+{
+    if (music_stream == nullptr || music_loading) return;
+    if (!follow_state()) {
+        mark_failed();
+        return;
+    }
+    if (!music_paused && !music_fill()) mark_failed();
+}
+
+void sdl3_music_set_enabled(int enabled)
+{
+    if ((enabled != 0) == (music_enabled != 0)) return;
+    sdl3_timer_pump();
+    music_enabled = enabled != 0 ? 1 : 0;
+    if (music_enabled && music_resource != nullptr && !sdl3_batch_mode) {
+        music_open_current();
+    } else {
+        music_close();
+    }
+}
+
+int sdl3_music_toggle()
+{
+    if (sdl3_batch_mode || music_resource == nullptr) return 0;
+    sdl3_timer_pump();
+    music_enabled = music_enabled ? 0 : 1;
+    if (music_enabled) {
+        music_open_current();
+    } else {
+        music_close();
+    }
+    return 1;
+}
+
+void sdl3_music_shutdown()
+{
+    music_close();
+    music_track = -1;
+    music_resource = nullptr;
+    music_elapsed_ticks = 0;
+    music_enabled = 0;
+    for (int i = 0; i < MUSIC_TRACK_COUNT; ++i) {
+        music_failed[i] = 0;
+        music_resources[i] = nullptr;
+    }
+}
+
+void ogg_music_reset()
+{
+    if (music_stream != nullptr) SDL_DestroyAudioStream(music_stream);
+    if (music_decoder != nullptr) stb_vorbis_close(music_decoder);
+    if (music_audio_initialized) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    for (int i = 0; i < MUSIC_TRACK_COUNT; ++i) {
+        music_resources[i] = nullptr;
+        music_failed[i] = 0;
+    }
+    music_track = -1;
+    music_resource = nullptr;
+    music_elapsed_ticks = 0;
+    music_enabled = 0;
+    music_stream = nullptr;
+    music_decoder = nullptr;
+    music_channels = 0;
+    music_queue_bytes = 0;
+    music_paused = 0;
+    music_audio_initialized = 0;
+    music_loading = 0;
+}
