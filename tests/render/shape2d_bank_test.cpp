@@ -271,7 +271,9 @@ TEST_F(Shape2dBankTest, RunLengthBanksBlitLikeThePlainPictures)
             EXPECT_EQ(std::string(resources[mmgr_last_live_chunk].name, 4), "pics");
             EXPECT_EQ(resources[mmgr_last_live_chunk].name[4], '\0');
             // Noise does not pack: the output is larger than the plain bank.
-            if (colours == 256) EXPECT_GT(mmgr_get_chunk_size(rle), plain_paragraphs);
+            if (colours == 256) {
+                EXPECT_GT(mmgr_get_chunk_size(rle), plain_paragraphs);
+            }
             for (const shape2d_picture& p : pictures) {
                 for (const auto& [x, y] : std::vector<std::pair<int16_t, int16_t>>{{4, 4}, {-3, 10}, {40, -5}, {30, 50}}) {
                     window_fill(a, 0xEE);
