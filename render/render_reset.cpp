@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/ampliview_scene.h"
+#include "render/bitmap_font.h"
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
 #include "render/legacy_render_stack.h"
@@ -15,10 +16,12 @@
 #include "render/polyinfo_queue.h"
 #include "render/projection.h"
 #include "render/render_hooks.h"
+#include "render/shape2d_bank.h"
 #include "render/shape3d.h"
 #include "render/shape3d_camera.h"
 #include "render/shape3d_transform.h"
 #include "render/span_fill.h"
+#include "render/text_format.h"
 #include "render/window_pool.h"
 
 void render_reset()
@@ -42,4 +45,7 @@ void render_reset()
     ampliview_scene_reset();
     shape3d_transform_reset();
     material_lists_reset();
+    shape2d_bank_reset();
+    bitmap_font_reset();
+    text_format_reset();
 }

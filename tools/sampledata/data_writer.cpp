@@ -10,6 +10,7 @@
 #include "tools/sampledata/game_data.h"
 #include "tools/sampledata/replay_recorder.h"
 #include "tools/sampledata/table_emitter.h"
+#include "tools/sampledata/twod_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -94,6 +95,8 @@ const std::vector<std::pair<const char*, data_file_writer>> data_file_writers = 
     {"fixture tracks", write_fixture_tracks},
     {"sounds", write_sound_files},
     {"report", write_report},
+    {"fonts", write_fonts},
+    {"2D banks", write_2d_banks},
     {"misc.res", write_misc_file},
     {"cars", write_car_files},
     {"opponents", write_opponent_files},

@@ -1,0 +1,64 @@
+// Our 2D art: every 2D shape bank the race and the menus load, each with the
+// file kind it is written in (all five kinds occur), its pictures, and the
+// dashboard and editor geometry other data must agree with.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/shape2d_bank.h"
+#include "tools/datakit/shape2d_writer.h"
+#include "tools/sampledata/piece_set.h"
+
+// One bank file: its name (with extension), its kind, the entries in file
+// order, and the pictures as the game sees them after loading (planar ones
+// through their colour map), for the previews and the load-back checks.
+struct bank_output {
+    std::string file;
+    shape2d_kind kind = SHAPE2D_VSH;
+    std::vector<shape2d_entry> entries;
+    std::vector<shape2d_picture> loaded;
+    // Pictures shown in the preview only (how the parts look together).
+    std::vector<shape2d_picture> preview_extra;
+};
+
+// The menu and title banks: sdmain (palette and cursors), sdtitl, sdcred,
+// sdmsel, sdosel, sdcsel, and opp1lose .. opp6win.
+std::vector<bank_output> menu_banks();
+// The race banks: the five sky banks, sdgame, sdgame2 and the dashboard
+// banks stda<id> and stdb<id> of every car id in dashboard_car_ids.
+std::vector<bank_output> race_banks();
+// sdtedit: terrain icons, cursor frames and buffers, and one icon and mask per
+// element code 0..185, rendered from the piece set's road bands.
+bank_output editor_bank(const piece_set& set);
+
+// Cars that get dashboard banks.
+const std::vector<std::string>& dashboard_car_ids();
+
+// The dashboard geometry that the cars' "simd" records must carry: the
+// instrument dials (centre in the instrument window, needle length, first and
+// last angle in degrees clockwise from straight up), the gear knob's place in
+// the gearbox window by gear (0 = neutral), and the steering marker by
+// |steering| / 8 (screen coordinates).
+struct dashboard_dial {
+    int centre_x, centre_y;
+    int needle;
+    int first_degrees, last_degrees;
+};
+struct dashboard_geometry {
+    dashboard_dial speedometer;
+    dashboard_dial rev_counter;
+    std::array<std::array<int, 2>, 7> knob;
+    std::vector<std::array<int, 2>> marker;
+};
+dashboard_geometry dashboard_layout();
+
+// The icon and mask names of element code 0..185 in sdtedit ("snam" and
+// "mnam" of tedit.res): "i" and "m" with the code in three digits, or the
+// blank icon "iblk" / "mblk" for a code without a piece.
+std::string editor_icon_name(const piece_set& set, int code);
+std::string editor_mask_name(const piece_set& set, int code);
+// The terrain icons by terrain code 0..18.
+extern const std::array<const char*, 19> editor_terrain_icons;
