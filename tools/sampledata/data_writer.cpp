@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/datakit/resource_builder.h"
+#include "tools/sampledata/owoot_triangles.h"
 #include "tools/sampledata/table_emitter.h"
 
 namespace fs = std::filesystem;
@@ -46,8 +47,11 @@ bool write_table_sources(const piece_set& set, const compiled_catalogue& c, cons
 {
     std::error_code ec;
     fs::create_directories(dir, ec);
+    const owoot_triangle_table triangles = build_owoot_triangles(set);
     return write_file_safely(dir / GENERATED_HEADER_NAME, text_bytes(emit_catalogue_header()), error) &&
-           write_file_safely(dir / GENERATED_SOURCE_NAME, text_bytes(emit_catalogue_source(c, set)), error);
+           write_file_safely(dir / GENERATED_SOURCE_NAME, text_bytes(emit_catalogue_source(c, set)), error) &&
+           write_file_safely(dir / GENERATED_OWOOT_HEADER_NAME, text_bytes(emit_owoot_header()), error) &&
+           write_file_safely(dir / GENERATED_OWOOT_SOURCE_NAME, text_bytes(emit_owoot_source(triangles)), error);
 }
 
 bool write_game_res(const data_context& context, const fs::path& dir, std::string* error)
