@@ -7,6 +7,7 @@
 
 #include "tools/datakit/resource_builder.h"
 #include "tools/sampledata/owoot_triangles.h"
+#include "tools/sampledata/shape_files.h"
 #include "tools/sampledata/table_emitter.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +95,8 @@ const std::vector<std::pair<const char*, data_file_writer>> data_file_writers = 
     {"tracks", write_sample_tracks},
     {"fixture tracks", write_fixture_tracks},
     {"report", write_report},
+    {"scenery shape banks", write_scenery_banks},
+    {"car shape banks", write_car_banks},
 };
 
 bool write_data_directory(const data_context& context, const fs::path& dir, std::string* error)
