@@ -41,4 +41,24 @@ void shape3d_retain_legacy_crack_bounds(int16_t a, int16_t b);
 // the line's set-up returned 0 with a positive count.
 void shape3d_retain_legacy_crack_line(const line_setup* s, int16_t v, uint16_t slow, int16_t drawn);
 
+// --- the render pass's words, one call per primitive kind ---
+// L and R are the 3D clip columns of the drawing target.
+// 1 while W0..W3 are set.
+inline bool legacy_render_words_armed() { return legacy_render_wheel_headings != nullptr; }
+// A polygon's points were copied from the record at record_offset: O1, O2.
+void legacy_render_polygon_points(uint32_t record_offset, uint8_t point_count);
+void legacy_render_solid_polygon(uint16_t left, uint16_t right);
+// O0 = mask; W only when the mask draws (nonzero).
+void legacy_render_patterned_polygon(uint16_t mask, uint16_t left);
+void legacy_render_two_colour_polygon(uint8_t paint, uint16_t colour2);
+void legacy_render_line(int16_t x0);
+void legacy_render_sphere(int16_t radius, uint16_t right);
+void legacy_render_wheel(uint8_t paint);
+// stored: the record's storage index, drawn: its place in the draw order,
+// each less the ghost records before it.
+void legacy_render_point(int16_t stored, int16_t drawn);
+// The camera words that the camera selection leaves (O0..O3), from the
+// angles as passed to it.
+void legacy_render_camera(uint16_t roll, uint16_t pitch, uint16_t yaw);
+
 void legacy_render_stack_reset();

@@ -8,6 +8,14 @@ void no_hires_raster(const uint8_t*, uint16_t, const uint8_t*, uint16_t, uint16_
 void no_hires_forget(const uint8_t*) {}
 void no_cursor_removal() {}
 uint16_t no_cursor_redraw() { return 0; }
+int hires_off() { return 0; }
+int no_hires_begin(const sprite*) { return 0; }
+void no_hires_call() {}
+void no_model_scale(double) {}
+void no_begin_shape(uint32_t, uint32_t) {}
+void no_shadow_receiver(uint32_t) {}
+void no_hires_queue(uint32_t, uint16_t, uint16_t, const uint8_t*, const shape3d_hires_vertex*, uint16_t) {}
+void no_hires_render(uint32_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) {}
 } // namespace
 
 constexpr render_hook_table render_hook_defaults = {
@@ -17,6 +25,18 @@ constexpr render_hook_table render_hook_defaults = {
     .hires_forget = no_hires_forget,
     .mouse_draw_opaque_check = no_cursor_removal,
     .mouse_draw_transparent_check = no_cursor_redraw,
+    .hires_enabled = hires_off,
+    .hires_begin = no_hires_begin,
+    .hires_end = no_hires_call,
+    .shape3d_hires_reset = no_hires_call,
+    .shape3d_hires_set_model_scale = no_model_scale,
+    .shape3d_hires_begin_shape = no_begin_shape,
+    .shape3d_hires_set_shadow_receiver = no_shadow_receiver,
+    .shape3d_hires_queue = no_hires_queue,
+    .shape3d_hires_batch_begin = no_hires_call,
+    .shape3d_hires_render = no_hires_render,
+    .shape3d_hires_batch_end = hires_off,
+    .shape3d_hires_draw_shadows = no_hires_call,
 };
 
 constinit render_hook_table render_hooks = render_hook_defaults;

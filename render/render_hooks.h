@@ -1,10 +1,18 @@
 // What the classic renderer asks of the layers above it, as one table of
 // function pointers: the high-resolution mirror of every 8-bit byte it changes,
-// and the shell's mouse-cursor checks around saved dialog backgrounds. Every
-// entry has a working no-op default; a front end installs its own.
+// the high-resolution 3D scene that shadows the classic queue, and the shell's
+// mouse-cursor checks around saved dialog backgrounds. Every entry has a
+// working no-op default; a front end installs its own.
 #pragma once
 
 #include <cstdint>
+
+struct sprite;
+
+// A camera-space vertex of the high-resolution 3D path.
+struct shape3d_hires_vertex {
+    double x, y, z;
+};
 
 struct render_hook_table {
     // --- the high-resolution mirror (all defaults: mode off, nothing to do) ---
@@ -28,6 +36,35 @@ struct render_hook_table {
     // After the screen was drawn: puts the cursor back. Its value is what
     // sprite_pop_background returns. Default: no cursor, 0.
     uint16_t (*mouse_draw_transparent_check)();
+
+    // --- the high-resolution 3D scene (defaults: mode off, nothing kept) ---
+    // 1 while the high-resolution mode is on.
+    int (*hires_enabled)();
+    // Opens a high-resolution frame on the target's page: 1, or 0 when the
+    // mode is off or a frame is open already.
+    int (*hires_begin)(const sprite* target);
+    void (*hires_end)();
+    // An empty scene (every new camera and the end of each render pass).
+    void (*shape3d_hires_reset)();
+    // 1.0, or 0.5 for the half-scale views.
+    void (*shape3d_hires_set_model_scale)(double scale);
+    // An object's primitives start at this queue index; kind 1, or 2 for
+    // objects that write no depth.
+    void (*shape3d_hires_begin_shape)(uint32_t first_primitive, uint32_t kind);
+    void (*shape3d_hires_set_shadow_receiver)(uint32_t receiver);
+    // One queued primitive: its queue index, kind (0 polygon, 1 line, 2
+    // sphere, 3 wheel, 5 point), its vertex indexes into the camera-space
+    // vertices (null on the classic path, where the mode is off and nothing
+    // is projected) and the primitive's flags byte (bit 1: attached).
+    void (*shape3d_hires_queue)(uint32_t index, uint16_t kind, uint16_t count, const uint8_t* indexes,
+                                const shape3d_hires_vertex* vertices, uint16_t flags);
+    void (*shape3d_hires_batch_begin)();
+    // Scene entry `index` drawn with its colours, material mode (fill kind)
+    // and pattern; bit 7 of the kind marks a ghost.
+    void (*shape3d_hires_render)(uint32_t index, uint16_t kind, uint16_t colour, uint16_t colour2,
+                                 uint16_t wheel_colour, uint16_t material_mode, uint16_t pattern);
+    int (*shape3d_hires_batch_end)();
+    void (*shape3d_hires_draw_shadows)();
 };
 
 extern const render_hook_table render_hook_defaults;

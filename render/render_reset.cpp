@@ -4,14 +4,20 @@
 
 #include <cstring>
 
+#include "render/ampliview_scene.h"
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
 #include "render/legacy_render_stack.h"
 #include "render/line_draw.h"
+#include "render/material_lists.h"
 #include "render/mouse_cursor.h"
 #include "render/polygon_raster.h"
+#include "render/polyinfo_queue.h"
+#include "render/projection.h"
 #include "render/render_hooks.h"
 #include "render/shape3d.h"
+#include "render/shape3d_camera.h"
+#include "render/shape3d_transform.h"
 #include "render/span_fill.h"
 #include "render/window_pool.h"
 
@@ -30,4 +36,10 @@ void render_reset()
     game1ptr = nullptr;
     game2ptr = nullptr;
     curshapeptr = nullptr;
+    projection_reset();
+    shape3d_camera_reset();
+    polyinfo_queue_reset();
+    ampliview_scene_reset();
+    shape3d_transform_reset();
+    material_lists_reset();
 }

@@ -43,6 +43,7 @@ void shape3d_init_shape(uint8_t* entry, shape3d* out)
     out->primitives = entry + as_u16(SHAPE3D_HEADER_BYTES + SHAPE3D_VERTEX_BYTES * v + 2 * SHAPE3D_MASK_BYTES * p);
     out->cull1 = entry + as_u16(SHAPE3D_HEADER_BYTES + SHAPE3D_VERTEX_BYTES * v);
     out->cull2 = entry + as_u16(SHAPE3D_HEADER_BYTES + SHAPE3D_VERTEX_BYTES * v + SHAPE3D_MASK_BYTES * p);
+    out->data_end = entry + mmgr_live_bytes_from(entry);
 }
 
 int shape3d_has_room(uint32_t free_bytes) { return free_bytes > SHAPE3D_LOAD_MIN_FREE_BYTES ? 1 : 0; }

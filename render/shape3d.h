@@ -16,6 +16,10 @@ struct shape3d {
     uint8_t* primitives;  // the stream
     uint8_t* cull1;       // P x u32 visibility masks
     uint8_t* cull2;       // P x u32 facing masks
+    // One past the last byte that may be read for the shape: the end of the
+    // memory-manager chunk that holds its entry (the entry itself when it
+    // lies in no chunk, so nothing past it is read).
+    const uint8_t* data_end;
 };
 
 constexpr int GAME_SHAPE_SLOTS = 130;

@@ -273,6 +273,10 @@ bool below_plane(motion_call& mc, int i, int16_t* h)
             w[axis] = as_i32(static_cast<int64_t>(s[axis]) + as_i16(scale_position_delta(w[axis], s[axis], as_i16(d - r), d)));
         add_vector(w, wheel_travel(r, heading));
     } else {
+        // DOS quirk: the wheel goes back to its start plus the whole travel,
+        // dropping a wall's bounce from earlier in the tick, and no wall test
+        // follows in this pass: a wheel just below the ground can end a few
+        // units inside a building. Kept on purpose: replays depend on it.
         copy_position(w, s);
         add_vector(w, wheel_travel(t, heading));
     }

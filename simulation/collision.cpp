@@ -34,9 +34,10 @@ void configure_legacy_collision(int argc, char** argv)
 int16_t damp_collision_angle(int16_t angle)
 {
     if (legacy_collision_enabled != 0) {
-        // DOS quirk: the 16-bit product is shifted with sign fill, so a small
-        // negative angle never decays past -1 (-1 stays -1). Kept on purpose:
-        // replays depend on the drift that lingers.
+        // DOS quirk: the 16-bit product is shifted with sign fill (rounding
+        // down), so every angle from -15 to -1 maps onto itself and a negative
+        // angle never decays past -15. Kept on purpose: replays depend on the
+        // drift that lingers.
         return sar16(as_i16(static_cast<int32_t>(angle) * 15), 4);
     }
     return as_i16(legacy_s32_div_or_zero(static_cast<int32_t>(angle) * 15, 16));

@@ -119,7 +119,12 @@ void update_crash_state(int16_t type, int16_t car)
         }
         break;
     case CRASH_TYPE_ABORT:
-        // The game step ends the race at its next countdown test.
+        // DOS quirk: countdown and target both become 1. The game step counts
+        // only while the countdown is below its target, so it never ends an
+        // aborted race by itself (race_exit_request stays 0); the race loop
+        // ends an abort on its own. Kept on purpose: both words are part of
+        // the state image, and a countdown that ended the race here would
+        // change the replays of aborted races.
         state.end_countdown = 1;
         state.end_countdown_target = 1;
         break;

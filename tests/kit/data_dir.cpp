@@ -1,6 +1,11 @@
 // Test kit: the data directory fixture.
 #include "kit/data_dir.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "runtime/file_load.h"
+
 #include "tools/datakit/resource_builder.h"
 #include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
@@ -25,8 +30,38 @@ void DataDirTest::SetUp()
     mmgr_init_conventional_arena();
 }
 
+namespace {
+uint32_t bytes_before_failure;
+uint16_t write_that_fails(dos_file_handle handle, const void* data, uint16_t length)
+{
+    if (length <= bytes_before_failure) {
+        bytes_before_failure -= length;
+        return dos_file_write(handle, data, length);
+    }
+    return static_cast<uint16_t>(dos_file_write(handle, data, static_cast<uint16_t>(bytes_before_failure)));
+}
+} // namespace
+
+void DataDirTest::fail_writes_after(uint32_t bytes)
+{
+    bytes_before_failure = bytes;
+    file_save_write_piece = write_that_fails;
+}
+
+bool DataDirTest::only_files(std::vector<std::string> expected) const
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir())) {
+        if (entry.is_regular_file()) found.push_back(std::filesystem::relative(entry.path(), dir()).string());
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    return found == expected;
+}
+
 void DataDirTest::TearDown()
 {
+    file_save_write_piece = dos_file_write;
     dos_file_reset();
     TempDirTest::TearDown();
 }

@@ -29,4 +29,9 @@ protected:
                         const std::vector<pack_method>& passes = {pack_method::run_length, pack_method::prefix_code});
     // A packed file of the data with the given passes (multi-pass head when more than one).
     void write_packed(const std::string& relative, const std::vector<uint8_t>& data, const std::vector<pack_method>& passes);
+    // True when the directory holds exactly these files (relative paths).
+    bool only_files(std::vector<std::string> expected) const;
+    // Saves fail part way: the save's write call writes only `bytes` more
+    // bytes in all, then comes up short. TearDown restores the real write.
+    static void fail_writes_after(uint32_t bytes);
 };

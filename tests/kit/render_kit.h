@@ -4,6 +4,8 @@
 // written into the arena, and pictures of a window as ASCII art.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +30,9 @@ inline void render_kit_fresh()
     mmgr_init_conventional_arena();
     full_data_initialize();
 }
+
+// A window picture, one string per row (see window_picture).
+using picture = std::vector<std::string>;
 
 // --- the high-resolution mirror spy -----------------------------------------
 
@@ -203,3 +208,17 @@ inline uint8_t* make_rle_shape(uint16_t width, uint16_t height, const std::vecto
     std::copy(stream.begin(), stream.end(), p + SHAPE2D_HEADER_BYTES);
     return p;
 }
+
+// Fixture of the picture tests: every layer fresh, and tiny windows to draw in.
+class RenderPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override { render_kit_fresh(); }
+    // A w x h window filled with `fill`, selected as the drawing target.
+    static sprite* tiny(int16_t w, int16_t h, uint8_t fill = 0)
+    {
+        sprite* s = sprite_make_wnd(w, h);
+        window_fill(s, fill);
+        sprite_select_target(s);
+        return s;
+    }
+};

@@ -13,19 +13,7 @@
 
 namespace {
 
-using picture = std::vector<std::string>;
-
-class PolygonTest : public ::testing::Test {
-protected:
-    void SetUp() override { render_kit_fresh(); }
-    sprite* tiny(int16_t w, int16_t h, uint8_t fill = 0)
-    {
-        sprite* s = sprite_make_wnd(w, h);
-        window_fill(s, fill);
-        sprite_select_target(s);
-        return s;
-    }
-};
+using PolygonTest = RenderPictureTest;
 
 TEST_F(PolygonTest, RightTriangle)
 {

@@ -49,16 +49,6 @@ int counting_dialog(const char*)
     return 1;
 }
 
-uint32_t failing_after;
-uint16_t write_that_fails(dos_file_handle handle, const void* data, uint16_t length)
-{
-    if (length <= failing_after) {
-        failing_after -= length;
-        return dos_file_write(handle, data, length);
-    }
-    return static_cast<uint16_t>(dos_file_write(handle, data, static_cast<uint16_t>(failing_after)));
-}
-
 class FileLoadTest : public DataDirTest {
 protected:
     void SetUp() override
@@ -67,16 +57,6 @@ protected:
         dialog_calls = 0;
         dialog_answers_before_fix = 0;
         dialog_fix_path = nullptr;
-    }
-    bool only_files(std::vector<std::string> expected) const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir())) {
-            if (entry.is_regular_file()) found.push_back(std::filesystem::relative(entry.path(), dir()).string());
-        }
-        std::sort(found.begin(), found.end());
-        std::sort(expected.begin(), expected.end());
-        return found == expected;
     }
 };
 
@@ -175,8 +155,7 @@ TEST_F(FileLoadTest, FailedSavesLeaveTheOldFileByteIdentical)
     write_file("keep.dat", old);
     const bytes fresh = pattern_bytes(40000, 6);
     for (uint32_t fail_at : {0u, 100u, 16384u, 39999u}) {
-        failing_after = fail_at;
-        file_save_write_piece = write_that_fails;
+        fail_writes_after(fail_at);
         EXPECT_EQ(file_write_fatal("keep.dat", fresh.data(), static_cast<int32_t>(fresh.size())), 1) << fail_at;
         file_save_write_piece = dos_file_write;
         EXPECT_EQ(read_file("keep.dat"), old) << fail_at;

@@ -482,6 +482,39 @@ TEST_F(CarMotionWallTest, WallInEveryPassCrashesTheCar)
     }
 }
 
+TEST_F(CarMotionWallTest, WheelsNoPassReachedHandTheSuspensionTheirResidueWords)
+{
+    // A wall in every pass (the front wheels inside the block, as above): the
+    // wheels after the one that hits it never get a height of their own and
+    // hand the suspension words 8..11 of the residue (here 40, 50, 60, 70;
+    // from rest a push raises the suspension by it). When wheel 0 stood
+    // inside the block already it selects no wall and lands in each pass;
+    // then wheel 1 hits.
+    struct residue_case {
+        const char* what;
+        int16_t wheel0_stored_x;
+        bool wheel0_lands;
+    };
+    for (const residue_case& c : {residue_case{"wheel 0 hits", 230, false}, residue_case{"wheel 1 hits", 150, true}}) {
+        SCOPED_TRACE(c.what);
+        fresh_case();
+        car_state& car = state.player;
+        car.pos_x = (CENTRE + 190) * UNIT;
+        for (int w = 0; w < 4; ++w) car.wheel_positions[w * 3] = static_cast<int16_t>(CENTRE + 230);
+        car.wheel_positions[0] = static_cast<int16_t>(CENTRE + c.wheel0_stored_x);
+        for (int i = 0; i < 4; ++i) legacy_execution_residue[8 + i] = static_cast<int16_t>(40 + 10 * i);
+        step();
+        ASSERT_EQ(car.collision_yaw, 512) << "all four passes ended at the wall";
+        for (int w = 0; w < 4; ++w) {
+            if (w == 0 && c.wheel0_lands) {
+                EXPECT_LE(car.suspension[0], 0) << "its own height: on the ground";
+            } else {
+                EXPECT_EQ(car.suspension[w], 40 + 10 * w) << "wheel " << w;
+            }
+        }
+    }
+}
+
 TEST(StopWheelsAtContact, PullsBackToTheFractionAndStopsTheCar)
 {
     crash_calls.clear();

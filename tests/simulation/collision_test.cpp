@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "kit/fresh_program.h"
 #include "kit/track_kit.h"
 #include "simulation/collision.h"
 #include "simulation/game_state.h"
@@ -66,6 +67,8 @@ TEST(CollisionRule, DampingByRule)
         {0, 0, 0},
         {1, 0, 0},
         {-1, -1, 0},     // the legacy shift floors
+        {-15, -15, -14},  // so every angle from -15 to -1 stays as it is
+        {-16, -15, -15},
         {-17, -16, -15},
         {160, 150, 150},
         // 32767 * 15 wraps in 16 bits under the legacy rule.
@@ -150,6 +153,7 @@ class ObstaclePointsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        kit_fresh_program();
         kit_track_environment();
         map.assign(TRACK_MAP_SIZE, 0);
         track_object_info* row = trkObjectList_row(PIECE);
@@ -514,6 +518,7 @@ class ExactCollisionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        kit_fresh_program();
         kit_track_environment();
         legacy_collision_enabled = 0;
         for (track_plane& p : decoded_planes) p = track_plane{};

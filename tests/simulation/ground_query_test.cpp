@@ -9,6 +9,7 @@
 
 #include "simulation/game_state.h"
 #include "simulation/track_tables.h"
+#include "kit/fresh_program.h"
 #include "kit/track_kit.h"
 
 namespace {
@@ -30,6 +31,7 @@ class GroundQuery : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        kit_fresh_program();
         kit_track_environment();
         map_.assign(TRACK_MAP_SIZE, 0);
         wallptr = decoded_walls;

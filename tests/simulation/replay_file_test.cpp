@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,16 +18,6 @@
 namespace {
 
 using bytes = std::vector<uint8_t>;
-
-uint32_t failing_after;
-uint16_t write_that_fails(dos_file_handle handle, const void* data, uint16_t length)
-{
-    if (length <= failing_after) {
-        failing_after -= length;
-        return dos_file_write(handle, data, length);
-    }
-    return static_cast<uint16_t>(dos_file_write(handle, data, static_cast<uint16_t>(failing_after)));
-}
 
 class ReplayFileTest : public DataDirTest {
 protected:
@@ -52,16 +40,6 @@ protected:
         // Track and input bytes: a pattern of codes a track may hold (0..18).
         for (size_t i = GAME_CONFIG_SIZE; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13 % 19);
         return file;
-    }
-    bool only_files(std::vector<std::string> expected) const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir())) {
-            if (entry.is_regular_file()) found.push_back(std::filesystem::relative(entry.path(), dir()).string());
-        }
-        std::sort(found.begin(), found.end());
-        std::sort(expected.begin(), expected.end());
-        return found == expected;
     }
     bytes image_;
 };
@@ -133,8 +111,7 @@ TEST_F(ReplayFileTest, FailedReplaySaveKeepsTheOldReplay)
     const bytes old = replay(5, 5);
     write_file("r.rpl", old);
     gameconfig.replay_length = 9000;
-    failing_after = 5000;
-    file_save_write_piece = write_that_fails;
+    fail_writes_after(5000);
     EXPECT_EQ(file_write_replay("r.rpl"), 1);
     file_save_write_piece = dos_file_write;
     EXPECT_EQ(read_file("r.rpl"), old);

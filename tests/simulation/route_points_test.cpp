@@ -58,6 +58,11 @@ TEST_F(RoutePointsTest, EdgePointsOfAPiece)
          -13, 1, 0},
         {"reversed with legacy vectors, last point: entries 10 and 11", LEGACY_NS, 16, 0, 1, {10, -10, 1010},
          {11, -11, 1011}, -11, 1, 1},
+        // Reversed without legacy vectors: the points run from the far end and
+        // the edges change sides.
+        {"reversed, point 0: the far end, edges swapped", STRAIGHT_NS, 16, 0, 0, {150, 0, 256}, {-150, 0, 256}, 0, 0,
+         0},
+        {"reversed, last point: the near end", STRAIGHT_NS, 16, 0, 1, {150, 0, -256}, {-150, 0, -256}, 0, 0, 1},
         {"forward with legacy vectors: own table, legacy word set", LEGACY_NS, 0, 0, 0, {-150, 0, -256},
          {150, 0, -256}, 0, 1, 0},
         {"hill terrain lifts both edges", STRAIGHT_NS, 0, 6, 1, {-150, 450, 256}, {150, 450, 256}, 450, 0, 1},

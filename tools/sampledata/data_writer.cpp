@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/datakit/resource_builder.h"
+#include "tools/sampledata/music/sound_files.h"
 #include "tools/sampledata/owoot_triangles.h"
 #include "tools/sampledata/shape_files.h"
 #include "tools/sampledata/table_emitter.h"
@@ -94,6 +95,7 @@ const std::vector<std::pair<const char*, data_file_writer>> data_file_writers = 
     {"game.res", write_game_res},
     {"tracks", write_sample_tracks},
     {"fixture tracks", write_fixture_tracks},
+    {"sounds", write_sound_files},
     {"report", write_report},
     {"scenery shape banks", write_scenery_banks},
     {"car shape banks", write_car_banks},

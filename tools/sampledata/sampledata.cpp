@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/sampledata/data_writer.h"
+#include "tools/sampledata/music/preview.h"
 #include "tools/sampledata/validation.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr int CHECK_GRID = 8;  // sample step of the handler checks
 
 int usage()
 {
-    std::fprintf(stderr, "usage: sampledata [--tables DIR] [--data DIR]\n");
+    std::fprintf(stderr, "usage: sampledata [--tables DIR] [--data DIR [--previews]]\n");
     return 2;
 }
 
@@ -25,15 +26,18 @@ int sampledata_run(int argc, char** argv)
 {
     const char* tables_dir = nullptr;
     const char* data_dir = nullptr;
+    bool previews = false;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--tables") == 0 && i + 1 < argc)
             tables_dir = argv[++i];
         else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
             data_dir = argv[++i];
+        else if (std::strcmp(argv[i], "--previews") == 0)
+            previews = true;
         else
             return usage();
     }
-    if (tables_dir == nullptr && data_dir == nullptr) return usage();
+    if ((tables_dir == nullptr && data_dir == nullptr) || (previews && data_dir == nullptr)) return usage();
 
     const piece_set set = build_piece_set();
     const compiled_catalogue catalogue = compile_catalogue(set);
@@ -59,6 +63,12 @@ int sampledata_run(int argc, char** argv)
     if (data_dir != nullptr) {
         const data_context context{set, catalogue, tracks, fixtures, summary};
         if (!write_data_directory(context, data_dir, &error)) {
+            std::fprintf(stderr, "sampledata: %s\n", error.c_str());
+            return 1;
+        }
+        std::vector<std::string> problems; // reported by the data directory's writer
+        if (previews &&
+            !write_song_previews(sample_songs(problems), data_dir, std::filesystem::path(data_dir) / "previews", &error)) {
             std::fprintf(stderr, "sampledata: %s\n", error.c_str());
             return 1;
         }
