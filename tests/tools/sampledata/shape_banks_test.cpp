@@ -109,29 +109,33 @@ TEST_F(ShapeBanks, TheSharedNameIsTakenFromGame1)
     shape3d_free_all();
 }
 
+// Vertices 0..7 are the corners of the shape's bounding box (lowest y first),
+// and the box is no wider than the shape.
+void expect_bounding_box(const shape3d& s, const std::string& name)
+{
+    const vector3 lo = vertex(s, 0), hi = vertex(s, 6);
+    for (int c = 0; c < 8; c++) {
+        const vector3 v = vertex(s, c);
+        EXPECT_EQ(v.x, c % 4 == 1 || c % 4 == 2 ? hi.x : lo.x) << name << " corner " << c;
+        EXPECT_EQ(v.y, c < 4 ? lo.y : hi.y) << name << " corner " << c;
+        EXPECT_EQ(v.z, c % 4 >= 2 ? hi.z : lo.z) << name << " corner " << c;
+    }
+    bool reaches[6] = {};
+    for (int k = 8; k < s.vertex_count; k++) {
+        const vector3 v = vertex(s, k);
+        EXPECT_TRUE(v.x >= lo.x && v.x <= hi.x && v.y >= lo.y && v.y <= hi.y && v.z >= lo.z && v.z <= hi.z)
+            << name << " vertex " << k;
+        reaches[0] |= v.x == lo.x, reaches[1] |= v.x == hi.x, reaches[2] |= v.y == lo.y;
+        reaches[3] |= v.y == hi.y, reaches[4] |= v.z == lo.z, reaches[5] |= v.z == hi.z;
+    }
+    for (bool r : reaches) EXPECT_TRUE(r) << name << ": a box wider than its shape";
+}
+
 TEST_F(ShapeBanks, FirstEightVerticesAreTheBoundingBox)
 {
     write_banks();
     ASSERT_EQ(shape3d_load_all(), 0);
-    for (int i = 0; i < GAME_SHAPE_NAMED_SLOTS; i++) {
-        const shape3d& s = game3dshapes[i];
-        const vector3 lo = vertex(s, 0), hi = vertex(s, 6);
-        for (int c = 0; c < 8; c++) {
-            const vector3 v = vertex(s, c);
-            EXPECT_EQ(v.x, c % 4 == 1 || c % 4 == 2 ? hi.x : lo.x) << game_shape_names[i] << " corner " << c;
-            EXPECT_EQ(v.y, c < 4 ? lo.y : hi.y) << game_shape_names[i] << " corner " << c;
-            EXPECT_EQ(v.z, c % 4 >= 2 ? hi.z : lo.z) << game_shape_names[i] << " corner " << c;
-        }
-        bool reaches[6] = {};
-        for (int k = 8; k < s.vertex_count; k++) {
-            const vector3 v = vertex(s, k);
-            EXPECT_TRUE(v.x >= lo.x && v.x <= hi.x && v.y >= lo.y && v.y <= hi.y && v.z >= lo.z && v.z <= hi.z)
-                << game_shape_names[i] << " vertex " << k;
-            reaches[0] |= v.x == lo.x, reaches[1] |= v.x == hi.x, reaches[2] |= v.y == lo.y;
-            reaches[3] |= v.y == hi.y, reaches[4] |= v.z == lo.z, reaches[5] |= v.z == hi.z;
-        }
-        for (bool r : reaches) EXPECT_TRUE(r) << game_shape_names[i] << ": a box wider than its shape";
-    }
+    for (int i = 0; i < GAME_SHAPE_NAMED_SLOTS; i++) expect_bounding_box(game3dshapes[i], game_shape_names[i]);
     shape3d_free_all();
 }
 
@@ -173,6 +177,11 @@ TEST_F(ShapeBanks, CarBanksHoldTheirShapesAndWheels)
         ASSERT_NE(bank, nullptr) << bank_name;
         for (const char* name : {"car0", "car1", "car2", "exp0", "exp1", "exp2", "exp3"})
             EXPECT_NE(locate_shape_nofatal(bank, name), nullptr) << bank_name << " " << name;
+        for (const char* name : {"car0", "car1", "car2", "exp0", "exp1", "exp2", "exp3"}) {
+            shape3d s;
+            shape3d_init_shape(locate_shape_fatal(bank, name), &s);
+            expect_bounding_box(s, bank_name + " " + name);
+        }
         shape3d car1;
         shape3d_init_shape(locate_shape_fatal(bank, "car1"), &car1);
         ASSERT_GE(car1.vertex_count, SHAPE3D_CAR_MIN_VERTICES);
