@@ -2,6 +2,8 @@
 // of a model's triangles in whatever surface is installed.
 #include "simulation/owoot_road.h"
 
+#include "simulation/generated/owoot_road_data.h"
+
 const owoot_road_model owoot_road_models[OWOOT_ROAD_MODEL_COUNT] = {
     {0, 2},     {2, 2},     {4, 6},     {10, 18},  {28, 36},  {64, 36},  {100, 19}, {119, 19},
     {138, 17},  {155, 17},  {172, 10},  {182, 4},  {186, 22}, {208, 0},  {208, 0},  {208, 0},
@@ -20,7 +22,8 @@ const owoot_road_triangle owoot_large_corner_first_quad[2] = {
     {{{371, 0, -782}, {608, 0, -741}, {632, 0, -1026}}},
 };
 
-const owoot_road_surface owoot_road_surface_builtin = {owoot_road_models, OWOOT_ROAD_MODEL_COUNT, nullptr, 0};
+const owoot_road_surface owoot_road_surface_builtin = {owoot_road_models, OWOOT_ROAD_MODEL_COUNT, owoot_road_triangles,
+                                                       OWOOT_ROAD_TRIANGLE_COUNT};
 const owoot_road_surface* owoot_road_surface_ptr = &owoot_road_surface_builtin;
 
 const owoot_road_triangle* owoot_road_model_triangles(int16_t model, uint16_t* count_out)

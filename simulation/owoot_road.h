@@ -39,7 +39,8 @@ extern const owoot_road_model owoot_road_models[OWOOT_ROAD_MODEL_COUNT];
 extern const owoot_road_triangle owoot_straight_triangles[2];
 extern const owoot_road_triangle owoot_large_corner_first_quad[2];
 
-// The models with no triangles yet: the generated piece set brings the 574.
+// The models with the generated piece set's 574 triangles
+// (simulation/generated/owoot_road_data.cpp).
 extern const owoot_road_surface owoot_road_surface_builtin;
 extern const owoot_road_surface* owoot_road_surface_ptr;
 

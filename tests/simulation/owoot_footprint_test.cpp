@@ -242,7 +242,8 @@ TEST_F(OwootRoad, PiecesWithoutARoadModel)
         EXPECT_EQ(overlaps(w), 0) << c.what;
     }
     kit_set_piece(kit_piece::STRAIGHT_NS, 1, 0);
-    owoot_road_surface_ptr = &owoot_road_surface_builtin;  // the models without triangles
+    const owoot_road_surface no_triangles{owoot_road_models, OWOOT_ROAD_MODEL_COUNT, nullptr, 0};
+    owoot_road_surface_ptr = &no_triangles;  // the models without triangles
     EXPECT_EQ(overlaps(w), 0);
     kit_owoot_install_surface({{1, std::vector<owoot_road_triangle>(owoot_straight_triangles, owoot_straight_triangles + 2)}});
     EXPECT_EQ(overlaps(w), 1);
@@ -275,8 +276,25 @@ TEST(OwootRoadModels, TheTableAndTheQuotedRows)
             EXPECT_EQ(owoot_large_corner_first_quad[t].v[v], (vector3{corner[t][3 * v], corner[t][3 * v + 1], corner[t][3 * v + 2]}));
         }
     }
-    // A run that leaves the installed triangles is no model.
+    // The built-in table holds the quoted rows where they belong.
     uint16_t count = 99;
-    EXPECT_EQ(owoot_road_model_triangles(1, &count), nullptr);  // the built-in table has no triangles yet
+    const owoot_road_triangle* built_straight = owoot_road_model_triangles(0, &count);
+    ASSERT_NE(built_straight, nullptr);
+    EXPECT_EQ(count, 2);
+    const owoot_road_triangle* built_corner = owoot_road_model_triangles(3, &count);
+    ASSERT_NE(built_corner, nullptr);
+    EXPECT_EQ(count, 18);
+    for (int t = 0; t < 2; ++t) {
+        for (int v = 0; v < 3; ++v) {
+            EXPECT_EQ(built_straight[t].v[v], owoot_straight_triangles[t].v[v]);
+            EXPECT_EQ(built_corner[t].v[v], owoot_large_corner_first_quad[t].v[v]);
+        }
+    }
+    // A run that leaves the installed triangles is no model.
+    const owoot_road_surface short_table{owoot_road_models, OWOOT_ROAD_MODEL_COUNT, owoot_road_surface_builtin.triangles, 573};
+    owoot_road_surface_ptr = &short_table;
+    count = 99;
+    EXPECT_EQ(owoot_road_model_triangles(36, &count), nullptr);
     EXPECT_EQ(count, 0);
+    EXPECT_NE(owoot_road_model_triangles(35, &count), nullptr);
 }

@@ -6,7 +6,7 @@ execute_process(COMMAND ${SAMPLEDATA} --tables ${WORK_DIR} RESULT_VARIABLE statu
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "sampledata --tables failed (${status})")
 endif()
-foreach(name track_catalogue_data.h track_catalogue_data.cpp)
+foreach(name track_catalogue_data.h track_catalogue_data.cpp owoot_road_data.h owoot_road_data.cpp)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
                   ${WORK_DIR}/${name} ${SOURCE_DIR}/simulation/generated/${name}
                   RESULT_VARIABLE differs)

@@ -8,7 +8,9 @@
 #include "tools/datakit/resource_builder.h"
 #include "tools/sampledata/music/sound_files.h"
 #include "tools/sampledata/game_data.h"
+#include "tools/sampledata/owoot_triangles.h"
 #include "tools/sampledata/replay_recorder.h"
+#include "tools/sampledata/shape_files.h"
 #include "tools/sampledata/table_emitter.h"
 #include "tools/sampledata/twod_writer.h"
 
@@ -50,8 +52,11 @@ bool write_table_sources(const piece_set& set, const compiled_catalogue& c, cons
 {
     std::error_code ec;
     fs::create_directories(dir, ec);
+    const owoot_triangle_table triangles = build_owoot_triangles(set);
     return write_file_safely(dir / GENERATED_HEADER_NAME, text_bytes(emit_catalogue_header()), error) &&
-           write_file_safely(dir / GENERATED_SOURCE_NAME, text_bytes(emit_catalogue_source(c, set)), error);
+           write_file_safely(dir / GENERATED_SOURCE_NAME, text_bytes(emit_catalogue_source(c, set)), error) &&
+           write_file_safely(dir / GENERATED_OWOOT_HEADER_NAME, text_bytes(emit_owoot_header()), error) &&
+           write_file_safely(dir / GENERATED_OWOOT_SOURCE_NAME, text_bytes(emit_owoot_source(triangles)), error);
 }
 
 bool write_game_res(const data_context& context, const fs::path& dir, std::string* error)
@@ -97,6 +102,10 @@ const std::vector<std::pair<const char*, data_file_writer>> data_file_writers = 
     {"report", write_report},
     {"fonts", write_fonts},
     {"2D banks", write_2d_banks},
+    {"scenery shape banks", write_scenery_banks},
+    // Before the replays: the car banks' sizes feed the simulation's legacy
+    // route word.
+    {"car shape banks", write_car_banks},
     {"misc.res", write_misc_file},
     {"cars", write_car_files},
     {"opponents", write_opponent_files},

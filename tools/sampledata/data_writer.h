@@ -25,7 +25,8 @@ struct data_context {
 bool write_file_safely(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string* error);
 
 
-// The generated header and source of the built-in tables.
+// The generated headers and sources of the built-in tables and of the road
+// triangles.
 bool write_table_sources(const piece_set& set, const compiled_catalogue& c, const std::filesystem::path& dir,
                          std::string* error);
 

@@ -3,7 +3,10 @@
 #include "tools/sampledata/piece_set.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+
+#include "runtime/fixed_math.h"
 
 uint8_t footprint_size_flags(footprint f, int16_t orientation)
 {
@@ -174,6 +177,62 @@ void band_ring_angles(road_band& band, double a0, double a1)
 {
     band.a[4] = a0;
     band.a[5] = a1;
+}
+
+owoot_face road_quad(point3 a, point3 b, point3 c, point3 d, double reach)
+{
+    owoot_face f;
+    f.v = {a, b, c, d};
+    f.reach = reach;
+    return f;
+}
+
+owoot_face road_triangle(point3 a, point3 b, point3 c, double reach)
+{
+    owoot_face f;
+    f.v = {a, b, c, c};
+    f.triangle = true;
+    f.reach = reach;
+    return f;
+}
+
+owoot_face rect_face(const road_band& band, double reach)
+{
+    auto corner = [&](double x, double z) {
+        const double y = band.height == band_height::linear ? band.h[0] + band.h[1] * x + band.h[2] * z : band.h[0];
+        return point3{x, y, z};
+    };
+    const double x0 = band.a[0], x1 = band.a[1], z0 = band.a[2], z1 = band.a[3];
+    return road_quad(corner(x0, z0), corner(x0, z1), corner(x1, z1), corner(x1, z0), reach);
+}
+
+std::vector<owoot_face> ring_faces(double cx, double cz, double r_in, double r_out, int t0, int t1, int quads,
+                                   double (*y_in)(int k), double (*y_out)(int k))
+{
+    auto at = [&](double r, int t, double y) {
+        const uint16_t a = static_cast<uint16_t>(t & 1023);
+        const int16_t rr = static_cast<int16_t>(std::lround(r));
+        return point3{cx + multiply_and_scale(rr, cos_fast(a)), y, cz + multiply_and_scale(rr, sin_fast(a))};
+    };
+    auto angle = [&](int k) { return t0 + static_cast<int>(std::lround(static_cast<double>(k) * (t1 - t0) / quads)); };
+    std::vector<owoot_face> out;
+    for (int k = 0; k < quads; k++) {
+        const int a0 = angle(k), a1 = angle(k + 1);
+        owoot_face f = road_quad(at(r_out, a0, y_out(k)), at(r_in, a0, y_in(k)), at(r_in, a1, y_in(k + 1)),
+                                 at(r_out, a1, y_out(k + 1)));
+        // The outer chord runs inside the arc by r (1 - cos(half the step)).
+        f.sag = r_out * (1 - std::cos(std::abs(a1 - a0) * std::acos(-1.0) / 1024));
+        out.push_back(f);
+    }
+    return out;
+}
+
+std::vector<owoot_face> mirrored_faces(const std::vector<owoot_face>& faces)
+{
+    std::vector<owoot_face> out = faces;
+    for (owoot_face& f : out)
+        for (point3& p : f.v) p.x = -p.x;
+    return out;
 }
 
 piece_set build_piece_set()

@@ -97,6 +97,24 @@ struct surface_exception {
     const char* why;
 };
 
+// A face of a road model of the "One Wheel On/Over Track" rule, also the
+// road polygon of the piece's shapes: a quad v0..v3 in cyclic order (the
+// triangles v0 v1 v2 and v2 v3 v0) or a triangle (v3 unused). Coordinates
+// lying on the piece's border are pushed `reach` beyond it in the road model.
+struct owoot_face {
+    std::array<point3, 4> v;
+    bool triangle = false;
+    double reach = 2;
+    double sag = 0;  // how far the face's straight edges cut inside an arc of the road
+};
+
+// A region of road the model leaves uncovered on purpose, with why: the road
+// bands at the region's height are not asked to be covered there.
+struct owoot_gap {
+    road_band region;
+    const char* why;
+};
+
 struct piece_kind {
     std::string name;
     uint8_t physics_id = 255;
@@ -109,6 +127,8 @@ struct piece_kind {
     std::vector<int> planes;  // canonical planes the handler chooses here
     std::vector<int> walls;   // walls the handler selects here
     int owoot_model = -1;
+    std::vector<owoot_face> owoot_faces;  // the road model, before padding
+    std::vector<owoot_gap> owoot_gaps;
     std::vector<road_band> bands;
     std::vector<surface_exception> extra_surface;
 };
@@ -188,6 +208,22 @@ road_band upright_band(double x, double z0, double z1, double y0, double y1);
 // Linear height through three points (used with rect and polygon regions).
 void band_height_through(road_band& band, point3 a, point3 b, point3 c);
 void band_ring_angles(road_band& band, double a0, double a1);
+
+// Road faces. A quad through four corners, and the flat or linear rectangle
+// of a rect band (corners (x0, z0), (x0, z1), (x1, z1), (x1, z0), heights
+// from the band).
+owoot_face road_quad(point3 a, point3 b, point3 c, point3 d, double reach = 2);
+owoot_face road_triangle(point3 a, point3 b, point3 c, double reach = 2);
+owoot_face rect_face(const road_band& band, double reach = 2);
+// Quads over a ring about (cx, cz) from radius r_in to r_out and angle t0 to
+// t1 (1024ths of a turn from +x toward +z, positions (cx + r cos t, cz +
+// r sin t) with the game's sine table), t_k = t0 + round(k (t1 - t0) / quads);
+// each quad is outer t_k, inner t_k, inner t_k+1, outer t_k+1, with heights
+// y_in(k) and y_out(k) at its two radial edges.
+std::vector<owoot_face> ring_faces(double cx, double cz, double r_in, double r_out, int t0, int t1, int quads,
+                                   double (*y_in)(int k), double (*y_out)(int k));
+// The faces mirrored in x.
+std::vector<owoot_face> mirrored_faces(const std::vector<owoot_face>& faces);
 
 // The whole description: every family file adds its kinds.
 piece_set build_piece_set();

@@ -16,6 +16,7 @@
 #include "simulation/route_points.h"
 #include "simulation/track_setup.h"
 #include "simulation/track_tables.h"
+#include "tools/sampledata/owoot_validation.h"
 #include "tools/sampledata/route_paths.h"
 
 namespace {
@@ -251,6 +252,10 @@ bool band_contains(const road_band& b, double x, double z)
         if (region_contains(e, x, z)) return false;
     return true;
 }
+
+bool band_region_contains(const road_band& b, double x, double z) { return region_contains(b, x, z); }
+
+bool band_border_near(const piece_kind& k, double x, double z) { return near_border(k, x, z); }
 
 double band_height_at(const road_band& b, double x, double z)
 {
@@ -543,6 +548,7 @@ validation_result validate_all(const piece_set& set, const compiled_catalogue& c
     out.merge(check_walls(set));
     out.merge(check_route_points(set));
     out.merge(check_tracks(tracks));
+    out.merge(check_owoot_rule(set, tracks, step));
     track_catalogue_ptr = saved;
     return out;
 }

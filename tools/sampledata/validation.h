@@ -21,6 +21,10 @@ void validation_environment();
 
 // Element-frame geometry of the bands.
 bool band_contains(const road_band& b, double x, double z);
+// The band's region alone, its excluded parts included.
+bool band_region_contains(const road_band& b, double x, double z);
+// Whether a point lies within 2 of the border of one of the kind's bands.
+bool band_border_near(const piece_kind& k, double x, double z);
 double band_height_at(const road_band& b, double x, double z);
 
 // The checks use the catalogue and plane/wall tables installed now.
@@ -36,6 +40,7 @@ validation_result check_route_points(const piece_set& set);
 // ones, consecutive route points of linked pieces lie 200..700 apart.
 validation_result check_tracks(const std::vector<sample_track>& tracks);
 
-// Everything, with the compiled tables installed as live tables.
+// Everything (with the checks of the "One Wheel On/Over Track" rule of
+// owoot_validation.h), with the compiled tables installed as live tables.
 validation_result validate_all(const piece_set& set, const compiled_catalogue& c, const std::vector<sample_track>& tracks,
                                int step);

@@ -15,6 +15,9 @@ constexpr double ENTRY_Z[5] = {-334, -168, 0, 168, 334};
 constexpr double ENTRY_H[5] = {0, 40, 76, 105, 130};
 constexpr double ENTRY_SPLIT_Z[4] = {-251, -84, 84, 251};  // where the handler's split lines cross x = 0
 
+double flat(int) { return 0; }
+double bank_height(int) { return BANK; }
+
 double entry_height(double z)
 {
     if (z <= ENTRY_Z[0]) return 0;
@@ -38,6 +41,14 @@ void entrance_geometry(piece_set& set, piece_kind& k, int base, int16_t split_an
     road_band end = rect_band(-120, 120, ENTRY_Z[4], 512, 0, base + 8);
     band_height_through(end, {-120 * high, 0, 0}, {120 * high, BANK, 0}, {-120 * high, 0, 1});
     k.bands.push_back(end);
+    // The road model: six quads between the segment ends, each split along
+    // the diagonal that the two planes of its segment share.
+    const double zs[7] = {-512, ENTRY_Z[0], ENTRY_Z[1], ENTRY_Z[2], ENTRY_Z[3], ENTRY_Z[4], 512};
+    for (int i = 0; i < 6; i++) {
+        const double h0 = entry_height(zs[i]), h1 = entry_height(zs[i + 1]);
+        k.owoot_faces.push_back(road_quad({-120 * high, 0, zs[i + 1]}, {-120 * high, 0, zs[i]}, {120 * high, h0, zs[i]},
+                                          {120 * high, h1, zs[i + 1]}));
+    }
     for (int i = 0; i < 4; i++) {
         const double z0 = ENTRY_Z[i], z1 = ENTRY_Z[i + 1];
         // Corners: the low edge at x = -120 high, the rising edge at +120 high.
@@ -143,6 +154,7 @@ void add_banked_family(piece_set& set)
         road_band b = rect_band(-120, 120, -512, 512, 0, 6);
         band_height_through(b, {-120, 0, 0}, {120, BANK, 0}, {-120, 0, 1});
         k.bands = {b};
+        k.owoot_faces = {rect_face(b)};
     }
     {
         piece_kind& k = new_kind(set, "banked corner", 26, footprint::two_by_two, 0);
@@ -160,6 +172,7 @@ void add_banked_family(piece_set& set)
             b.h = {0, 1416, BANK / 240, 0};
             k.bands.push_back(b);
         }
+        k.owoot_faces = ring_faces(RING_CENTRE, RING_CENTRE, 1416, 1656, 0, 256, 18, flat, bank_height);
         k.extra_surface = {{ring_band(RING_CENTRE, RING_CENTRE, 1656, 1662, 0, -1),
                             "the bank's outer lip (the handler's ring reaches 1661)"}};
     }

@@ -16,6 +16,8 @@ constexpr double RISE_PER_UNIT = DECK / 1024;          // per 1024th of a turn
 constexpr double SEGMENT_RISE = DECK / 24;             // 18.75
 constexpr double HANDLER_R0 = 333, HANDLER_R1 = 691;   // the handler's ring
 
+double helix_height(int k) { return SEGMENT_RISE * k; }
+
 // Helix headings of physics 33: segment q runs from 256 - q * 128/3 toward
 // smaller headings (counter-clockwise seen from above).
 double segment_start(int q) { return 256 - q * SEGMENT; }
@@ -119,6 +121,13 @@ void helix_piece(piece_set& set, bool mirror)
         b.h = {SEGMENT_RISE * q, RISE_PER_UNIT, sign * segment_start(q), sign};
         k.bands.push_back(b);
     }
+    // The road model: the entry lane, 24 helix quads rising 18.75 each, the
+    // exit lane.
+    std::vector<owoot_face> faces = {rect_face(rect_band(INNER, OUTER, -1024, 0, 0, 0))};
+    const std::vector<owoot_face> helix = ring_faces(0, 0, INNER, OUTER, 0, 1024, 24, helix_height, helix_height);
+    faces.insert(faces.end(), helix.begin(), helix.end());
+    faces.push_back(rect_face(rect_band(INNER, OUTER, 0, 1024, DECK, 0)));
+    k.owoot_faces = mirror ? mirrored_faces(faces) : faces;
     const double h0 = mirror ? -HANDLER_R1 : HANDLER_R0, h1 = mirror ? -HANDLER_R0 : HANDLER_R1;
     k.extra_surface = {{ring_band(0, 0, HANDLER_R0, HANDLER_R1, 0, -1), "the handler's ring reaches beyond the rails"},
                        {rect_band(h0, h1, 0, 1024, 0, -1), "the exit lane reaches beyond its rails"}};
@@ -132,6 +141,7 @@ constexpr double SECTION[12][2] = {{-31, 0},  {31, 0},    {84, 35},   {115, 88},
 constexpr int FACE_FROM[12] = {0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
 constexpr double WINDOW_LO[12] = {0, -94, -187, -280, -373, -466, -559, -652, -745, -838, -931, -1024};
 constexpr double WINDOW_HI[12] = {0, 1024, 931, 838, 745, 652, 559, 466, 373, 280, 187, 94};
+constexpr double ROLL_REACH = 4;  // the road model reaches 1028 along z
 
 point2 face_end(int s, int end)
 {
@@ -170,8 +180,20 @@ void barrel_roll(piece_set& set)
     k.walls = {185};
     k.owoot_model = 35;
     k.bands.push_back(rect_band(-31, 31, -1024, 1024, 0, 0));
+    // The road model: the faces over their windows, the keel's ground and the
+    // ground beside it at both ends.
+    k.owoot_faces.push_back(rect_face(k.bands.back(), ROLL_REACH));
+    k.owoot_faces.push_back(rect_face(rect_band(-115, -31, -1024, WINDOW_LO[2], 0, 0), ROLL_REACH));
+    k.owoot_faces.push_back(rect_face(rect_band(31, 115, WINDOW_HI[10], 1024, 0, 0), ROLL_REACH));
+    // Three ground quads cannot follow every step of the faces' windows.
+    k.owoot_gaps = {{rect_band(-84, -31, WINDOW_LO[2], WINDOW_LO[1], 0, 0), "ground beside the keel before face 1 begins"},
+                    {rect_band(31, 84, WINDOW_HI[11], WINDOW_HI[10], 0, 0), "ground beside the keel after face 11 ends"},
+                    {rect_band(84, 115, -1024, WINDOW_LO[10], 0, 0), "ground at the entry before face 10 begins"},
+                    {rect_band(-115, -84, WINDOW_HI[2], 1024, 0, 0), "ground at the exit after face 2 ends"}};
     for (int s = 1; s < 12; s++) {
         const point2 a = face_end(s, 0), b = face_end(s, 1);
+        k.owoot_faces.push_back(road_quad({a.x, a.z, WINDOW_LO[s]}, {a.x, a.z, WINDOW_HI[s]}, {b.x, b.z, WINDOW_HI[s]},
+                                          {b.x, b.z, WINDOW_LO[s]}, ROLL_REACH));
         if (a.x == b.x) {
             k.bands.push_back(upright_band(a.x, WINDOW_LO[s], WINDOW_HI[s], std::min(a.z, b.z), std::max(a.z, b.z)));
             continue;

@@ -12,6 +12,17 @@ namespace {
 constexpr double DECK = 450;
 constexpr double RING_CENTRE = -1024;
 constexpr double RING_SEGMENT = 128.0 / 9;  // 18 segments over a quarter turn
+// The road model of the ramps rises 228 over the first half and 222 over the
+// second (the physics plane is 225 at the middle).
+constexpr double RAMP_MIDDLE = 228;
+
+double deck_height(int) { return DECK; }
+
+std::vector<owoot_face> ramp_faces()
+{
+    return {road_quad({-120, 0, -512}, {-120, RAMP_MIDDLE, 0}, {120, RAMP_MIDDLE, 0}, {120, 0, -512}),
+            road_quad({-120, RAMP_MIDDLE, 0}, {-120, DECK, 512}, {120, DECK, 512}, {120, RAMP_MIDDLE, 0})};
+}
 
 void define_ring_walls(piece_set& set)
 {
@@ -70,6 +81,7 @@ void add_elevated_family(piece_set& set)
         k.walls = {100, 101, 102};
         k.owoot_model = 16;
         k.bands = {ramp_band()};
+        k.owoot_faces = ramp_faces();
     }
     {
         piece_kind& k = new_kind(set, "ramp to elevated", 17, footprint::one_tile, 0);
@@ -81,6 +93,7 @@ void add_elevated_family(piece_set& set)
         k.walls = {100, 101, 103};
         k.owoot_model = 17;
         k.bands = {ramp_band()};
+        k.owoot_faces = ramp_faces();
     }
     {
         piece_kind& k = new_kind(set, "elevated road", 18, footprint::one_tile, 0);
@@ -92,6 +105,7 @@ void add_elevated_family(piece_set& set)
         k.walls = {100, 101};
         k.owoot_model = 18;
         k.bands = {rect_band(-120, 120, -512, 512, DECK, 2)};
+        k.owoot_faces = {rect_face(k.bands[0])};
     }
     {
         piece_kind& k = new_kind(set, "bridge span", 19, footprint::one_tile, 0);
@@ -103,6 +117,7 @@ void add_elevated_family(piece_set& set)
         k.walls = {100, 101};
         k.owoot_model = 19;
         k.bands = {rect_band(-120, 120, -512, 512, DECK, 2)};
+        k.owoot_faces = {rect_face(k.bands[0])};
     }
     {
         piece_kind& k = new_kind(set, "elevated solid", 20, footprint::one_tile, 0);
@@ -114,6 +129,7 @@ void add_elevated_family(piece_set& set)
         k.walls = {100, 101, 103, 104};
         k.owoot_model = 20;
         k.bands = {rect_band(-120, 120, -512, 512, DECK, 2)};
+        k.owoot_faces = {rect_face(k.bands[0])};
     }
     {
         piece_kind& k = new_kind(set, "elevated crossing", 22, footprint::one_tile, 0);
@@ -125,6 +141,7 @@ void add_elevated_family(piece_set& set)
         k.walls = {100, 101};
         k.owoot_model = 22;
         k.bands = {rect_band(-120, 120, -512, 512, DECK, 2), rect_band(-512, 512, -120, 120, 0, 0)};
+        k.owoot_faces = {rect_face(k.bands[0]), rect_face(k.bands[1], 7)};
     }
     {
         piece_kind& k = new_kind(set, "elevated corner", 21, footprint::two_by_two, 0);
@@ -136,6 +153,7 @@ void add_elevated_family(piece_set& set)
         for (int w = 105; w <= 140; w++) k.walls.push_back(w);
         k.owoot_model = 21;
         k.bands = {ring_band(RING_CENTRE, RING_CENTRE, 1416, 1656, DECK, 2)};
+        k.owoot_faces = ring_faces(RING_CENTRE, RING_CENTRE, 1416, 1656, 0, 256, 18, deck_height, deck_height);
         k.extra_surface = {{ring_band(RING_CENTRE, RING_CENTRE, 1387, 1685, DECK, -1),
                             "the deck reaches beyond the rails (1387..1685)"}};
     }

@@ -61,6 +61,33 @@ road_band strip_band(bool back, int u)
     return b;
 }
 
+// The loop surface of segment u as a road face: the strip's corners at the
+// heights of its ends.
+owoot_face strip_face(bool back, int u)
+{
+    const double g0 = SURFACE_Z0[u], g1 = SURFACE_Z1[u];
+    const double w0 = strip_west(u, g0), w1 = strip_west(u, g1);
+    const point3 a = half_point3(back, w0, SURFACE_Y[u], g0), b = half_point3(back, w1, SURFACE_Y[u + 1], g1);
+    const point3 c = half_point3(back, w1 + WIDTH, SURFACE_Y[u + 1], g1), d = half_point3(back, w0 + WIDTH, SURFACE_Y[u], g0);
+    return road_quad(a, b, c, d);
+}
+
+// The flat base road of one half as six quads, one per segment of the
+// handler's bounds.
+std::vector<owoot_face> base_faces(bool back)
+{
+    const double ds[] = {0, 178, 360, 536, 704, 868, 1024};
+    std::vector<owoot_face> faces;
+    for (int i = 0; i < 6; i++) {
+        const double d0 = ds[i], d1 = ds[i + 1];
+        faces.push_back(road_quad(half_point3(back, base_bound(BASE_INNER0, BASE_INNER1, d0), 0, d0),
+                                  half_point3(back, base_bound(BASE_INNER0, BASE_INNER1, d1), 0, d1),
+                                  half_point3(back, base_bound(BASE_OUTER0, BASE_OUTER1, d1), 0, d1),
+                                  half_point3(back, base_bound(BASE_OUTER0, BASE_OUTER1, d0), 0, d0)));
+    }
+    return faces;
+}
+
 road_band base_band(bool back)
 {
     std::vector<point2> corners;
@@ -124,6 +151,13 @@ void add_loop_family(piece_set& set)
     k.secondary_shape = "loo1";
     for (int p = 45; p <= 56; p++) k.planes.push_back(p);
     k.owoot_model = 27;
+    // The road model: the entry road, the loop surface in driving order, the
+    // exit road.
+    k.owoot_faces = base_faces(true);
+    for (int u = 0; u < 6; u++) k.owoot_faces.push_back(strip_face(false, u));
+    for (int u = 0; u < 6; u++) k.owoot_faces.push_back(strip_face(true, u));
+    const std::vector<owoot_face> exit = base_faces(false);
+    k.owoot_faces.insert(k.owoot_faces.end(), exit.begin(), exit.end());
     for (int back = 0; back < 2; back++) {
         for (int u = 0; u < 6; u++) k.bands.push_back(strip_band(back != 0, u));
         k.bands.push_back(base_band(back != 0));

@@ -1,6 +1,7 @@
 // Road pieces on the ground: start/finish, straights (tarmac, dirt, ice, the
 // causeway), hill-road rows, sharp and large corners, crossroad, chicanes,
 // divided highway with its entrance, and the slalom.
+#include <cmath>
 #include <utility>
 
 #include "tools/sampledata/piece_set.h"
@@ -9,6 +10,11 @@
 namespace {
 
 constexpr double ROAD = 120;  // half width of an ordinary road
+// The road model of the straight and the start reaches 7 beyond the piece's
+// ends, the others 2.
+constexpr double STRAIGHT_REACH = 7;
+
+double flat(int) { return 0; }
 
 route_path north_line(double x = 0) { return std::move(route_path().line({x, -512}, {x, 512})); }
 
@@ -38,8 +44,9 @@ void add_starts(piece_set& set, int straight)
     k.owoot_model = 0;
     // Before the first input the east half of the start lane takes planes
     // 131 and 132 (flat ground).
-    k.bands = {rect_band(0, ROAD, -512, -380, 0, 131), rect_band(0, ROAD, -380, -300, 0, 132),
-               rect_band(-ROAD, ROAD, -512, 512, 0, 0)};
+    const road_band lane = rect_band(-ROAD, ROAD, -512, 512, 0, 0);
+    k.bands = {rect_band(0, ROAD, -512, -380, 0, 131), rect_band(0, ROAD, -380, -300, 0, 132), lane};
+    k.owoot_faces = {rect_face(lane, STRAIGHT_REACH)};
 }
 
 void add_straights(piece_set& set, int straight, int slope)
@@ -54,6 +61,7 @@ void add_straights(piece_set& set, int straight, int slope)
         k.low_shape = "zroa";
         k.owoot_model = 1;
         k.bands = {rect_band(-ROAD, ROAD, -512, 512, 0, 0)};
+        k.owoot_faces = {rect_face(k.bands[0], STRAIGHT_REACH)};
     }
     {
         piece_kind& k = new_kind(set, "causeway", 1, footprint::one_tile, 1);
@@ -63,6 +71,7 @@ void add_straights(piece_set& set, int straight, int slope)
         k.low_shape = "zroa";
         k.owoot_model = 1;
         k.bands = {rect_band(-ROAD, ROAD, -512, 512, 0, 0)};
+        k.owoot_faces = {rect_face(k.bands[0], STRAIGHT_REACH)};
     }
     {
         // Substituted on slopes, uphill forward; local +z runs uphill.
@@ -78,6 +87,7 @@ void add_straights(piece_set& set, int straight, int slope)
         road_band b = rect_band(-ROAD, ROAD, -512, 512, 0, 3);
         band_height_through(b, {-512, 0, -512}, {512, 0, -512}, {0, 450, 512});
         k.bands = {b};
+        k.owoot_faces = {rect_face(b)};
     }
 }
 
@@ -93,6 +103,7 @@ void add_corners(piece_set& set, int sharp, int large)
         k.low_shape = "zstu";
         k.owoot_model = 2;
         k.bands = {ring_band(-512, -512, 512 - ROAD, 512 + ROAD, 0, 0)};
+        k.owoot_faces = ring_faces(-512, -512, 512 - ROAD, 512 + ROAD, 0, 256, 3, flat, flat);
     }
     {
         piece_kind& k = new_kind(set, "large corner", 3, footprint::two_by_two, 1);
@@ -102,6 +113,7 @@ void add_corners(piece_set& set, int sharp, int large)
         k.low_shape = "ztur";
         k.owoot_model = 3;
         k.bands = {ring_band(-1024, -1024, 1536 - ROAD, 1536 + ROAD, 0, 0)};
+        k.owoot_faces = ring_faces(-1024, -1024, 1536 - ROAD, 1536 + ROAD, 0, 256, 9, flat, flat);
     }
 }
 
@@ -114,6 +126,8 @@ void add_crossroad(piece_set& set, int straight)
     k.low_shape = "zint";
     k.owoot_model = 12;
     k.bands = {rect_band(-ROAD, ROAD, -512, 512, 0, 0), rect_band(-512, 512, -ROAD, ROAD, 0, 0)};
+    k.owoot_faces = {rect_face(k.bands[0]), rect_face(rect_band(-512, -ROAD, -ROAD, ROAD, 0, 0)),
+                     rect_face(rect_band(ROAD, 512, -ROAD, ROAD, 0, 0))};
 }
 
 void add_chicanes(piece_set& set)
@@ -130,6 +144,15 @@ void add_chicanes(piece_set& set)
     const int t2 = add_route_table(set, path_table("chicane mirror", right_left, 8));
 
     const road_band whole = rect_band(-1024, 1024, -1024, 1024, 0, -1);
+    // The road model: nine quads on each arc, the second arc being the first
+    // turned by 512 about the reference point.
+    const int meet = static_cast<int>(std::lround(256 - a));
+    std::vector<owoot_face> arcs = ring_faces(-768, -1024, r - ROAD, r + ROAD, 0, meet, 9, flat, flat);
+    for (int i = static_cast<int>(arcs.size()) - 1; i >= 0; i--) {
+        owoot_face f = arcs[static_cast<size_t>(i)];
+        for (point3& p : f.v) p = {-p.x, p.y, -p.z};
+        arcs.push_back(f);
+    }
     {
         piece_kind& k = new_kind(set, "chicane", 4, footprint::two_by_two, 1);
         k.connections = {connect(12, 1, t1, 0, 0, 9)};
@@ -142,6 +165,7 @@ void add_chicanes(piece_set& set)
         road_band b2 = ring_band(768, 1024, r - ROAD, r + ROAD, 0, 0);
         band_ring_angles(b2, a - 512, -256);
         k.bands = {b1, b2};
+        k.owoot_faces = arcs;
         k.extra_surface = {{whole, "the chicane's handler gives road on the whole piece"}};
     }
     {
@@ -156,6 +180,7 @@ void add_chicanes(piece_set& set)
         road_band b2 = ring_band(-768, 1024, r - ROAD, r + ROAD, 0, 0);
         band_ring_angles(b2, 256, 512 - a);
         k.bands = {b1, b2};
+        k.owoot_faces = mirrored_faces(arcs);
         k.extra_surface = {{whole, "the chicane's handler gives road on the whole piece"}};
     }
 }
@@ -208,6 +233,7 @@ void add_highway(piece_set& set)
         road_band median = rect_band(-120, 120, -512, 512, 40, 1);
         median.surface = false;
         k.bands = {median, rect_band(120, 360, -512, 512, 0, 0), rect_band(-360, -120, -512, 512, 0, 0)};
+        k.owoot_faces = {rect_face(k.bands[1]), rect_face(k.bands[2])};
     }
     {
         piece_kind& k = new_kind(set, "highway entrance", 10, footprint::one_tile, 0);
@@ -227,6 +253,15 @@ void add_highway(piece_set& set)
         std::vector<point2> west;
         for (const point2& p : east) west.push_back({-p.x, p.z});
         k.bands = {wedge, polygon_band(east, 0), polygon_band(west, 0)};
+        // The road model: one trapezoid where the road is one, then both
+        // lanes beside the wedge and beyond it.
+        k.owoot_faces = {road_quad({-120, 0, -512}, {-312, 0, 168}, {312, 0, 168}, {120, 0, -512})};
+        for (double side : {1.0, -1.0}) {
+            k.owoot_faces.push_back(
+                road_quad({0, 0, 168}, {120 * side, 0, 334}, {360 * side, 0, 334}, {312 * side, 0, 168}));
+            k.owoot_faces.push_back(
+                road_quad({120 * side, 0, 334}, {120 * side, 0, 512}, {360 * side, 0, 512}, {360 * side, 0, 334}));
+        }
     }
 }
 
@@ -254,6 +289,7 @@ void add_slalom(piece_set& set)
     k.walls = {141, 142, 143, 144, 145, 146, 147, 148};
     k.owoot_model = 34;
     k.bands = {rect_band(-ROAD, ROAD, -512, 512, 0, 0)};
+    k.owoot_faces = {rect_face(k.bands[0], STRAIGHT_REACH)};
 }
 
 }  // namespace

@@ -3,6 +3,29 @@
 #include "tools/sampledata/piece_set.h"
 #include "tools/sampledata/route_paths.h"
 
+namespace {
+
+double flat(int) { return 0; }
+
+// The road model of the large split left: the band, the large-corner ring
+// from its third quad on, and one triangle for the part of the first two
+// quads that lies west of the band.
+std::vector<owoot_face> large_split_faces(const road_band& band)
+{
+    std::vector<owoot_face> faces = {rect_face(band)};
+    const std::vector<owoot_face> ring = ring_faces(-1024, -1024, 1416, 1656, 0, 256, 9, flat, flat);
+    faces.insert(faces.end(), ring.begin() + 2, ring.end());
+    const point3 outer = ring[2].v[0], inner = ring[2].v[1];
+    const double x = band.a[0];
+    const double t = (x - inner.x) / (outer.x - inner.x);
+    owoot_face fill = road_triangle({x, 0, -1024}, inner, {x, 0, inner.z + t * (outer.z - inner.z)});
+    fill.sag = ring[0].sag;
+    faces.push_back(fill);
+    return faces;
+}
+
+}  // namespace
+
 void add_split_family(piece_set& set)
 {
     const int straight = find_route_table(set, "straight");
@@ -11,6 +34,10 @@ void add_split_family(piece_set& set)
     route_path band_path;
     band_path.line({512, -1024}, {512, 1024});
     const int band = add_route_table(set, path_table("large split band", band_path, 4));
+    // The road model of the sharp split left: the strip and the corner ring.
+    std::vector<owoot_face> sharp_faces = {rect_face(rect_band(-120, 120, -512, 512, 0, 0), 7)};
+    const std::vector<owoot_face> ring = ring_faces(-512, -512, 392, 632, 0, 256, 8, flat, flat);
+    sharp_faces.insert(sharp_faces.end(), ring.begin(), ring.end());
 
     {
         piece_kind& k = new_kind(set, "sharp split left", 6, footprint::one_tile, 1);
@@ -20,6 +47,7 @@ void add_split_family(piece_set& set)
         k.low_shape = "zofl";
         k.owoot_model = 6;
         k.bands = {rect_band(-120, 120, -512, 512, 0, 0), ring_band(-512, -512, 392, 632, 0, 0)};
+        k.owoot_faces = sharp_faces;
     }
     {
         // The turn is the corner table turned to run east -> south, so the walk
@@ -31,6 +59,7 @@ void add_split_family(piece_set& set)
         k.low_shape = "zofr";
         k.owoot_model = 7;
         k.bands = {rect_band(-120, 120, -512, 512, 0, 0), ring_band(512, -512, 392, 632, 0, 0)};
+        k.owoot_faces = mirrored_faces(sharp_faces);
     }
     {
         piece_kind& k = new_kind(set, "large split left", 8, footprint::two_by_two, 1);
@@ -40,6 +69,7 @@ void add_split_family(piece_set& set)
         k.low_shape = "zsol";
         k.owoot_model = 8;
         k.bands = {rect_band(392, 632, -1024, 1024, 0, 0), ring_band(-1024, -1024, 1416, 1656, 0, 0)};
+        k.owoot_faces = large_split_faces(k.bands[0]);
     }
     {
         // The straight runs north -> south along x -512; the turn runs from
@@ -51,5 +81,6 @@ void add_split_family(piece_set& set)
         k.low_shape = "zsor";
         k.owoot_model = 9;
         k.bands = {rect_band(-632, -392, -1024, 1024, 0, 0), ring_band(1024, -1024, 1416, 1656, 0, 0)};
+        k.owoot_faces = mirrored_faces(large_split_faces(rect_band(392, 632, -1024, 1024, 0, 0)));
     }
 }

@@ -49,6 +49,13 @@ void add_pipe_bands(piece_kind& k, double z0, double z1, const std::vector<road_
     }
 }
 
+// Face s of the pipe along z from z0 to z1 as a road face.
+owoot_face pipe_face(int s, double z0, double z1)
+{
+    const point2 a = face_end(s, 0), b = face_end(s, 1);
+    return road_quad({a.x, a.z, z0}, {a.x, a.z, z1}, {b.x, b.z, z1}, {b.x, b.z, z0});
+}
+
 // One side strip of the pipe entrance: flat at z -512, reaching the section's
 // corners at z 512, split along the handler's line through (centre, 0) at
 // `angle`; the plane `first` lies where the line's sum is not negative.
@@ -77,6 +84,8 @@ void entrance_strip(piece_set& set, piece_kind& k, int first, double x_in, doubl
     band_height_through(outer, outer_tri[0], outer_tri[1], outer_tri[2]);
     k.bands.push_back(inner);
     k.bands.push_back(outer);
+    // The road face: split along the diagonal the two triangles share.
+    k.owoot_faces.push_back(road_quad(out0, in0, in1, out1));
 }
 
 }  // namespace
@@ -121,6 +130,9 @@ void add_tube_family(piece_set& set)
         k.walls = {149, 150, 151, 152, 153, 154};
         k.owoot_model = 28;
         k.bands = {rect_band(-120, 120, -512, 512, 0, 0), rect_band(-270, 270, -512, 512, 144, 133)};
+        // The road model is the floor; the roof is no road of the rule.
+        k.owoot_faces = {rect_face(k.bands[0])};
+        k.owoot_gaps = {{k.bands[1], "the roof: the handler drives it, the rule's model holds only the floor"}};
     }
     {
         piece_kind& k = new_kind(set, "pipe entrance", 29, footprint::one_tile, 0);
@@ -132,6 +144,7 @@ void add_tube_family(piece_set& set)
         k.walls = {159, 160};
         k.owoot_model = 29;
         k.bands.push_back(rect_band(-31, 31, -512, 512, 0, 70));
+        k.owoot_faces.push_back(rect_face(k.bands.back()));
         entrance_strip(set, k, 71, -31, -84, 35, 0, -57, -8);
         entrance_strip(set, k, 73, -84, -115, 88, 35, -100, -5);
         entrance_strip(set, k, 75, 31, 84, 35, 0, 57, 8);
@@ -150,6 +163,7 @@ void add_tube_family(piece_set& set)
         k.walls = {155, 156};
         k.owoot_model = 30;
         add_pipe_bands(k, -512, 512, {});
+        for (int s = 0; s < 12; s++) k.owoot_faces.push_back(pipe_face(s, -512, 512));
         k.extra_surface = {{shell, "the handler gives road across the shell's thickness (|x| <= 129)"}};
     }
     {
@@ -166,6 +180,16 @@ void add_tube_family(piece_set& set)
         const road_band plate = rect_band(-84, 84, -75, 75, 0, 69);
         k.bands.push_back(plate);
         add_pipe_bands(k, -512, 512, {plate});
+        // The two low faces beside the bottom give way to the plate.
+        for (int s = 0; s < 12; s++) {
+            if (s == 1 || s == 11) {
+                k.owoot_faces.push_back(pipe_face(s, -512, plate.a[2]));
+                k.owoot_faces.push_back(pipe_face(s, plate.a[3], 512));
+            } else {
+                k.owoot_faces.push_back(pipe_face(s, -512, 512));
+            }
+        }
+        k.owoot_faces.push_back(rect_face(plate));
         k.extra_surface = {{shell, "the handler gives road across the shell's thickness (|x| <= 129)"}};
     }
 }

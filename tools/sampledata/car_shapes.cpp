@@ -1,0 +1,129 @@
+// The sample cars' shape banks: a body box with a cabin, four wheels built
+// from the car's wheel base points, tail lights, three levels of detail and
+// four pieces of debris, in three colour variants.
+#include "tools/sampledata/car_shapes.h"
+
+#include "tools/sampledata/shape_builder.h"
+
+// Body boxes and wheel base points as the car data gives them.
+const std::array<car_body, SAMPLE_CAR_COUNT> sample_car_bodies = {{
+    {"COUN", 32, 60, 90, 38, 62, -58, {4, 1, 14}},
+    {"ZORA", 30, 55, 85, 36, 60, -56, {12, 9, 10}},
+    {"BULK", 34, 75, 100, 44, 66, -64, {6, 2, 7}},
+}};
+
+namespace {
+
+constexpr uint8_t PAINT_GLASS = 0;
+constexpr uint8_t PAINT_TYRE = 0;  // the wheel takes this paint and the two after it
+// The tail lights: the race view draws this paint as the lights, lit while the
+// car brakes.
+constexpr uint8_t PAINT_TAIL_LIGHT = 45;
+constexpr uint8_t PAINT_HEADLIGHT = 15;
+
+std::vector<uint8_t> body_paints(const car_body& car) { return {car.paints[0], car.paints[1], car.paints[2]}; }
+
+// The four wheels at vertices 8..31 (own vertices, added first): per wheel
+// the outer disc's centre, its points above and ahead of the centre, then the
+// inner disc's centre and the same two points.
+void add_wheels(shape_builder& b, const car_body& car)
+{
+    for (int w = 0; w < 4; w++) {
+        const std::array<int16_t, 2> base = car_wheel_base(car, w);
+        const double x = base[0], z = base[1];
+        const double outer = x < 0 ? x - CAR_WHEEL_HALF_WIDTH : x + CAR_WHEEL_HALF_WIDTH;
+        const double inner = x < 0 ? x + CAR_WHEEL_HALF_WIDTH : x - CAR_WHEEL_HALF_WIDTH;
+        std::vector<int> v;
+        for (double disc : {outer, inner}) {
+            v.push_back(b.own_vertex({disc, CAR_WHEEL_RADIUS, z}));
+            v.push_back(b.own_vertex({disc, 2.0 * CAR_WHEEL_RADIUS, z}));
+            v.push_back(b.own_vertex({disc, CAR_WHEEL_RADIUS, z + CAR_WHEEL_RADIUS}));
+        }
+        b.wheel(v, {PAINT_TYRE});
+    }
+}
+
+void add_body(shape_builder& b, const car_body& car, bool detailed)
+{
+    const double hw = car.half_width, h = car.height, hl = car.half_length;
+    const double waist = h * 0.55, floor = CAR_WHEEL_RADIUS * 0.6;
+    b.box({-hw, floor, -hl}, {hw, waist, hl}, body_paints(car));
+    // The cabin: a windscreen sloping back from the bonnet, a flat roof and
+    // a rear window.
+    const double cw = hw - 4, front = hl * 0.35, screen = hl * 0.05, back = -hl * 0.6, rear = -hl * 0.8;
+    const std::vector<uint8_t> glass = detailed ? std::vector<uint8_t>{PAINT_GLASS} : body_paints(car);
+    b.polygon({{-cw, waist, front}, {-cw, h, screen}, {cw, h, screen}, {cw, waist, front}}, {0, 1, 1}, glass);
+    b.polygon({{-cw, h, screen}, {-cw, h, back}, {cw, h, back}, {cw, h, screen}}, {0, 1, 0}, body_paints(car));
+    b.polygon({{-cw, waist, rear}, {-cw, h, back}, {cw, h, back}, {cw, waist, rear}}, {0, 1, -1}, glass);
+    for (double side : {-1.0, 1.0})
+        b.polygon({{side * cw, waist, front}, {side * cw, h, screen}, {side * cw, h, back}, {side * cw, waist, rear}},
+                  {side, 0, 0}, detailed ? glass : body_paints(car));
+    // Tail lights just behind the rear face, headlights just ahead of the front.
+    for (double side : {-1.0, 1.0}) {
+        const double x0 = side * (hw - 12), x1 = side * (hw - 3);
+        b.polygon({{x0, waist - 12, -hl - 1}, {x0, waist - 4, -hl - 1}, {x1, waist - 4, -hl - 1}, {x1, waist - 12, -hl - 1}},
+                  {0, 0, -1}, {PAINT_TAIL_LIGHT});
+        if (detailed)
+            b.polygon({{x0, waist - 12, hl + 1}, {x0, waist - 4, hl + 1}, {x1, waist - 4, hl + 1}, {x1, waist - 12, hl + 1}},
+                      {0, 0, 1}, {PAINT_HEADLIGHT});
+    }
+}
+
+bool finish(const shape_builder& b, const std::string& name, std::vector<named_shape_spec>* out, std::string* error)
+{
+    shape_spec s;
+    if (!b.finish(&s, error)) {
+        *error = name + ": " + *error;
+        return false;
+    }
+    out->push_back({name, s});
+    return true;
+}
+
+}  // namespace
+
+std::array<int16_t, 2> car_wheel_base(const car_body& car, int wheel)
+{
+    const int16_t x = (wheel == 1 || wheel == 2) ? car.wheel_x : static_cast<int16_t>(-car.wheel_x);
+    return {x, wheel < 2 ? car.front_z : car.rear_z};
+}
+
+bool car_bank_shapes(const car_body& car, std::vector<named_shape_spec>* out, std::string* error)
+{
+    out->clear();
+    const uint8_t variants = static_cast<uint8_t>(car.paints.size());
+    {
+        shape_builder b(variants);
+        add_wheels(b, car);
+        add_body(b, car, true);
+        if (!finish(b, "car0", out, error)) return false;
+    }
+    {
+        shape_builder b(variants);
+        add_wheels(b, car);
+        add_body(b, car, false);
+        if (!finish(b, "car1", out, error)) return false;
+    }
+    {
+        shape_builder b(variants);
+        b.box({-static_cast<double>(car.half_width), 0, -static_cast<double>(car.half_length)},
+              {static_cast<double>(car.half_width), car.height * 0.8, static_cast<double>(car.half_length)}, body_paints(car));
+        if (!finish(b, "car2", out, error)) return false;
+    }
+    // Debris: bent panels and a loose box in the body's colours.
+    const double s = car.half_width * 0.6;
+    const std::vector<std::vector<point3>> shards = {
+        {{0, 0, 0}, {s, 0, 0}, {0, s * 0.6, s * 0.8}},
+        {{-s, 0, -s * 0.5}, {-s, s * 0.3, s * 0.5}, {s, s * 0.3, s * 0.5}, {s, 0, -s * 0.5}},
+        {{0, 0, 0}, {s * 0.8, s * 0.2, 0}, {s * 0.5, s * 0.7, s * 0.4}, {0, s * 0.4, s * 0.6}},
+    };
+    for (int i = 0; i < 4; i++) {
+        shape_builder b(variants);
+        if (i < 3)
+            b.polygon(shards[static_cast<size_t>(i)], {0, 1, 0}, body_paints(car), SHAPE_FLAG_DOUBLE_SIDED);
+        else
+            b.box({-s * 0.3, 0, -s * 0.3}, {s * 0.3, s * 0.5, s * 0.3}, body_paints(car), true);
+        if (!finish(b, "exp" + std::to_string(i), out, error)) return false;
+    }
+    return true;
+}
