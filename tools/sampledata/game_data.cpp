@@ -15,6 +15,7 @@
 #include "simulation/car_data.h"
 #include "simulation/simulation_reset.h"
 #include "tools/replaydump/zembrit.h"
+#include "tools/sampledata/car_shapes.h"
 
 namespace fs = std::filesystem;
 
@@ -50,24 +51,24 @@ std::vector<uint8_t> torque_curve(std::initializer_list<std::pair<int, int>> cor
     return t;
 }
 
-void set_wheels(car_kit::car_fields& f, int x, int front_z, int rear_z)
+// The collision box, height and wheel base points from the car's body, the
+// one description its shape bank is built from too; the bounding radius as
+// given.
+void set_body(car_kit::car_fields& f, const car_body& body, int radius)
 {
+    f.collision_box[0] = body.half_width;
+    f.collision_box[1] = body.height;
+    f.collision_box[2] = body.half_length;
+    f.collision_box[3] = static_cast<int16_t>(radius);
+    f.car_height = body.height;
     // Around the car: front left, front right, rear right, rear left; in 1/64.
-    const int points[4][2] = {{-x, front_z}, {x, front_z}, {x, rear_z}, {-x, rear_z}};
+    const int x = body.wheel_x;
+    const int points[4][2] = {{-x, body.front_z}, {x, body.front_z}, {x, body.rear_z}, {-x, body.rear_z}};
     for (int w = 0; w < 4; ++w) {
         f.wheel_points[w][0] = static_cast<int16_t>(64 * points[w][0]);
         f.wheel_points[w][1] = 0;
         f.wheel_points[w][2] = static_cast<int16_t>(64 * points[w][1]);
     }
-}
-
-void set_box(car_kit::car_fields& f, int half_width, int height, int half_length, int radius)
-{
-    f.collision_box[0] = static_cast<int16_t>(half_width);
-    f.collision_box[1] = static_cast<int16_t>(height);
-    f.collision_box[2] = static_cast<int16_t>(half_length);
-    f.collision_box[3] = static_cast<int16_t>(radius);
-    f.car_height = static_cast<int16_t>(height);
 }
 
 // Surface grips by wheel surface code: air, tarmac, dirt, ice, grass, water.
@@ -106,8 +107,7 @@ car_kit::car_fields country_car()
     f.low_speed_torque = 140;
     f.torque_curve = torque_curve({{0, 100}, {35, 180}, {54, 120}, {55, 60}});
     set_grips(f, 1000, 160, 120, 60, 90, 40);
-    set_box(f, 32, 60, 90, 100);
-    set_wheels(f, 38, 62, -58);
+    set_body(f, sample_car_bodies[0], 100);
     return f;
 }
 
@@ -129,8 +129,7 @@ car_kit::car_fields sprint_car()
     f.low_speed_torque = 150;
     f.torque_curve = torque_curve({{0, 90}, {45, 200}, {60, 160}, {61, 80}});
     set_grips(f, 900, 150, 100, 50, 70, 30);
-    set_box(f, 30, 55, 85, 95);
-    set_wheels(f, 36, 60, -56);
+    set_body(f, sample_car_bodies[1], 95);
     return f;
 }
 
@@ -152,8 +151,7 @@ car_kit::car_fields hauler_car()
     f.low_speed_torque = 200;
     f.torque_curve = torque_curve({{0, 180}, {25, 255}, {38, 220}, {39, 120}});
     set_grips(f, 1150, 175, 150, 80, 120, 50);
-    set_box(f, 34, 75, 100, 112);
-    set_wheels(f, 44, 66, -64);
+    set_body(f, sample_car_bodies[2], 112);
     return f;
 }
 
