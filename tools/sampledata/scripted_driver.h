@@ -13,6 +13,8 @@ struct driver_settings {
     bool shifts_gears = false;    // gives the shift bits (manual gearbox)
     int jump_speed = 0;           // high byte of the speed held up a take-off ramp; 0: the table's
     int wait_ticks = 0;           // holds the brake this long at the start (the race starts, the opponent leaves)
+    int slalom_speed = 0;         // high byte of the speed through a slalom, weaving between its barriers; 0: no weave
+    int cut_sharp_corner = 0;     // n: cuts the n-th sharp corner of the route over the grass inside it; 0: none
 };
 
 // Where the driver is on the route: the route piece and point it aims past.
