@@ -43,8 +43,14 @@ constexpr uint8_t BARREL_ROLL = 129;
 std::vector<std::string> planned_names()
 {
     std::vector<std::string> names;
-    for (const replay_plan& p : sample_replay_plans())
+    for (const replay_plan& p : sample_replay_plans()) {
+#ifdef MOLTAVEX_SANITIZED
+        // The sanitizer build leaves out the 12000-tick replay: the laps
+        // cover the same road.
+        if (p.end == replay_end::full_length) continue;
+#endif
         if (!p.owoot_verdict.empty()) names.push_back(p.name);
+    }
     return names;
 }
 
