@@ -41,8 +41,8 @@ struct replay_plan {
     uint16_t tail_ticks;  // ticks recorded after the end condition holds
     uint16_t max_ticks;
     // The verdict zembrit writes with "--owoot" ("pass" or "fail"); empty
-    // when not planned (a replay recorded at 10 ticks a second runs
-    // differently under the tool's 20).
+    // when not planned. (zembrit steps every replay at 20 ticks a second, so
+    // the laps recorded at 10 run off the road early in the lap there.)
     std::string owoot_verdict = {};
     owoot_crash owoot_crash_at = owoot_crash::none;
 };
