@@ -40,7 +40,7 @@ constexpr int32_t STEER_TOLERANCE = 4;
 constexpr int32_t OUTSIDE_SHARE = 3;
 // Pieces before a take-off ramp driven at full pace.
 constexpr int RUN_UP_PIECES = 7;
-// Physics id of the jump ramp and of the slalom.
+// Physics ids of the jump ramp, the slalom and the sharp corner.
 constexpr uint8_t PHYSICS_JUMP_RAMP = 16;
 constexpr uint8_t PHYSICS_SLALOM = 34;
 constexpr uint8_t PHYSICS_SHARP_CORNER = 2;
@@ -56,6 +56,9 @@ constexpr int32_t WEAVE_HOLD = 160;        // the path keeps to a side this far 
 constexpr int32_t WEAVE_APPROACH = 900;    // the weave starts this far before the centre
 constexpr int32_t WEAVE_LEAVE = 900;       // and ends this far after it
 constexpr int32_t WEAVE_LOOKAHEAD = 180;
+constexpr int32_t WEAVE_SWING_IN = 300;    // the path moves to the first side over this length
+constexpr int32_t WEAVE_SWING_OUT = 500;   // and back to the middle after the second over this one
+constexpr int32_t SLALOM_FIRST_BARRIER = -256, SLALOM_SECOND_BARRIER = 256;
 constexpr uint8_t TRAVERSAL_REVERSED = 16;
 
 struct route_ref {
@@ -99,7 +102,19 @@ bool take_off_within(int16_t piece, int pieces)
     return false;
 }
 
-uint32_t isqrt(uint64_t v);
+uint32_t isqrt(uint64_t v)
+{
+    uint64_t r = 0;
+    for (uint64_t bit = uint64_t{1} << 62; bit != 0; bit >>= 2) {
+        if (v >= r + bit) {
+            v -= r + bit;
+            r = (r >> 1) + bit;
+        } else {
+            r >>= 1;
+        }
+    }
+    return static_cast<uint32_t>(r);
+}
 
 bool is_slalom(int16_t piece)
 {
@@ -144,17 +159,17 @@ void cut_aim(int16_t piece, int32_t* ax, int32_t* az)
 // second, straight lines between, back to the middle after.
 int32_t weave_side(int32_t along)
 {
-    const int32_t b1 = -256, b2 = 256;
+    const int32_t b1 = SLALOM_FIRST_BARRIER, b2 = SLALOM_SECOND_BARRIER;
     if (along <= b1 - WEAVE_HOLD) {
-        const int32_t from = b1 - WEAVE_HOLD - 300;
-        return along <= from ? 0 : -WEAVE_SIDE * (along - from) / 300;
+        const int32_t from = b1 - WEAVE_HOLD - WEAVE_SWING_IN;
+        return along <= from ? 0 : -WEAVE_SIDE * (along - from) / WEAVE_SWING_IN;
     }
     if (along <= b1 + WEAVE_HOLD) return -WEAVE_SIDE;
     if (along <= b2 - WEAVE_HOLD)
         return -WEAVE_SIDE + 2 * WEAVE_SIDE * (along - (b1 + WEAVE_HOLD)) / (b2 - b1 - 2 * WEAVE_HOLD);
     if (along <= b2 + WEAVE_HOLD) return WEAVE_SIDE;
-    const int32_t to = b2 + WEAVE_HOLD + 500;
-    return along >= to ? 0 : WEAVE_SIDE * (to - along) / 500;
+    const int32_t to = b2 + WEAVE_HOLD + WEAVE_SWING_OUT;
+    return along >= to ? 0 : WEAVE_SIDE * (to - along) / WEAVE_SWING_OUT;
 }
 
 // The point of the slalom weave the driver aims at, when the car is on or
@@ -205,19 +220,6 @@ void to_car_frame(int32_t dx, int32_t dz, int16_t yaw, int32_t* x, int32_t* z)
 
 int32_t clamp_word(int32_t v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : v); }
 
-uint32_t isqrt(uint64_t v)
-{
-    uint64_t r = 0;
-    for (uint64_t bit = uint64_t{1} << 62; bit != 0; bit >>= 2) {
-        if (v >= r + bit) {
-            v -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-    }
-    return static_cast<uint32_t>(r);
-}
 
 int32_t class_speed(const driver_settings& s, uint8_t speed_class)
 {

@@ -1,6 +1,7 @@
 // The scripted driver of the sample replays: the input byte of each tick from
 // the player's car and the route (pedals by the speed the road ahead allows,
-// steering toward a point along the route, gear changes), in integers only.
+// steering toward a point along the route, gear changes; on request a weave
+// through a slalom or a cut corner), in integers only.
 #pragma once
 
 #include <cstdint>
