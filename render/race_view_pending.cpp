@@ -2,6 +2,10 @@
 // (see the header); program-start values.
 #include "render/race_view_pending.h"
 
+#include <initializer_list>
+
+#include "render/line_draw.h"
+
 rect frame_layer_rects[FRAME_RECT_LAYERS];
 rect frame_rects_page0[FRAME_RECT_LAYERS];
 rect frame_rects_page1[FRAME_RECT_LAYERS];
@@ -35,4 +39,13 @@ void race_view_pending_reset()
     keenscan_enabled = 0;
     video_uses_page_flipping = 0;
     slow_video_mgmt = 0;
+}
+
+void init_rect_arrays()
+{
+    if (slow_video_mgmt_copy == 0) return;
+    for (rect* page : {frame_rects_page0, frame_rects_page1}) {
+        page[0] = rect{0, 320, 0, 200};
+        for (int i = 1; i < FRAME_RECT_LAYERS; ++i) page[i] = empty_rect;
+    }
 }

@@ -30,4 +30,8 @@ extern uint8_t keenscan_enabled;
 extern uint16_t video_uses_page_flipping;
 extern uint16_t slow_video_mgmt;
 
+// Only in dirty-rectangle mode: in both pages layer 0 becomes the whole
+// screen and layers 1..14 empty, so the next presentation repaints the view.
+void init_rect_arrays();
+
 void race_view_pending_reset();
