@@ -3,6 +3,8 @@
 // life time, the frame-rate sampler and the render-time average.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "kit/render_kit.h"
 #include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
@@ -12,6 +14,9 @@
 #include "render/race_view_pending.h"
 #include "render/text_format.h"
 #include "simulation/game_state.h"
+#include "simulation/game_step.h"
+#include "simulation/player_tick.h"
+#include "simulation/replay_file.h"
 #include "simulation/track_tables.h"
 #include "tools/datakit/font_writer.h"
 #include "tools/datakit/resource_builder.h"
@@ -217,6 +222,102 @@ TEST_F(StatusLineTest, RenderTimeKeepsTheLastHundredSamples)
     const rect r = frame_fps_draw_text();
     EXPECT_EQ(r.left, 8);
     EXPECT_EQ(r.right, 81);
+}
+
+} // namespace
+
+namespace {
+
+// A fixed font whose every printable glyph is one pixel at its top left, so a
+// text's start shows as one pixel (and its shadow one pixel down and right).
+uint8_t* dot_font()
+{
+    font_spec f;
+    f.rows = 8;
+    for (int c = 32; c < 127; ++c) f.glyphs[c] = font_glyph_of({"#......."}, 8);
+    return chunk_of("dotfont", build_font(f));
+}
+
+class InGameTextTest : public RenderPictureTest {
+protected:
+    sprite* w = nullptr;
+    void SetUp() override
+    {
+        RenderPictureTest::SetUp();
+        framespersec = 20;
+        font_set_fontdef2(dot_font());
+        w = tiny(320, 130, 5);
+        gameresptr = chunk_of("game", build_resource_file({{"erpl", text_entry("Replay")},
+                                                             {"epre", text_entry("Go")},
+                                                             {"ewww", text_entry("Wrong")},
+                                                             {"eopp", text_entry("")},
+                                                             {"epen", text_entry("P")}}));
+    }
+    uint8_t at(int x, int y) { return window_pixel(w, x, y); }
+};
+
+// A long replay name goes on in right-aligned lines; in a replay the marker
+// blinks on the line after it during the first half of each second.
+TEST_F(InGameTextTest, ReplayNameLinesAndMarker)
+{
+    game_replay_mode = 2;
+    std::memset(replay_filename, 0, sizeof replay_filename);
+    std::memset(replay_filename, 'a', 45);
+    state.frame = 3;
+    const rect r = draw_ingame_text();
+    // 38 characters at x 8, y 3; 7 at x (39 - 7) * 8 = 256, y 15.
+    EXPECT_EQ(at(8, 3), 15);
+    EXPECT_EQ(at(9, 4), 0);
+    EXPECT_EQ(at(256, 15), 15);
+    EXPECT_EQ(at(248, 15), 5);
+    // "Replay" at (39 - 6) * 8 = 264 on the third line.
+    EXPECT_EQ(at(264, 27), 15);
+    EXPECT_EQ(r.top, 3);
+    EXPECT_EQ(r.right, 264 + 6 * 8 + 1);
+
+    window_fill(w, 5);
+    state.frame = 10;
+    draw_ingame_text();
+    EXPECT_EQ(at(264, 27), 5);
+    // With the frame-rate overlay the first line holds 28 characters.
+    window_fill(w, 5);
+    fps_display_enabled = 1;
+    draw_ingame_text();
+    EXPECT_EQ(at((39 - 28) * 8, 3), 15);
+    EXPECT_EQ(at((39 - 17) * 8, 15), 15);
+}
+
+// Driving: the start prompt before the first input, the hints only in the
+// in-car view of the player's running car.
+TEST_F(InGameTextTest, DrivingPromptsAndHints)
+{
+    sdgame2shapes[SDGAME2_LEFT] = make_plain_shape(24, 15, std::vector<uint8_t>(24 * 15, 7));
+    state.race_mode = 0;
+    state.direction_indicator = 1;
+    const rect r = draw_ingame_text();
+    EXPECT_EQ(at(font_centered_text_x("Go"), 90), 15);
+    EXPECT_EQ(at(148, 93), 7);
+    EXPECT_EQ(at(171, 107), 7);
+    EXPECT_EQ(r.left, 148);
+    EXPECT_EQ(r.bottom, 108);
+
+    window_fill(w, 5);
+    state.race_mode = 1;
+    state.direction_indicator = 3;
+    state.opponent_proximity = 1;
+    show_penalty_counter = 1;
+    penalty_time = 40;
+    draw_ingame_text();
+    EXPECT_EQ(at(font_centered_text_x("Wrong"), 93), 15);
+    EXPECT_EQ(at(68, 113), 7);
+    // "opp" is empty: no text at y 116.
+    for (int x = 0; x < 320; ++x) EXPECT_NE(at(x, 116), 15) << x;
+    EXPECT_EQ(at(font_centered_text_x("P 0:02"), 102), 15) << font_centered_text_x("P 0:02");
+
+    // Another camera: no hints.
+    window_fill(w, 5);
+    cameramode = 1;
+    EXPECT_EQ(draw_ingame_text().left, empty_rect.left);
 }
 
 } // namespace
