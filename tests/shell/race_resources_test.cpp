@@ -188,6 +188,17 @@ TEST_F(SampleDataShellTest, AttractModeLoadsNoControlBar)
     free_player_cars();
 }
 
+// With page flipping no render window is made (and no memory check runs).
+TEST_F(SampleDataShellTest, PageFlippingMakesNoRenderWindow)
+{
+    start();
+    video_uses_page_flipping = 1;
+    ASSERT_EQ(setup_player_cars_without_dashboard(), 0);
+    EXPECT_EQ(render_window_sprite, nullptr);
+    EXPECT_EQ(live_chunks().back(), "game2");
+    free_player_cars();
+}
+
 TEST_F(SampleDataShellTest, LoadingTheLoadedSkyChangesNothing)
 {
     start();
