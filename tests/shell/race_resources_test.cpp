@@ -18,6 +18,7 @@
 #include "kit/fresh_program.h"
 #include "kit/temp_dir.h"
 #include "platform/clock.h"
+#include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
 #include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
@@ -106,6 +107,8 @@ protected:
         dos_audio_shutdown();
         dos_timer_shutdown();
         clock_use_platform();
+        // The file layer's handles and listing go before the directory.
+        dos_file_reset();
         TempDirTest::TearDown();
     }
     // init_main with the arguments, then what the main menu loop loads once
