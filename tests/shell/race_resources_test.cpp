@@ -26,7 +26,11 @@
 #include "render/mouse_cursor.h"
 #include "render/raster_2d.h"
 #include "render/race_assets.h"
+#include "render/projection.h"
 #include "render/race_view_pending.h"
+#include "render/line_draw.h"
+#include "render/skybox.h"
+#include "render/window_pool.h"
 #include "runtime/file_load.h"
 #include "runtime/mmgr.h"
 #include "runtime/resource_file.h"
@@ -188,6 +192,31 @@ TEST_F(SampleDataShellTest, AttractModeLoadsNoControlBar)
     ASSERT_EQ(setup_player_cars(), 0);
     EXPECT_FALSE(contains(live_chunks(), "sdgame"));
     EXPECT_EQ(sdgameresptr, nullptr);
+    free_player_cars();
+}
+
+// The loaded sky paints the render window: sky colour on top, the scenery's
+// panorama resting on the horizon, ground colour at the bottom.
+TEST_F(SampleDataShellTest, TheLoadedSkyPaintsTheRenderWindow)
+{
+    start();
+    ASSERT_EQ(setup_player_cars_without_dashboard(), 0);
+    sprite_select_render_window();
+    set_projection(40, 40, 320, 200);
+    const rect view = {0, 320, 0, 200};
+    const matrix3 level = *mat_rot_zxy(0, 0, 0, 1);
+    slow_video_mgmt_copy = 0;
+    EXPECT_EQ(skybox_render(0, &view, 1, &level, 0, 0, 200), 0);
+    const uint8_t* image = sprite_window_image(render_window_sprite) + SHAPE2D_HEADER_BYTES;
+    auto pixel = [&](int x, int y) { return image[y * 320 + x]; };
+    EXPECT_EQ(pixel(0, 0), skybox[SKYBOX_SKY_COLOUR]);
+    EXPECT_EQ(pixel(319, 199), skybox[SKYBOX_GROUND_COLOUR]);
+    // Some panorama pixel differs from both colours in the band above the horizon.
+    int panorama = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            panorama += pixel(x, y) != skybox[SKYBOX_SKY_COLOUR] && pixel(x, y) != skybox[SKYBOX_GROUND_COLOUR];
+    EXPECT_GT(panorama, 100);
     free_player_cars();
 }
 
