@@ -6,6 +6,7 @@
 
 #include "render/ampliview_scene.h"
 #include "render/bitmap_font.h"
+#include "render/car_shapes.h"
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
 #include "render/legacy_render_stack.h"
@@ -48,4 +49,5 @@ void render_reset()
     shape2d_bank_reset();
     bitmap_font_reset();
     text_format_reset();
+    car_shapes_reset();
 }
