@@ -9,6 +9,9 @@
 #include "render/car_shapes.h"
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
+#include "render/frame_camera.h"
+#include "render/frame_hooks.h"
+#include "render/frame_scene.h"
 #include "render/legacy_render_stack.h"
 #include "render/line_draw.h"
 #include "render/material_lists.h"
@@ -50,4 +53,7 @@ void render_reset()
     bitmap_font_reset();
     text_format_reset();
     car_shapes_reset();
+    frame_hooks_reset();
+    frame_camera_reset();
+    frame_scene_reset();
 }
