@@ -508,6 +508,12 @@ int16_t frame_find_car_wheel(const car_state* car, const car_spec* spec, const v
 
 void frame_place_cars(const visible_tile_list* list, frame_car_slot slots[2])
 {
+    // Mend: nothing cleared the drawn-while-crashed flags, so a crashed car
+    // once drawn kept its explosion in later pictures that did not draw it
+    // (out of view, or a replay moved back before the crash). They hold for
+    // the picture being made only.
+    slots[0].drawn_while_crashed = 0;
+    slots[1].drawn_while_crashed = 0;
     slots[0].column = CAR_NOT_PLACED;
     slots[0].depth_bias = 0;
     if ((cameramode != CAMERA_IN_CAR || followOpponentFlag != 0) && frame_state->player.crash_state != IN_WATER) {

@@ -298,6 +298,10 @@ TEST(FrameScenes, NothingOutsideTheClipChangesAndAWholeTurnGivesTheSamePicture)
         draw_random_scene(window, seed, 0, &clip);
         const uint32_t once = window_hash(window);
         EXPECT_TRUE(canary_intact(window, rect{clip.left, clip.right, clip.top, clip.bottom})) << seed;
+        int drawn = 0;
+        for (int y = 0; y < window->row_count; ++y)
+            for (int x = 0; x < window->width; ++x) drawn += window_pixel(window, x, y) != CANARY;
+        EXPECT_GT(drawn, 0) << seed;
         draw_random_scene(window, seed, 1, &clip);
         EXPECT_EQ(window_hash(window), once) << seed;
         draw_random_scene(window, seed, -3, &clip);

@@ -162,6 +162,22 @@ TEST_F(FrameScene, AMiddleTileQueuesNoFenceAndACornerTileItsCornerFence)
     EXPECT_EQ(paints(), std::vector<uint8_t>{static_cast<uint8_t>(slot_of("zcfe"))});
 }
 
+TEST_F(FrameScene, BorderCasesAlternateFenceAndCorner)
+{
+    const uint8_t fenc = static_cast<uint8_t>(slot_of("fenc")), cfen = static_cast<uint8_t>(slot_of("cfen"));
+    const struct {
+        int column, row;
+        uint8_t shape;
+    } cases[] = {{15, 0, fenc}, {29, 0, cfen}, {29, 15, fenc}, {29, 29, cfen},
+                 {15, 29, fenc}, {0, 29, cfen}, {0, 15, fenc}, {0, 0, cfen}};
+    for (const auto& c : cases) {
+        camera_on(c.column, c.row + 3);
+        one_entry(c.column, c.row, 0);
+        draw();
+        EXPECT_EQ(paints(), std::vector<uint8_t>{c.shape}) << c.column << "," << c.row;
+    }
+}
+
 TEST_F(FrameScene, ATwoColumnsWidePieceOnTheBorderQueuesItsFirstFenceTwice)
 {
     // Code 100: the loop turned east, two columns wide.
@@ -362,10 +378,13 @@ TEST_F(FrameScene, ACrashedCarDrawnMarksItsSlot)
     EXPECT_EQ(frame_car_slots[0].drawn_while_crashed, 1);
     // Its crash rectangle is where the car's pixels went.
     EXPECT_LE(frame_car_slots[0].crash_rect.left, frame_car_slots[0].crash_rect.right);
-    // A car in the water is not placed.
+    // The next picture that does not draw it shows no explosion: a car in
+    // the water is not placed.
     state.player.crash_state = 2;
     frame_place_cars(&list, frame_car_slots);
     EXPECT_EQ(frame_car_slots[0].column, CAR_NOT_PLACED);
+    draw();
+    EXPECT_EQ(frame_car_slots[0].drawn_while_crashed, 0);
 }
 
 TEST_F(FrameScene, CarPlacement)
