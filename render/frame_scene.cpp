@@ -479,8 +479,8 @@ int16_t frame_find_car_wheel(const car_state* car, const car_spec* spec, const v
         const vector3 point = {spec->wheel_points[w][0], spec->wheel_points[w][1], spec->wheel_points[w][2]};
         vector3 turned;
         mat_mul_vector(&point, &m, &turned);
-        const int32_t column = sar32(car->pos_x + turned.x, 16);
-        const int32_t row = GRID_LAST - sar32(car->pos_z + turned.z, 16);
+        const int32_t column = sar32(as_i32(static_cast<int64_t>(car->pos_x) + turned.x), 16);
+        const int32_t row = GRID_LAST - sar32(as_i32(static_cast<int64_t>(car->pos_z) + turned.z), 16);
         for (int k = list->count - 1; k > best; --k) {
             // The entry's own tile (the camera's tile plus its offsets), so
             // that a car on the second tile of a multi-tile piece is found
