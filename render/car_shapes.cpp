@@ -53,6 +53,12 @@ uint32_t ceil_sqrt(uint64_t v)
     return static_cast<uint32_t>(lo);
 }
 
+// ceil(num / den) of non-negative values, 0 for a zero divisor.
+int64_t ceil_div_nonnegative(int64_t num, int64_t den) { return den <= 0 ? 0 : (num + den - 1) / den; }
+
+// floor((r + 1) / 2) of a non-negative radius.
+int64_t half_rounded_up(uint32_t r) { return (static_cast<int64_t>(r) + 1) >> 1; }
+
 struct cross64 {
     int64_t x, y, z;
 };
@@ -115,9 +121,9 @@ int64_t ground_measure(const car_ground_bounds& b, uint16_t fx, uint16_t fy, boo
         if (fx != 0 && fy != 0) {
             const int64_t num = SPHERE_SCALE_NUMERATOR * static_cast<int64_t>(s.radius) * fx;
             const int64_t den = SPHERE_SCALE_DENOMINATOR * static_cast<int64_t>(fy);
-            value = s.centre_y - (num + den - 1) / den;
+            value = s.centre_y - ceil_div_nonnegative(num, den);
         } else {
-            value = s.centre_y - (static_cast<int64_t>(s.radius) + 1) / 2;
+            value = s.centre_y - half_rounded_up(s.radius);
         }
         if (!set || value < measure) measure = value;
         set = true;

@@ -1,7 +1,6 @@
-// The cars' 3D shapes: loading the player's and the opponent's shape banks
-// into the car slots of the shape table, posing the wheels (steering and
-// suspension) in the loaded "car1" shapes, and how far below its origin a car
-// shape reaches, which sets the car on the ground in the race view.
+// The cars' 3D shapes: both cars' banks in the car slots of the shape table,
+// the wheel pose (steering, suspension) in the loaded "car1" shapes, and how
+// far below its origin a car shape reaches (its ground offset).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
-// The race frame's entry and its first stages: the inputs of a race picture,
-// the car the camera follows, the four camera modes, the camera matrix and
-// heading octant, the visible-tile list, the dirty-rectangle pages, the
-// snapshot variant that draws another state without touching the simulation.
+// The race frame's entry and its stages up to the queue: a picture's inputs,
+// the followed car, the four camera modes, the camera matrix and octant, the
+// dirty-rectangle pages, and the snapshot variant for other states.
 #pragma once
 
 #include <cstdint>

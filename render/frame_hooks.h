@@ -1,7 +1,6 @@
-// What the race frame asks of the shell, as one table of function pointers:
-// the ghost car of ghost racing (its state, camera record, car data and
-// colour). Every entry has a working default (no ghost); the shell installs
-// its own.
+// What the race frame asks of the shell: the ghost car of ghost racing (state,
+// camera record, car data, colour), as a table of function pointers whose
+// defaults show no ghost; the shell installs its own.
 #pragma once
 
 #include <cstdint>

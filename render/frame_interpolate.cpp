@@ -10,11 +10,14 @@ namespace {
 constexpr int32_t ANGLE_HALF_TURN = 512;
 constexpr int32_t ANGLE_MASK = 1023;
 
-int64_t blend(int64_t newer, int64_t older, uint32_t f)
+// d x f / 65536, the product in 64 bits, the division truncating toward zero.
+int64_t scaled_by_fraction(int64_t d, uint32_t f)
 {
-    // The division truncates toward zero, as C++ integer division does.
-    return older + (newer - older) * static_cast<int64_t>(f) / static_cast<int64_t>(FRAME_FRACTION_ONE);
+    const int64_t p = d * static_cast<int64_t>(f);
+    return p < 0 ? -((-p) >> 16) : p >> 16;
 }
+
+int64_t blend(int64_t newer, int64_t older, uint32_t f) { return older + scaled_by_fraction(newer - older, f); }
 
 int16_t blend16(int16_t newer, int16_t older, uint32_t f) { return as_i16(static_cast<int32_t>(blend(newer, older, f))); }
 int32_t blend32(int32_t newer, int32_t older, uint32_t f) { return as_i32(blend(newer, older, f)); }
@@ -22,7 +25,7 @@ int32_t blend32(int32_t newer, int32_t older, uint32_t f) { return as_i32(blend(
 int16_t blend_angle(int16_t newer, int16_t older, uint32_t f)
 {
     const int32_t d = ((static_cast<int32_t>(newer) - older + ANGLE_HALF_TURN) & ANGLE_MASK) - ANGLE_HALF_TURN;
-    const int64_t v = older + static_cast<int64_t>(d) * f / static_cast<int64_t>(FRAME_FRACTION_ONE);
+    const int64_t v = older + scaled_by_fraction(d, f);
     return static_cast<int16_t>(v & ANGLE_MASK);
 }
 

@@ -1,7 +1,6 @@
-// The race view's 3D queue in the classic order: clouds, then per visible
-// tile its fences, ground, element, secondary part, sign or sign debris, the
-// cars with their debris and the start flag, with each tile's upright
-// objects sorted by depth.
+// The race view's 3D queue in the classic order: clouds, then per visible tile
+// fences, ground, element and secondary part, sign or its debris, the cars with
+// their debris and the start flag, each tile's upright objects depth-sorted.
 #include "render/frame_scene.h"
 
 #include <cstring>

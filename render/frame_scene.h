@@ -1,7 +1,6 @@
-// The race view's 3D queue: clouds, border fences, terrain, track elements
-// with their secondary parts and hill fill, roadside signs, crash debris, the
-// two cars and the start flag, each tile's upright objects depth-sorted among
-// themselves with the cars placed by their wheels.
+// The race view's 3D queue: clouds, fences, terrain, track elements, signs,
+// crash debris, the two cars and the start flag, with each tile's upright
+// objects depth-sorted and the cars placed by their wheels.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The race frame on sample replays made by the generator's own code: drawing a
-// picture after every tick (in every camera mode, following either car)
-// leaves every state image exactly as the race without pictures has it, and
+// picture after every tick (in every camera mode, following either car) and
+// an in-between picture of the last two ticks leaves every state image
+// exactly as the race without pictures has it, and
 // the visible tiles and car places of each camera mode make sense.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "render/car_shapes.h"
 #include "render/drawing_target.h"
 #include "render/frame_camera.h"
+#include "render/frame_interpolate.h"
 #include "render/frame_scene.h"
 #include "render/polyinfo_queue.h"
 #include "render/projection.h"
@@ -40,6 +42,7 @@ constexpr uint16_t DRAWN_TICKS = 5000;
 
 struct chain_run {
     std::vector<uint32_t> links;
+    game_state previous{};
     bool draw = false;
     bool renderer_ready = false;
     sprite* window = nullptr;
@@ -108,7 +111,15 @@ struct chain_run {
             update_frame_queue(0, &view);
             r->check_frame();
             update_frame_draw_stage(0, &view);
+            // An in-between picture of the last two ticks, as the
+            // high-resolution mode draws them.
+            if (state.frame > 1) {
+                static game_state between;
+                frame_interpolate_state(&between, &state, &r->previous, 0x4000u * (state.frame % 4));
+                update_frame_snapshot(0, &view, &between, nullptr, nullptr);
+            }
         }
+        r->previous = state;
         uint8_t image[GAME_STATE_SIZE];
         gamestate_serialize(image, &state);
         r->links.push_back(state_chain_step(r->links.empty() ? STATE_CHAIN_START : r->links.back(), image));
