@@ -225,6 +225,68 @@ TEST_F(FrameCamera, TheSnapshotLeavesTheSimulationsGlobalsAsTheyWere)
     EXPECT_FALSE(capture() == before);
 }
 
+struct seen_in_stage {
+    const game_state* state;
+    uint8_t uses_snapshot;
+    uint8_t ghost_crash_state;
+    uint16_t record_tick;
+    int16_t record_end_tick;
+    uint8_t player_crash_state;
+    uint16_t end_frame;
+    int calls;
+};
+seen_in_stage seen;
+
+TEST_F(FrameCamera, TheSnapshotDrawsCopiesWithTheLiveCrashStates)
+{
+    static car_state live_ghost;
+    static ghost_camera_record live_record;
+    live_ghost.crash_state = 1;
+    live_record.tick = 321;
+    live_record.end_tick = 400;
+    frame_hooks.ghost_car_state = []() -> const car_state* { return &live_ghost; };
+    frame_hooks.ghost_camera_state = []() -> const ghost_camera_record* { return &live_record; };
+    seen = seen_in_stage{};
+    update_frame_draw_stage = [](uint16_t, const rect*) {
+        seen.state = frame_state;
+        seen.uses_snapshot = frame_uses_snapshot;
+        seen.ghost_crash_state = frame_ghost->crash_state;
+        seen.record_tick = frame_ghost_camera->tick;
+        seen.record_end_tick = frame_ghost_camera->end_tick;
+        seen.player_crash_state = frame_state->player.crash_state;
+        seen.end_frame = frame_state->pEndFrame;
+        ++seen.calls;
+    };
+    state.player.crash_state = 1;
+    state.pEndFrame = 77;
+    game_state image = state;
+    image.player.crash_state = 0;
+    image.pEndFrame = 5;
+    image.frame = 1234;
+    car_state ghost{};
+    ghost_camera_record record{};
+    record.tick = 1;
+    record.end_tick = 2;
+    record.trackside_index = 9;
+    rect view = {0, 319, 0, 199};
+    update_frame_snapshot(0, &view, &image, &ghost, &record);
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_NE(seen.state, &state);
+    EXPECT_NE(seen.state, &image);
+    EXPECT_EQ(seen.uses_snapshot, 1);
+    EXPECT_EQ(seen.ghost_crash_state, 1);
+    EXPECT_EQ(seen.record_tick, 321);
+    EXPECT_EQ(seen.record_end_tick, 400);
+    EXPECT_EQ(seen.player_crash_state, 1);
+    EXPECT_EQ(seen.end_frame, 77);
+    // The inputs are left as they were, and the live pointers come back.
+    EXPECT_EQ(image.player.crash_state, 0);
+    EXPECT_EQ(record.tick, 1);
+    EXPECT_EQ(frame_state, &state);
+    EXPECT_EQ(frame_ghost, nullptr);
+    EXPECT_EQ(frame_ghost_camera, nullptr);
+}
+
 // --- seeded whole scenes --------------------------------------------------------
 
 uint32_t window_hash(const sprite* w)
