@@ -1,51 +1,22 @@
-// Stand-ins for the race view's dirty-rectangle pages and detail settings
-// (see the header); program-start values.
+// Stand-ins for the presentation's redraw bookkeeping (see the header);
+// program-start values.
 #include "render/race_view_pending.h"
 
-#include <initializer_list>
-
-#include "render/line_draw.h"
-
-rect frame_layer_rects[FRAME_RECT_LAYERS];
-rect frame_rects_page0[FRAME_RECT_LAYERS];
-rect frame_rects_page1[FRAME_RECT_LAYERS];
-rect* active_frame_rects = frame_rects_page0;
 uint8_t frame_rect_change_flags[FRAME_RECT_LAYERS];
 rect merged_redraw_rects[MERGED_REDRAW_RECTS_MAX];
 int8_t redraw_rect_count;
 uint16_t frame_buffer_camera_headings[2];
 uint16_t last_rendered_camera_heading;
 uint8_t full_redraw_frames_remaining;
-uint8_t detail_level;
-uint8_t keenscan_enabled;
-uint16_t video_uses_page_flipping;
 uint16_t slow_video_mgmt;
 
 void race_view_pending_reset()
 {
-    for (int i = 0; i < FRAME_RECT_LAYERS; ++i) {
-        frame_layer_rects[i] = empty_rect;
-        frame_rects_page0[i] = empty_rect;
-        frame_rects_page1[i] = empty_rect;
-        frame_rect_change_flags[i] = 0;
-    }
-    active_frame_rects = frame_rects_page0;
+    for (uint8_t& f : frame_rect_change_flags) f = 0;
     for (rect& r : merged_redraw_rects) r = rect{};
     redraw_rect_count = 0;
     frame_buffer_camera_headings[0] = frame_buffer_camera_headings[1] = 0;
     last_rendered_camera_heading = 0;
     full_redraw_frames_remaining = 0;
-    detail_level = 0;
-    keenscan_enabled = 0;
-    video_uses_page_flipping = 0;
     slow_video_mgmt = 0;
-}
-
-void init_rect_arrays()
-{
-    if (slow_video_mgmt_copy == 0) return;
-    for (rect* page : {frame_rects_page0, frame_rects_page1}) {
-        page[0] = rect{0, 320, 0, 200};
-        for (int i = 1; i < FRAME_RECT_LAYERS; ++i) page[i] = empty_rect;
-    }
 }

@@ -6,8 +6,12 @@
 
 #include "render/ampliview_scene.h"
 #include "render/bitmap_font.h"
+#include "render/car_shapes.h"
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
+#include "render/frame_camera.h"
+#include "render/frame_hooks.h"
+#include "render/frame_scene.h"
 #include "render/legacy_render_stack.h"
 #include "render/line_draw.h"
 #include "render/material_lists.h"
@@ -54,4 +58,8 @@ void render_reset()
     race_assets_reset();
     race_view_pending_reset();
     race_overlays_reset();
+    car_shapes_reset();
+    frame_hooks_reset();
+    frame_camera_reset();
+    frame_scene_reset();
 }

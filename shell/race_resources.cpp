@@ -22,7 +22,7 @@
 #include "runtime/mmgr.h"
 #include "runtime/resource_file.h"
 #include "runtime/video_geometry.h"
-#include "shell/car_shapes_pending.h"
+#include "render/car_shapes.h"
 #include "shell/shell_pending.h"
 #include "simulation/car_data.h"
 #include "simulation/car_setup.h"
