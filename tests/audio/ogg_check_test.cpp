@@ -171,6 +171,101 @@ std::vector<uint8_t> setup_packet(const std::vector<uint8_t>& file)
     return packet;
 }
 
+size_t page_length(const std::vector<uint8_t>& file, size_t at)
+{
+    const size_t segments = file[at + 26];
+    size_t length = OGG_PAGE_HEADER_BYTES + segments;
+    for (size_t i = 0; i < segments; ++i) length += file[at + OGG_PAGE_HEADER_BYTES + i];
+    return length;
+}
+
+void put_u32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void append_page(std::vector<uint8_t>& out, uint32_t serial, uint32_t sequence, uint8_t flags,
+                 const std::vector<uint8_t>& lacing, const std::vector<uint8_t>& body)
+{
+    const size_t at = out.size();
+    out.resize(at + OGG_PAGE_HEADER_BYTES); // granule position and checksum 0
+    std::memcpy(&out[at], "OggS", 4);
+    out[at + 5] = flags;
+    put_u32(out, at + 14, serial);
+    put_u32(out, at + 18, sequence);
+    out[at + 26] = static_cast<uint8_t>(lacing.size());
+    out.insert(out.end(), lacing.begin(), lacing.end());
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// The file with its comment packet replaced: the set-up packet paged anew
+// after it, the audio pages renumbered, the checksums mended.
+std::vector<uint8_t> with_comment_packet(const std::vector<uint8_t>& file, const std::vector<uint8_t>& comments)
+{
+    const std::vector<uint8_t> setup = setup_packet(file);
+    // The audio starts on the page after the one that ends the set-up.
+    size_t audio = 0;
+    int packets = 0;
+    for (size_t at = 0; packets < 3 && at + OGG_PAGE_HEADER_BYTES <= file.size(); at += page_length(file, at)) {
+        for (size_t i = 0; i < file[at + 26]; ++i) packets += file[at + OGG_PAGE_HEADER_BYTES + i] < 255 ? 1 : 0;
+        audio = at + page_length(file, at);
+    }
+    uint32_t serial = 0;
+    for (int i = 0; i < 4; ++i) serial |= static_cast<uint32_t>(file[14 + i]) << (8 * i);
+    std::vector<uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(page_length(file, 0)));
+    uint32_t sequence = 1;
+    std::vector<uint8_t> lacing;
+    std::vector<uint8_t> body;
+    bool continued = false;
+    for (const std::vector<uint8_t>* packet : {&comments, &setup}) {
+        size_t at = 0;
+        for (;;) {
+            const size_t lace = packet->size() - at >= 255 ? 255 : packet->size() - at;
+            lacing.push_back(static_cast<uint8_t>(lace));
+            body.insert(body.end(), packet->begin() + static_cast<std::ptrdiff_t>(at),
+                        packet->begin() + static_cast<std::ptrdiff_t>(at + lace));
+            at += lace;
+            if (lacing.size() == 255) {
+                append_page(out, serial, sequence++, continued ? 1 : 0, lacing, body);
+                continued = lace == 255;
+                lacing.clear();
+                body.clear();
+            }
+            if (lace < 255) break;
+        }
+    }
+    if (!lacing.empty()) append_page(out, serial, sequence++, continued ? 1 : 0, lacing, body);
+    for (size_t at = audio; at + OGG_PAGE_HEADER_BYTES <= file.size(); at += page_length(file, at)) {
+        const size_t start = out.size();
+        out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                   file.begin() + static_cast<std::ptrdiff_t>(at + page_length(file, at)));
+        put_u32(out, start + 18, sequence++);
+    }
+    mend_page_checksums(out);
+    return out;
+}
+
+// A comment packet of the vendor "v" and `count` empty comments.
+std::vector<uint8_t> empty_comments(uint32_t count)
+{
+    std::vector<uint8_t> packet = {3, 'v', 'o', 'r', 'b', 'i', 's', 1, 0, 0, 0, 'v', 0, 0, 0, 0};
+    put_u32(packet, 12, count);
+    packet.resize(packet.size() + 4 * static_cast<size_t>(count), 0);
+    packet.push_back(1); // framing bit
+    return packet;
+}
+
+// The set-up memory stb_vorbis takes for `file` (0 when it refuses it).
+uint32_t setup_bytes(const std::vector<uint8_t>& file, const stb_vorbis_alloc* memory)
+{
+    int error = 0;
+    stb_vorbis* decoder = stb_vorbis_open_memory(file.data(), static_cast<int>(file.size()), &error, memory);
+    if (decoder == nullptr) return 0;
+    const uint32_t bytes = stb_vorbis_get_info(decoder).setup_memory_required;
+    stb_vorbis_close(decoder);
+    return bytes;
+}
+
 class OggCheckTest : public TempDirTest {
 protected:
     void SetUp() override
@@ -310,6 +405,31 @@ TEST_F(OggCheckTest, HeaderPageWithoutSegmentsIsRefused)
     ASSERT_NE(result.what, nullptr);
     EXPECT_STREQ(result.what, "Ogg page without segments");
     EXPECT_FALSE(opens(file));
+}
+
+TEST_F(OggCheckTest, SetUpThatLeavesTooLittleMemoryForDecodingIsRefused)
+{
+    // stb_vorbis keeps back less memory than a type-2 residue takes while
+    // decoding and would then write through a null pointer: a set-up that
+    // leaves less than the largest decoding need is refused, though
+    // stb_vorbis itself would open it. Each empty comment takes 16 bytes.
+    const std::vector<uint8_t> sound = encode(8000, 1, 0.2);
+    const uint32_t base = setup_bytes(with_comment_packet(sound, empty_comments(0)), nullptr);
+    ASSERT_GT(base, 0u);
+    std::vector<char> memory(MUSIC_DECODER_MEMORY_BYTES);
+    const stb_vorbis_alloc alloc = {memory.data(), MUSIC_DECODER_MEMORY_BYTES};
+    struct row {
+        uint32_t left; // decoder memory left after the set-up
+        bool opens;
+    } rows[] = {{256 * 1024, true}, {64 * 1024, false}};
+    for (const row& r : rows) {
+        const uint32_t count = (MUSIC_DECODER_MEMORY_BYTES - r.left - base) / 16;
+        const std::vector<uint8_t> file = with_comment_packet(sound, empty_comments(count));
+        const ogg_check_result result = ogg_check_bytes(file.data(), file.size());
+        EXPECT_EQ(result.what, nullptr) << r.left << ": " << result.what;
+        EXPECT_NE(setup_bytes(file, &alloc), 0u) << r.left << ": stb_vorbis opens it in that memory";
+        EXPECT_EQ(opens(file), r.opens) << r.left;
+    }
 }
 
 TEST_F(OggCheckTest, DecodedSamplesEqualTheDecodersOwnShortOutput)
