@@ -200,8 +200,30 @@ int music_decode(stb_vorbis* decoder, int channels, short* samples, int frames)
     float decoded[MUSIC_DECODE_SAMPLES];
     if (channels < 1 || frames < 0 || frames * channels > MUSIC_DECODE_SAMPLES) return 0;
     const int got = stb_vorbis_get_samples_float_interleaved(decoder, channels, decoded, frames * channels);
+    if (got <= 0) return 0;
     for (int i = 0; i < got * channels; ++i) samples[i] = music_sample_from_float(decoded[i]);
     return got;
+}
+
+int music_seek(stb_vorbis* decoder, int channels, uint32_t sample)
+{
+    // Mend: the decoder's own seek trusts the pages' granule positions and
+    // lengths; on damaged ones it fails its own assertions and then hands out
+    // a negative sample count, and its next read writes past the caller's
+    // buffer. The recording is decoded from its start up to the sample
+    // instead (about 80 ms per minute of stereo at 44.1 kHz).
+    float skipped[MUSIC_DECODE_SAMPLES];
+    if (channels < 1 || channels > 2 || !stb_vorbis_seek_start(decoder)) return 0;
+    uint32_t at = 0;
+    while (at < sample) {
+        const uint32_t left = sample - at;
+        const int frames = left < static_cast<uint32_t>(MUSIC_DECODE_FRAMES) ? static_cast<int>(left) : MUSIC_DECODE_FRAMES;
+        const int got = stb_vorbis_get_samples_float_interleaved(decoder, channels, skipped, frames * channels);
+        // Shorter than its length says: it plays from the start.
+        if (got <= 0) return stb_vorbis_seek_start(decoder) != 0 ? 1 : 0;
+        at += static_cast<uint32_t>(got);
+    }
+    return 1;
 }
 
 int music_fill()
@@ -254,7 +276,7 @@ int music_open_current()
     if (ok) {
         sdl3_timer_pump();
         const uint64_t position = (static_cast<uint64_t>(info.sample_rate) * music_elapsed_ticks / 100) % length;
-        ok = stb_vorbis_seek(music_decoder, static_cast<unsigned>(position)) != 0;
+        ok = music_seek(music_decoder, music_channels, static_cast<uint32_t>(position)) != 0;
     }
     if (ok) ok = music_fill() != 0;
     if (!ok) {

@@ -51,6 +51,9 @@ stb_vorbis* music_open(const char* base, const char* folder, int track);
 // stb_vorbis's own short output rounds them but safe for any float the decoder
 // gives; the frames decoded.
 int music_decode(stb_vorbis* decoder, int channels, short* samples, int frames);
+// Puts the decoder of a recording of `channels` (1..2) at `sample` (at its
+// start when the recording ends before it); 0 when the decoder fails.
+int music_seek(stb_vorbis* decoder, int channels, uint32_t sample);
 int16_t music_sample_from_float(float x);
 int music_open_current();
 int music_fill();

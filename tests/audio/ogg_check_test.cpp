@@ -1,8 +1,8 @@
 // The header check of the Ogg music on recordings made here with a real
 // encoder (oggenc of vorbis-tools): each header field that stb_vorbis trusts,
 // patched in an otherwise sound file (page checksums mended), makes the file
-// count as missing before the decoder reads it; sound files decode to the
-// same samples as the decoder's own 16-bit output.
+// count as missing before the decoder reads it; sound files decode and seek
+// to the same samples as with the decoder's own 16-bit output and seek.
 #include "audio/ogg_check.h"
 
 #include <gtest/gtest.h>
@@ -482,6 +482,34 @@ TEST_F(OggCheckTest, LoudSamplesOfARaisedCodebookClampWithoutOverflow)
         stb_vorbis_close(decoder);
     }
     EXPECT_GT(clamped, 0) << "no raised book reached full scale";
+}
+
+TEST_F(OggCheckTest, SeekLandsOnTheSameSampleAsTheDecodersOwnSeek)
+{
+    const std::vector<uint8_t> file = encode(22050, 2, 1.0);
+    write_file("music/titl.ogg", file);
+    int error = 0;
+    stb_vorbis* plain = stb_vorbis_open_filename((dir() + "/music/titl.ogg").c_str(), &error, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const unsigned length = stb_vorbis_stream_length_in_samples(plain);
+    ASSERT_EQ(length, 22050u);
+    stb_vorbis* ours = music_open("", "music/", 0);
+    ASSERT_NE(ours, nullptr);
+    for (const unsigned sample : {0u, 1u, 1000u, 4095u, length / 2, length - 1}) {
+        ASSERT_EQ(music_seek(ours, 2, sample), 1) << sample;
+        ASSERT_EQ(stb_vorbis_seek(plain, sample), 1) << sample;
+        short a[MUSIC_DECODE_SAMPLES];
+        short b[MUSIC_DECODE_SAMPLES];
+        const int got = music_decode(ours, 2, a, 256);
+        const int want = stb_vorbis_get_samples_short_interleaved(plain, 2, b, 512);
+        ASSERT_EQ(got, want) << sample;
+        for (int i = 0; i < got * 2; ++i) ASSERT_EQ(a[i], b[i]) << "sample " << sample << " + " << i / 2;
+    }
+    EXPECT_EQ(music_seek(ours, 2, length + 5000), 1) << "past the end: from the start";
+    short a[MUSIC_DECODE_SAMPLES];
+    EXPECT_EQ(music_decode(ours, 2, a, 256), 256);
+    stb_vorbis_close(ours);
+    stb_vorbis_close(plain);
 }
 
 TEST_F(OggCheckTest, SampleConversionClampsEveryFloat)

@@ -1,7 +1,7 @@
 // Fuzz target: a recording as the Ogg music opens and plays it: the header
-// check and the file check of music_open (channels, rate), then the length, a
-// seek into the middle and the decoding of music_fill with the loop back to
-// the start. The default sanitizer options hold: the decoder allocates
+// check and the file check of music_open (channels, rate), then the length,
+// music_seek into the middle and the decoding of music_fill with the loop back
+// to the start. The default sanitizer options hold: the decoder allocates
 // nothing of its own, and leaks are reported.
 #include <unistd.h>
 
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const stb_vorbis_info info = stb_vorbis_get_info(decoder);
         const unsigned length = stb_vorbis_stream_length_in_samples(decoder);
         if (length != 0 && stb_vorbis_get_error(decoder) == VORBIS__no_error) {
-            stb_vorbis_seek(decoder, length / 2);
+            music_seek(decoder, info.channels, length / 2);
             short samples[MUSIC_DECODE_SAMPLES];
             for (int pass = 0; pass < 8; ++pass) {
                 const int frames = music_decode(decoder, info.channels, samples, MUSIC_DECODE_FRAMES);
