@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/audio_output.h"
+#include "audio/ogg_check.h"
 #include "audio/sound_driver.h"
 #include "platform/dos_runtime.h"
 #include "platform/timer_interrupt.h"
@@ -40,6 +41,45 @@ int32_t music_loading;
 namespace {
 
 constexpr int MAX_VOLUME = 127;
+
+// The memory of the one open decoder: stb_vorbis takes all it needs from
+// here, so none of its paths can leak. oggenc's set-ups take 90..220 KB of
+// it, the comments their own length.
+alignas(16) uint8_t music_decoder_memory[MUSIC_DECODER_MEMORY_BYTES];
+
+// What decoding takes from that memory on top of the set-up: the residue's
+// class lists (8 bytes per channel and per partition, at most one partition
+// per sample of the longest block) or the transform's half block.
+constexpr uint32_t MUSIC_DECODE_TEMP_BYTES = 2 * (8 + 8 * (1u << VORBIS_MAX_BLOCK_LOG));
+
+stb_vorbis_alloc decoder_memory()
+{
+    return {reinterpret_cast<char*>(music_decoder_memory), MUSIC_DECODER_MEMORY_BYTES};
+}
+
+// 1 or 2 channels at 8000..192000 Hz, and a set-up that leaves the decoder
+// the memory it takes while decoding (stb_vorbis reserves less than that
+// for type-2 residues and would then write through a null pointer).
+bool info_fits(const stb_vorbis_info& info)
+{
+    return info.channels >= 1 && info.channels <= 2 && info.sample_rate >= static_cast<unsigned>(MUSIC_MIN_RATE) &&
+           info.sample_rate <= static_cast<unsigned>(MUSIC_MAX_RATE) &&
+           info.setup_memory_required <= MUSIC_DECODER_MEMORY_BYTES - MUSIC_DECODE_TEMP_BYTES;
+}
+
+// The facts of the checked headers in `head`, read by a decoder that stops
+// after them; false when it refuses them.
+bool probe_headers(const std::vector<uint8_t>& head, stb_vorbis_info& info)
+{
+    const stb_vorbis_alloc memory = decoder_memory();
+    int used = 0;
+    int error = 0;
+    stb_vorbis* probe = stb_vorbis_open_pushdata(head.data(), static_cast<int>(head.size()), &used, &error, &memory);
+    if (probe == nullptr) return false;
+    info = stb_vorbis_get_info(probe);
+    stb_vorbis_close(probe);
+    return true;
+}
 
 void music_close()
 {
@@ -105,96 +145,85 @@ stb_vorbis* search_recording()
     return nullptr;
 }
 
-// The header packets of an Ogg Vorbis file, checked before stb_vorbis reads
-// them: the library trusts the comment header's counts and lengths (a count of
-// 2^29 comments makes it allocate 8 bytes and write far past them), so they
-// must fit in the packet that holds them.
-constexpr uint32_t OGG_HEADER_READ_LIMIT = 1u << 20;
-constexpr uint32_t OGG_PAGE_HEADER_BYTES = 27;
-
-uint32_t read_u32(const std::vector<uint8_t>& b, uint64_t at)
-{
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
-           static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-// The first two packets of the stream (identification and comments), or false
-// when they are not complete within the first megabyte.
-bool first_two_packets(FILE* file, std::vector<uint8_t> packets[2])
-{
-    int packet = 0;
-    uint32_t read = 0;
-    while (packet < 2) {
-        uint8_t head[OGG_PAGE_HEADER_BYTES];
-        if (std::fread(head, 1, sizeof head, file) != sizeof head) return false;
-        if (std::memcmp(head, "OggS", 4) != 0 || head[4] != 0) return false;
-        const int segments = head[26];
-        uint8_t lacing[255];
-        if (std::fread(lacing, 1, static_cast<size_t>(segments), file) != static_cast<size_t>(segments)) return false;
-        read += OGG_PAGE_HEADER_BYTES + static_cast<uint32_t>(segments);
-        for (int i = 0; i < segments && packet < 2; ++i) {
-            const size_t at = packets[packet].size();
-            packets[packet].resize(at + lacing[i]);
-            if (lacing[i] != 0 && std::fread(packets[packet].data() + at, 1, lacing[i], file) != lacing[i]) return false;
-            read += lacing[i];
-            if (read > OGG_HEADER_READ_LIMIT) return false;
-            if (lacing[i] < 255) ++packet;
-        }
-        if (packet >= 2) break;
-    }
-    return true;
-}
-
-bool comment_header_fits(const std::vector<uint8_t>& c)
-{
-    const uint64_t size = c.size();
-    if (size < 11 || c[0] != 3 || std::memcmp(c.data() + 1, "vorbis", 6) != 0) return false;
-    uint64_t at = 7;
-    const uint64_t vendor = read_u32(c, at);
-    at += 4 + vendor;
-    if (at + 4 > size) return false;
-    const uint64_t count = read_u32(c, at);
-    at += 4;
-    if (count * 4 > size - at) return false;
-    for (uint64_t i = 0; i < count; ++i) {
-        if (at + 4 > size) return false;
-        at += 4 + static_cast<uint64_t>(read_u32(c, at));
-        if (at > size) return false;
-    }
-    return true;
-}
-
-bool ogg_headers_fit(const char* path)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    std::vector<uint8_t> packets[2];
-    const bool ok = first_two_packets(file, packets) && comment_header_fits(packets[1]);
-    std::fclose(file);
-    return ok;
-}
-
 } // namespace
 
 stb_vorbis* music_open(const char* base, const char* folder, int track)
 {
     if (track < 0 || track >= MUSIC_TRACK_COUNT) return nullptr;
+    // The decoder memory belongs to the playing recording.
+    if (music_decoder != nullptr) return nullptr;
     char path[MUSIC_PATH_CHARS];
     const int n = std::snprintf(path, sizeof path, "%s%s%s.ogg", base, folder, music_names[track]);
     if (n < 0 || n >= MUSIC_PATH_CHARS) return nullptr;
-    // Mend: a file whose comment header does not fit its packet counts as
-    // missing instead of reaching the decoder.
-    if (!ogg_headers_fit(path)) return nullptr;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return nullptr;
+    // Mend: a file whose headers fail the check (framing, counts, sizes,
+    // values the decoder would convert out of range), or whose decoder would
+    // not fit its memory, counts as missing instead of reaching the decoder.
+    // The decoder then reads the very file that was checked.
+    std::vector<uint8_t> head;
+    stb_vorbis_info info = {};
+    if (!ogg_read_head(file, head) || ogg_check_bytes(head.data(), head.size()).what != nullptr ||
+        !probe_headers(head, info) || !info_fits(info)) {
+        std::fclose(file);
+        return nullptr;
+    }
     int error = 0;
-    stb_vorbis* decoder = stb_vorbis_open_filename(path, &error, nullptr);
+    const stb_vorbis_alloc memory = decoder_memory();
+    stb_vorbis* decoder = stb_vorbis_open_file(file, 1, &error, &memory); // closes the file in every case
     if (decoder == nullptr) return nullptr;
-    const stb_vorbis_info info = stb_vorbis_get_info(decoder);
-    if (info.channels < 1 || info.channels > 2 || info.sample_rate < static_cast<unsigned>(MUSIC_MIN_RATE) ||
-        info.sample_rate > static_cast<unsigned>(MUSIC_MAX_RATE)) {
+    if (!info_fits(stb_vorbis_get_info(decoder))) {
         stb_vorbis_close(decoder);
         return nullptr;
     }
     return decoder;
+}
+
+int16_t music_sample_from_float(float x)
+{
+    // stb_vorbis's own rounding: x + 384 as a float holds round(x * 32768)
+    // in the low bits of its mantissa. Its integer step overflows int on loud
+    // negative samples of a damaged file, so it is taken in 64 bits here.
+    constexpr float ROUNDING_BIAS = 1.5f * (1 << 8) + 0.5f / (1 << 15);
+    constexpr int64_t BIAS_BITS = ((150 - 15) << 23) + (1 << 22);
+    const float biased = x + ROUNDING_BIAS;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &biased, sizeof bits);
+    const int64_t v = static_cast<int64_t>(static_cast<int32_t>(bits)) - BIAS_BITS;
+    if (v < INT16_MIN) return INT16_MIN;
+    if (v > INT16_MAX) return INT16_MAX;
+    return static_cast<int16_t>(v);
+}
+
+int music_decode(stb_vorbis* decoder, int channels, short* samples, int frames)
+{
+    float decoded[MUSIC_DECODE_SAMPLES];
+    if (channels < 1 || frames < 0 || frames * channels > MUSIC_DECODE_SAMPLES) return 0;
+    const int got = stb_vorbis_get_samples_float_interleaved(decoder, channels, decoded, frames * channels);
+    if (got <= 0) return 0;
+    for (int i = 0; i < got * channels; ++i) samples[i] = music_sample_from_float(decoded[i]);
+    return got;
+}
+
+int music_seek(stb_vorbis* decoder, int channels, uint32_t sample)
+{
+    // Mend: the decoder's own seek trusts the pages' granule positions and
+    // lengths; on damaged ones it fails its own assertions and then hands out
+    // a negative sample count, and its next read writes past the caller's
+    // buffer. The recording is decoded from its start up to the sample
+    // instead (about 80 ms per minute of stereo at 44.1 kHz).
+    float skipped[MUSIC_DECODE_SAMPLES];
+    if (channels < 1 || channels > 2 || !stb_vorbis_seek_start(decoder)) return 0;
+    uint32_t at = 0;
+    while (at < sample) {
+        const uint32_t left = sample - at;
+        const int frames = left < static_cast<uint32_t>(MUSIC_DECODE_FRAMES) ? static_cast<int>(left) : MUSIC_DECODE_FRAMES;
+        const int got = stb_vorbis_get_samples_float_interleaved(decoder, channels, skipped, frames * channels);
+        // Shorter than its length says: it plays from the start.
+        if (got <= 0) return stb_vorbis_seek_start(decoder) != 0 ? 1 : 0;
+        at += static_cast<uint32_t>(got);
+    }
+    return 1;
 }
 
 int music_fill()
@@ -204,13 +233,12 @@ int music_fill()
         int queued = SDL_GetAudioStreamQueued(music_stream);
         if (queued < 0) queued = 0;
         if (queued >= music_queue_bytes) return 1;
-        const int shorts = MUSIC_DECODE_FRAMES * music_channels;
-        int frames = stb_vorbis_get_samples_short_interleaved(music_decoder, music_channels, samples, shorts);
+        int frames = music_decode(music_decoder, music_channels, samples, MUSIC_DECODE_FRAMES);
         if (stb_vorbis_get_error(music_decoder) != VORBIS__no_error) return 0;
         if (frames == 0) {
             // The recording loops without a gap.
             if (!stb_vorbis_seek_start(music_decoder)) return 0;
-            frames = stb_vorbis_get_samples_short_interleaved(music_decoder, music_channels, samples, shorts);
+            frames = music_decode(music_decoder, music_channels, samples, MUSIC_DECODE_FRAMES);
             if (frames == 0) return 0;
         }
         const int bytes = frames * music_channels * static_cast<int>(sizeof(short));
@@ -221,6 +249,9 @@ int music_fill()
 int music_open_current()
 {
     if (music_track < 0 || music_track >= MUSIC_TRACK_COUNT || music_failed[music_track]) return 0;
+    // The decoder's memory is the module's one block: an open recording
+    // goes before the search.
+    if (music_decoder != nullptr) music_close();
     music_loading = 1;
     stb_vorbis* decoder = search_recording();
     if (decoder == nullptr) {
@@ -245,7 +276,7 @@ int music_open_current()
     if (ok) {
         sdl3_timer_pump();
         const uint64_t position = (static_cast<uint64_t>(info.sample_rate) * music_elapsed_ticks / 100) % length;
-        ok = stb_vorbis_seek(music_decoder, static_cast<unsigned>(position)) != 0;
+        ok = music_seek(music_decoder, music_channels, static_cast<uint32_t>(position)) != 0;
     }
     if (ok) ok = music_fill() != 0;
     if (!ok) {

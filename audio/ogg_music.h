@@ -15,6 +15,7 @@ constexpr int MUSIC_DECODE_FRAMES = 2048;
 constexpr int MUSIC_DECODE_SAMPLES = 4096;
 constexpr int MUSIC_MIN_RATE = 8000;
 constexpr int MUSIC_MAX_RATE = 192000;
+constexpr int MUSIC_DECODER_MEMORY_BYTES = 2 << 20; // all the memory of the open decoder
 
 extern const char* const music_names[MUSIC_TRACK_COUNT];
 extern uint8_t* music_resources[MUSIC_TRACK_COUNT];
@@ -42,8 +43,18 @@ void sdl3_music_set_enabled(int enabled);
 int sdl3_music_toggle();
 void sdl3_music_shutdown();
 // path = base + folder + name + ".ogg"; an open decoder of a file with 1 or 2
-// channels at 8000..192000 Hz, or null.
+// channels at 8000..192000 Hz whose headers pass ogg_check_bytes, or null. The
+// decoder lives in the module's fixed memory: at most one is open at a time
+// (stb_vorbis_close releases it; none while music_decoder plays).
 stb_vorbis* music_open(const char* base, const char* folder, int track);
+// Up to `frames` frames of `channels` (1..2) 16-bit samples, rounded as
+// stb_vorbis's own short output rounds them but safe for any float the decoder
+// gives; the frames decoded.
+int music_decode(stb_vorbis* decoder, int channels, short* samples, int frames);
+// Puts the decoder of a recording of `channels` (1..2) at `sample` (at its
+// start when the recording ends before it); 0 when the decoder fails.
+int music_seek(stb_vorbis* decoder, int channels, uint32_t sample);
+int16_t music_sample_from_float(float x);
 int music_open_current();
 int music_fill();
 
