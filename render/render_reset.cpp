@@ -8,6 +8,8 @@
 #include "render/bitmap_font.h"
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
+#include "render/frame_present.h"
+#include "render/race_frame_pending.h"
 #include "render/legacy_render_stack.h"
 #include "render/line_draw.h"
 #include "render/material_lists.h"
@@ -48,4 +50,6 @@ void render_reset()
     shape2d_bank_reset();
     bitmap_font_reset();
     text_format_reset();
+    frame_present_reset();
+    race_frame_pending_reset();
 }
