@@ -13,6 +13,7 @@
 #include "platform/dos_memory.h"
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
+#include "render/bitmap_font.h"
 #include "render/drawing_target.h"
 #include "render/frame_present.h"
 #include "render/legacy_render_stack.h"
@@ -208,8 +209,9 @@ void quorvane_start_up(int16_t argc, char** argv)
     dos_install_divide_error_handler();
     init_row_tables();
     mainresptr = file_load_resfile("main");
-    fontdefptr = file_load_resource(0, "fontdef.fnt");
-    fontnptr = file_load_resource(0, "fontn.fnt");
+    // The game's font load: a font that cannot be drawn from ends with the file error.
+    fontdefptr = font_load_resource("fontdef.fnt");
+    fontnptr = font_load_resource("fontn.fnt");
     font_set_fontdef();
     init_polyinfo();
     quorvane_polyinfo_segment = quorvane_legacy_polyinfo_segment();
