@@ -548,7 +548,7 @@ std::vector<bank_output> dashboard_banks(const std::string& id)
 
 const std::vector<std::string>& dashboard_car_ids()
 {
-    static const std::vector<std::string> ids = {"coun"};
+    static const std::vector<std::string> ids = {"coun", "zora", "bulk"};
     return ids;
 }
 
