@@ -220,28 +220,52 @@ std::vector<replay_plan> sample_replay_plans()
     behind.wait_ticks = 80;
     driver_settings cruise = plain;
     cruise.speed_percent = 25;
+    driver_settings weaving = plain;
+    weaving.slalom_speed = 30;
+    driver_settings weaving_faster = plain;
+    weaving_faster.slalom_speed = 35;
+    driver_settings cutting = plain;
+    cutting.cut_sharp_corner = 1;
     return {
         {"lap20", "COUN, automatic, alone: one lap of DEFAULT at 20 ticks a second", "DEFAULT", "COUN", 1, 0, "",
-         20, plain, replay_end::finished, 40, REPLAY_MAX_TICKS},
+         20, plain, replay_end::finished, 40, REPLAY_MAX_TICKS, "pass", owoot_crash::none},
         {"lap10", "COUN, automatic, alone: one lap of DEFAULT at 10 ticks a second", "DEFAULT", "COUN", 1, 0, "",
-         10, plain, replay_end::finished, 20, REPLAY_MAX_TICKS},
+         10, plain, replay_end::finished, 20, REPLAY_MAX_TICKS, "fail", owoot_crash::off_road},
         {"opp20", "COUN against opponent 1 in a COUN: one lap of DEFAULT at 20 ticks a second, both finish",
-         "DEFAULT", "COUN", 1, 1, "COUN", 20, plain, replay_end::finished, 40, REPLAY_MAX_TICKS},
+         "DEFAULT", "COUN", 1, 1, "COUN", 20, plain, replay_end::finished, 40, REPLAY_MAX_TICKS, "pass",
+         owoot_crash::none},
         {"opp10", "COUN against opponent 1 in a COUN: one lap of DEFAULT at 10 ticks a second, both finish",
-         "DEFAULT", "COUN", 1, 1, "COUN", 10, plain, replay_end::finished, 20, REPLAY_MAX_TICKS},
+         "DEFAULT", "COUN", 1, 1, "COUN", 10, plain, replay_end::finished, 20, REPLAY_MAX_TICKS, "fail",
+         owoot_crash::off_road},
         {"crash", "COUN, alone, too slow over the jump: falls into the pond and sinks", "DEFAULT", "COUN", 1, 0, "",
-         20, too_slow_for_the_jump, replay_end::crashed, 100, REPLAY_MAX_TICKS},
+         20, too_slow_for_the_jump, replay_end::crashed, 100, REPLAY_MAX_TICKS, "fail", owoot_crash::into_gap},
         {"finish", "ZORA, manual gearbox, against opponent 4 in a BULK: the lap, the finish and the end of the race",
-         "DEFAULT", "ZORA", 0, 4, "BULK", 20, shifting, replay_end::race_over, 20, REPLAY_MAX_TICKS},
+         "DEFAULT", "ZORA", 0, 4, "BULK", 20, shifting, replay_end::race_over, 20, REPLAY_MAX_TICKS, "pass",
+         owoot_crash::none},
         {"long",
          "BULK against opponent 2 in a ZORA: a lap at a quarter of the pace (full pace up to the jump), both "
          "finish, then the cars stand to the end of the 12000 ticks",
          "DEFAULT", "BULK", 1, 2,
-         "ZORA", 20, cruise, replay_end::full_length, 0, REPLAY_MAX_TICKS},
+         "ZORA", 20, cruise, replay_end::full_length, 0, REPLAY_MAX_TICKS, "pass", owoot_crash::none},
         {"default",
          "COUN against opponent 5 in a ZORA, starting four seconds behind: the attract mode's race, both finish",
          "DEFAULT", "COUN", 1, 5, "ZORA", 20,
-         behind, replay_end::finished, 40, REPLAY_MAX_TICKS},
+         behind, replay_end::finished, 40, REPLAY_MAX_TICKS, "pass", owoot_crash::none},
+        // With "--owoot" these show the rule's verdicts; without it they
+        // are plain races that finish.
+        {"owpipes",
+         "COUN, alone: one lap of PIPES through the tunnel, the pipes and the slalom (weaving between its "
+         "barriers), every wheel on the road",
+         "PIPES", "COUN", 1, 0, "", 20, weaving, replay_end::finished, 40, REPLAY_MAX_TICKS, "pass",
+         owoot_crash::none},
+        {"owcut", "COUN, alone: one lap of DEFAULT that cuts its first sharp corner over the grass inside it",
+         "DEFAULT", "COUN", 1, 0, "", 20, cutting, replay_end::finished, 40, REPLAY_MAX_TICKS, "fail",
+         owoot_crash::off_road},
+        {"owroll",
+         "COUN, alone: one lap of TUBES that drives through the barrel roll without rolling, under its ring "
+         "gates",
+         "TUBES", "COUN", 1, 0, "", 20, weaving_faster, replay_end::finished, 40, REPLAY_MAX_TICKS, "fail",
+         owoot_crash::leaves_special_piece},
     };
 }
 

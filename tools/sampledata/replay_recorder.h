@@ -19,6 +19,14 @@ enum class replay_end {
     full_length,  // exactly max_ticks
 };
 
+// Where a replay's "One Wheel On/Over Track" crash comes, with the rule on.
+enum class owoot_crash {
+    none,                  // no crash: the verdict is "pass"
+    off_road,              // a tick or a few after all four wheels first stand on grass
+    into_gap,              // the tick the car, short of the jump's landing, touches the water in the gap
+    leaves_special_piece,  // the tick the car's centre leaves a special piece with its gates not all passed
+};
+
 struct replay_plan {
     std::string name;         // file name without ".rpl"
     std::string what;         // what the replay shows, in a line
@@ -32,6 +40,11 @@ struct replay_plan {
     replay_end end;
     uint16_t tail_ticks;  // ticks recorded after the end condition holds
     uint16_t max_ticks;
+    // The verdict zembrit writes with "--owoot" ("pass" or "fail"); empty
+    // when not planned. (zembrit steps every replay at 20 ticks a second, so
+    // the laps recorded at 10 run off the road early in the lap there.)
+    std::string owoot_verdict = {};
+    owoot_crash owoot_crash_at = owoot_crash::none;
 };
 
 struct recorded_replay {

@@ -103,6 +103,24 @@ sample_track tubes_track(const compiled_catalogue& c)
     return t;
 }
 
+// Pipes: the tunnel, the pipes and the slalom of TUBES without its barrel
+// roll, on a wider circuit with a straight between any two corners.
+sample_track pipes_track(const compiled_catalogue& c)
+{
+    sample_track t = named("PIPES", TRACK_SETUP_OK);
+    track_turtle g(t.map, c, 10, 24, 0);
+    for (uint8_t code : {1, 109, 111, 115, 117, 113, 127, 4, 4, 7}) g.place(code);
+    g.repeat(5, 3);
+    g.place(6);
+    g.repeat(4, 9);
+    g.place(8);
+    g.repeat(5, 3);
+    g.place(9);
+    g.expect_at(10, 24, 0);
+    t.layout_error = g.error();
+    return t;
+}
+
 // Raised roads and the highway: up the corkscrew to the deck, the elevated
 // corner, over the elevated crossing, a jump from the embankment to an
 // elevated road, down a ramp, the highway with its entrances (the far one
@@ -148,7 +166,7 @@ sample_track skyway_track(const compiled_catalogue& c)
 
 std::vector<sample_track> sample_tracks(const compiled_catalogue& c)
 {
-    return {default_track(), banks_track(c), tubes_track(c), skyway_track(c)};
+    return {default_track(), banks_track(c), tubes_track(c), skyway_track(c), pipes_track(c)};
 }
 
 std::vector<sample_track> fixture_tracks(const compiled_catalogue& c)

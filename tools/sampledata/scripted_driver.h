@@ -1,6 +1,7 @@
 // The scripted driver of the sample replays: the input byte of each tick from
 // the player's car and the route (pedals by the speed the road ahead allows,
-// steering toward a point along the route, gear changes), in integers only.
+// steering toward a point along the route, gear changes; on request a weave
+// through a slalom or a cut corner), in integers only.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@ struct driver_settings {
     bool shifts_gears = false;    // gives the shift bits (manual gearbox)
     int jump_speed = 0;           // high byte of the speed held up a take-off ramp; 0: the table's
     int wait_ticks = 0;           // holds the brake this long at the start (the race starts, the opponent leaves)
+    int slalom_speed = 0;         // high byte of the speed through a slalom, weaving between its barriers; 0: no weave
+    int cut_sharp_corner = 0;     // n: cuts the n-th sharp corner of the route over the grass inside it; 0: none
 };
 
 // Where the driver is on the route: the route piece and point it aims past.

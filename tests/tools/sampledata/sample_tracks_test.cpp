@@ -120,6 +120,7 @@ TEST_F(SampleTracks, TestTracksDriveTheRestOfThePieceSet)
         {"BANKS", {23, 24, 25, 26, 27}},
         {"TUBES", {28, 29, 30, 31, 34, 35}},
         {"SKYWAY", {4, 7, 8, 10, 11, 12, 17, 18, 20, 21, 22, 32, 33}},
+        {"PIPES", {28, 29, 30, 31, 34}},
     };
     const std::vector<sample_track> tracks = sample_tracks(c());
     for (const auto& e : expected) {
