@@ -7,13 +7,11 @@
 
 #include "render/drawing_target.h"
 #include "render/line_draw.h"
-#include "render/race_frame_pending.h"
+#include "render/race_view_pending.h"
 #include "render/raster_2d.h"
 #include "render/render_hooks.h"
 #include "render/shape_blit.h"
 #include "render/window_pool.h"
-
-static_assert(FRAME_RECT_LAYERS == FRAME_LAYERS);
 
 uint8_t frame_rect_change_flags[FRAME_RECT_LAYERS];
 rect merged_redraw_rects[MERGED_REDRAW_RECTS_MAX];

@@ -16,6 +16,13 @@ void no_begin_shape(uint32_t, uint32_t) {}
 void no_shadow_receiver(uint32_t) {}
 void no_hires_queue(uint32_t, uint16_t, uint16_t, const uint8_t*, const shape3d_hires_vertex*, uint16_t) {}
 void no_hires_render(uint32_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) {}
+void no_sky_draw(const sprite*, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t) {}
+int no_sky_render(const sprite*, const uint16_t*, uint8_t* const*, int16_t, const void*, int16_t, uint16_t, int16_t,
+                  uint8_t)
+{
+    return 0;
+}
+void no_sky_palette(const uint8_t*) {}
 } // namespace
 
 constexpr render_hook_table render_hook_defaults = {
@@ -37,6 +44,10 @@ constexpr render_hook_table render_hook_defaults = {
     .shape3d_hires_render = no_hires_render,
     .shape3d_hires_batch_end = hires_off,
     .shape3d_hires_draw_shadows = no_hires_call,
+    .skybox_hires_draw = no_sky_draw,
+    .skybox_hires_render = no_sky_render,
+    .skybox_hires_unload = no_hires_call,
+    .skybox_hires_set_palette = no_sky_palette,
 };
 
 constinit render_hook_table render_hooks = render_hook_defaults;

@@ -65,6 +65,20 @@ struct render_hook_table {
                                  uint16_t wheel_colour, uint16_t material_mode, uint16_t pattern);
     int (*shape3d_hires_batch_end)();
     void (*shape3d_hires_draw_shadows)();
+
+    // --- the high-resolution sky (defaults: nothing drawn, nothing kept) ---
+    // A panorama picture (bank index, picture index, its size) was blitted at
+    // (x, y) into the target.
+    void (*skybox_hires_draw)(const sprite* target, int16_t scenery, int16_t picture, uint16_t width, uint16_t height,
+                              int16_t x, int16_t y);
+    // Draws the whole sky of a race view at high resolution: 1 when it drew.
+    int (*skybox_hires_render)(const sprite* target, const uint16_t* layout, uint8_t* const* pictures, int16_t scenery,
+                               const void* matrix, int16_t up_sign, uint16_t heading, int16_t camera_y,
+                               uint8_t detail);
+    // Drops the high-resolution sky pictures.
+    void (*skybox_hires_unload)();
+    // The game's palette (768 bytes of 6-bit components) was set.
+    void (*skybox_hires_set_palette)(const uint8_t* palette);
 };
 
 extern const render_hook_table render_hook_defaults;

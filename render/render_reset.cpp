@@ -17,6 +17,9 @@
 #include "render/polygon_raster.h"
 #include "render/polyinfo_queue.h"
 #include "render/projection.h"
+#include "render/race_assets.h"
+#include "render/race_overlays.h"
+#include "render/race_view_pending.h"
 #include "render/render_hooks.h"
 #include "render/shape2d_bank.h"
 #include "render/shape3d.h"
@@ -52,4 +55,7 @@ void render_reset()
     text_format_reset();
     frame_present_reset();
     race_frame_pending_reset();
+    race_assets_reset();
+    race_view_pending_reset();
+    race_overlays_reset();
 }

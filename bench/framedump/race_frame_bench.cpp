@@ -16,6 +16,7 @@
 #include "platform/dos_memory.h"
 #include "platform/dos_runtime.h"
 #include "render/drawing_target.h"
+#include "shell/shell_install.h"
 #include "render/frame_present.h"
 #include "render/line_draw.h"
 #include "simulation/game_state.h"
@@ -47,6 +48,7 @@ void set_up_once()
         fs::remove_all(dir, ec);
     });
     sdl3_batch_mode = 1;
+    shell_install_hooks();
     full_data_initialize();
     static std::string program = "quorvane", name = REPLAY, camera = "2", target = "0";
     static char* argv[] = {program.data(), name.data(), camera.data(), target.data(), nullptr};

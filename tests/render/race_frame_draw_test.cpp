@@ -11,13 +11,19 @@
 #include "render/frame_present.h"
 #include "render/line_draw.h"
 #include "render/race_frame_draw.h"
+#include "render/race_assets.h"
 #include "render/race_frame_pending.h"
+#include "render/race_overlays.h"
+#include "render/race_view_pending.h"
+#include "render/skybox.h"
 #include "render/shape3d_camera.h"
 #include "render/text_format.h"
 #include "render/bitmap_font.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
+#include "simulation/track_tables.h"
 #include "tools/datakit/font_writer.h"
+#include "tools/datakit/resource_builder.h"
 
 namespace {
 
@@ -52,6 +58,13 @@ protected:
         fontdefptr = make_block_font(5, 3);
         fontledresptr = make_block_font(7, 4);
         font_set_fontdef();
+        // The race texts, all empty; the sky in plain colour 0.
+        std::vector<resource_entry_spec> texts;
+        for (const char* id : {"epre", "erpl", "ewww", "eopp", "epen", "edm1", "edm2"}) texts.push_back({id, text_entry("")});
+        const std::vector<uint8_t> game = build_resource_file(texts);
+        gameresptr = mmgr_alloc_resbytes("game", static_cast<int32_t>(game.size()));
+        std::copy(game.begin(), game.end(), gameresptr);
+        detail_level = 4;
         state = game_state{};
         frame_state = &state;
         game_replay_mode = 2;
@@ -166,7 +179,6 @@ TEST_P(RaceClockTest, TheClockIsDrawnOnlyWhileDrivingAfterTheFirstInput)
         EXPECT_EQ(window_pixel(render_window_sprite, 150, 12), 5) << "the ':' in the text colour";
     } else {
         EXPECT_EQ(clock.left, 9999);
-        EXPECT_TRUE(drawn().empty());
     }
     EXPECT_EQ(active_font_definition, fontdefptr) << "the default font is current again";
     EXPECT_EQ(font_glyph_height, 5);

@@ -19,8 +19,10 @@
 #include "render/legacy_render_stack.h"
 #include "render/line_draw.h"
 #include "render/projection.h"
+#include "render/race_assets.h"
 #include "render/race_frame_draw.h"
 #include "render/race_frame_pending.h"
+#include "render/race_view_pending.h"
 #include "render/render_hooks.h"
 #include "render/shape2d_bank.h"
 #include "render/shape3d_camera.h"
@@ -28,12 +30,17 @@
 #include "runtime/mmgr.h"
 #include "runtime/random.h"
 #include "runtime/resource_file.h"
+#include "shell/legacy_dos_context.h"
+#include "shell/licence_notice.h"
+#include "shell/race_resources.h"
+#include "shell/shell_install.h"
+#include "shell/startup.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
 #include "simulation/player_tick.h"
 #include "simulation/replay_file.h"
 #include "simulation/track_setup.h"
-#include "tools/framedump/pending.h"
+#include "simulation/track_tables.h"
 #include "tools/framedump/qvd_output.h"
 
 int16_t quorvane_argv_si;
@@ -113,9 +120,13 @@ int16_t quorvane_set_up_race(const quorvane_arguments& args)
     if (track_setup() != 0) return 1;
     cvxptr = mmgr_alloc_resbytes("cvx", SNAPSHOT_AREA_SIZE);
     init_game_state(-1);
-    quorvane_set_race_loop_words();
+    // The replay view's race-loop words (the viewport cache, the control bar,
+    // input mode, playback speed, buffer indexes, the recording warning, the
+    // dashboard) belong to the race loop, which this program does not run;
+    // nothing it draws reads them.
     run_game_random = static_cast<uint16_t>(get_tobalrandom() * 8);
     is_in_replay = 1;
+    idle_expired = 0;
     cameramode = static_cast<uint8_t>(args.camera - 1);
     game_replay_mode = 2;
     detail_level = 0;
@@ -206,7 +217,7 @@ int16_t quorvane_load_replay(const quorvane_arguments& args)
 void quorvane_start_up(int16_t argc, char** argv)
 {
     init_main(argc, argv);
-    dos_install_divide_error_handler();
+    init_div0();
     init_row_tables();
     mainresptr = file_load_resfile("main");
     // The game's font load: a font that cannot be drawn from ends with the file error.
@@ -289,12 +300,13 @@ int16_t vrombomain(int16_t argc, char** argv)
 int quorvane_sdl_main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--licenses") == 0) {
-        const char* notice = quorvane_licence_notice();
+        const char* notice = synth_licence_notice();
         std::fputs(notice, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     sdl3_batch_mode = 1;
     asset_path_initialize(argc > 0 ? argv[0] : nullptr);
+    shell_install_hooks();
     if (argc >= 2 && std::strcmp(argv[1], "--data-dir") == 0) {
         if (argc < 3 || dos_change_directory(argv[2]) != 0) {
             say_error("Cannot open --data-dir directory\n");

@@ -107,6 +107,8 @@ const std::vector<std::pair<const char*, data_file_writer>> data_file_writers = 
     // route word.
     {"car shape banks", write_car_banks},
     {"misc.res", write_misc_file},
+    {"main.res", write_main_file},
+    {"pc15.drv", write_driver_file},
     {"cars", write_car_files},
     {"opponents", write_opponent_files},
     // Last: the replays load the files above.

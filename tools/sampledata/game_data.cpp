@@ -265,6 +265,66 @@ std::vector<uint8_t> misc_file()
     return build_resource_file({{"gver", text_entry(SAMPLE_GAME_VERSION_TEXT)}});
 }
 
+std::vector<uint8_t> main_file()
+{
+    // "]" ends a line, "}" ends one with a 4-pixel step, "[" starts a choice,
+    // "@" marks a field.
+    const std::pair<const char*, const char*> texts[] = {
+        {"edos", "Leave the game?]][No][Yes]"},
+        {"emop", "Options]][Keyboard][Joystick][Music][Effects][Graphic levels][Load a replay][Back]"},
+        {"emid", "Driving with]][Keyboard][Joystick][Mouse]"},
+        {"emrl", "Graphic levels]][0][1][2][3][4][Auto][Full][High][Medium][Low]"},
+        {"emdo", "View options]][Dashboard][Replay bar][Next camera][Graphic levels][Follow opponent]"},
+        {"emen", "Race menu]][Continue][End the race][Restart][Drive on from here][Load a replay]"
+                 "[Save the replay][View options][Back to the main menu]"},
+        {"efex", "The file exists.]][Keep it][Overwrite]"},
+        {"edea", "The data disk is missing.]][Retry][Leave]"},
+        {"erbf", "The replay is full.]][Drive on][End the race]"},
+        {"econ", "Drive on from here and drop the rest?]][Drive on][Cancel]"},
+        {"eloa", "Load a replay]@@@@@@@@@@]"},
+        {"esav", "Save the replay]Directory @]Name @]@]"},
+        {"einh", "Your name: @]"},
+        {"ecop", "The opponent is still racing]@]"},
+        {"ejoy", "Move the stick to each corner]@ @ @]@ @ @]@]"},
+        {"ewai", "Please wait]"},
+        {"elsu", "Loading...]"},
+        {"elsd", "Saving...]"},
+        {"eder", "Disk error]"},
+        {"eid2", "Insert the data disk]"},
+        {"eid3", "Insert the sound disk]"},
+        {"eid4", "Insert the opponent disk]"},
+        {"ekey", "Driving with the keyboard]"},
+        {"emou", "Driving with the mouse]"},
+        {"emon", "Music on]"},
+        {"emof", "Music off]"},
+        {"eson", "Effects on]"},
+        {"esof", "Effects off]"},
+        {"epau", "Paused]"},
+        {"emer", "Not enough memory]"},
+        {"emrs", "Not enough memory for the race]"},
+        {"ejox", "No joystick found]"},
+        {"eser", "The file could not be saved]"},
+        {"eihd", "Insert the high score disk]"},
+        {"erep", "Replay]"},
+        {"etrk", "Track]"},
+        {"ehs0", "Best times]"},
+        {"ehs1", "1st]"},
+        {"ehs2", "2nd]"},
+        {"ehs3", "3rd]"},
+        {"ehs4", "4th]"},
+        {"ehs5", "5th]"},
+    };
+    std::vector<resource_entry_spec> entries;
+    for (const auto& [id, text] : texts) entries.push_back({id, text_entry(text)});
+    return build_resource_file(entries);
+}
+
+std::vector<uint8_t> driver_file()
+{
+    const std::string note = "Sample sound driver file of the Moltavex sample data; only its size is used.\n";
+    return std::vector<uint8_t>(note.begin(), note.end());
+}
+
 std::vector<resource_entry_spec> race_resource_entries()
 {
     return {
@@ -343,6 +403,16 @@ bool write_packed_file_checked(const fs::path& path, const std::vector<uint8_t>&
 bool write_misc_file(const data_context&, const fs::path& dir, std::string* error)
 {
     return write_file_safely(dir / "misc.res", misc_file(), error);
+}
+
+bool write_main_file(const data_context&, const fs::path& dir, std::string* error)
+{
+    return write_file_safely(dir / "main.res", main_file(), error);
+}
+
+bool write_driver_file(const data_context&, const fs::path& dir, std::string* error)
+{
+    return write_file_safely(dir / "pc15.drv", driver_file(), error);
 }
 
 bool write_car_files(const data_context&, const fs::path& dir, std::string* error)

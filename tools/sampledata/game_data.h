@@ -49,6 +49,12 @@ std::vector<uint8_t> car_file(const sample_car& c);
 // The version text the game's data check wants in misc.res "gver".
 extern const char* const SAMPLE_GAME_VERSION_TEXT;
 std::vector<uint8_t> misc_file();
+// The texts of every dialog and menu ("main.res"; ids with the language
+// letter "e").
+std::vector<uint8_t> main_file();
+// The sound driver file whose size the frame-dump tool's legacy values count
+// ("pc15.drv"; a short note of our own, nothing reads its bytes).
+std::vector<uint8_t> driver_file();
 
 // The "crak" lines (i16 x1, y1, x2, y2 on a 0..200 height scale), the "cinf"
 // steps (count, then lines shown per step) and the race texts of game.res.
@@ -69,5 +75,7 @@ bool write_packed_file_checked(const std::filesystem::path& path, const std::vec
 std::vector<pack_method> sample_pack_passes(int n);
 
 bool write_misc_file(const data_context& context, const std::filesystem::path& dir, std::string* error);
+bool write_main_file(const data_context& context, const std::filesystem::path& dir, std::string* error);
+bool write_driver_file(const data_context& context, const std::filesystem::path& dir, std::string* error);
 bool write_car_files(const data_context& context, const std::filesystem::path& dir, std::string* error);
 bool write_opponent_files(const data_context& context, const std::filesystem::path& dir, std::string* error);

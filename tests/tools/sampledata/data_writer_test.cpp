@@ -143,7 +143,8 @@ TEST_F(DataWriter, ProgramChecksAndWritesTheDataDirectory)
     EXPECT_TRUE(exists("data/sampledata-report.txt"));
     EXPECT_FALSE(exists("data/game.res.tmp"));
     // Our game data and the replays; a packed file has no ".res" beside it.
-    for (const char* name : {"misc.res", "carCOUN.res", "carBULK.pre", "opp1.res", "opp6.pre", "default.rpl", "long.rpl"})
+    for (const char* name : {"misc.res", "main.res", "pc15.drv", "carCOUN.res", "carBULK.pre", "opp1.res", "opp6.pre",
+                             "default.rpl", "long.rpl"})
         EXPECT_TRUE(exists(std::string("data/") + name)) << name;
     EXPECT_FALSE(exists("data/carBULK.res"));
 }

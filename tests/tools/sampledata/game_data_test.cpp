@@ -225,6 +225,36 @@ TEST_F(GameData, GameResHoldsTheCrackAndTheRaceTexts)
     unload_resource(game);
 }
 
+// The dialog and menu texts of "main", with the choices and fields the
+// dialogs that show them expect.
+TEST_F(GameData, MainResHoldsTheDialogTexts)
+{
+    const std::vector<uint8_t> image = main_file();
+    uint8_t* file = mmgr_alloc_resbytes("main", static_cast<int32_t>(image.size()));
+    std::copy(image.begin(), image.end(), file);
+    ASSERT_EQ(resource_file_is_valid(file, static_cast<uint32_t>(image.size())), 1);
+    struct {
+        const char* id;
+        int choices;
+        int fields;
+    } texts[] = {
+        {"dos", 2, 0}, {"mop", 7, 0}, {"mid", 3, 0}, {"mrl", 10, 0}, {"mdo", 5, 0}, {"men", 8, 0},
+        {"fex", 2, 0}, {"dea", 2, 0}, {"rbf", 2, 0}, {"con", 2, 0},  {"loa", 0, 10}, {"sav", 0, 3},
+        {"inh", 0, 1}, {"cop", 0, 1}, {"joy", 0, 7}, {"wai", 0, 0},  {"ser", 0, 0},  {"ihd", 0, 0},
+        {"hs0", 0, 0}, {"hs5", 0, 0},
+    };
+    for (const auto& t : texts) {
+        const char* text = locate_text_res(file, t.id);
+        ASSERT_NE(text, nullptr) << t.id;
+        EXPECT_EQ(count_of(text, '['), t.choices) << t.id;
+        EXPECT_EQ(count_of(text, '@'), t.fields) << t.id;
+        EXPECT_EQ(text[std::strlen(text) - 1], ']') << t.id;
+        EXPECT_LE(std::strlen(text), 127u * 4) << t.id;
+    }
+    // Only the size of the sound driver file counts; it has some.
+    EXPECT_GT(driver_file().size(), 16u);
+}
+
 TEST_F(GameData, PackedFilesThatWouldNotUnpackAreNotWritten)
 {
     // Data whose packing the loader cannot take back in place (an empty

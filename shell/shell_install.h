@@ -1,0 +1,6 @@
+// What a front end of the shell (the game, the frame-dump tool) installs into
+// the lower layers' hook tables before init_main: the loaders of the 2D shape
+// resource types and the sound layer's hooks.
+#pragma once
+
+void shell_install_hooks();

@@ -1,0 +1,5 @@
+// Program-start values of every shell global; the shell tests' fresh program
+// calls it after the lower layers' resets.
+#pragma once
+
+void shell_reset();
