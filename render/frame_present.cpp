@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "render/drawing_target.h"
+#include "render/frame_camera.h"
 #include "render/line_draw.h"
-#include "render/race_view_pending.h"
 #include "render/raster_2d.h"
 #include "render/render_hooks.h"
 #include "render/shape_blit.h"
@@ -20,6 +20,7 @@ uint16_t redraw_rect_sort_indices[MERGED_REDRAW_RECTS_MAX];
 uint16_t frame_buffer_camera_headings[2];
 uint16_t last_rendered_camera_heading;
 uint8_t full_redraw_frames_remaining;
+uint16_t slow_video_mgmt;
 
 namespace {
 
@@ -89,4 +90,5 @@ void frame_present_reset()
     frame_buffer_camera_headings[1] = 0;
     last_rendered_camera_heading = 0;
     full_redraw_frames_remaining = 0;
+    slow_video_mgmt = 0;
 }

@@ -22,6 +22,9 @@ extern uint16_t frame_buffer_camera_headings[2];
 extern uint16_t last_rendered_camera_heading;
 // While nonzero the whole render window is copied (the race loop counts it down).
 extern uint8_t full_redraw_frames_remaining;
+// 1: the screen is refreshed by dirty rectangles only (set at start-up; the
+// race set-up copies it into slow_video_mgmt_copy, which the drawing reads).
+extern uint16_t slow_video_mgmt;
 
 // Copies the render window to the screen within the view rectangle: whole
 // while full_redraw_frames_remaining, else in dirty-rectangle mode only the

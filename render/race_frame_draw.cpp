@@ -6,13 +6,13 @@
 #include <algorithm>
 
 #include "render/drawing_target.h"
+#include "render/frame_camera.h"
 #include "render/frame_present.h"
+#include "render/frame_scene.h"
 #include "render/line_draw.h"
 #include "render/polyinfo_queue.h"
 #include "render/race_assets.h"
-#include "render/race_frame_pending.h"
 #include "render/race_overlays.h"
-#include "render/race_view_pending.h"
 #include "render/raster_2d.h"
 #include "render/raster_effects.h"
 #include "render/shape3d_render.h"

@@ -22,3 +22,11 @@ extern track_object_info terrain_scene_objects[TERRAIN_SCENE_OBJECT_ROWS];
 extern track_object_info particle_scene_objects[PARTICLE_SCENE_OBJECT_ROWS];
 // The catalogue the game starts with (track_catalogue_ptr points at it).
 extern track_catalogue track_catalogue_generated;
+
+// Per row the slots of its full-detail and low-detail shapes in the
+// renderer's table of 130 shapes (TRACK_SHAPE_SLOT_NONE: no shape); the
+// renderer points the rows' shape fields at these slots.
+constexpr uint8_t TRACK_SHAPE_SLOT_NONE = 255;
+extern const uint8_t trkObjectList_shape_slots[TRKOBJECTLIST_ROWS][2];
+extern const uint8_t terrain_scene_object_shape_slots[TERRAIN_SCENE_OBJECT_ROWS][2];
+extern const uint8_t particle_scene_object_shape_slots[PARTICLE_SCENE_OBJECT_ROWS][2];

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "kit/render_kit.h"
+#include "render/frame_camera.h"
 #include "render/frame_present.h"
 #include "render/line_draw.h"
 #include "render/race_assets.h"
-#include "render/race_frame_pending.h"
 #include "render/race_overlays.h"
-#include "render/race_view_pending.h"
 #include "render/skybox.h"
 
 namespace {

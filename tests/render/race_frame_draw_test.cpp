@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "kit/render_kit.h"
+#include "render/frame_camera.h"
 #include "render/frame_present.h"
+#include "render/frame_scene.h"
 #include "render/line_draw.h"
 #include "render/race_frame_draw.h"
 #include "render/race_assets.h"
-#include "render/race_frame_pending.h"
 #include "render/race_overlays.h"
-#include "render/race_view_pending.h"
 #include "render/skybox.h"
 #include "render/shape3d_camera.h"
 #include "render/text_format.h"

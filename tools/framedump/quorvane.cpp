@@ -15,14 +15,14 @@
 #include "platform/input.h"
 #include "render/bitmap_font.h"
 #include "render/drawing_target.h"
+#include "render/frame_camera.h"
 #include "render/frame_present.h"
+#include "render/frame_scene.h"
 #include "render/legacy_render_stack.h"
 #include "render/line_draw.h"
 #include "render/projection.h"
 #include "render/race_assets.h"
 #include "render/race_frame_draw.h"
-#include "render/race_frame_pending.h"
-#include "render/race_view_pending.h"
 #include "render/render_hooks.h"
 #include "render/shape2d_bank.h"
 #include "render/shape3d_camera.h"
@@ -225,6 +225,9 @@ void quorvane_start_up(int16_t argc, char** argv)
     fontnptr = font_load_resource("fontn.fnt");
     font_set_fontdef();
     init_polyinfo();
+    // The object rows of the race frame point at their slots of the shape
+    // table (filled when the race loads its shapes); once per program.
+    frame_bind_object_shapes();
     quorvane_polyinfo_segment = quorvane_legacy_polyinfo_segment();
     init_trackdata();
     reset_race_loop_state();

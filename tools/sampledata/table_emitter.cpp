@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "render/shape3d.h"
+
 namespace {
 
 std::string format(const char* f, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long g = 0)
@@ -27,6 +29,36 @@ std::string row_initializer(const compiled_row& r)
     const std::string list = r.list >= 0 ? format("connections_%ld", r.list) : "nullptr";
     return "{" + list + format(", %ld, nullptr, nullptr, %ld, %ld, %ld, %ld, %ld, 0}", r.orientation, r.second_element,
                                static_cast<uint8_t>(r.material), r.flags, r.size_flags, r.physics_id);
+}
+
+// Slot of a shape name in the renderer's table of 130 shapes: the car banks'
+// shapes by the bank the row names, the scenery shapes by their slot names;
+// 255 for no shape.
+long shape_slot(const compiled_row& r, const std::string& name)
+{
+    if (name.empty()) return 255;
+    const bool player = r.kind.find("player's car bank") != std::string::npos;
+    const bool opponent = r.kind.find("opponent's car bank") != std::string::npos;
+    if (player || opponent) {
+        const long side = player ? 0 : 1;
+        if (name == "car0") return GAME_SHAPE_PLAYER_CAR0 + side;
+        if (name == "car1") return GAME_SHAPE_PLAYER_CAR0 + 2 + side;
+        if (name == "car2") return GAME_SHAPE_PLAYER_CAR0 + 4 + side;
+        if (name.size() == 4 && name.compare(0, 3, "exp") == 0 && name[3] >= '0' && name[3] <= '3')
+            return (player ? GAME_SHAPE_PLAYER_DEBRIS : GAME_SHAPE_OPPONENT_DEBRIS) + (name[3] - '0');
+        return 255;
+    }
+    for (int i = 0; i < GAME_SHAPE_NAMED_SLOTS; i++)
+        if (name == game_shape_names[i]) return i;
+    return 255;
+}
+
+std::string slot_rows(const char* name, const compiled_row* r, int count, const char* count_name)
+{
+    std::string s = std::string("const uint8_t ") + name + "[" + count_name + "][2] = {\n";
+    for (int i = 0; i < count; i++)
+        s += format("    {%ld, %ld},  // %ld\n", shape_slot(r[i], r[i].shape), shape_slot(r[i], r[i].low_shape), i);
+    return s + "};\n\n";
 }
 
 }  // namespace
@@ -57,6 +89,14 @@ extern track_object_info terrain_scene_objects[TERRAIN_SCENE_OBJECT_ROWS];
 extern track_object_info particle_scene_objects[PARTICLE_SCENE_OBJECT_ROWS];
 // The catalogue the game starts with (track_catalogue_ptr points at it).
 extern track_catalogue track_catalogue_generated;
+
+// Per row the slots of its full-detail and low-detail shapes in the
+// renderer's table of 130 shapes (TRACK_SHAPE_SLOT_NONE: no shape); the
+// renderer points the rows' shape fields at these slots.
+constexpr uint8_t TRACK_SHAPE_SLOT_NONE = 255;
+extern const uint8_t trkObjectList_shape_slots[TRKOBJECTLIST_ROWS][2];
+extern const uint8_t terrain_scene_object_shape_slots[TERRAIN_SCENE_OBJECT_ROWS][2];
+extern const uint8_t particle_scene_object_shape_slots[PARTICLE_SCENE_OBJECT_ROWS][2];
 )";
 }
 
@@ -122,6 +162,13 @@ namespace {
 
     s += "track_catalogue track_catalogue_generated = {trkObjectList, TRKOBJECTLIST_ROWS, legacy_track_vectors,\n"
          "                                             LEGACY_TRACK_VECTOR_ENTRIES};\n\n";
+
+    s += "// Shape slots (full detail, low detail) of the rows, 255 none.\n";
+    s += slot_rows("trkObjectList_shape_slots", c.rows.data(), CATALOGUE_ROWS, "TRKOBJECTLIST_ROWS");
+    s += slot_rows("terrain_scene_object_shape_slots", c.terrain_rows.data(), TERRAIN_OBJECT_ROWS,
+                   "TERRAIN_SCENE_OBJECT_ROWS");
+    s += slot_rows("particle_scene_object_shape_slots", c.particle_rows.data(), PARTICLE_OBJECT_ROWS,
+                   "PARTICLE_SCENE_OBJECT_ROWS");
 
     s += "// The intro's built-in plane table: the same records as the \"plan\" entry.\n";
     s += "track_plane plan_memres[TRACK_PLANE_COUNT] = {\n";
