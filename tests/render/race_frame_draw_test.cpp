@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "kit/render_kit.h"
+#include "render/bitmap_font.h"
 #include "render/frame_camera.h"
 #include "render/frame_present.h"
 #include "render/frame_scene.h"
 #include "render/line_draw.h"
-#include "render/race_frame_draw.h"
 #include "render/race_assets.h"
+#include "render/race_frame_draw.h"
 #include "render/race_overlays.h"
-#include "render/skybox.h"
 #include "render/shape3d_camera.h"
+#include "render/skybox.h"
 #include "render/text_format.h"
-#include "render/bitmap_font.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
 #include "simulation/track_tables.h"
@@ -146,6 +146,85 @@ TEST_F(RaceFrameDrawTest, InDirtyRectangleModeTheExplosionTakesTheCarsLayer)
     EXPECT_EQ(frame_rects_page0[FRAME_LAYER_OTHER_CAR].left, 200) << "the layers go to the page drawn";
     EXPECT_EQ(frame_buffer_camera_headings[0], 77);
     EXPECT_EQ(last_rendered_camera_heading, 77);
+}
+
+// The water of a sunk car rises over four seconds from its end tick: half
+// the view after two seconds. The end tick is the followed car's own.
+TEST_F(RaceFrameDrawTest, TheInCarViewOfASunkCarShowsTheWaterRisingFromItsEndTick)
+{
+    framespersec = 20;
+    skybox[SKYBOX_THIRD_COLOUR] = 6;
+    cameramode = 0;
+    slow_video_mgmt_copy = 1;
+    // Driving after the first input: no text but the clock (its own layer).
+    game_replay_mode = 0;
+    state.race_mode = 1;
+    struct {
+        const char* name;
+        bool opponent;
+        uint16_t frame, player_end, opponent_end;
+        int16_t water_rows;
+    } cases[] = {
+        {"player, two seconds", false, 100, 60, 0, 50},
+        {"player, four seconds and more", false, 400, 60, 0, 100},
+        {"opponent's end tick", true, 100, 0, 80, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_fill(render_window_sprite, 0);
+        for (int i = 0; i < FRAME_LAYERS; ++i) frame_layer_rects[i] = empty_rect;
+        state.frame = c.frame;
+        state.pEndFrame = c.player_end;
+        state.oEndFrame = c.opponent_end;
+        car_state& car = c.opponent ? state.opponent : state.player;
+        car.crash_state = 2;
+        frame_current_view = frame_view{};
+        frame_current_view.camera.up_sign = 1;
+        frame_current_view.roll_pitch = *mat_rot_zxy(0, 0, 0, 1);
+        frame_current_view.followed.car = &car;
+        frame_current_view.followed.is_opponent = c.opponent ? 1 : 0;
+        const rect view = {0, 320, 50, 150};
+        update_frame_draw(0, &view);
+        const int16_t top = static_cast<int16_t>(150 - c.water_rows);
+        std::set<std::tuple<int, int, int>> water = block({0, 320, top, 150}, 6);
+        std::set<std::tuple<int, int, int>> seen;
+        for (const auto& p : drawn())
+            if (std::get<1>(p) >= 50) seen.insert(p);
+        EXPECT_EQ(seen, water) << "below the clock";
+        const rect texts = frame_layer_rects[FRAME_LAYER_TEXTS];
+        EXPECT_EQ(texts.top, top);
+        EXPECT_EQ(texts.bottom, 150);
+        car.crash_state = 0;
+    }
+}
+
+TEST_F(RaceFrameDrawTest, NoWaterOutsideTheInCarView)
+{
+    framespersec = 20;
+    skybox[SKYBOX_THIRD_COLOUR] = 6;
+    cameramode = 1;
+    state.frame = 100;
+    state.player.crash_state = 2;
+    draw({0, 320, 0, 200});
+    EXPECT_TRUE(drawn().empty());
+}
+
+// A sky that asks for the whole view makes layer 0 the view and empties the others.
+TEST_F(RaceFrameDrawTest, ASkyThatAsksForTheWholeViewEmptiesTheOtherLayers)
+{
+    slow_video_mgmt_copy = 1;
+    for (int i = 0; i < FRAME_LAYERS; ++i) frame_layer_rects[i] = {1, 2, 3, 4};
+    frame_current_view = frame_view{};
+    frame_current_view.camera.up_sign = -1; // upside down: the sky repaints the whole view
+    frame_current_view.roll_pitch = *mat_rot_zxy(0, 0, 0, 1);
+    frame_current_view.camera_heading = 5;
+    frame_current_view.followed.car = &state.player;
+    const rect view = {0, 320, 10, 190};
+    update_frame_draw(0, &view);
+    EXPECT_EQ(frame_rects_page0[FRAME_LAYER_TEXTS].top, 10);
+    EXPECT_EQ(frame_rects_page0[FRAME_LAYER_TEXTS].bottom, 190);
+    for (int i = 1; i < FRAME_LAYERS; ++i) EXPECT_EQ(frame_rects_page0[i].left, 9999) << "layer " << i;
+    EXPECT_EQ(frame_buffer_camera_headings[0], 5);
 }
 
 struct clock_case {
