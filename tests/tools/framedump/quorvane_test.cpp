@@ -142,8 +142,9 @@ TEST(QuorvaneHash, MatchesPublishedMurmur3Vectors)
 TEST(QuorvaneHash, LineHasTheTickABlankEightLowerCaseDigitsAndCrLf)
 {
     char line[QUORVANE_SAMPLE_LINE_MAX];
-    EXPECT_EQ(quorvane_format_sample_line(line, 12, 0x0abcdef1u), 13);
-    EXPECT_STREQ(line, "12 0abcdef1\r\n");
+    // A hash whose top byte is 0 keeps its leading zeros.
+    EXPECT_EQ(quorvane_format_sample_line(line, 12, 0x00abcdefu), 13);
+    EXPECT_STREQ(line, "12 00abcdef\r\n");
     EXPECT_EQ(quorvane_format_sample_line(line, 0, 0), 12);
     EXPECT_STREQ(line, "0 00000000\r\n");
     EXPECT_EQ(quorvane_format_sample_line(line, 65535, 0xFFFFFFFFu), 16);
