@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
+#include "render/frame_camera.h"
 #include "runtime/rect.h"
 
 // The layers of a frame (frame_layer_rects and its two pages).
-constexpr int FRAME_RECT_LAYERS = 15;
+constexpr int FRAME_RECT_LAYERS = FRAME_LAYERS;
 // The DOS program's merge list holds 48 rectangles.
 constexpr int MERGED_REDRAW_RECTS_MAX = 48;
 
