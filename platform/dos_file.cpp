@@ -124,6 +124,12 @@ void free_matches()
     match_index = 0;
 }
 
+// The names of the last listing are freed when the program ends (before the
+// list itself goes), so a program that lists files leaks nothing.
+struct match_list_release {
+    ~match_list_release() { free_matches(); }
+} release_matches_at_exit;
+
 // Repositions before a change of direction, as the C library requires.
 bool turn_direction(dos_file_handle handle, FILE* f, uint8_t direction)
 {

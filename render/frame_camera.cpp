@@ -7,6 +7,7 @@
 
 #include "render/frame_scene.h"
 #include "render/line_draw.h"
+#include "render/race_frame_draw.h"
 #include "render/polyinfo_queue.h"
 #include "render/shape3d_camera.h"
 #include "render/shape3d_render.h"
@@ -43,7 +44,7 @@ const rect full_screen_rect = {0, 320, 0, 200};
 
 visible_tile_list frame_visible_tiles;
 frame_view frame_current_view;
-frame_draw_stage_fn update_frame_draw_stage = frame_draw_queue_only;
+frame_draw_stage_fn update_frame_draw_stage = update_frame_draw;
 
 namespace {
 
@@ -338,5 +339,5 @@ void frame_camera_reset()
     alternate_frame_rects = frame_rects_page1;
     std::memset(&frame_visible_tiles, 0, sizeof frame_visible_tiles);
     frame_current_view = frame_view{};
-    update_frame_draw_stage = frame_draw_queue_only;
+    update_frame_draw_stage = update_frame_draw;
 }

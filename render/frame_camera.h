@@ -92,9 +92,9 @@ extern visible_tile_list frame_visible_tiles;
 extern frame_view frame_current_view;
 
 // The drawing of the queue and everything after it (sky, render pass,
-// explosions, in-car effects, clock, texts, rectangle bookkeeping). The frame
-// drawing installs its routine; the default renders the queue within the view
-// and switches the extended queue off.
+// explosions, in-car effects, clock, texts, rectangle bookkeeping):
+// update_frame_draw (render/race_frame_draw.h). frame_draw_queue_only renders
+// only the queue within the view and switches the extended queue off.
 using frame_draw_stage_fn = void (*)(uint16_t page, const rect* view);
 extern frame_draw_stage_fn update_frame_draw_stage;
 void frame_draw_queue_only(uint16_t page, const rect* view);

@@ -7,10 +7,11 @@
 
 #include "platform/timer_interrupt.h"
 #include "render/drawing_target.h"
+#include "render/frame_camera.h"
+#include "render/frame_present.h"
 #include "render/legacy_render_stack.h"
 #include "render/line_draw.h"
 #include "render/race_assets.h"
-#include "render/race_view_pending.h"
 #include "render/raster_2d.h"
 #include "render/render_hooks.h"
 #include "render/rle_blit.h"

@@ -9,6 +9,7 @@
 #include "render/car_shapes.h"
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
+#include "render/frame_present.h"
 #include "render/frame_camera.h"
 #include "render/frame_hooks.h"
 #include "render/frame_scene.h"
@@ -21,7 +22,6 @@
 #include "render/projection.h"
 #include "render/race_assets.h"
 #include "render/race_overlays.h"
-#include "render/race_view_pending.h"
 #include "render/render_hooks.h"
 #include "render/shape2d_bank.h"
 #include "render/shape3d.h"
@@ -55,8 +55,8 @@ void render_reset()
     shape2d_bank_reset();
     bitmap_font_reset();
     text_format_reset();
+    frame_present_reset();
     race_assets_reset();
-    race_view_pending_reset();
     race_overlays_reset();
     car_shapes_reset();
     frame_hooks_reset();

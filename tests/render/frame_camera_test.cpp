@@ -45,6 +45,9 @@ void race_environment(uint32_t bank_seed)
     state.player.pos_x = (15 * 1024 + 512) * 64;
     state.player.pos_z = (14 * 1024 + 512) * 64;
     simd_player.car_height = 60;
+    // These tests are about the stages up to the queue: the picture's last
+    // stage draws only the queue (no sky, texts or resources).
+    update_frame_draw_stage = frame_draw_queue_only;
 }
 
 class FrameCamera : public ::testing::Test {

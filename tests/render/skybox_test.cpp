@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "kit/render_kit.h"
+#include "render/frame_camera.h"
+#include "render/frame_present.h"
 #include "render/projection.h"
 #include "render/race_assets.h"
-#include "render/race_view_pending.h"
 #include "render/line_draw.h"
 #include "render/skybox.h"
 
