@@ -136,16 +136,26 @@ int16_t nth_sharp_corner(int n)
     return -1;
 }
 
-// The aim point that cuts a corner: past the inner edge of its middle route
-// point (the edge nearer the chord from its first to its last point).
-void cut_aim(int16_t piece, int32_t* ax, int32_t* az)
+// The first and last route points of a piece; returns the last one's index.
+int8_t route_ends(int16_t piece, world_point* first, world_point* end)
 {
     uint16_t last = 0;
     uint8_t cls = 0;
     int8_t k = 0;
-    const world_point first = point_of(route_ref{piece, 0}, &last, &cls);
-    world_point end = first;
-    while (last == 0 && k < 100) end = point_of(route_ref{piece, ++k}, &last, &cls);
+    *first = point_of(route_ref{piece, 0}, &last, &cls);
+    *end = *first;
+    while (last == 0 && k < 100) *end = point_of(route_ref{piece, ++k}, &last, &cls);
+    return k;
+}
+
+// The aim point that cuts a corner: past the inner edge of its middle route
+// point (the edge nearer the chord from its first to its last point).
+void cut_aim(int16_t piece, int32_t* ax, int32_t* az)
+{
+    world_point first, end;
+    const int8_t k = route_ends(piece, &first, &end);
+    uint16_t last = 0;
+    uint8_t cls = 0;
     const world_point m = point_of(route_ref{piece, static_cast<int8_t>(k / 2)}, &last, &cls);
     const int32_t cx = (first.x + end.x) / 2, cz = (first.z + end.z) / 2;
     const int64_t da = int64_t{m.ax - cx} * (m.ax - cx) + int64_t{m.az - cz} * (m.az - cz);
@@ -179,12 +189,8 @@ bool weave_aim(const driver_state& d, int32_t cx, int32_t cz, int32_t* ax, int32
     for (int16_t piece : {d.piece, route_primary_link(d.piece)}) {
         if (!is_slalom(piece)) continue;
         // The way through: from its first route point to its last.
-        uint16_t last = 0;
-        uint8_t cls = 0;
-        int8_t k = 0;
-        const world_point first = point_of(route_ref{piece, 0}, &last, &cls);
-        world_point end = first;
-        while (last == 0 && k < 100) end = point_of(route_ref{piece, ++k}, &last, &cls);
+        world_point first, end;
+        route_ends(piece, &first, &end);
         const int32_t dx = end.x - first.x, dz = end.z - first.z;
         const int32_t length = static_cast<int32_t>(isqrt(static_cast<uint64_t>(int64_t{dx} * dx + int64_t{dz} * dz)));
         if (length == 0) return false;
