@@ -19,6 +19,7 @@
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
 #include "platform/platform_reset.h"
+#include "platform/timer_interrupt.h"
 #include "platform/video.h"
 #include "render/drawing_target.h"
 #include "render/text_format.h"
@@ -43,6 +44,7 @@ protected:
         shell_reset();
         setenv("MOLTAVEX_VSYNC", "0", 1);
         clock_use_virtual(SHELL_KIT_START_MS);
+        dos_timer_setup_interrupt();
         mmgr_init_conventional_arena();
         full_data_initialize();
         dos_video_set_mode_13h();
