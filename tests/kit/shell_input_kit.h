@@ -51,6 +51,7 @@ protected:
         scripted_input_start();
         kb_init_interrupt();
         dos_mouse_init(320, 200);
+        dos_mouse_set_position(0, 0); // off every choice: hover does not pick one
         sdl3_platform_pump();
         menu_input_install_hooks();
         dialog_install_hooks();
