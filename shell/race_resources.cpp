@@ -24,6 +24,7 @@
 #include "runtime/resource_file.h"
 #include "runtime/video_geometry.h"
 #include "render/car_shapes.h"
+#include "shell/dialog.h"
 #include "shell/shell_pending.h"
 #include "simulation/car_data.h"
 #include "simulation/car_setup.h"

@@ -1,8 +1,30 @@
 // Seams whose owners are not written yet (see the header).
 #include "shell/shell_pending.h"
 
-void startup_register_hot_keys() {}
-void ensure_file_exists(int16_t) {}
+#include "shell/menu_input.h"
+
+namespace {
+void hot_key_graphics_settings(uint16_t, int16_t) {}
+void hot_key_joystick_calibration(uint16_t, int16_t) {}
+void hot_key_keyboard_driving(uint16_t, int16_t) {}
+void hot_key_music(uint16_t, int16_t) {}
+void hot_key_pause(uint16_t, int16_t) {}
+void hot_key_exit_question(uint16_t, int16_t) {}
+void hot_key_sound_effects(uint16_t, int16_t) {}
+} // namespace
+
+void startup_register_hot_keys()
+{
+    kb_reg_callback(7, hot_key_graphics_settings);
+    kb_reg_callback(10, hot_key_joystick_calibration);
+    kb_reg_callback(11, hot_key_keyboard_driving);
+    kb_reg_callback(0x3200, hot_key_music);
+    kb_reg_callback(16, hot_key_pause);
+    kb_reg_callback(112, hot_key_pause);
+    kb_reg_callback(17, hot_key_exit_question);
+    kb_reg_callback(24, hot_key_exit_question);
+    kb_reg_callback(19, hot_key_sound_effects);
+}
 void setup_car_shapes(int16_t) {}
 void loop_game(int16_t, uint16_t, uint16_t) {}
 int ghost_is_active() { return 0; }

@@ -1,5 +1,5 @@
 // Seams of start-up and the race set-up whose owners are not written yet: the
-// hot keys and their dialogs, the disk request for missing file groups, the
+// hot-key routines and their dialogs, the
 // dashboard pictures, the replay control bar, ghost racing and the
 // high-resolution presets. Each does what the program needs until its owner
 // arrives (mostly nothing) and is replaced by it.
@@ -8,11 +8,10 @@
 #include <cstdint>
 
 // Binds the start-up hot keys (Ctrl+G, J, K, Alt+M, Ctrl+P and "p", Ctrl+Q,
-// S, X). Nothing yet: the hot-key routines are not written.
+// S, X) to their routines. The routines themselves (graphics settings,
+// joystick calibration, keyboard driving, music, pause, exit question, sound
+// effects) are not written yet and do nothing.
 void startup_register_hot_keys();
-// Asks for the data disk holding file group n until one of its files exists.
-// Nothing yet: the file groups are assumed present.
-void ensure_file_exists(int16_t group);
 // The dashboard pictures: 0 load, 3 free (1 background, 2 instruments).
 // Nothing yet.
 void setup_car_shapes(int16_t mode);

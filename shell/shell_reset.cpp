@@ -2,11 +2,19 @@
 // module gets its line here (or in its module's reset, called from here).
 #include "shell/shell_reset.h"
 
+#include "shell/dialog.h"
+#include "shell/file_dialog.h"
+#include "shell/menu_input.h"
 #include "shell/race_resources.h"
 #include "shell/startup.h"
+#include "shell/text_entry.h"
 
 void shell_reset()
 {
     startup_reset();
     race_resources_reset();
+    menu_input_reset();
+    text_entry_reset();
+    dialog_reset();
+    file_dialog_reset();
 }

@@ -1,0 +1,225 @@
+// Dialog boxes: layout from markup as pixel positions (line breaks, the short
+// break, a lost last line, field markers), the choice menu driven by keys and
+// the mouse, the saved background, and the file and save dialogs on a small
+// temporary directory.
+#include "shell/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "kit/shell_input_kit.h"
+#include "render/raster_2d.h"
+#include "shell/file_dialog.h"
+
+namespace {
+
+class DialogTest : public ShellInputTest {
+protected:
+    static void fill_screen(uint8_t colour)
+    {
+        sprite_select_screen();
+        sprite_clear_target(colour);
+    }
+};
+
+TEST_F(DialogTest, LayoutFromMarkup)
+{
+    fill_screen(7);
+    // Lines of 16, 16 and 24 pixels: width (32 + 24) & ~7 = 56; height 10 + 4 + 10.
+    EXPECT_EQ(show_dialog(DIALOG_SHOW, 0, "Ab]Cd}Efg]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0), 0);
+    // x = ((320 - 56) / 2) & ~7 = 128, y = (200 - 24) / 2 = 88; cleared from
+    // (128, 80) to (183, 119), the outline from (132, 84) to (180, 116).
+    EXPECT_EQ(screen_pixel(127, 100), 7);
+    EXPECT_EQ(screen_pixel(128, 80), 0);
+    EXPECT_EQ(screen_pixel(183, 119), 0);
+    EXPECT_EQ(screen_pixel(184, 100), 7);
+    EXPECT_EQ(screen_pixel(128, 120), 7);
+    EXPECT_EQ(screen_pixel(132, 84), 4);
+    EXPECT_EQ(screen_pixel(180, 116), 4);
+    EXPECT_EQ(screen_pixel(133, 85), 0);
+    // Texts at x + 8, y + 1, then 10 and 4 lower.
+    EXPECT_EQ(screen_pixel(136, 89), 15);
+    EXPECT_EQ(screen_pixel(151, 96), 15);
+    EXPECT_EQ(screen_pixel(152, 89), 0);
+    EXPECT_EQ(screen_pixel(136, 99), 15);
+    EXPECT_EQ(screen_pixel(136, 103), 15);
+    EXPECT_EQ(screen_pixel(159, 110), 15);
+
+    // A text that does not end with "]" loses its last line.
+    fill_screen(7);
+    show_dialog(DIALOG_SHOW, 0, "Ab]Lost", 0, 50, 4, nullptr, 0, 0);
+    EXPECT_EQ(screen_pixel(8, 51), 15);
+    EXPECT_EQ(screen_pixel(8, 61), 0);  // inside the box: nothing drawn
+    EXPECT_EQ(screen_pixel(8, 69), 7);  // the box ends at y + 10 + 8
+
+    // Field markers: their positions, reported in type 3, shown as spaces.
+    int16_t values[6] = {-9, -9, -9, -9, -9, -9};
+    EXPECT_EQ(show_dialog(DIALOG_FIELDS, 0, "Name @]}@x]", 16, 40, 4, values, 4, 0), 2);
+    EXPECT_EQ(values[0], 16 + 8 + 40);
+    EXPECT_EQ(values[1], 40 + 1);
+    EXPECT_EQ(values[2], 16 + 8);
+    EXPECT_EQ(values[3], 40 + 1 + 10 + 4);
+    EXPECT_EQ(values[4], -9); // beyond the capacity: not written
+    EXPECT_EQ(screen_pixel(16 + 8 + 40, 41), 0);
+    EXPECT_EQ(show_dialog(DIALOG_FIELDS, 0, "@@@]", 16, 40, 4, values, 4, 0), 3);
+    EXPECT_EQ(values[4], -9);
+}
+
+TEST_F(DialogTest, ChoiceMenuKeys)
+{
+    const char* three = "Q]][Alpha][Beta][Gamma]";
+    const int16_t disabled[3] = {0, 0, 1};
+    const struct {
+        std::vector<SDL_Scancode> keys;
+        const int16_t* flags;
+        int16_t initial;
+        int16_t result;
+    } cases[] = {
+        {{SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, nullptr, 0, 2},
+        {{SDL_SCANCODE_UP, SDL_SCANCODE_SPACE}, nullptr, 0, 2},           // wraps to the last
+        {{SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}, nullptr, 2, 0},       // wraps to the first
+        {{SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, disabled, 0, 0}, // skips the disabled one
+        {{SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}, disabled, 0, 1},
+        {{SDL_SCANCODE_A, SDL_SCANCODE_ESCAPE}, nullptr, 0, -1},          // no hot letters with three choices
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        uint64_t t = SHELL_KIT_START_MS + 50;
+        for (SDL_Scancode s : c.keys) {
+            scripted_key_tap(t, s);
+            t += 10;
+        }
+        int16_t flags[3] = {0, 0, 0};
+        if (c.flags != nullptr) std::memcpy(flags, c.flags, sizeof flags);
+        EXPECT_EQ(show_dialog(DIALOG_MENU, 1, three, DIALOG_CENTRED, DIALOG_CENTRED, 4, flags, 3, c.initial), c.result);
+    }
+}
+
+TEST_F(DialogTest, TwoChoicesAnswerToTheirFirstLetter)
+{
+    const struct {
+        SDL_Scancode key;
+        SDL_Keymod mod;
+        int16_t result;
+    } cases[] = {
+        {SDL_SCANCODE_N, SDL_KMOD_NONE, 1},
+        {SDL_SCANCODE_Y, SDL_KMOD_LSHIFT, 0},
+        {SDL_SCANCODE_N, SDL_KMOD_LSHIFT, 1},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        scripted_key_tap(SHELL_KIT_START_MS + 50, c.key, c.mod);
+        EXPECT_EQ(show_dialog(DIALOG_MENU, 1, "Go?]][ Yes][No]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0), c.result);
+    }
+}
+
+TEST_F(DialogTest, MouseOverAStackedChoiceAndTheSavedBackground)
+{
+    fill_screen(7);
+    // Width (48 + 24) & ~7 = 72, height 50: x = 120, y = 75. Choice 1 starts
+    // at (128, 106); stacked choices are clickable over the whole text area
+    // (to x 184), past the end of " Beta" (x 167).
+    scripted_mouse_motion(SHELL_KIT_START_MS + 30, shell_kit_window_x(180), shell_kit_window_y(108));
+    scripted_key_tap(SHELL_KIT_START_MS + 60, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(show_dialog(DIALOG_MENU, 1, "Q]][Alpha][Beta][Gamma]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0), 1);
+    for (int16_t y = 60; y < 140; y += 3)
+        for (int16_t x = 100; x < 220; x += 5) ASSERT_EQ(screen_pixel(x, y), 7) << x << "," << y;
+    // A message box: Esc gives 0, any other key 1.
+    scripted_key_tap(SHELL_KIT_START_MS + 100, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(show_dialog(DIALOG_MESSAGE, 1, "Hi]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0), 0);
+    scripted_key_tap(SHELL_KIT_START_MS + 200, SDL_SCANCODE_K);
+    EXPECT_EQ(show_dialog(DIALOG_MESSAGE, 1, "Hi]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0), 1);
+}
+
+TEST_F(DialogTest, XorOutline)
+{
+    fill_screen(1);
+    sprite_xor_rect_outline(10, 20, 14, 23, 3);
+    EXPECT_EQ(screen_pixel(10, 20), 2);
+    EXPECT_EQ(screen_pixel(14, 20), 2);
+    EXPECT_EQ(screen_pixel(12, 23), 2);
+    EXPECT_EQ(screen_pixel(10, 22), 2);
+    EXPECT_EQ(screen_pixel(14, 21), 2);
+    EXPECT_EQ(screen_pixel(12, 21), 1);
+    EXPECT_EQ(screen_pixel(15, 20), 1);
+}
+
+TEST_F(DialogTest, FileListIsSortedCappedAndLeavesOutNamesWithASecondDot)
+{
+    write_text("bb.trk", "x");
+    write_text("ab.trk", "x");
+    write_text("c.d.trk", "x");
+    write_text("z.rpl", "x");
+    file_dialog_list("", ".trk");
+    ASSERT_EQ(file_dialog_name_count, 2);
+    EXPECT_STREQ(file_dialog_names[0], "ab");
+    EXPECT_STREQ(file_dialog_names[1], "bb");
+    for (int i = 0; i < 140; ++i) write_text("f" + std::to_string(i) + ".trk", "x");
+    file_dialog_list("", ".trk");
+    EXPECT_EQ(file_dialog_name_count, FILE_DIALOG_MAX_NAMES);
+    for (int i = 1; i < file_dialog_name_count; ++i) EXPECT_LT(std::strcmp(file_dialog_names[i - 1], file_dialog_names[i]), 0);
+}
+
+TEST_F(DialogTest, FileSelectByKeys)
+{
+    for (const char* n : {"cc.trk", "ab.trk", "bb.trk", "bz.trk"}) write_text(n, "x");
+    const struct {
+        std::vector<SDL_Scancode> keys;
+        int16_t result;
+        const char* name;
+    } cases[] = {
+        {{SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, 1, "bb"},
+        {{SDL_SCANCODE_C, SDL_SCANCODE_Q, SDL_SCANCODE_SPACE}, 1, "cc"}, // no name with q: stays
+        {{SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, 1, "cc"},
+        {{SDL_SCANCODE_ESCAPE}, 0, ""},
+        {{SDL_SCANCODE_UP, SDL_SCANCODE_ESCAPE}, 0, ""}, // Up on the first name: the directory field, Esc closes
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        for (const char* n : {"cc.trk", "ab.trk", "bb.trk", "bz.trk"}) write_text(n, "x");
+        uint64_t t = SHELL_KIT_START_MS + 50;
+        for (SDL_Scancode s : c.keys) {
+            scripted_key_tap(t, s);
+            t += 10;
+        }
+        char directory[FILE_DIALOG_DIRECTORY_BYTES] = "";
+        char name[13] = "";
+        g_is_busy = 0;
+        EXPECT_EQ(do_fileselect_dialog(directory, name, sizeof name, ".trk", "Tracks"), c.result);
+        EXPECT_STREQ(name, c.name);
+        EXPECT_EQ(g_is_busy, 0);
+    }
+}
+
+TEST_F(DialogTest, SaveDialogNames)
+{
+    char directory[FILE_DIALOG_DIRECTORY_BYTES] = "";
+    char name[FILE_DIALOG_NAME_CHARS + 1] = "old";
+    uint64_t t = type_text(SHELL_KIT_START_MS + 50, "my car");
+    scripted_key_tap(t, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(do_savefile_dialog(directory, name, "Save"), 1);
+    EXPECT_STREQ(name, "my_car");
+
+    // A name with a path character or a dot, or an empty one, is refused and
+    // edited again.
+    std::strcpy(name, "x");
+    t = type_text(t + 100, "a/b");
+    scripted_key_tap(t, SDL_SCANCODE_RETURN);
+    t = type_text(t + 10, "c.d");
+    scripted_key_tap(t, SDL_SCANCODE_RETURN);
+    scripted_key_tap(t + 10, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(do_savefile_dialog(directory, name, "Save"), 0);
+
+    const struct {
+        const char* name;
+        int safe;
+    } names[] = {{"my_car", 1}, {"", 0}, {"..", 0}, {"a\\b", 0}, {"a:b", 0}, {"a b", 0}, {"a*", 0}, {"A1", 1}};
+    for (const auto& n : names) EXPECT_EQ(file_dialog_name_is_safe(n.name), n.safe) << n.name;
+}
+
+} // namespace
