@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/fresh_program.h"
+#include "kit/generated_data.h"
 #include "kit/replay_golden.h"
 #include "kit/state_image_fields.h"
 #include "kit/temp_dir.h"
@@ -66,27 +67,14 @@ struct recording_chain {
 // A sample data directory with one replay recorded, then zembrit on it.
 class ReplayRun : public TempDirTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        set_ = new piece_set(build_piece_set());
-        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
-        tracks_ = new std::vector<sample_track>(sample_tracks(*catalogue_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete tracks_;
-        delete catalogue_;
-        delete set_;
-    }
     void record(const replay_plan& plan)
     {
-        const std::vector<sample_track> no_fixtures;
-        const data_context context{*set_, *catalogue_, *tracks_, no_fixtures, ""};
+        const data_context context = kit_data_context();
         std::string error;
         ASSERT_TRUE(write_game_res(context, dir(), &error)) << error;
         ASSERT_TRUE(write_car_files(context, dir(), &error)) << error;
         ASSERT_TRUE(write_opponent_files(context, dir(), &error)) << error;
-        const recorded_replay r = record_replay(plan, *tracks_, dir(), recording_chain::tick, &recorded_);
+        const recorded_replay r = record_replay(plan, kit_sample_tracks(), dir(), recording_chain::tick, &recorded_);
         ASSERT_EQ(r.error, "");
         ASSERT_TRUE(r.ended);
     }
@@ -123,14 +111,7 @@ protected:
         return state_image_value(image(dump, tick), offset);
     }
     recording_chain recorded_;
-    static piece_set* set_;
-    static compiled_catalogue* catalogue_;
-    static std::vector<sample_track>* tracks_;
 };
-
-piece_set* ReplayRun::set_ = nullptr;
-compiled_catalogue* ReplayRun::catalogue_ = nullptr;
-std::vector<sample_track>* ReplayRun::tracks_ = nullptr;
 
 class ReplayGolden : public ReplayRun, public ::testing::WithParamInterface<std::string> {};
 

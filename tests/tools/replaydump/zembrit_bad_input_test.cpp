@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/generated_data.h"
 #include "kit/replay_kit.h"
 #include "kit/temp_dir.h"
 #include "simulation/game_state.h"
@@ -279,26 +280,13 @@ const damage_case cases[] = {
 
 class ZembritBadInput : public TempDirTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        set_ = new piece_set(build_piece_set());
-        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
-        tracks_ = new std::vector<sample_track>(sample_tracks(*catalogue_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete tracks_;
-        delete catalogue_;
-        delete set_;
-    }
     // The sample files and two short replays on DEFAULT: "race" with the
     // plain car and opponent files, "pack" with packed ones.
     void SetUp() override
     {
         TempDirTest::SetUp();
         make_dir("base");
-        const std::vector<sample_track> no_fixtures;
-        const data_context context{*set_, *catalogue_, *tracks_, no_fixtures, ""};
+        const data_context context = kit_data_context();
         const std::string base = dir() + "/base";
         std::string error;
         ASSERT_TRUE(write_game_res(context, base, &error)) << error;
@@ -361,14 +349,7 @@ protected:
     }
     // The table's cases on the replay file, or on the other files.
     void run_cases(bool replay_files);
-    static piece_set* set_;
-    static compiled_catalogue* catalogue_;
-    static std::vector<sample_track>* tracks_;
 };
-
-piece_set* ZembritBadInput::set_ = nullptr;
-compiled_catalogue* ZembritBadInput::catalogue_ = nullptr;
-std::vector<sample_track>* ZembritBadInput::tracks_ = nullptr;
 
 TEST_F(ZembritBadInput, TheUndamagedSetRuns)
 {
