@@ -1,13 +1,18 @@
-// The generator's piece set, compiled catalogue and tracks for the tests that
-// link the sample-data generator: each built once per process on first use and
-// shared read-only. Header only, since the shared kit library does not link it.
+// The generator's piece set, compiled catalogue and tracks (each built once
+// per process on first use, shared read-only), the race files written from
+// them and the sample replay plans, for the tests that link the generator.
+// Header only, since the shared kit library does not link the generator.
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tools/sampledata/catalogue_build.h"
 #include "tools/sampledata/data_writer.h"
+#include "tools/sampledata/game_data.h"
 #include "tools/sampledata/piece_set.h"
+#include "tools/sampledata/replay_recorder.h"
 #include "tools/sampledata/sample_tracks.h"
 
 inline const piece_set& kit_piece_set()
@@ -42,4 +47,22 @@ inline data_context kit_data_context()
 {
     static const std::vector<sample_track> no_fixtures;
     return data_context{kit_piece_set(), kit_catalogue(), kit_sample_tracks(), no_fixtures, ""};
+}
+
+// The files every race loads written into `dir`: game.res, the car files and
+// the opponent files.
+inline bool kit_write_race_files(const std::filesystem::path& dir, std::string* error)
+{
+    const data_context context = kit_data_context();
+    return write_game_res(context, dir, error) && write_car_files(context, dir, error) &&
+           write_opponent_files(context, dir, error);
+}
+
+// The sample replay plan named `name`, or null.
+inline const replay_plan* kit_replay_plan(const std::string& name)
+{
+    static const std::vector<replay_plan> plans = sample_replay_plans();
+    for (const replay_plan& p : plans)
+        if (p.name == name) return &p;
+    return nullptr;
 }

@@ -133,15 +133,10 @@ protected:
     {
         const data_context context = kit_data_context();
         std::string error;
-        ASSERT_TRUE(write_game_res(context, dir(), &error)) << error;
+        ASSERT_TRUE(kit_write_race_files(dir(), &error)) << error;
         ASSERT_TRUE(write_scenery_banks(context, dir(), &error)) << error;
         ASSERT_TRUE(write_car_banks(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_car_files(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_opponent_files(context, dir(), &error)) << error;
-        const replay_plan* plan = nullptr;
-        static const std::vector<replay_plan> plans = sample_replay_plans();
-        for (const replay_plan& p : plans)
-            if (p.name == name) plan = &p;
+        const replay_plan* plan = kit_replay_plan(name);
         ASSERT_NE(plan, nullptr) << name;
         const recorded_replay r = record_replay(*plan, kit_sample_tracks(), dir());
         ASSERT_EQ(r.error, "");

@@ -55,13 +55,6 @@ std::vector<std::string> planned_names()
     return names;
 }
 
-replay_plan plan_named(const std::string& name)
-{
-    for (const replay_plan& p : sample_replay_plans())
-        if (p.name == name) return p;
-    return {};
-}
-
 class OwootVerdict : public TempDirTest, public ::testing::WithParamInterface<std::string> {
 protected:
     // The files a race loads, the car banks (the rule reads the wheels of
@@ -70,10 +63,8 @@ protected:
     {
         const data_context context = kit_data_context();
         std::string error;
-        ASSERT_TRUE(write_game_res(context, dir(), &error)) << error;
+        ASSERT_TRUE(kit_write_race_files(dir(), &error)) << error;
         ASSERT_TRUE(write_car_banks(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_car_files(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_opponent_files(context, dir(), &error)) << error;
         const recorded_replay r = record_replay(plan, kit_sample_tracks(), dir());
         ASSERT_EQ(r.error, "");
         ASSERT_TRUE(r.ended);
@@ -137,7 +128,9 @@ protected:
 
 TEST_P(OwootVerdict, ZembritWritesThePlannedVerdictAndCrashesWhereThePlanSays)
 {
-    const replay_plan plan = plan_named(GetParam());
+    const replay_plan* planned = kit_replay_plan(GetParam());
+    ASSERT_NE(planned, nullptr) << GetParam();
+    const replay_plan& plan = *planned;
     record(plan);
     ASSERT_FALSE(HasFatalFailure());
 

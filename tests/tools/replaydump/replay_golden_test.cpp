@@ -35,14 +35,6 @@ uint32_t stride_of(const replay_plan& plan) { return plan.end == replay_end::ful
 
 std::string golden_path(const std::string& name) { return std::string(MOLTAVEX_GOLDEN_DIR) + "/" + name + ".golden"; }
 
-const replay_plan* plan_named(const std::string& name)
-{
-    static const std::vector<replay_plan> plans = sample_replay_plans();
-    for (const replay_plan& p : plans)
-        if (p.name == name) return &p;
-    return nullptr;
-}
-
 std::vector<std::string> replay_names()
 {
     std::vector<std::string> names;
@@ -69,11 +61,8 @@ class ReplayRun : public TempDirTest {
 protected:
     void record(const replay_plan& plan)
     {
-        const data_context context = kit_data_context();
         std::string error;
-        ASSERT_TRUE(write_game_res(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_car_files(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_opponent_files(context, dir(), &error)) << error;
+        ASSERT_TRUE(kit_write_race_files(dir(), &error)) << error;
         const recorded_replay r = record_replay(plan, kit_sample_tracks(), dir(), recording_chain::tick, &recorded_);
         ASSERT_EQ(r.error, "");
         ASSERT_TRUE(r.ended);
@@ -91,7 +80,7 @@ protected:
     // Records the replay and dumps it; the dump's images.
     std::vector<uint8_t> dump_of(const std::string& name)
     {
-        const replay_plan* plan = plan_named(name);
+        const replay_plan* plan = kit_replay_plan(name);
         if (plan == nullptr) {
             ADD_FAILURE() << "no sample replay " << name;
             return {};
@@ -117,7 +106,7 @@ class ReplayGolden : public ReplayRun, public ::testing::WithParamInterface<std:
 
 TEST_P(ReplayGolden, ZembritMatchesTheGolden)
 {
-    const replay_plan& plan = *plan_named(GetParam());
+    const replay_plan& plan = *kit_replay_plan(GetParam());
     const std::vector<uint8_t> dump = dump_of(plan.name);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(dump.size(), 2 + static_cast<size_t>(ticks(dump)) * GAME_STATE_SIZE);

@@ -209,12 +209,9 @@ protected:
     {
         TempDirTest::SetUp();
         make_dir("base");
-        const data_context context = kit_data_context();
         const std::string base = dir() + "/base";
         std::string error;
-        ASSERT_TRUE(write_game_res(context, base, &error)) << error;
-        ASSERT_TRUE(write_car_files(context, base, &error)) << error;
-        ASSERT_TRUE(write_opponent_files(context, base, &error)) << error;
+        ASSERT_TRUE(kit_write_race_files(base, &error)) << error;
         const sample_track default_map = default_track();
         const std::vector<uint8_t> track(default_map.map.bytes.begin(), default_map.map.bytes.end());
         const std::string inputs(BASE_TICKS, 'a');

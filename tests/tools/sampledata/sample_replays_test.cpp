@@ -26,11 +26,8 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        const data_context context = kit_data_context();
         std::string error;
-        ASSERT_TRUE(write_game_res(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_car_files(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_opponent_files(context, dir(), &error)) << error;
+        ASSERT_TRUE(kit_write_race_files(dir(), &error)) << error;
     }
 };
 
