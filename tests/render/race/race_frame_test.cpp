@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/fresh_program.h"
+#include "kit/generated_data.h"
 #include "kit/replay_golden.h"
 #include "kit/temp_dir.h"
 #include "platform/dos_runtime.h"
@@ -128,34 +129,16 @@ struct chain_run {
 
 class RaceFrame : public TempDirTest, public ::testing::WithParamInterface<std::string> {
 protected:
-    static void SetUpTestSuite()
-    {
-        set_ = new piece_set(build_piece_set());
-        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
-        tracks_ = new std::vector<sample_track>(sample_tracks(*catalogue_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete tracks_;
-        delete catalogue_;
-        delete set_;
-    }
     void record(const std::string& name)
     {
-        const std::vector<sample_track> no_fixtures;
-        const data_context context{*set_, *catalogue_, *tracks_, no_fixtures, ""};
+        const data_context context = kit_data_context();
         std::string error;
-        ASSERT_TRUE(write_game_res(context, dir(), &error)) << error;
+        ASSERT_TRUE(kit_write_race_files(dir(), &error)) << error;
         ASSERT_TRUE(write_scenery_banks(context, dir(), &error)) << error;
         ASSERT_TRUE(write_car_banks(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_car_files(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_opponent_files(context, dir(), &error)) << error;
-        const replay_plan* plan = nullptr;
-        static const std::vector<replay_plan> plans = sample_replay_plans();
-        for (const replay_plan& p : plans)
-            if (p.name == name) plan = &p;
+        const replay_plan* plan = kit_replay_plan(name);
         ASSERT_NE(plan, nullptr) << name;
-        const recorded_replay r = record_replay(*plan, *tracks_, dir());
+        const recorded_replay r = record_replay(*plan, kit_sample_tracks(), dir());
         ASSERT_EQ(r.error, "");
     }
     chain_run run(bool draw)
@@ -169,14 +152,7 @@ protected:
         EXPECT_EQ(out.error, "");
         return r;
     }
-    static piece_set* set_;
-    static compiled_catalogue* catalogue_;
-    static std::vector<sample_track>* tracks_;
 };
-
-piece_set* RaceFrame::set_ = nullptr;
-compiled_catalogue* RaceFrame::catalogue_ = nullptr;
-std::vector<sample_track>* RaceFrame::tracks_ = nullptr;
 
 TEST_P(RaceFrame, PicturesNeverChangeTheRace)
 {

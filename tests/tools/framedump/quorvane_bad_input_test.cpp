@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 #include "simulation/replay_header.h"
-#include "tools/framedump/tool_run.h"
 
 namespace fs = std::filesystem;
 

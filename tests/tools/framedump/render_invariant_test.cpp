@@ -13,12 +13,12 @@
 
 #include "kit/fresh_program.h"
 #include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 #include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
 #include "render/drawing_target.h"
 #include "shell/shell_install.h"
 #include "simulation/game_state.h"
-#include "tools/framedump/tool_run.h"
 
 namespace {
 

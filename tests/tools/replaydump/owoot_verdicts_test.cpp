@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/fresh_program.h"
+#include "kit/generated_data.h"
 #include "kit/state_image_fields.h"
 #include "kit/temp_dir.h"
 #include "platform/dos_runtime.h"
@@ -54,39 +55,17 @@ std::vector<std::string> planned_names()
     return names;
 }
 
-replay_plan plan_named(const std::string& name)
-{
-    for (const replay_plan& p : sample_replay_plans())
-        if (p.name == name) return p;
-    return {};
-}
-
 class OwootVerdict : public TempDirTest, public ::testing::WithParamInterface<std::string> {
 protected:
-    static void SetUpTestSuite()
-    {
-        set_ = new piece_set(build_piece_set());
-        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
-        tracks_ = new std::vector<sample_track>(sample_tracks(*catalogue_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete tracks_;
-        delete catalogue_;
-        delete set_;
-    }
     // The files a race loads, the car banks (the rule reads the wheels of
     // "car1") and the recorded replay.
     void record(const replay_plan& plan)
     {
-        const std::vector<sample_track> no_fixtures;
-        const data_context context{*set_, *catalogue_, *tracks_, no_fixtures, ""};
+        const data_context context = kit_data_context();
         std::string error;
-        ASSERT_TRUE(write_game_res(context, dir(), &error)) << error;
+        ASSERT_TRUE(kit_write_race_files(dir(), &error)) << error;
         ASSERT_TRUE(write_car_banks(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_car_files(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_opponent_files(context, dir(), &error)) << error;
-        const recorded_replay r = record_replay(plan, *tracks_, dir());
+        const recorded_replay r = record_replay(plan, kit_sample_tracks(), dir());
         ASSERT_EQ(r.error, "");
         ASSERT_TRUE(r.ended);
     }
@@ -141,22 +120,17 @@ protected:
     }
     const sample_track& track_of(const replay_plan& plan)
     {
-        for (const sample_track& t : *tracks_)
+        for (const sample_track& t : kit_sample_tracks())
             if (t.name == plan.track) return t;
-        return tracks_->front();
+        return kit_sample_tracks().front();
     }
-    static piece_set* set_;
-    static compiled_catalogue* catalogue_;
-    static std::vector<sample_track>* tracks_;
 };
-
-piece_set* OwootVerdict::set_ = nullptr;
-compiled_catalogue* OwootVerdict::catalogue_ = nullptr;
-std::vector<sample_track>* OwootVerdict::tracks_ = nullptr;
 
 TEST_P(OwootVerdict, ZembritWritesThePlannedVerdictAndCrashesWhereThePlanSays)
 {
-    const replay_plan plan = plan_named(GetParam());
+    const replay_plan* planned = kit_replay_plan(GetParam());
+    ASSERT_NE(planned, nullptr) << GetParam();
+    const replay_plan& plan = *planned;
     record(plan);
     ASSERT_FALSE(HasFatalFailure());
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/fresh_program.h"
+#include "kit/generated_data.h"
 #include "kit/replay_golden.h"
 #include "kit/state_image_fields.h"
 #include "kit/temp_dir.h"
@@ -33,14 +34,6 @@ namespace {
 uint32_t stride_of(const replay_plan& plan) { return plan.end == replay_end::full_length ? 10 : 1; }
 
 std::string golden_path(const std::string& name) { return std::string(MOLTAVEX_GOLDEN_DIR) + "/" + name + ".golden"; }
-
-const replay_plan* plan_named(const std::string& name)
-{
-    static const std::vector<replay_plan> plans = sample_replay_plans();
-    for (const replay_plan& p : plans)
-        if (p.name == name) return &p;
-    return nullptr;
-}
 
 std::vector<std::string> replay_names()
 {
@@ -66,27 +59,11 @@ struct recording_chain {
 // A sample data directory with one replay recorded, then zembrit on it.
 class ReplayRun : public TempDirTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        set_ = new piece_set(build_piece_set());
-        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
-        tracks_ = new std::vector<sample_track>(sample_tracks(*catalogue_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete tracks_;
-        delete catalogue_;
-        delete set_;
-    }
     void record(const replay_plan& plan)
     {
-        const std::vector<sample_track> no_fixtures;
-        const data_context context{*set_, *catalogue_, *tracks_, no_fixtures, ""};
         std::string error;
-        ASSERT_TRUE(write_game_res(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_car_files(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_opponent_files(context, dir(), &error)) << error;
-        const recorded_replay r = record_replay(plan, *tracks_, dir(), recording_chain::tick, &recorded_);
+        ASSERT_TRUE(kit_write_race_files(dir(), &error)) << error;
+        const recorded_replay r = record_replay(plan, kit_sample_tracks(), dir(), recording_chain::tick, &recorded_);
         ASSERT_EQ(r.error, "");
         ASSERT_TRUE(r.ended);
     }
@@ -103,7 +80,7 @@ protected:
     // Records the replay and dumps it; the dump's images.
     std::vector<uint8_t> dump_of(const std::string& name)
     {
-        const replay_plan* plan = plan_named(name);
+        const replay_plan* plan = kit_replay_plan(name);
         if (plan == nullptr) {
             ADD_FAILURE() << "no sample replay " << name;
             return {};
@@ -123,20 +100,13 @@ protected:
         return state_image_value(image(dump, tick), offset);
     }
     recording_chain recorded_;
-    static piece_set* set_;
-    static compiled_catalogue* catalogue_;
-    static std::vector<sample_track>* tracks_;
 };
-
-piece_set* ReplayRun::set_ = nullptr;
-compiled_catalogue* ReplayRun::catalogue_ = nullptr;
-std::vector<sample_track>* ReplayRun::tracks_ = nullptr;
 
 class ReplayGolden : public ReplayRun, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ReplayGolden, ZembritMatchesTheGolden)
 {
-    const replay_plan& plan = *plan_named(GetParam());
+    const replay_plan& plan = *kit_replay_plan(GetParam());
     const std::vector<uint8_t> dump = dump_of(plan.name);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(dump.size(), 2 + static_cast<size_t>(ticks(dump)) * GAME_STATE_SIZE);

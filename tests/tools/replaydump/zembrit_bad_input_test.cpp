@@ -6,22 +6,16 @@
 // never a crash, a sanitizer report or a write to any file but its own dump.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "kit/generated_data.h"
 #include "kit/replay_kit.h"
 #include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 #include "simulation/game_state.h"
 #include "simulation/replay_header.h"
 #include "tools/sampledata/data_writer.h"
@@ -34,8 +28,6 @@ namespace {
 
 constexpr int BASE_TICKS = 100;
 constexpr rlim_t CPU_SECONDS = 30;
-// Exit statuses of a sanitizer report, apart from the tool's own 0 and 1.
-constexpr int ASAN_STATUS = 86, UBSAN_STATUS = 87;
 
 // What a run must end with.
 enum class outcome {
@@ -44,79 +36,11 @@ enum class outcome {
     either,   // one of the two (random damage)
 };
 
-struct run_result {
-    int status = -1;  // exit status, or -1 when ended by a signal
-    int signal = 0;
-    std::string output;  // standard output and error
-};
-
 // The built tool in a child process: working directory `cwd`, CPU time
 // limited, output into a file.
-run_result run_tool(const std::string& cwd, const std::vector<std::string>& args)
+tool_run::result run_tool(const std::string& cwd, const std::vector<std::string>& args)
 {
-    const std::string log = cwd + "/.zembrit-output";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(120);
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = open("/dev/null", O_RDONLY);
-        if (fd < 0 || null < 0) _exit(121);
-        dup2(null, 0);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        const rlimit cpu{CPU_SECONDS, CPU_SECONDS};
-        setrlimit(RLIMIT_CPU, &cpu);
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            const char* old = std::getenv(name);
-            const int code = std::strcmp(name, "ASAN_OPTIONS") == 0 ? ASAN_STATUS : UBSAN_STATUS;
-            const std::string value = std::string(old != nullptr ? old : "") + (old != nullptr ? ":" : "") +
-                                      "exitcode=" + std::to_string(code);
-            setenv(name, value.c_str(), 1);
-        }
-        setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-        std::vector<char*> argv;
-        static std::string program = MOLTAVEX_ZEMBRIT_PATH;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(122);
-    }
-    run_result r;
-    int wstatus = 0;
-    if (pid < 0 || waitpid(pid, &wstatus, 0) != pid) return r;
-    if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-    if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
-    std::FILE* f = std::fopen(log.c_str(), "rb");
-    if (f != nullptr) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.output.append(buf, n);
-        std::fclose(f);
-    }
-    std::remove(log.c_str());
-    return r;
-}
-
-// Every file under a directory with its bytes.
-std::map<std::string, std::vector<uint8_t>> snapshot(const fs::path& root)
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (!e.is_regular_file()) continue;
-        std::FILE* f = std::fopen(e.path().c_str(), "rb");
-        std::vector<uint8_t> bytes;
-        if (f != nullptr) {
-            uint8_t buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-            std::fclose(f);
-        }
-        files[fs::relative(e.path(), root).string()] = bytes;
-    }
-    return files;
+    return tool_run::run(MOLTAVEX_ZEMBRIT_PATH, cwd, args, CPU_SECONDS);
 }
 
 // The damage done to one file of a copy of the sample set.
@@ -279,31 +203,15 @@ const damage_case cases[] = {
 
 class ZembritBadInput : public TempDirTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        set_ = new piece_set(build_piece_set());
-        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
-        tracks_ = new std::vector<sample_track>(sample_tracks(*catalogue_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete tracks_;
-        delete catalogue_;
-        delete set_;
-    }
     // The sample files and two short replays on DEFAULT: "race" with the
     // plain car and opponent files, "pack" with packed ones.
     void SetUp() override
     {
         TempDirTest::SetUp();
         make_dir("base");
-        const std::vector<sample_track> no_fixtures;
-        const data_context context{*set_, *catalogue_, *tracks_, no_fixtures, ""};
         const std::string base = dir() + "/base";
         std::string error;
-        ASSERT_TRUE(write_game_res(context, base, &error)) << error;
-        ASSERT_TRUE(write_car_files(context, base, &error)) << error;
-        ASSERT_TRUE(write_opponent_files(context, base, &error)) << error;
+        ASSERT_TRUE(kit_write_race_files(base, &error)) << error;
         const sample_track default_map = default_track();
         const std::vector<uint8_t> track(default_map.map.bytes.begin(), default_map.map.bytes.end());
         const std::string inputs(BASE_TICKS, 'a');
@@ -331,9 +239,9 @@ protected:
     void check_run(const std::string& what, const std::string& replay, outcome expect, const char* message)
     {
         SCOPED_TRACE(what);
-        const auto before = snapshot(dir());
-        const run_result r = run_tool(dir(), {"--data-dir", "case", replay});
-        auto after = snapshot(dir());
+        const auto before = tool_run::snapshot(dir());
+        const tool_run::result r = run_tool(dir(), {"--data-dir", "case", replay});
+        auto after = tool_run::snapshot(dir());
         ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal << "\n" << r.output;
         ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status << "\n" << r.output;
         const std::string dump_name = "case/" + replay + ".BNI";
@@ -361,14 +269,7 @@ protected:
     }
     // The table's cases on the replay file, or on the other files.
     void run_cases(bool replay_files);
-    static piece_set* set_;
-    static compiled_catalogue* catalogue_;
-    static std::vector<sample_track>* tracks_;
 };
-
-piece_set* ZembritBadInput::set_ = nullptr;
-compiled_catalogue* ZembritBadInput::catalogue_ = nullptr;
-std::vector<sample_track>* ZembritBadInput::tracks_ = nullptr;
 
 TEST_F(ZembritBadInput, TheUndamagedSetRuns)
 {
@@ -431,11 +332,11 @@ TEST_F(ZembritBadInput, NamesWithPathCharactersAreRefused)
     prepare("race.rpl", read_file("base/race.rpl"));
     for (const char* name : {"../case/race", "case/race", "C:race", "/tmp/race", "sub\\race"}) {
         SCOPED_TRACE(name);
-        const auto before = snapshot(dir());
-        const run_result r = run_tool(dir() + "/case", {name});
+        const auto before = tool_run::snapshot(dir());
+        const tool_run::result r = run_tool(dir() + "/case", {name});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find("must not hold a directory"), std::string::npos) << r.output;
-        EXPECT_TRUE(before == snapshot(dir()));
+        EXPECT_TRUE(before == tool_run::snapshot(dir()));
     }
 }
 

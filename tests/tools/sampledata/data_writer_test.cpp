@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "kit/generated_data.h"
 #include "kit/temp_dir.h"
 #include "runtime/resource_file.h"
 #include "simulation/game_state.h"
@@ -21,31 +22,11 @@ namespace {
 
 class DataWriter : public TempDirTest {
 protected:
-    static void SetUpTestSuite()
+    data_context context() const
     {
-        set_ = new piece_set(build_piece_set());
-        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
-        tracks_ = new std::vector<sample_track>(sample_tracks(*catalogue_));
-        fixtures_ = new std::vector<sample_track>(fixture_tracks(*catalogue_));
+        return data_context{kit_piece_set(), kit_catalogue(), kit_sample_tracks(), kit_fixture_tracks(), "checks\n"};
     }
-    static void TearDownTestSuite()
-    {
-        delete fixtures_;
-        delete tracks_;
-        delete catalogue_;
-        delete set_;
-    }
-    data_context context() const { return data_context{*set_, *catalogue_, *tracks_, *fixtures_, "checks\n"}; }
-    static piece_set* set_;
-    static compiled_catalogue* catalogue_;
-    static std::vector<sample_track>* tracks_;
-    static std::vector<sample_track>* fixtures_;
 };
-
-piece_set* DataWriter::set_ = nullptr;
-compiled_catalogue* DataWriter::catalogue_ = nullptr;
-std::vector<sample_track>* DataWriter::tracks_ = nullptr;
-std::vector<sample_track>* DataWriter::fixtures_ = nullptr;
 
 TEST_F(DataWriter, GameResHoldsThePlaneAndWallTables)
 {
@@ -69,7 +50,7 @@ TEST_F(DataWriter, TrackFilesAreMapImages)
 {
     std::string error;
     ASSERT_TRUE(write_data_directory(context(), dir(), &error)) << error;
-    for (const sample_track& t : *tracks_) {
+    for (const sample_track& t : kit_sample_tracks()) {
         const std::vector<uint8_t> bytes = read_file(t.name + ".trk");
         ASSERT_EQ(bytes.size(), static_cast<size_t>(TRACK_MAP_SIZE)) << t.name;
         EXPECT_EQ(track_map_check(bytes.data()), nullptr) << t.name;
@@ -102,7 +83,7 @@ TEST_F(DataWriter, FailedSaveKeepsWhatWasThere)
 TEST_F(DataWriter, TableSourcesAreWhatIsCommitted)
 {
     std::string error;
-    ASSERT_TRUE(write_table_sources(*set_, *catalogue_, dir(), &error)) << error;
+    ASSERT_TRUE(write_table_sources(kit_piece_set(), kit_catalogue(), dir(), &error)) << error;
     const std::vector<uint8_t> source = read_file(GENERATED_SOURCE_NAME);
     const std::string text(source.begin(), source.end());
     EXPECT_NE(text.find("track_object_info trkObjectList[TRKOBJECTLIST_ROWS] = {"), std::string::npos);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/generated_data.h"
 #include "kit/temp_dir.h"
 #include "runtime/file_load.h"
 #include "runtime/mmgr.h"
@@ -23,41 +24,19 @@ namespace {
 
 class GameData : public TempDirTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        set_ = new piece_set(build_piece_set());
-        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
-        tracks_ = new std::vector<sample_track>(sample_tracks(*catalogue_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete tracks_;
-        delete catalogue_;
-        delete set_;
-    }
     // The files of this module, then a fresh program with the race's tables.
     void SetUp() override
     {
         TempDirTest::SetUp();
-        const data_context context{*set_, *catalogue_, *tracks_, no_fixtures_, ""};
+        const data_context context = kit_data_context();
         std::string error;
-        ASSERT_TRUE(write_game_res(context, dir(), &error)) << error;
+        ASSERT_TRUE(kit_write_race_files(dir(), &error)) << error;
         ASSERT_TRUE(write_misc_file(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_car_files(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_opponent_files(context, dir(), &error)) << error;
         sample_program_fresh();
         init_row_tables();
         init_trackdata();
     }
-    static piece_set* set_;
-    static compiled_catalogue* catalogue_;
-    static std::vector<sample_track>* tracks_;
-    const std::vector<sample_track> no_fixtures_{};
 };
-
-piece_set* GameData::set_ = nullptr;
-compiled_catalogue* GameData::catalogue_ = nullptr;
-std::vector<sample_track>* GameData::tracks_ = nullptr;
 
 // Full throttle on level road from a standing start: ticks to 16000 and the
 // speed after a minute.
@@ -127,7 +106,7 @@ TEST_F(GameData, OpponentsLoadWithTheirSpeedTableLastInTheFile)
         gameconfig.opponent_number = static_cast<uint8_t>(o.number);
         load_opponent_data();
         EXPECT_EQ(std::string(opponent_highscore_name), o.name);
-        const std::vector<uint8_t> sped = opponent_sped(o.speed_percent, *catalogue_);
+        const std::vector<uint8_t> sped = opponent_sped(o.speed_percent, kit_catalogue());
         EXPECT_EQ(std::memcmp(oppnentSped, sped.data(), OPPONENT_SPEED_ENTRIES), 0);
 
         // "sped" is the last entry and 256 bytes long, so the route search's
@@ -145,7 +124,7 @@ TEST_F(GameData, OpponentsLoadWithTheirSpeedTableLastInTheFile)
 
 TEST_F(GameData, RouteCostsFollowThePieceSizes)
 {
-    const std::vector<uint8_t> sped = opponent_sped(100, *catalogue_);
+    const std::vector<uint8_t> sped = opponent_sped(100, kit_catalogue());
     struct {
         uint8_t code;
         uint8_t cost;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/fresh_program.h"
+#include "kit/generated_data.h"
 #include "simulation/game_state.h"
 #include "simulation/generated/owoot_road_data.h"
 #include "simulation/generated/track_catalogue_data.h"
@@ -38,15 +39,11 @@ std::string list(const validation_result& r)
 
 class GeneratedRoad : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    // The generator's road triangles, built once.
+    static const owoot_triangle_table& table()
     {
-        set_ = new piece_set(build_piece_set());
-        table_ = new owoot_triangle_table(build_owoot_triangles(*set_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete table_;
-        delete set_;
+        static const owoot_triangle_table t = build_owoot_triangles(kit_piece_set());
+        return t;
     }
     void SetUp() override
     {
@@ -60,18 +57,13 @@ protected:
         std::string error;
         ASSERT_TRUE(owoot_checks_install(t, &error)) << error;
     }
-    static piece_set* set_;
-    static owoot_triangle_table* table_;
 };
-
-piece_set* GeneratedRoad::set_ = nullptr;
-owoot_triangle_table* GeneratedRoad::table_ = nullptr;
 
 TEST_F(GeneratedRoad, CompiledInTableIsWhatTheDescriptionGives)
 {
-    for (const std::string& e : table_->errors) ADD_FAILURE() << e;
+    for (const std::string& e : table().errors) ADD_FAILURE() << e;
     for (int i = 0; i < OWOOT_ROAD_TRIANGLE_COUNT; i++)
-        EXPECT_TRUE(same(table_->triangles[static_cast<size_t>(i)], owoot_road_triangles[i])) << "triangle " << i;
+        EXPECT_TRUE(same(table().triangles[static_cast<size_t>(i)], owoot_road_triangles[i])) << "triangle " << i;
     EXPECT_EQ(owoot_road_surface_builtin.triangles, owoot_road_triangles);
     EXPECT_EQ(owoot_road_surface_builtin.triangle_count, OWOOT_ROAD_TRIANGLE_COUNT);
 }
@@ -81,7 +73,7 @@ TEST_F(GeneratedRoad, OnlyThreeModelsArePadded)
     // The sharp splits by one fanned triangle, the crossroad by eight cuts;
     // every other model has its count from its own faces.
     for (int m = 0; m < OWOOT_ROAD_MODEL_COUNT; m++) {
-        const int padded = owoot_road_models[m].count - table_->natural[static_cast<size_t>(m)];
+        const int padded = owoot_road_models[m].count - table().natural[static_cast<size_t>(m)];
         EXPECT_EQ(padded, m == 6 || m == 7 ? 1 : m == 12 ? 16 : 0) << "model " << m;
     }
 }
@@ -118,7 +110,7 @@ TEST_F(GeneratedRoad, PaddingKeepsTheSurface)
 
 TEST_F(GeneratedRoad, GeneratorChecksPass)
 {
-    const validation_result r = check_owoot_triangles(*set_, *table_, TEST_GRID);
+    const validation_result r = check_owoot_triangles(kit_piece_set(), table(), TEST_GRID);
     EXPECT_TRUE(r.ok()) << list(r);
 }
 
@@ -137,25 +129,25 @@ TEST_F(GeneratedRoad, DamagedTablesAreCaught)
         {"a hole in the sharp corner", 6, 2, 36, 0, -400, "road model 2 of sharp corner: road at"},
     };
     for (const auto& c : cases) {
-        owoot_triangle_table damaged = *table_;
+        owoot_triangle_table damaged = table();
         damaged.triangles[static_cast<size_t>(c.triangle)].v[c.vertex] = vector3{c.x, c.y, c.z};
-        const validation_result r = check_owoot_triangles(*set_, damaged, TEST_GRID);
+        const validation_result r = check_owoot_triangles(kit_piece_set(), damaged, TEST_GRID);
         EXPECT_NE(list(r).find(c.expected), std::string::npos) << c.what << "\n" << list(r);
     }
 }
 
 TEST_F(GeneratedRoad, AWheelOnEveryRoutePointOfTheSpecialPieces)
 {
-    install(*table_);
-    const validation_result r = check_owoot_route_footprints(*set_);
+    install(table());
+    const validation_result r = check_owoot_route_footprints(kit_piece_set());
     EXPECT_TRUE(r.ok()) << list(r);
     EXPECT_EQ(r.notes.at(0), "wheel on the road: 620 route points of the special pieces");
 }
 
 TEST_F(GeneratedRoad, DrivesThroughTheSpecialPiecesPassEveryGate)
 {
-    install(*table_);
-    const validation_result r = check_owoot_drives(*set_);
+    install(table());
+    const validation_result r = check_owoot_drives(kit_piece_set());
     EXPECT_TRUE(r.ok()) << list(r);
 }
 
@@ -163,18 +155,18 @@ TEST_F(GeneratedRoad, ALoopWithoutItsFarHalfBreaksTheDrive)
 {
     // The loop's second half shrunk to a point: nothing holds the wheels on
     // the way down.
-    owoot_triangle_table broken = *table_;
+    owoot_triangle_table broken = table();
     const owoot_road_model loop = owoot_road_models[27];
     for (int i = loop.first + 24; i < loop.first + 36; i++)
         for (vector3& v : broken.triangles[static_cast<size_t>(i)].v) v = vector3{0, 0, 0};
     install(broken);
-    const validation_result r = check_owoot_drives(*set_);
+    const validation_result r = check_owoot_drives(kit_piece_set());
     EXPECT_NE(list(r).find("loop (code 99, orientation 0): no wheel on the road"), std::string::npos) << list(r);
 }
 
 TEST_F(GeneratedRoad, DefaultTrackHasAValidJump)
 {
-    install(*table_);
+    install(table());
     const validation_result r = check_owoot_default_jump(default_track());
     EXPECT_TRUE(r.ok()) << list(r);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "kit/generated_data.h"
 #include "simulation/generated/track_catalogue_data.h"
 #include "simulation/track_setup.h"
 #include "tools/sampledata/catalogue_build.h"
@@ -14,27 +15,12 @@ namespace {
 
 class PieceCatalogue : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        set_ = new piece_set(build_piece_set());
-        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete catalogue_;
-        delete set_;
-    }
-    static const compiled_catalogue& c() { return *catalogue_; }
+    static const compiled_catalogue& c() { return kit_catalogue(); }
     static const compiled_connection& first(int code)
     {
         return c().lists.at(static_cast<size_t>(c().rows.at(static_cast<size_t>(code)).list)).at(0);
     }
-    static piece_set* set_;
-    static compiled_catalogue* catalogue_;
 };
-
-piece_set* PieceCatalogue::set_ = nullptr;
-compiled_catalogue* PieceCatalogue::catalogue_ = nullptr;
 
 TEST_F(PieceCatalogue, DescriptionHasNoFaults)
 {

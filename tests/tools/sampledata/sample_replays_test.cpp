@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/generated_data.h"
 #include "kit/temp_dir.h"
 #include "simulation/game_state.h"
 #include "simulation/replay_header.h"
@@ -21,37 +22,14 @@ constexpr uint8_t CRASHED = 1, IN_WATER = 2, FINISHED = 3;
 
 class SampleReplays : public TempDirTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        set_ = new piece_set(build_piece_set());
-        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
-        tracks_ = new std::vector<sample_track>(sample_tracks(*catalogue_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete tracks_;
-        delete catalogue_;
-        delete set_;
-    }
     // The files a race loads.
     void SetUp() override
     {
         TempDirTest::SetUp();
-        const data_context context{*set_, *catalogue_, *tracks_, no_fixtures_, ""};
         std::string error;
-        ASSERT_TRUE(write_game_res(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_car_files(context, dir(), &error)) << error;
-        ASSERT_TRUE(write_opponent_files(context, dir(), &error)) << error;
+        ASSERT_TRUE(kit_write_race_files(dir(), &error)) << error;
     }
-    static piece_set* set_;
-    static compiled_catalogue* catalogue_;
-    static std::vector<sample_track>* tracks_;
-    const std::vector<sample_track> no_fixtures_{};
 };
-
-piece_set* SampleReplays::set_ = nullptr;
-compiled_catalogue* SampleReplays::catalogue_ = nullptr;
-std::vector<sample_track>* SampleReplays::tracks_ = nullptr;
 
 // What happened to both cars over a run.
 struct race_watch {
@@ -68,7 +46,7 @@ TEST_F(SampleReplays, EachDoesWhatItsPlanSaysWhenSteppedFromItsFile)
 {
     for (const replay_plan& plan : sample_replay_plans()) {
         SCOPED_TRACE(plan.name);
-        const recorded_replay recorded = record_replay(plan, *tracks_, dir());
+        const recorded_replay recorded = record_replay(plan, kit_sample_tracks(), dir());
         ASSERT_EQ(recorded.error, "");
         EXPECT_TRUE(recorded.ended);
 
@@ -109,9 +87,9 @@ TEST_F(SampleReplays, EachDoesWhatItsPlanSaysWhenSteppedFromItsFile)
 TEST_F(SampleReplays, RecordingTwiceGivesTheSameFile)
 {
     const replay_plan plan = sample_replay_plans()[0];
-    ASSERT_EQ(record_replay(plan, *tracks_, dir()).error, "");
+    ASSERT_EQ(record_replay(plan, kit_sample_tracks(), dir()).error, "");
     const std::vector<uint8_t> first = read_file(plan.name + ".rpl");
-    ASSERT_EQ(record_replay(plan, *tracks_, dir()).error, "");
+    ASSERT_EQ(record_replay(plan, kit_sample_tracks(), dir()).error, "");
     EXPECT_EQ(read_file(plan.name + ".rpl"), first);
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "kit/generated_data.h"
 #include "simulation/game_state.h"
 #include "simulation/generated/track_catalogue_data.h"
 #include "simulation/track_setup.h"
@@ -17,16 +18,6 @@ namespace {
 
 class SampleTracks : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        set_ = new piece_set(build_piece_set());
-        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete catalogue_;
-        delete set_;
-    }
     void SetUp() override
     {
         validation_environment();
@@ -43,13 +34,8 @@ protected:
             if (track_route_columns[i] == column && track_route_rows[i] == row) return i;
         return -1;
     }
-    static const compiled_catalogue& c() { return *catalogue_; }
-    static piece_set* set_;
-    static compiled_catalogue* catalogue_;
+    static const compiled_catalogue& c() { return kit_catalogue(); }
 };
-
-piece_set* SampleTracks::set_ = nullptr;
-compiled_catalogue* SampleTracks::catalogue_ = nullptr;
 
 TEST_F(SampleTracks, DefaultCircuitCloses)
 {

@@ -12,6 +12,7 @@
 
 #include "kit/data_dir.h"
 #include "kit/fresh_program.h"
+#include "kit/generated_data.h"
 #include "platform/le_access.h"
 #include "render/shape3d.h"
 #include "runtime/file_load.h"
@@ -32,8 +33,6 @@ namespace {
 
 class ShapeBanks : public DataDirTest {
 protected:
-    static void SetUpTestSuite() { set_ = new piece_set(build_piece_set()); }
-    static void TearDownTestSuite() { delete set_; }
     void SetUp() override
     {
         kit_fresh_program();
@@ -44,16 +43,13 @@ protected:
     {
         const compiled_catalogue catalogue{};
         const std::vector<sample_track> none;
-        const data_context context{*set_, catalogue, none, none, ""};
+        const data_context context{kit_piece_set(), catalogue, none, none, ""};
         std::string error;
         ASSERT_TRUE(write_scenery_banks(context, dir(), &error)) << error;
         ASSERT_TRUE(write_car_banks(context, dir(), &error)) << error;
         mmgr_init_conventional_arena();
     }
-    static piece_set* set_;
 };
-
-piece_set* ShapeBanks::set_ = nullptr;
 
 int slot_of(const char* name)
 {
@@ -246,7 +242,7 @@ TEST_F(ShapeBanks, PolygonsAreFlatAndConvex)
 {
     scenery_banks banks;
     std::string error;
-    ASSERT_TRUE(build_scenery_banks(*set_, &banks, &error)) << error;
+    ASSERT_TRUE(build_scenery_banks(kit_piece_set(), &banks, &error)) << error;
     std::vector<named_shape_spec> all = banks.game1;
     all.insert(all.end(), banks.game2.begin(), banks.game2.end());
     for (const car_body& car : sample_car_bodies) {
@@ -298,10 +294,10 @@ TEST_F(ShapeBanks, EveryNameHasARecipe)
     std::string error;
     for (int i = 0; i < GAME_SHAPE_NAMED_SLOTS; i++) {
         shape_spec s;
-        EXPECT_TRUE(scenery_shape(*set_, game_shape_names[i], &s, &error)) << error;
+        EXPECT_TRUE(scenery_shape(kit_piece_set(), game_shape_names[i], &s, &error)) << error;
     }
     shape_spec s;
-    EXPECT_FALSE(scenery_shape(*set_, "nope", &s, &error));
+    EXPECT_FALSE(scenery_shape(kit_piece_set(), "nope", &s, &error));
     EXPECT_NE(error.find("no recipe"), std::string::npos);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/generated_data.h"
 #include "simulation/game_state.h"
 #include "simulation/generated/track_catalogue_data.h"
 #include "simulation/ground_query.h"
@@ -21,24 +22,14 @@ constexpr int TEST_GRID = 24;
 
 class TableChecks : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        set_ = new piece_set(build_piece_set());
-        catalogue_ = new compiled_catalogue(compile_catalogue(*set_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete catalogue_;
-        delete set_;
-    }
     void SetUp() override
     {
         validation_environment();
         // The game's own tables: the compiled-in catalogue and the generated
         // plane and wall records.
         track_catalogue_ptr = &track_catalogue_generated;
-        const std::vector<uint8_t> plan = plan_entry_bytes(*catalogue_);
-        const std::vector<uint8_t> wall = wall_entry_bytes(*catalogue_);
+        const std::vector<uint8_t> plan = plan_entry_bytes(kit_catalogue());
+        const std::vector<uint8_t> wall = wall_entry_bytes(kit_catalogue());
         track_collision_resources_decode(plan.data(), wall.data());
     }
     static std::string list(const validation_result& r)
@@ -47,35 +38,30 @@ protected:
         for (const std::string& f : r.failures) s += f + "\n";
         return s;
     }
-    static piece_set* set_;
-    static compiled_catalogue* catalogue_;
 };
-
-piece_set* TableChecks::set_ = nullptr;
-compiled_catalogue* TableChecks::catalogue_ = nullptr;
 
 TEST_F(TableChecks, HandlersGiveRoadOnTheBandsAndTheirPlanes)
 {
-    const validation_result r = check_handlers_and_planes(*set_, TEST_GRID);
+    const validation_result r = check_handlers_and_planes(kit_piece_set(), TEST_GRID);
     EXPECT_TRUE(r.ok()) << list(r);
 }
 
 TEST_F(TableChecks, EveryWallIsSelectedAcrossItsLine)
 {
-    const validation_result r = check_walls(*set_);
+    const validation_result r = check_walls(kit_piece_set());
     EXPECT_TRUE(r.ok()) << list(r);
 }
 
 TEST_F(TableChecks, RoutePointsLieOnTheRoad)
 {
-    const validation_result r = check_route_points(*set_);
+    const validation_result r = check_route_points(kit_piece_set());
     EXPECT_TRUE(r.ok()) << list(r);
 }
 
 TEST_F(TableChecks, SampleTracksAndFixturesGiveTheirResults)
 {
-    std::vector<sample_track> tracks = sample_tracks(*catalogue_);
-    const std::vector<sample_track> fixtures = fixture_tracks(*catalogue_);
+    std::vector<sample_track> tracks = sample_tracks(kit_catalogue());
+    const std::vector<sample_track> fixtures = fixture_tracks(kit_catalogue());
     tracks.insert(tracks.end(), fixtures.begin(), fixtures.end());
     const validation_result r = check_tracks(tracks);
     EXPECT_TRUE(r.ok()) << list(r);
@@ -83,31 +69,31 @@ TEST_F(TableChecks, SampleTracksAndFixturesGiveTheirResults)
 
 TEST_F(TableChecks, AWallTurnedTheWrongWayIsCaught)
 {
-    compiled_catalogue damaged = *catalogue_;
+    compiled_catalogue damaged = kit_catalogue();
     damaged.walls[3 * 161] = 0;  // the barn's south face along z
     const std::vector<uint8_t> plan = plan_entry_bytes(damaged);
     const std::vector<uint8_t> wall = wall_entry_bytes(damaged);
     track_collision_resources_decode(plan.data(), wall.data());
-    const validation_result r = check_walls(*set_);
+    const validation_result r = check_walls(kit_piece_set());
     ASSERT_FALSE(r.ok());
     EXPECT_NE(list(r).find("wall 161"), std::string::npos) << list(r);
 }
 
 TEST_F(TableChecks, APlaneOffItsRoadIsCaught)
 {
-    compiled_catalogue damaged = *catalogue_;
+    compiled_catalogue damaged = kit_catalogue();
     damaged.planes[4 * 6].origin_y = 75;  // banked road, orientation 0
     const std::vector<uint8_t> plan = plan_entry_bytes(damaged);
     const std::vector<uint8_t> wall = wall_entry_bytes(damaged);
     track_collision_resources_decode(plan.data(), wall.data());
-    const validation_result r = check_handlers_and_planes(*set_, TEST_GRID);
+    const validation_result r = check_handlers_and_planes(kit_piece_set(), TEST_GRID);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(list(r).find("banked road (code 90, orientation 0): plane 24 lies"), std::string::npos) << list(r);
 }
 
 TEST_F(TableChecks, ABandTheHandlerDoesNotDriveIsCaught)
 {
-    piece_set moved = *set_;
+    piece_set moved = kit_piece_set();
     for (piece_kind& k : moved.kinds)
         if (k.name == "sharp corner") k.bands = {ring_band(-512, -512, 300, 540, 0, 0)};
     const validation_result r = check_handlers_and_planes(moved, TEST_GRID);
@@ -123,7 +109,7 @@ TEST_F(TableChecks, ARoutePointOffTheRoadIsCaught)
     rows[26].connections = trkObjectList[7].connections;
     track_catalogue swapped{rows, CATALOGUE_ROWS, legacy_track_vectors, ROUTE_VECTOR_POOL};
     track_catalogue_ptr = &swapped;
-    const validation_result r = check_route_points(*set_);
+    const validation_result r = check_route_points(kit_piece_set());
     ASSERT_FALSE(r.ok());
     EXPECT_NE(list(r).find("crossroad (code 26, orientation 0)"), std::string::npos) << list(r);
 }

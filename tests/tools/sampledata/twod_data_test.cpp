@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "kit/generated_data.h"
 #include "kit/render_kit.h"
 #include "kit/shape2d_kit.h"
 #include "kit/temp_dir.h"
@@ -22,22 +23,18 @@ namespace {
 
 class TwodData : public TempDirTest {
 protected:
-    static void SetUpTestSuite()
+    // The generator's 2D banks, built once.
+    static const std::vector<bank_output>& banks()
     {
-        set_ = new piece_set(build_piece_set());
-        banks_ = new std::vector<bank_output>(all_2d_banks(*set_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete banks_;
-        delete set_;
+        static const std::vector<bank_output> all = all_2d_banks(kit_piece_set());
+        return all;
     }
     // The bank and font files as the generator writes them (the previews only
     // where a test asks for them).
     void SetUp() override
     {
         TempDirTest::SetUp();
-        for (const bank_output& b : *banks_) write_file(b.file, bank_file_bytes(b));
+        for (const bank_output& b : banks()) write_file(b.file, bank_file_bytes(b));
         write_file("fontdef.fnt", build_font(font_fontdef()));
         write_file("fontn.fnt", build_font(font_fontn()));
         write_file("fontled.fnt", build_font(font_fontled()));
@@ -47,7 +44,7 @@ protected:
     {
         const compiled_catalogue unused{};
         const std::vector<sample_track> none;
-        const data_context context{*set_, unused, none, none, ""};
+        const data_context context{kit_piece_set(), unused, none, none, ""};
         return write_fonts(context, dir(), error) && write_2d_banks(context, dir(), error);
     }
     void TearDown() override
@@ -55,18 +52,13 @@ protected:
         dos_file_reset();
         TempDirTest::TearDown();
     }
-    static piece_set* set_;
-    static std::vector<bank_output>* banks_;
 };
-
-piece_set* TwodData::set_ = nullptr;
-std::vector<bank_output>* TwodData::banks_ = nullptr;
 
 std::string base_name(const std::string& file) { return file.substr(0, file.find('.')); }
 
 TEST_F(TwodData, EveryBankLoadsBackToItsPictures)
 {
-    for (const bank_output& b : *banks_) {
+    for (const bank_output& b : banks()) {
         render_kit_fresh();
         uint8_t* bank = file_load_shape2d(b.file.c_str(), 0);
         ASSERT_NE(bank, nullptr) << b.file;
@@ -89,7 +81,7 @@ TEST_F(TwodData, EveryBankLoadsBackToItsPictures)
 // pictures exactly.
 TEST_F(TwodData, RunLengthBanksBlitTheirPictures)
 {
-    for (const bank_output& b : *banks_) {
+    for (const bank_output& b : banks()) {
         if (base_name(b.file) != "sdgame" && b.file.rfind("stda", 0) != 0) continue;
         render_kit_fresh();
         sprite* w = canary_window(320, 200, 0, 0xEE);
@@ -130,8 +122,8 @@ TEST_F(TwodData, TheRaceAndTheMenusFindEveryBankAndEntry)
     std::vector<std::string> editor = {"crs0", "crs1", "crs2", "crs3", "ucr0", "ucr1", "ucr2", "ucr3"};
     for (const char* t : editor_terrain_icons) editor.push_back(t);
     for (int code = 0; code < 186; ++code) {
-        editor.push_back(editor_icon_name(*set_, code));
-        editor.push_back(editor_mask_name(*set_, code));
+        editor.push_back(editor_icon_name(kit_piece_set(), code));
+        editor.push_back(editor_mask_name(kit_piece_set(), code));
     }
     wanted.push_back({"sdtedit", editor});
     for (const auto& [name, ids] : wanted) {
@@ -152,7 +144,7 @@ TEST_F(TwodData, TheRaceAndTheMenusFindEveryBankAndEntry)
 TEST_F(TwodData, EveryKindOfBankFileIsWritten)
 {
     bool seen[SHAPE2D_KIND_COUNT] = {};
-    for (const bank_output& b : *banks_) {
+    for (const bank_output& b : banks()) {
         ASSERT_LT(b.kind, SHAPE2D_KIND_COUNT);
         seen[b.kind] = true;
         EXPECT_EQ(shape2d_kind_of(b.file.c_str()), b.kind) << b.file;
@@ -183,7 +175,7 @@ TEST_F(TwodData, PreviewsBesideEveryBankAndFont)
     ASSERT_TRUE(write_everything(&error)) << error;
     const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::string> files = {"fontdef.fnt", "fontn.fnt", "fontled.fnt"};
-    for (const bank_output& b : *banks_) files.push_back(b.file);
+    for (const bank_output& b : banks()) files.push_back(b.file);
     for (std::string name : files) {
         for (char& c : name)
             if (c == '.') c = '_';

@@ -1,7 +1,7 @@
-// Helpers of the frame-dump tool's tests (header only): the built tool run in
-// a child process (CPU-time limited, sanitizer reports as their own exit
-// statuses), a working copy of the build's sample data made of links, and
-// the files of a directory with their bytes.
+// Running a built tool in the tests (header only): the program in a child
+// process (CPU-time limited, sanitizer reports as their own exit statuses), a
+// working copy of the build's sample data made of links, and the files of a
+// directory with their bytes.
 #pragma once
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
