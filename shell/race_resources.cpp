@@ -25,6 +25,8 @@
 #include "runtime/video_geometry.h"
 #include "render/car_shapes.h"
 #include "shell/dialog.h"
+#include "shell/dashboard.h"
+#include "shell/replay_viewer.h"
 #include "shell/shell_pending.h"
 #include "simulation/car_data.h"
 #include "simulation/car_setup.h"
@@ -38,7 +40,6 @@ char car_resource_name[8] = "carcoun";
 uint8_t* eng1ptr;
 uint8_t* engptr;
 uint8_t* sdgameresptr;
-uint8_t is_in_replay_copy;
 
 namespace {
 
@@ -241,5 +242,4 @@ void race_resources_reset()
     eng1ptr = nullptr;
     engptr = nullptr;
     sdgameresptr = nullptr;
-    is_in_replay_copy = 0;
 }

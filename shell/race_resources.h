@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "shell/race_state.h"
+
 constexpr int SKYBOX_NAME_CHARS = 9;
 // Bit 3 of a scenery index: keep the loaded sky, refresh only its colours.
 constexpr int16_t SKYBOX_REFRESH_ONLY = 8;
@@ -25,8 +27,6 @@ extern char car_resource_name[8];
 extern uint8_t* eng1ptr;
 extern uint8_t* engptr;
 extern uint8_t* sdgameresptr;
-// The race loop's layout copy; 255 forces its first layout.
-extern uint8_t is_in_replay_copy;
 
 // 0 on success, 1 on failure (what was loaded stays; free_player_cars frees it).
 int16_t setup_player_cars();

@@ -25,8 +25,6 @@ void startup_register_hot_keys()
     kb_reg_callback(24, hot_key_exit_question);
     kb_reg_callback(19, hot_key_sound_effects);
 }
-void setup_car_shapes(int16_t) {}
-void loop_game(int16_t, uint16_t, uint16_t) {}
 int ghost_is_active() { return 0; }
 const char* ghost_car_id() { return nullptr; }
 void startup_apply_ampliview_preset(uint16_t) {}

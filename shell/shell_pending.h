@@ -12,11 +12,6 @@
 // joystick calibration, keyboard driving, music, pause, exit question, sound
 // effects) are not written yet and do nothing.
 void startup_register_hot_keys();
-// The dashboard pictures: 0 load, 3 free (1 background, 2 instruments).
-// Nothing yet.
-void setup_car_shapes(int16_t mode);
-// The replay control bar: (0, 0, 0) locates its shapes. Nothing yet.
-void loop_game(int16_t mode, uint16_t from, uint16_t to);
 // Ghost racing: whether a ghost races and its car id. None yet.
 int ghost_is_active();
 const char* ghost_car_id();

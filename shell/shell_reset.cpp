@@ -2,10 +2,16 @@
 // module gets its line here (or in its module's reset, called from here).
 #include "shell/shell_reset.h"
 
+#include "shell/dashboard.h"
 #include "shell/dialog.h"
 #include "shell/file_dialog.h"
+#include "shell/ingame_keys.h"
+#include "shell/main_menu.h"
 #include "shell/menu_input.h"
 #include "shell/race_resources.h"
+#include "shell/race_state.h"
+#include "shell/replay_recording.h"
+#include "shell/replay_viewer.h"
 #include "shell/startup.h"
 #include "shell/text_entry.h"
 
@@ -17,4 +23,10 @@ void shell_reset()
     text_entry_reset();
     dialog_reset();
     file_dialog_reset();
+    race_state_reset();
+    dashboard_reset();
+    replay_viewer_reset();
+    ingame_keys_reset();
+    replay_recording_reset();
+    main_menu_reset();
 }

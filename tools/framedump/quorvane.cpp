@@ -49,9 +49,6 @@ uint16_t quorvane_polyinfo_segment;
 
 namespace {
 
-// The window of the race view.
-rect rect_windshield;
-
 void say(const char* text) { dos_write_stdout(text, static_cast<uint16_t>(std::strlen(text))); }
 void say_error(const char* text) { dos_write_stderr(text, static_cast<uint16_t>(std::strlen(text))); }
 

@@ -1,0 +1,31 @@
+// The main menu (drive, car, opponent, tracks, options on one picture, and the
+// attract demo after a minute without input) and what every menu shares: the
+// animated highlight of the selected button, the idle counter, and bevelled
+// buttons with centred labels.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/menu_input.h"
+
+constexpr int MAIN_MENU_BUTTONS = 5;
+constexpr int16_t MAIN_MENU_IDLE_TICKS = 6000;
+
+extern const menu_button_rect menu_buttons[MAIN_MENU_BUTTONS];
+extern uint16_t menu_animation_counter;
+extern int16_t menu_highlight_color;
+extern int16_t menu_idle_counter;
+
+// 0 drive (also after the idle time, with idle_expired raised), 1 car,
+// 2 opponent, 3 tracks, 4 options, -1 Esc.
+int16_t run_menu();
+// -> the timer ticks since the previous call.
+uint16_t menu_animate_button_highlight(int16_t index, const menu_button_rect* rects, int16_t second_colour,
+                                       int16_t first_colour);
+void menu_update_idle_counter(int16_t elapsed, int16_t limit);
+void menu_reset_animation_timers();
+// label: lines separated by "]", or null for a plain button.
+void draw_button(const char* label, int16_t x, int16_t y, int16_t width, int16_t height, uint8_t top_colour,
+                 uint8_t bottom_colour, uint8_t fill_colour, uint8_t text_colour);
+
+void main_menu_reset();
