@@ -45,6 +45,24 @@ int file_load_replay(const char* directory, const char* name)
     return 0;
 }
 
+int file_load_replay_checked(const char* directory, const char* name, const char** reason)
+{
+    const char* why = nullptr;
+    char path[FILE_PATH_BUF_CHARS];
+    static uint8_t scratch[REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS];
+    int32_t size = -1;
+    if (replay_header_buffer == nullptr) why = "no replay image";
+    else if (file_build_path(directory, name, ".rpl", path, FILE_PATH_BUF_CHARS) == 0) why = "path too long";
+    else if ((size = file_read_into(path, scratch, sizeof scratch)) < 0) why = "cannot be read";
+    else if ((why = replay_header_check(scratch, size)) == nullptr) why = track_map_check(scratch + GAME_CONFIG_SIZE);
+    if (reason != nullptr) *reason = why;
+    if (why != nullptr) return 1;
+    std::memcpy(replay_header_buffer, scratch, static_cast<size_t>(size));
+    replay_gameinfo_decode(&gameconfig, replay_header_buffer);
+    replay_filename_from_path(path);
+    return 0;
+}
+
 int file_write_replay(const char* path)
 {
     if (replay_header_buffer == nullptr) return 1;

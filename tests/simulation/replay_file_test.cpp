@@ -138,4 +138,38 @@ TEST_F(ReplayFileTest, ImpossibleReplaysAreFileErrors)
     EXPECT_EQ(file_load_replay(nullptr, "full"), 0) << "a replay of 12000 ticks is 13828 bytes";
 }
 
+TEST_F(ReplayFileTest, CheckedLoadRefusesBadReplaysAndKeepsTheRaceAsItWas)
+{
+    const struct {
+        const char* what;
+        const char* name;
+        bytes file;
+    } cases[] = {
+        {"missing", "absent", {}},
+        {"shorter than header and track", "short", bytes(REPLAY_FILE_OVERHEAD - 1, 0)},
+        {"length above 12000", "long", replay(12001, 12001)},
+        {"more inputs claimed than held", "cut", replay(100, 99)},
+        {"longer than the replay image", "huge", replay(12000, 12001)},
+    };
+    for (const auto& c : cases) {
+        if (!c.file.empty()) write_file(std::string(c.name) + ".rpl", c.file);
+        std::memset(image_.data(), 0xAB, image_.size());
+        gameconfig = game_config{};
+        gameconfig.replay_length = 77;
+        std::strcpy(replay_filename, "before");
+        const char* reason = nullptr;
+        EXPECT_EQ(file_load_replay_checked("", c.name, &reason), 1) << c.what;
+        EXPECT_NE(reason, nullptr) << c.what;
+        EXPECT_EQ(gameconfig.replay_length, 77) << c.what;
+        EXPECT_STREQ(replay_filename, "before") << c.what;
+        for (size_t i = 0; i < image_.size(); ++i)
+            ASSERT_EQ(image_[i], 0xAB) << c.what << ": the replay image changed at byte " << i;
+    }
+    write_file("good.rpl", replay(5, 5));
+    EXPECT_EQ(file_load_replay_checked("", "good", nullptr), 0);
+    EXPECT_EQ(gameconfig.replay_length, 5);
+    EXPECT_STREQ(replay_filename, "good");
+    EXPECT_EQ(image_[REPLAY_FILE_OVERHEAD + 4], replay(5, 5)[REPLAY_FILE_OVERHEAD + 4]);
+}
+
 } // namespace
