@@ -3,4 +3,5 @@
 
 void setup_car_shapes(int16_t) {}
 void dashboard_copy_panel(sprite*, const uint8_t*) {}
+void dashboard_draw_overlap() {}
 void dashboard_reset() {}

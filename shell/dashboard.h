@@ -18,4 +18,8 @@ void setup_car_shapes(int16_t mode);
 // Copies an off-screen panel to the screen at the shape's position.
 void dashboard_copy_panel(sprite* panel, const uint8_t* shape);
 
+// The part of the dashboard that overlaps the 3D view ("dast" through its
+// mask "dasm"), drawn over the view; nothing for a car without one.
+void dashboard_draw_overlap();
+
 void dashboard_reset();

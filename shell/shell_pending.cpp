@@ -1,16 +1,23 @@
 // Seams whose owners are not written yet (see the header).
 #include "shell/shell_pending.h"
 
+#include "render/drawing_target.h"
+#include "render/shape2d_bank.h"
+#include "render/shape_blit.h"
+#include "runtime/game_timing.h"
+#include "runtime/mmgr.h"
+#include "runtime/resource_file.h"
+#include "shell/hot_key_dialogs.h"
 #include "shell/menu_input.h"
 
 namespace {
 void hot_key_graphics_settings(uint16_t, int16_t) {}
 void hot_key_joystick_calibration(uint16_t, int16_t) {}
-void hot_key_keyboard_driving(uint16_t, int16_t) {}
-void hot_key_music(uint16_t, int16_t) {}
-void hot_key_pause(uint16_t, int16_t) {}
-void hot_key_exit_question(uint16_t, int16_t) {}
-void hot_key_sound_effects(uint16_t, int16_t) {}
+void hot_key_keyboard_driving(uint16_t, int16_t) { select_keyboard_driving(); }
+void hot_key_music(uint16_t, int16_t) { toggle_music_with_dialog(); }
+void hot_key_pause(uint16_t, int16_t) { show_pause_dialog(); }
+void hot_key_exit_question(uint16_t, int16_t) { show_exit_to_dos_dialog(); }
+void hot_key_sound_effects(uint16_t, int16_t) { toggle_effects_with_dialog(); }
 } // namespace
 
 void startup_register_hot_keys()
@@ -27,4 +34,30 @@ void startup_register_hot_keys()
 }
 int ghost_is_active() { return 0; }
 const char* ghost_car_id() { return nullptr; }
+int16_t ghost_prepare_race() { return 0; }
+void ghost_update(uint16_t, uint16_t) {}
+void ghost_sample_render_pose(uint16_t, uint16_t, uint32_t, car_state*, ghost_camera_record*) {}
+void ghost_end_race() {}
+void ghost_clear() {}
 void startup_apply_ampliview_preset(uint16_t) {}
+
+int16_t run_intro_looped()
+{
+    uint8_t* bank = file_load_shape2d_nofatal("sdtitl");
+    if (bank != nullptr) {
+        uint8_t* picture = locate_shape_nofatal(bank, "titl");
+        sprite_select_screen();
+        sprite_clear_target(0);
+        if (picture != nullptr) sprite_putimage(picture);
+        mmgr_free(bank);
+    }
+    for (;;) {
+        const uint16_t key = input_checking(static_cast<uint16_t>(timer_get_delta_alt()));
+        if (key != 0) return static_cast<int16_t>(key);
+    }
+}
+int16_t end_hiscore() { return 2; }
+void run_car_menu(char*, uint8_t*, uint8_t*, int16_t) {}
+void run_opponent_menu() {}
+void run_tracks_menu(int16_t) {}
+int16_t run_option_menu() { return 0; }

@@ -8,13 +8,35 @@
 #include <cstdint>
 
 // Binds the start-up hot keys (Ctrl+G, J, K, Alt+M, Ctrl+P and "p", Ctrl+Q,
-// S, X) to their routines. The routines themselves (graphics settings,
-// joystick calibration, keyboard driving, music, pause, exit question, sound
-// effects) are not written yet and do nothing.
+// S, X) to their routines. The graphics settings and the joystick
+// calibration are not written yet and do nothing.
 void startup_register_hot_keys();
 // Ghost racing: whether a ghost races and its car id. None yet.
 int ghost_is_active();
 const char* ghost_car_id();
+struct car_state;
+struct ghost_camera_record;
+// The race's ghost: prepared before a new race (0 ready, which it always is
+// without ghost racing), moved with the race clock, sampled between ticks,
+// released after the race. Nothing yet.
+int16_t ghost_prepare_race();
+void ghost_update(uint16_t tick, uint16_t ticks_per_second);
+void ghost_sample_render_pose(uint16_t tick, uint16_t ticks_per_second, uint32_t fraction, car_state* car,
+                              ghost_camera_record* camera);
+void ghost_end_race();
+// Forgets a chosen ghost and removes its temporary file. Nothing yet.
+void ghost_clear();
 // The high-resolution mode with a preset of the "--zv:" option. Nothing yet
 // beyond the extended scene flag start-up sets itself.
 void startup_apply_ampliview_preset(uint16_t preset);
+
+// The screens reached from the main loop that are not written yet. The title
+// sequence shows the title picture until a key and returns it (Esc asks the
+// exit question); the results screen goes back to the menu (2); the car,
+// opponent, tracks and options menus return at once (options: no replay).
+int16_t run_intro_looped();
+int16_t end_hiscore();
+void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent);
+void run_opponent_menu();
+void run_tracks_menu(int16_t show_error);
+int16_t run_option_menu();

@@ -8,6 +8,7 @@
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
 #include "shell/menu_input.h"
+#include "shell/race_loop.h"
 #include "shell/race_resources.h"
 #include "shell/race_state.h"
 #include "shell/replay_recording.h"
@@ -29,4 +30,5 @@ void shell_reset()
     ingame_keys_reset();
     replay_recording_reset();
     main_menu_reset();
+    race_loop_reset();
 }

@@ -1,0 +1,14 @@
+// The game's main routine after the command line: start the machine, load
+// what every screen needs, then alternate between the title and the main
+// menu, run races with their results, and return the exit status when the
+// player confirms the exit question on the title.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t CVX_BYTES = 22400;
+
+int16_t run_main_menu_loop(int argc, char** argv);
+// Reads a ".trk" file whole into a track map of 1802 bytes: 0 read, 1 when
+// the file is missing, unreadable, of another size or not a track.
+int16_t track_file_read(const char* path, uint8_t* map);
