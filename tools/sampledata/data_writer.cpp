@@ -108,6 +108,7 @@ const std::vector<std::pair<const char*, data_file_writer>> data_file_writers = 
     {"car shape banks", write_car_banks},
     {"misc.res", write_misc_file},
     {"main.res", write_main_file},
+    {"tedit.res", write_tedit_file},
     {"pc15.drv", write_driver_file},
     {"cars", write_car_files},
     {"opponents", write_opponent_files},
