@@ -1,0 +1,131 @@
+// Running the whole game in a test (header only): a copy of the sample data as
+// the working directory, the game's own entry on the virtual clock with the
+// dummy drivers, and a script of steps, each waiting for a condition on the
+// game's state before it pushes real SDL events. Whatever ends the game (its
+// exit question, a fatal error) ends the child process of a death test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kit/fresh_program.h"
+#include "kit/scripted_input.h"
+#include "kit/temp_dir.h"
+#include "platform/clock.h"
+#include "platform/dos_file.h"
+#include "platform/platform_hooks.h"
+#include "shell/game_entry.h"
+#include "shell/shell_reset.h"
+
+namespace game_session {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t START_MS = 1000;
+// A pump that finds the clock where it was this many times in a row moves it
+// by a millisecond: loops that poll without reading the timer still see time pass.
+constexpr int STILL_PUMPS_PER_MS = 64;
+
+struct step {
+    const char* what;
+    std::function<bool()> ready;
+    std::function<void(uint64_t now)> act;
+};
+
+inline std::vector<step>& steps()
+{
+    static std::vector<step> s;
+    return s;
+}
+inline size_t& next_step()
+{
+    static size_t n = 0;
+    return n;
+}
+inline void (*&kit_step())()
+{
+    static void (*f)() = nullptr;
+    return f;
+}
+// Called on every pump after the script (for captures).
+inline std::function<void()>& on_pump()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+inline void pump_hook()
+{
+    static uint64_t last_ms = 0;
+    static int still = 0;
+    const uint64_t now = clock_milliseconds();
+    if (now == last_ms) {
+        if (++still >= STILL_PUMPS_PER_MS) {
+            clock_virtual_advance_ms(1);
+            still = 0;
+        }
+    } else {
+        still = 0;
+    }
+    last_ms = clock_milliseconds();
+    if (on_pump()) on_pump()();
+    while (next_step() < steps().size() && steps()[next_step()].ready()) {
+        std::fprintf(stderr, "game session: %s at %llu ms\n", steps()[next_step()].what,
+                     static_cast<unsigned long long>(clock_milliseconds()));
+        steps()[next_step()].act(clock_milliseconds());
+        ++next_step();
+    }
+    kit_step()();
+}
+
+// A key tap at `at` (pushed once the clock reaches it).
+inline void tap(uint64_t at, SDL_Scancode key, SDL_Keymod mod = SDL_KMOD_NONE) { scripted_key_tap(at, key, mod); }
+
+// Runs the game's entry with the arguments in the working directory; returns
+// its status (only when the main loop returns).
+inline int run_game(std::vector<std::string> args, uint64_t idle_limit_ms = 60000)
+{
+    kit_fresh_program();
+    shell_reset();
+    setenv("MOLTAVEX_VSYNC", "0", 1);
+    clock_use_virtual(START_MS);
+    scripted_input_start();
+    scripted_input_set_idle_limit(idle_limit_ms);
+    kit_step() = platform_hooks.input_script_step;
+    platform_hooks.input_script_step = pump_hook;
+    next_step() = 0;
+    args.insert(args.begin(), "moltavex");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return moltavex_sdl_main(static_cast<int>(args.size()), argv.data());
+}
+
+} // namespace game_session
+
+// A copy of the build's sample data (without its replays but "default.rpl"
+// unless asked) as the working directory of the test.
+class GameSessionTest : public TempDirTest {
+protected:
+    void copy_sample_data(bool with_default_replay)
+    {
+        const std::filesystem::path source = MOLTAVEX_SAMPLE_DATA_DIR;
+        ASSERT_TRUE(std::filesystem::is_directory(source)) << source;
+        for (const auto& entry : std::filesystem::directory_iterator(source)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".png" || ext == ".txt") continue;
+            if (ext == ".rpl" && !(with_default_replay && entry.path().filename() == "default.rpl")) continue;
+            std::filesystem::copy_file(entry.path(), std::filesystem::path(dir()) / entry.path().filename());
+        }
+    }
+};

@@ -1,0 +1,196 @@
+// The whole game driven by scripted input on the virtual clock: a race is
+// driven, paused, saved under a typed name and left, and the game quits with
+// status 0; the saved replay, replayed by the replay-dump tool, goes through
+// exactly the states the game stepped through. And the attract demo after a
+// minute in the main menu, with and without "default.rpl".
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+
+#include "kit/game_session.h"
+#include "kit/tool_run.h"
+#include "platform/dos_runtime.h"
+#include "render/race_assets.h"
+#include "shell/main_menu.h"
+#include "shell/race_state.h"
+#include "simulation/game_state.h"
+#include "simulation/game_step.h"
+#include "simulation/replay_header.h"
+#include "simulation/simulation_hooks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using game_session::steps;
+using game_session::tap;
+
+// The game's state image after every tick it stepped, by tick (a tick stepped
+// again, after the start was reset or a rewind, keeps its last image).
+std::map<uint16_t, std::vector<uint8_t>> stepped;
+void (*game_carstate)() = nullptr;
+
+void capture_tick()
+{
+    std::vector<uint8_t> image(GAME_STATE_SIZE);
+    image.resize(gamestate_serialize(image.data(), &state));
+    stepped[state.frame] = image;
+    game_carstate();
+}
+
+void install_capture()
+{
+    if (simulation_hooks.audio_carstate != capture_tick && simulation_hooks.audio_carstate != nullptr) {
+        game_carstate = simulation_hooks.audio_carstate;
+        simulation_hooks.audio_carstate = capture_tick;
+    }
+}
+
+// The images of ticks 1..length, as the replay-dump tool writes them.
+void write_stepped(const char* path, uint16_t length)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.put(static_cast<char>(length & 0xFF));
+    out.put(static_cast<char>(length >> 8));
+    for (uint16_t t = 1; t <= length; ++t) {
+        const auto& image = stepped[t];
+        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+}
+
+bool in_main_menu() { return menu_idle_counter > 0 && cvxptr == nullptr; }
+
+// The race: Enter on the menu, a key skips the start sequence, accelerate for
+// three seconds, Esc (the paused replay view), Esc (the race menu), "Save the
+// replay" (four steps down past the disabled "End the race"), the name "t1",
+// then the race menu again and "Back to the main menu" (one step up), and
+// Ctrl+Q with "Yes" in the main menu.
+void script_race_save_and_quit()
+{
+    static uint64_t released = 0;
+    static uint16_t saved_length = 0;
+    steps() = {
+        {"menu: drive", [] { return in_main_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
+        {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
+         [](uint64_t t) { tap(t, SDL_SCANCODE_SPACE); }},
+        {"race: accelerate", [] { return game_replay_mode == 0 && race_start_sequence_state == 0; },
+         [](uint64_t t) {
+             scripted_key(t + 100, SDL_SCANCODE_UP, SDL_KMOD_NONE, true);
+             released = t + 3100;
+             scripted_key(released, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
+         }},
+        {"race: Esc", [] { return released != 0 && clock_milliseconds() > released + 100; },
+         [](uint64_t t) { tap(t, SDL_SCANCODE_ESCAPE); }},
+        {"paused view: race menu", [] { return game_replay_mode == 2 && is_in_replay != 0; },
+         [](uint64_t t) {
+             saved_length = gameconfig.replay_length;
+             tap(t + 200, SDL_SCANCODE_ESCAPE);
+             for (int i = 0; i < 4; ++i) tap(t + 400 + 50 * i, SDL_SCANCODE_DOWN);
+             tap(t + 700, SDL_SCANCODE_RETURN);
+             tap(t + 1000, SDL_SCANCODE_T);
+             tap(t + 1050, SDL_SCANCODE_1);
+             tap(t + 1100, SDL_SCANCODE_RETURN);
+         }},
+        {"saved: back to the menu", [] { return fs::exists("t1.rpl") || fs::exists("T1.RPL"); },
+         [](uint64_t t) {
+             write_stepped("game-states.bin", saved_length);
+             tap(t + 300, SDL_SCANCODE_ESCAPE);
+             tap(t + 500, SDL_SCANCODE_UP);
+             tap(t + 600, SDL_SCANCODE_RETURN);
+         }},
+        {"menu: quit", [] { return in_main_menu() && menu_idle_counter > 20; },
+         [](uint64_t t) {
+             tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
+             tap(t + 300, SDL_SCANCODE_Y);
+         }},
+    };
+    game_session::on_pump() = install_capture;
+}
+
+void play_attract_then_quit()
+{
+    static bool demo_seen = false;
+    steps() = {
+        {"demo running", [] { return idle_expired != 0 && game_replay_mode == 2 && state.frame > 20; },
+         [](uint64_t t) {
+             demo_seen = true;
+             tap(t, SDL_SCANCODE_SPACE);
+         }},
+        {"demo over: quit", [] { return demo_seen && idle_expired == 0 && cvxptr == nullptr; },
+         [](uint64_t t) {
+             tap(t + 200, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
+             tap(t + 500, SDL_SCANCODE_Y);
+         }},
+    };
+    game_session::run_game({"--nointro"}, 120000);
+    std::_Exit(3);
+}
+
+void idle_without_demo_then_quit()
+{
+    steps() = {
+        {"idle ran out", [] { return idle_expired != 0; }, [](uint64_t) {}},
+        {"back at the menu: quit", [] { return idle_expired == 0 && in_main_menu() && menu_idle_counter > 20; },
+         [](uint64_t t) {
+             tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
+             tap(t + 300, SDL_SCANCODE_Y);
+         }},
+    };
+    game_session::run_game({"--nointro"}, 120000);
+    std::_Exit(3);
+}
+
+void race_save_and_quit()
+{
+    script_race_save_and_quit();
+    game_session::run_game({"--nointro"});
+    std::_Exit(3);
+}
+
+class GameSession : public GameSessionTest {};
+
+TEST_F(GameSession, DriveSaveTheReplayLeaveAndQuit)
+{
+    copy_sample_data(true);
+    EXPECT_EXIT(race_save_and_quit(), ::testing::ExitedWithCode(0), "");
+
+    const std::vector<uint8_t> replay = read_file("t1.rpl");
+    ASSERT_GE(replay.size(), static_cast<size_t>(REPLAY_FILE_OVERHEAD));
+    const uint16_t length = static_cast<uint16_t>(replay[24] | replay[25] << 8);
+    EXPECT_EQ(replay.size(), REPLAY_FILE_OVERHEAD + length);
+    EXPECT_GT(length, 40) << "three seconds of driving at 20 ticks per second";
+    EXPECT_EQ(replay[22], 20) << "ticks per second";
+    EXPECT_EQ(std::memcmp(replay.data() + 13, "DEFAULT", 8), 0) << "the track name";
+    EXPECT_EQ(std::memcmp(replay.data(), "COUN", 4), 0) << "the default car";
+
+    // The replay-dump tool replays it: the same state after every tick.
+    const tool_run::result r = tool_run::run(MOLTAVEX_ZEMBRIT_PATH, dir(), {"t1"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<uint8_t> dumped = read_file("t1.BNI");
+    const std::vector<uint8_t> game = read_file("game-states.bin");
+    ASSERT_EQ(game.size(), dumped.size());
+    const size_t image = (dumped.size() - 2) / length;
+    for (size_t at = 0; at < dumped.size(); ++at)
+        ASSERT_EQ(game[at], dumped[at]) << "tick " << (at < 2 ? 0 : (at - 2) / image + 1) << ", byte "
+                                        << (at < 2 ? at : (at - 2) % image);
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists("GH000000.TMP", ec));
+}
+
+// A minute without input in the main menu plays the demo replay; a key ends
+// it and the title comes back (the test then leaves with Ctrl+Q).
+TEST_F(GameSession, IdleMenuPlaysTheDemoAndAKeyEndsIt)
+{
+    copy_sample_data(true);
+    EXPECT_EXIT(play_attract_then_quit(), ::testing::ExitedWithCode(0), "demo running");
+}
+
+// Without "default.rpl" the demo is skipped and the menu stays usable.
+TEST_F(GameSession, WithoutTheDemoReplayTheMenuStays)
+{
+    copy_sample_data(false);
+    EXPECT_EXIT(idle_without_demo_then_quit(), ::testing::ExitedWithCode(0), "back at the menu");
+}
+
+} // namespace
