@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the programs and runs the replay-dump tool:
-#   scripts/run.sh [--data-dir DIR] [REPLAY] [--pg:on|off] [--lc:on|off] [--lcb:on|off] [--owoot]
-# Without --data-dir the tool runs in the sample data directory, which the
+# Sets up the machine, builds the game and its tools and runs the game in a
+# window:
+#   scripts/run.sh [--data-dir DIR] [game options, see moltavex --help]
+# Without --data-dir the game runs in the sample data directory, which the
 # build writes (target sample_data) when it is missing or older than its
-# generator; REPLAY defaults to the sample replay "default" there. With
-# --data-dir DIR it runs on the replays and data files in DIR.
+# generator. The tools are built next to it (build/run/tools/...).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/run"
 
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOLTAVEX_TESTS=OFF -DMOLTAVEX_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zembrit sampledata >/dev/null
+cmake --build "$build" -j"$(nproc)" --target moltavex zembrit quorvane qvd_bmp_to_png sampledata >/dev/null
 
 if [ "$#" -ge 1 ] && [ "$1" = "--data-dir" ]; then
   if [ "$#" -lt 2 ]; then
-    echo "usage: scripts/run.sh [--data-dir DIR] [REPLAY] [switches]" >&2
+    echo "usage: scripts/run.sh [--data-dir DIR] [game options]" >&2
     exit 2
   fi
   data_dir=$2
@@ -28,21 +28,4 @@ else
   fi
 fi
 
-replay=default
-if [ "$#" -ge 1 ] && [ "${1#--}" = "$1" ]; then
-  replay=$1
-  shift
-fi
-
-status=0
-"$build/tools/replaydump/zembrit" --data-dir "$data_dir" "$replay" "$@" || status=$?
-# The tool drops a final ".rpl" from the name and writes NAME.BNI in the
-# data directory.
-name=$replay
-case "$name" in
-  ?*.[rR][pP][lL]) name=${name%????} ;;
-esac
-if [ "$status" -eq 0 ]; then
-  echo "run: state images in $(cd "$data_dir" && pwd)/$name.BNI"
-fi
-exit "$status"
+exec "$build/moltavex" --data-dir "$data_dir" "$@"
