@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 constexpr uint64_t START_MS = 1000;
 // A pump that finds the clock where it was this many times in a row moves it
 // by a millisecond: loops that poll without reading the timer still see time pass.
-constexpr int STILL_PUMPS_PER_MS = 64;
+constexpr int STILL_PUMPS_PER_MS = 8;
 
 struct step {
     const char* what;
