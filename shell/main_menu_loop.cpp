@@ -60,7 +60,9 @@ void write_default_race()
     gameconfig.opponent_car_colour = 0;
 }
 
-void start_once(int argc, char** argv)
+} // namespace
+
+void main_menu_loop_start(int argc, char** argv)
 {
     init_main(argc, argv);
     dos_install_divide_error_handler();
@@ -90,8 +92,7 @@ void start_once(int argc, char** argv)
         file_fatal_read(path);
 }
 
-// The title's exit question confirmed: shut down and return the choice.
-int16_t shut_down(int16_t choice)
+int16_t main_menu_loop_shut_down(int16_t choice)
 {
     ghost_clear();
     mouse_draw_opaque_check();
@@ -102,6 +103,8 @@ int16_t shut_down(int16_t choice)
     dos_video_set_mode7();
     return choice;
 }
+
+namespace {
 
 // One race run; returns true when the title comes next.
 bool race_run(bool from_replay)
@@ -162,7 +165,7 @@ int16_t track_file_read(const char* path, uint8_t* map)
 
 int16_t run_main_menu_loop(int argc, char** argv)
 {
-    start_once(argc, argv);
+    main_menu_loop_start(argc, argv);
     bool title = true;
     for (;;) {
         if (title) {
@@ -172,7 +175,7 @@ int16_t run_main_menu_loop(int argc, char** argv)
             } else if (run_intro_looped() == KEY_ESC) {
                 const int16_t choice = show_dialog(DIALOG_MENU, 1, dialog_text("dos"), DIALOG_CENTRED, DIALOG_CENTRED,
                                                    dialog_border_color, nullptr, 0, 0);
-                if (choice >= 1) return shut_down(choice);
+                if (choice >= 1) return main_menu_loop_shut_down(choice);
                 ensure_file_exists(FILE_GROUP_TITLE);
                 continue;
             }

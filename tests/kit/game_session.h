@@ -92,7 +92,8 @@ inline void tap(uint64_t at, SDL_Scancode key, SDL_Keymod mod = SDL_KMOD_NONE) {
 
 // Runs the game's entry with the arguments in the working directory; returns
 // its status (only when the main loop returns).
-inline int run_game(std::vector<std::string> args, uint64_t idle_limit_ms = 60000)
+inline int run_game(std::vector<std::string> args, uint64_t idle_limit_ms = 60000,
+                    int (*entry)(int, char**) = moltavex_sdl_main)
 {
     kit_fresh_program();
     shell_reset();
@@ -107,7 +108,7 @@ inline int run_game(std::vector<std::string> args, uint64_t idle_limit_ms = 6000
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return moltavex_sdl_main(static_cast<int>(args.size()), argv.data());
+    return entry(static_cast<int>(args.size()), argv.data());
 }
 
 } // namespace game_session
