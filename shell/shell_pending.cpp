@@ -28,3 +28,5 @@ void startup_register_hot_keys()
 int ghost_is_active() { return 0; }
 const char* ghost_car_id() { return nullptr; }
 void startup_apply_ampliview_preset(uint16_t) {}
+void menu_background_draw(const sprite*, const uint8_t*, int16_t) {}
+void menu_background_unload() {}
