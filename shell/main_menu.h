@@ -10,8 +10,28 @@
 
 constexpr int MAIN_MENU_BUTTONS = 5;
 constexpr int16_t MAIN_MENU_IDLE_TICKS = 6000;
+constexpr int16_t MAIN_MENU_WAIT_Y = 180; // where the waiting box shows from here on
+constexpr uint16_t MENU_ANIMATION_CYCLE = 60;       // ticks of one highlight cycle
+constexpr uint16_t MENU_ANIMATION_SECOND_PHASE = 31; // the second colour from this count on
+constexpr int16_t BUTTON_LINE_HEIGHT = 8;
+constexpr int BUTTON_LINE_CHARS = 128;
+
+// Colours of the highlight's two phases and of the buttons.
+constexpr int16_t menu_highlight_first_color = 14;
+constexpr int16_t menu_highlight_second_color = 5;
+constexpr uint8_t button_top_color = 15;
+constexpr uint8_t button_bottom_color = 8;
+constexpr uint8_t button_fill_color = 7;
+
+// Keys of the race screen's hot keys that also work in the main menu.
+constexpr uint16_t MAIN_MENU_KEY_F12 = 0x8600;
+constexpr uint16_t MAIN_MENU_KEY_SHIFT_F12 = 0x8800;
 
 extern const menu_button_rect menu_buttons[MAIN_MENU_BUTTONS];
+// Right and Left walk the areas as they lie on the screen from left to right:
+// opponent, car, drive, tracks, options (and round).
+extern const int16_t next_selection[MAIN_MENU_BUTTONS];
+extern const int16_t previous_selection[MAIN_MENU_BUTTONS];
 extern uint16_t menu_animation_counter;
 extern int16_t menu_highlight_color;
 extern int16_t menu_idle_counter;

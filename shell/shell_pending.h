@@ -1,11 +1,13 @@
-// Seams of start-up and the race set-up whose owners are not written yet: the
-// hot-key routines and their dialogs, the
-// dashboard pictures, the replay control bar, ghost racing and the
-// high-resolution presets. Each does what the program needs until its owner
-// arrives (mostly nothing) and is replaced by it.
+// Seams of start-up, the race set-up and the menus whose owners are not
+// written yet: the hot-key routines and their dialogs, the dashboard pictures,
+// the replay control bar, ghost racing, the high-resolution presets and the
+// menus' high-resolution backgrounds. Each does what the program needs until
+// its owner arrives (mostly nothing) and is replaced by it.
 #pragma once
 
 #include <cstdint>
+
+#include "render/drawing_target.h"
 
 // Binds the start-up hot keys (Ctrl+G, J, K, Alt+M, Ctrl+P and "p", Ctrl+Q,
 // S, X) to their routines. The graphics settings and the joystick
@@ -40,3 +42,8 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
 void run_opponent_menu();
 void run_tracks_menu(int16_t show_error);
 int16_t run_option_menu();
+// The menus' optional high-resolution background behind the 8-bit picture
+// (a 2D shape, 320 wide) of menu index (0 main, 1 showroom, 2 opponent) in
+// the target, and its release. No high-resolution pictures yet: nothing.
+void menu_background_draw(const sprite* target, const uint8_t* picture, int16_t index);
+void menu_background_unload();
