@@ -63,6 +63,17 @@ inline std::function<void()>& on_pump()
     return f;
 }
 
+inline uint64_t& last_action_ms()
+{
+    static uint64_t t = 0;
+    return t;
+}
+inline uint64_t& wait_limit_ms()
+{
+    static uint64_t t = 0;
+    return t;
+}
+
 inline void pump_hook()
 {
     static uint64_t last_ms = 0;
@@ -83,6 +94,12 @@ inline void pump_hook()
                      static_cast<unsigned long long>(clock_milliseconds()));
         steps()[next_step()].act(clock_milliseconds());
         ++next_step();
+        last_action_ms() = clock_milliseconds();
+    }
+    if (next_step() < steps().size() && clock_milliseconds() > last_action_ms() + wait_limit_ms()) {
+        std::fprintf(stderr, "game session: still waiting for \"%s\" at %llu ms\n", steps()[next_step()].what,
+                     static_cast<unsigned long long>(clock_milliseconds()));
+        std::_Exit(96);
     }
     kit_step()();
 }
@@ -104,6 +121,9 @@ inline int run_game(std::vector<std::string> args, uint64_t idle_limit_ms = 6000
     kit_step() = platform_hooks.input_script_step;
     platform_hooks.input_script_step = pump_hook;
     next_step() = 0;
+    last_action_ms() = clock_milliseconds();
+    // A step that does not come within the idle limit ends the run, naming it.
+    wait_limit_ms() = idle_limit_ms > 1000 ? idle_limit_ms - 1000 : idle_limit_ms;
     args.insert(args.begin(), "moltavex");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
