@@ -131,6 +131,8 @@ void idle_without_demo_then_quit()
 {
     steps() = {
         {"idle ran out", [] { return idle_expired != 0; }, [](uint64_t) {}},
+        {"the title instead of the demo: a key", [] { return idle_expired == 0; },
+         [](uint64_t t) { tap(t + 500, SDL_SCANCODE_SPACE); }},
         {"back at the menu: quit", [] { return idle_expired == 0 && in_main_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {
              tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
@@ -186,7 +188,8 @@ TEST_F(GameSession, IdleMenuPlaysTheDemoAndAKeyEndsIt)
     EXPECT_EXIT(play_attract_then_quit(), ::testing::ExitedWithCode(0), "demo running");
 }
 
-// Without "default.rpl" the demo is skipped and the menu stays usable.
+// Without "default.rpl" the demo is skipped: the title comes back and then the
+// menu, and the game goes on.
 TEST_F(GameSession, WithoutTheDemoReplayTheMenuStays)
 {
     copy_sample_data(false);
