@@ -590,7 +590,15 @@ void race_draw_frame()
     } else {
         update_frame(frame_buffer_index, &rect_windshield);
     }
-    if (dashboard_visible != 0) dashboard_draw_overlap();
+    if (dashboard_visible != 0 && dastbmp_y != 0) {
+        // The overlapping part of the dashboard is repainted with the view: its
+        // rows join the first layer of the dirty-rectangle list.
+        if (slow_video_mgmt_copy != 0 && active_frame_rects != nullptr) {
+            const rect overlap = {0, 320, dastbmp_y, dashbmp_y_copy};
+            rect_union(&active_frame_rects[0], &overlap, &active_frame_rects[0]);
+        }
+        dashboard_draw_overlap(keenscan_enabled != 0 && replaybar_enabled != 0 ? 1 : 0);
+    }
     frame_present(&rect_windshield);
     frame_fps_present_roof();
     if (dashboard_visible != 0) {

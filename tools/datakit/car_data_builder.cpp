@@ -13,6 +13,15 @@ void put16(std::vector<uint8_t>& b, size_t at, int32_t v)
     b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
 
+// At most `limit` byte pairs from `at`.
+void put_pairs(std::vector<uint8_t>& b, size_t at, const std::vector<std::array<uint8_t, 2>>& pairs, size_t limit)
+{
+    for (size_t i = 0; i < pairs.size() && i < limit; ++i) {
+        b[at + 2 * i] = pairs[i][0];
+        b[at + 2 * i + 1] = pairs[i][1];
+    }
+}
+
 } // namespace
 
 std::vector<uint8_t> encode_simd(const car_fields& car)
@@ -40,6 +49,16 @@ std::vector<uint8_t> encode_simd(const car_fields& car)
     put16(b, 208, car.car_height);
     for (int w = 0; w < 4; ++w)
         for (int a = 0; a < 3; ++a) put16(b, 210 + 6 * w + 2 * a, car.wheel_points[w][a]);
+    put16(b, 174, car.needle_colours);
+    put_pairs(b, 234, car.steering_marker, 31);
+    put16(b, 296, car.speedometer_x);
+    put16(b, 298, car.speedometer_y);
+    put16(b, 300, car.speedometer_positions);
+    put_pairs(b, 302, car.speedometer_points, 104);
+    put16(b, 510, car.rev_counter_x);
+    put16(b, 512, car.rev_counter_y);
+    put16(b, 514, car.rev_counter_positions);
+    put_pairs(b, 516, car.rev_counter_points, 128);
     return b;
 }
 

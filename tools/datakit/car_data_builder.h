@@ -3,6 +3,7 @@
 // builder; shared by the tests and the sample-data generator.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,19 @@ struct car_fields {
     // In 1/64 unit, in order around the car: front left, front right, rear
     // right, rear left.
     int16_t wheel_points[4][3] = {{-960, 0, 1600}, {960, 0, 1600}, {960, 0, -1600}, {-960, 0, -1600}};
+    // The dashboard's instruments (all zero unless given). Needle colours:
+    // speedometer the low byte; rev counter the low byte below 256, else the
+    // high byte.
+    uint16_t needle_colours = 0;
+    // The steering marker by |steering| / 8 (at most 31 points x, y).
+    std::vector<std::array<uint8_t, 2>> steering_marker;
+    // Speedometer centre (y -1: none, 0: digital), needle positions and their
+    // end points (at most 104; digital: the hundreds, tens and units digits).
+    int16_t speedometer_x = 0, speedometer_y = 0, speedometer_positions = 0;
+    std::vector<std::array<uint8_t, 2>> speedometer_points;
+    // Rev counter centre, needle positions and end points (at most 128).
+    int16_t rev_counter_x = 0, rev_counter_y = 0, rev_counter_positions = 0;
+    std::vector<std::array<uint8_t, 2>> rev_counter_points;
 };
 
 // The 772-byte "simd" record.

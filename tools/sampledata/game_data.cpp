@@ -3,6 +3,7 @@
 // they are kept.
 #include "tools/sampledata/game_data.h"
 
+#include <array>
 #include <cstring>
 #include <system_error>
 
@@ -16,6 +17,7 @@
 #include "simulation/simulation_reset.h"
 #include "tools/replaydump/zembrit.h"
 #include "tools/sampledata/car_shapes.h"
+#include "tools/sampledata/twod_art.h"
 
 namespace fs = std::filesystem;
 
@@ -79,15 +81,46 @@ void set_grips(car_kit::car_fields& f, int base, int tarmac, int dirt, int ice, 
     for (int i = 0; i < 10; ++i) f.surface_grip[i] = static_cast<int16_t>(g[i]);
 }
 
-// The gear lever's H: neutral lane at y 20, odd gears forward, even back.
+// The gear lever's H in the gearbox picture: neutral lane at y 20, odd gears
+// forward, even back.
 void set_knobs(car_kit::car_fields& f)
 {
-    const uint16_t x[7] = {30, 20, 20, 30, 30, 40, 40};
-    const uint16_t y[7] = {20, 10, 30, 10, 30, 10, 30};
-    for (int g = 0; g < 7; ++g) {
-        f.knob_x[g] = x[g];
-        f.knob_y[g] = y[g];
+    const dashboard_geometry g = dashboard_layout(SAMPLE_DEFAULT_CAR);
+    for (size_t k = 0; k < g.knob.size(); ++k) {
+        f.knob_x[k] = static_cast<uint16_t>(g.knob[k][0]);
+        f.knob_y[k] = static_cast<uint16_t>(g.knob[k][1]);
     }
+}
+
+std::array<uint8_t, 2> byte_pair(const std::array<int, 2>& p)
+{
+    return {static_cast<uint8_t>(p[0]), static_cast<uint8_t>(p[1])};
+}
+
+// The instruments of the car's dashboard pictures (stda<id>).
+car_kit::car_fields with_dashboard(car_kit::car_fields f, const char* id)
+{
+    const dashboard_geometry g = dashboard_layout(id);
+    f.needle_colours = g.rev_counter_colour == g.speedometer_colour
+                           ? g.speedometer_colour
+                           : static_cast<uint16_t>(g.speedometer_colour | (g.rev_counter_colour << 8));
+    for (const auto& m : g.marker) f.steering_marker.push_back(byte_pair(m));
+    if (g.digital_speedometer) {
+        f.speedometer_y = 0;
+        for (const auto& d : g.digits) f.speedometer_points.push_back(byte_pair(d));
+    } else {
+        f.speedometer_x = static_cast<int16_t>(g.speedometer.centre_x);
+        f.speedometer_y = static_cast<int16_t>(g.speedometer.centre_y);
+        f.speedometer_positions = static_cast<int16_t>(g.speedometer_positions);
+        for (const auto& e : dashboard_needle_ends(g.speedometer, g.speedometer_positions))
+            f.speedometer_points.push_back(byte_pair(e));
+    }
+    f.rev_counter_x = static_cast<int16_t>(g.rev_counter.centre_x);
+    f.rev_counter_y = static_cast<int16_t>(g.rev_counter.centre_y);
+    f.rev_counter_positions = static_cast<int16_t>(g.rev_counter_positions);
+    for (const auto& e : dashboard_needle_ends(g.rev_counter, g.rev_counter_positions))
+        f.rev_counter_points.push_back(byte_pair(e));
+    return f;
 }
 
 car_kit::car_fields country_car()
@@ -208,9 +241,9 @@ bool write_resource_file(const fs::path& path, const std::vector<uint8_t>& image
 std::vector<sample_car> sample_cars()
 {
     return {
-        {SAMPLE_DEFAULT_CAR, "Vrombo Country", country_car(), false},
-        {"ZORA", "Zorath Sprint", sprint_car(), false},
-        {"BULK", "Bulkan Hauler", hauler_car(), true},
+        {SAMPLE_DEFAULT_CAR, "Vrombo Country", with_dashboard(country_car(), SAMPLE_DEFAULT_CAR), false},
+        {"ZORA", "Zorath Sprint", with_dashboard(sprint_car(), "ZORA"), false},
+        {"BULK", "Bulkan Hauler", with_dashboard(hauler_car(), "BULK"), true},
     };
 }
 

@@ -39,9 +39,10 @@ const std::vector<std::string>& dashboard_car_ids();
 
 // The dashboard geometry that the cars' "simd" records must carry: the
 // instrument dials (centre in the instrument window, needle length, first and
-// last angle in degrees clockwise from straight up), the gear knob's place in
-// the gearbox window by gear (0 = neutral), and the steering marker by
-// |steering| / 8 (screen coordinates).
+// last angle in degrees clockwise from straight up) with their needle
+// positions and colours, or the places of the three digits of a digital
+// speedometer, the gear knob's place in the gearbox window by gear (0 =
+// neutral), and the steering marker by |steering| / 8 (screen coordinates).
 struct dashboard_dial {
     int centre_x, centre_y;
     int needle;
@@ -50,10 +51,22 @@ struct dashboard_dial {
 struct dashboard_geometry {
     dashboard_dial speedometer;
     dashboard_dial rev_counter;
+    // Needle positions: speed / 640 and rpm / 128, the last one at the last angle.
+    int speedometer_positions;
+    int rev_counter_positions;
+    uint8_t speedometer_colour;
+    uint8_t rev_counter_colour;
+    // Three digits in place of the speedometer dial; their top-left corners
+    // (hundreds, tens, units) in the instrument window.
+    bool digital_speedometer;
+    std::array<std::array<int, 2>, 3> digits;
     std::array<std::array<int, 2>, 7> knob;
     std::vector<std::array<int, 2>> marker;
 };
-dashboard_geometry dashboard_layout();
+// The layout of a car's dashboard (its id in any case).
+dashboard_geometry dashboard_layout(const std::string& car_id);
+// The end point of each needle position of a dial.
+std::vector<std::array<int, 2>> dashboard_needle_ends(const dashboard_dial& d, int positions);
 
 // The icon and mask names of element code 0..185 in sdtedit ("snam" and
 // "mnam" of tedit.res): "i" and "m" with the code in three digits, or the

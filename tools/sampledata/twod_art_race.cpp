@@ -3,6 +3,7 @@
 // banks stda<id> (run-length) and stdb<id> with the geometry the cars' data
 // must agree with.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "tools/sampledata/twod_art.h"
@@ -376,6 +377,7 @@ constexpr double WHEEL_X = 160, WHEEL_Y = 214, WHEEL_RX = 66, WHEEL_RY = 42, RIM
 constexpr int WHEEL_BOX_X = 88, WHEEL_BOX_Y = 172, WHEEL_BOX_W = 144, WHEEL_BOX_H = 28;
 constexpr double WHEEL_TURN_DEGREES = 25;
 constexpr int MARKER_ENTRIES = 31;
+constexpr int DIGIT_W = 8, DIGIT_H = 12;
 constexpr double MARKER_DEGREES_PER_ENTRY = 1.5;
 
 const uint8_t rim_colour = shade(pal::grey, 2), rim_light = shade(pal::grey, 9);
@@ -442,7 +444,7 @@ void dial(canvas& c, const dashboard_dial& d, bool red_zone)
 
 std::vector<bank_output> dashboard_banks(const std::string& id)
 {
-    const dashboard_geometry g = dashboard_layout();
+    const dashboard_geometry g = dashboard_layout(id);
     std::vector<shape2d_picture> a;
     canvas roof(320, 6);
     roof.vgradient(0, 0, 320, 6, pal::metal, 2, 6);
@@ -454,7 +456,15 @@ std::vector<bank_output> dashboard_banks(const std::string& id)
         a.push_back(turned.crop(WHEEL_BOX_X, WHEEL_BOX_Y - DASH_Y, WHEEL_BOX_W, WHEEL_BOX_H).picture(wheels[k], WHEEL_BOX_X, WHEEL_BOX_Y));
     }
     canvas panel(PANEL_W, PANEL_H, shade(pal::earth, 1));
-    dial(panel, g.speedometer, false);
+    if (g.digital_speedometer) {
+        // A dark window with a metal frame around the three digits.
+        const int x = g.digits[0][0] - 2, y = g.digits[0][1] - 2;
+        const int w = g.digits[2][0] + DIGIT_W + 2 - x, h = DIGIT_H + 4;
+        panel.fill(x, y, w, h, pal::black);
+        panel.frame(x - 1, y - 1, w + 2, h + 2, shade(pal::metal, 12));
+    } else {
+        dial(panel, g.speedometer, false);
+    }
     dial(panel, g.rev_counter, true);
     // Warning lamps between the dials.
     panel.disc(50, 9, 2, shade(pal::reds, 5));
@@ -466,11 +476,13 @@ std::vector<bank_output> dashboard_banks(const std::string& id)
     canvas gate(GBOX_W, GBOX_H, shade(pal::metal, 5));
     gate.frame(0, 0, GBOX_W, GBOX_H, shade(pal::metal, 10));
     const int lane_y = g.knob[0][1];
-    gate.fill(g.knob[1][0] - 1, lane_y, g.knob[5][0] - g.knob[1][0] + 3, 2, pal::black);
-    for (int gear = 1; gear <= 5; ++gear) {
+    gate.fill(g.knob[1][0] - 1, lane_y, g.knob[6][0] - g.knob[1][0] + 3, 2, pal::black);
+    for (int gear = 1; gear <= 6; ++gear) {
         const int x = g.knob[static_cast<size_t>(gear)][0], y = g.knob[static_cast<size_t>(gear)][1];
         gate.fill(x - 1, std::min(y, lane_y), 3, std::abs(y - lane_y) + 2, pal::black);
-        gate.text(fontdef(), std::to_string(gear), x + 3, y < lane_y ? y - 3 : y - 4, shade(pal::metal, 10));
+        // The number left of its lane, between the lanes.
+        const std::string n = std::to_string(gear);
+        gate.text(fontdef(), n, x - 2 - canvas::text_width(fontdef(), n), y < lane_y ? y - 3 : y - 4, shade(pal::metal, 10));
     }
     a.push_back(gate.picture("gbox", GBOX_X, GBOX_Y));
     for (int side : {-1, 1}) {
@@ -485,11 +497,15 @@ std::vector<bank_output> dashboard_banks(const std::string& id)
         a.push_back(over.picture("ins" + n, PANEL_X, PANEL_Y));
         a.push_back(mask.picture("inm" + n, PANEL_X, PANEL_Y));
     }
-    a.push_back(centred.picture("dash", 0, DASH_Y));
+    // The dashboard shows the gearbox gate without the knob; the knob is
+    // drawn only while the gear changes.
+    canvas dash = centred;
+    dash.paste(gate, GBOX_X, GBOX_Y - DASH_Y);
+    a.push_back(dash.picture("dash", 0, DASH_Y));
     // Digits of a digital speedometer (used by a car whose speedometer centre is at row 0).
     const font_spec led = font_fontled();
     for (int d = 0; d <= 9; ++d) {
-        canvas digit(8, 12, pal::black);
+        canvas digit(DIGIT_W, DIGIT_H, pal::black);
         digit.text(led, "8", 1, 2, shade(pal::greens, 2), 1);
         digit.text(led, std::to_string(d), 1, 2, shade(pal::greens, 13), 1);
         a.push_back(digit.picture("dig" + std::to_string(d)));
@@ -526,15 +542,18 @@ std::vector<bank_output> dashboard_banks(const std::string& id)
         whole.paste(piece, x, y, skip);
     };
     put(a[0], 0, 0, -1);
-    put(centred.picture("dash"), 0, DASH_Y, -1);
+    put(dash.picture("dash"), 0, DASH_Y, -1);
     put(a[3], WHEEL_BOX_X, WHEEL_BOX_Y, -1);
     canvas instruments = panel;
     for (int y = 0; y < PANEL_H; ++y)
         for (int x = 0; x < PANEL_W; ++x)
             if (on_rim(WHEEL_TURN_DEGREES, PANEL_X + x, PANEL_Y + y)) instruments.set(x, y, rim_colour);
-    for (const dashboard_dial& d : {g.speedometer, g.rev_counter})
-        instruments.line(d.centre_x, d.centre_y, static_cast<int>(d.centre_x + d.needle * std::sin(d.first_degrees * pi / 180)),
-                         static_cast<int>(d.centre_y - d.needle * std::cos(d.first_degrees * pi / 180)), shade(pal::yellows, 14));
+    if (!g.digital_speedometer) {
+        const std::array<int, 2> end = dashboard_needle_ends(g.speedometer, g.speedometer_positions)[0];
+        instruments.line(g.speedometer.centre_x, g.speedometer.centre_y, end[0], end[1], g.speedometer_colour);
+    }
+    const std::array<int, 2> rev_end = dashboard_needle_ends(g.rev_counter, g.rev_counter_positions)[0];
+    instruments.line(g.rev_counter.centre_x, g.rev_counter.centre_y, rev_end[0], rev_end[1], g.rev_counter_colour);
     whole.paste(instruments, PANEL_X, PANEL_Y);
     canvas box = gate;
     box.paste(knob, g.knob[2][0] - 4, g.knob[2][1] - 4, 0);
@@ -552,13 +571,24 @@ const std::vector<std::string>& dashboard_car_ids()
     return ids;
 }
 
-dashboard_geometry dashboard_layout()
+dashboard_geometry dashboard_layout(const std::string& car_id)
 {
+    std::string id = car_id;
+    for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     dashboard_geometry g;
     g.speedometer = {26, 14, 10, -135, 135};
     g.rev_counter = {86, 14, 10, -135, 100};
+    // 0 .. 200 on the speedometer, 0 .. 8064 rpm on the rev counter.
+    g.speedometer_positions = 81;
+    g.rev_counter_positions = 64;
+    g.speedometer_colour = shade(pal::yellows, 14);
+    // One car has both needles in one colour (a colour word below 256).
+    g.rev_counter_colour = id == "coun" ? g.speedometer_colour : shade(pal::reds, 13);
+    // The hauler has a digital speedometer where the others have the dial.
+    g.digital_speedometer = id == "bulk";
+    g.digits = {{{14, 8}, {22, 8}, {30, 8}}};
     // Gearbox window: neutral lane across the middle; odd gears up, even down.
-    g.knob = {{{24, 20}, {12, 8}, {12, 32}, {24, 8}, {24, 32}, {36, 8}, {36, 32}}};
+    g.knob = {{{30, 20}, {20, 10}, {20, 30}, {30, 10}, {30, 30}, {40, 10}, {40, 30}}};
     // The marker rides on the rim of the wheel picture shown: the centred one
     // below steering 88 (entry 11), the turned one from there on.
     for (int m = 0; m < MARKER_ENTRIES; ++m) {
@@ -569,6 +599,18 @@ dashboard_geometry dashboard_layout()
                             static_cast<int>(std::lround(WHEEL_Y + u * std::sin(turn) + v * std::cos(turn)))});
     }
     return g;
+}
+
+std::vector<std::array<int, 2>> dashboard_needle_ends(const dashboard_dial& d, int positions)
+{
+    std::vector<std::array<int, 2>> ends;
+    for (int k = 0; k < positions; ++k) {
+        const double t = positions > 1 ? static_cast<double>(k) / (positions - 1) : 0.0;
+        const double a = (d.first_degrees + (d.last_degrees - d.first_degrees) * t) * pi / 180;
+        ends.push_back({static_cast<int>(std::floor(d.centre_x + 0.5 + d.needle * std::sin(a))),
+                        static_cast<int>(std::floor(d.centre_y + 0.5 - d.needle * std::cos(a)))});
+    }
+    return ends;
 }
 
 std::vector<bank_output> race_banks()

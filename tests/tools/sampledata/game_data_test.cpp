@@ -19,6 +19,7 @@
 #include "simulation/game_state.h"
 #include "tools/sampledata/data_writer.h"
 #include "tools/sampledata/game_data.h"
+#include "tools/sampledata/twod_art.h"
 
 namespace {
 
@@ -94,6 +95,58 @@ TEST_F(GameData, CarsLoadThroughTheirOwnFilesAndHandleDifferently)
                                                     << "%, top speed " << top << "%";
         }
     }
+}
+
+// The instrument geometry of each car's record matches its dashboard
+// pictures: knob places in the gearbox gate, the marker on the wheel rim,
+// the dials (or the digits) and needle colours; the rev needle reaches the
+// car's highest rpm before its last position.
+TEST_F(GameData, CarsCarryTheGeometryOfTheirDashboards)
+{
+    int digital = 0;
+    for (const sample_car& c : sample_cars()) {
+        SCOPED_TRACE(c.id);
+        const dashboard_geometry g = dashboard_layout(c.id);
+        uint8_t* file = file_load_resfile((std::string("car") + c.id).c_str());
+        ASSERT_NE(file, nullptr);
+        setup_aero_trackdata(file, 0);
+        const uint8_t* r = simd_player.record;
+        auto word = [&](int at) { return static_cast<int16_t>(r[at] | (r[at + 1] << 8)); };
+        for (int k = 0; k < 7; ++k) {
+            EXPECT_EQ(simd_player.knob_x[k], g.knob[k][0]);
+            EXPECT_EQ(simd_player.knob_y[k], g.knob[k][1]);
+        }
+        for (int m = 0; m < 31; ++m) {
+            EXPECT_EQ(r[234 + 2 * m], g.marker[m][0]);
+            EXPECT_EQ(r[235 + 2 * m], g.marker[m][1]);
+        }
+        const uint16_t colours = static_cast<uint16_t>(word(174));
+        EXPECT_EQ(colours & 0xFF, g.speedometer_colour);
+        EXPECT_EQ(colours < 256 ? (colours & 0xFF) : (colours >> 8), g.rev_counter_colour);
+        if (g.digital_speedometer) {
+            ++digital;
+            EXPECT_EQ(word(298), 0);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(r[302 + 2 * k], g.digits[k][0]);
+                EXPECT_EQ(r[303 + 2 * k], g.digits[k][1]);
+            }
+        } else {
+            EXPECT_EQ(word(296), g.speedometer.centre_x);
+            EXPECT_EQ(word(298), g.speedometer.centre_y);
+            EXPECT_EQ(word(300), g.speedometer_positions);
+            const auto ends = dashboard_needle_ends(g.speedometer, g.speedometer_positions);
+            EXPECT_EQ(r[302 + 2 * (g.speedometer_positions - 1)], ends.back()[0]);
+        }
+        EXPECT_EQ(word(510), g.rev_counter.centre_x);
+        EXPECT_EQ(word(512), g.rev_counter.centre_y);
+        EXPECT_EQ(word(514), g.rev_counter_positions);
+        const auto ends = dashboard_needle_ends(g.rev_counter, g.rev_counter_positions);
+        EXPECT_EQ(r[516], ends[0][0]);
+        EXPECT_EQ(r[517], ends[0][1]);
+        EXPECT_LT(simd_player.max_rpm >> 7, g.rev_counter_positions - 1);
+        unload_resource(file);
+    }
+    EXPECT_EQ(digital, 1);
 }
 
 TEST_F(GameData, OpponentsLoadWithTheirSpeedTableLastInTheFile)

@@ -187,26 +187,60 @@ TEST_F(TwodData, PreviewsBesideEveryBankAndFont)
 
 TEST(TwodGeometry, DashboardGeometryFitsItsPictures)
 {
-    const dashboard_geometry g = dashboard_layout();
-    for (const dashboard_dial& d : {g.speedometer, g.rev_counter}) {
-        EXPECT_GE(d.centre_x - d.needle, 0);
-        EXPECT_LE(d.centre_x + d.needle, 111);
-        EXPECT_GE(d.centre_y - d.needle, 0);
-        EXPECT_LE(d.centre_y + d.needle, 27);
+    int digital = 0;
+    for (const std::string& id : dashboard_car_ids()) {
+        SCOPED_TRACE(id);
+        const dashboard_geometry g = dashboard_layout(id);
+        for (const dashboard_dial& d : {g.speedometer, g.rev_counter}) {
+            EXPECT_GE(d.centre_x - d.needle, 0);
+            EXPECT_LE(d.centre_x + d.needle, 111);
+            EXPECT_GE(d.centre_y - d.needle, 0);
+            EXPECT_LE(d.centre_y + d.needle, 27);
+        }
+        // Needle ends in byte range inside the instrument window; one per
+        // position the record holds (104 and 128 pairs).
+        EXPECT_LE(g.speedometer_positions, 104);
+        EXPECT_LE(g.rev_counter_positions, 128);
+        for (const auto& [dial, positions] : {std::pair{g.speedometer, g.speedometer_positions}, std::pair{g.rev_counter, g.rev_counter_positions}}) {
+            const auto ends = dashboard_needle_ends(dial, positions);
+            ASSERT_EQ(ends.size(), static_cast<size_t>(positions));
+            for (const auto& e : ends) {
+                EXPECT_GE(e[0], 0);
+                EXPECT_LT(e[0], 112);
+                EXPECT_GE(e[1], 0);
+                EXPECT_LT(e[1], 28);
+            }
+        }
+        // The digits (8 x 12) side by side inside the window.
+        if (g.digital_speedometer) {
+            ++digital;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_GE(g.digits[k][0], 0);
+                EXPECT_LE(g.digits[k][0] + 8, 112);
+                EXPECT_GE(g.digits[k][1], 0);
+                EXPECT_LE(g.digits[k][1] + 12, 28);
+                if (k > 0) {
+                    EXPECT_GE(g.digits[k][0], g.digits[k - 1][0] + 8);
+                }
+            }
+        }
+        for (const auto& k : g.knob) {
+            EXPECT_GE(k[0] - 4, 0);
+            EXPECT_LE(k[0] + 4, 47);
+            EXPECT_GE(k[1] - 4, 0);
+            EXPECT_LE(k[1] + 4, 39);
+        }
+        // One marker per |steering| / 8 up to 240, all in byte range and on
+        // screen, mirrored about entry 0 on screen as well.
+        ASSERT_EQ(g.marker.size(), 31u);
+        for (const auto& m : g.marker) {
+            EXPECT_GE(m[0], 2);
+            EXPECT_LE(m[0], 255);
+            EXPECT_LE(m[1], 197);
+            EXPECT_GE(2 * g.marker[0][0] - m[0], 2);
+        }
     }
-    for (const auto& k : g.knob) {
-        EXPECT_GE(k[0] - 4, 0);
-        EXPECT_LE(k[0] + 4, 47);
-        EXPECT_GE(k[1] - 4, 0);
-        EXPECT_LE(k[1] + 4, 39);
-    }
-    // One marker per |steering| / 8 up to 240, all in byte range and on screen.
-    ASSERT_EQ(g.marker.size(), 31u);
-    for (const auto& m : g.marker) {
-        EXPECT_GE(m[0], 2);
-        EXPECT_LE(m[0], 255);
-        EXPECT_LE(m[1], 197);
-    }
+    EXPECT_EQ(digital, 1);
 }
 
 } // namespace
