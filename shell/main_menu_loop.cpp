@@ -50,19 +50,9 @@ void restore_track_and_directories()
     replay_directory[DIRECTORY_BYTES - 1] = '\0';
 }
 
-void write_default_race()
-{
-    std::memcpy(gameconfig.player_car_id, "COUN", 4);
-    gameconfig.player_car_colour = 0;
-    gameconfig.player_transmission = 1;
-    gameconfig.opponent_number = 0;
-    gameconfig.opponent_car_id[0] = static_cast<char>(0xFF);
-    gameconfig.opponent_car_colour = 0;
-}
-
 } // namespace
 
-void main_menu_loop_start(int argc, char** argv)
+void shell_common_start(int argc, char** argv)
 {
     init_main(argc, argv);
     dos_install_divide_error_handler();
@@ -73,18 +63,24 @@ void main_menu_loop_start(int argc, char** argv)
     fontnptr = font_load_resource("fontn.fnt");
     font_set_fontdef();
     init_polyinfo();
-    // The race frame's object rows point at their slots of the shape table.
+    // The race frame's object rows point at their slots of the shape table
+    // (filled when a race loads its shapes); once per program.
     frame_bind_object_shapes();
     init_trackdata();
     reset_race_loop_state();
     static const uint8_t tobal_seed[6] = {'t', 'o', 'b', 'a', 'l', '\0'};
     init_tobalrandom(tobal_seed);
+}
+
+void main_menu_loop_start(int argc, char** argv)
+{
+    shell_common_start(argc, argv);
     std::memcpy(gameconfig.track_name, "DEFAULT", 8);
     input_do_checking(1);
     input_do_checking(1);
     mouse_draw_opaque_check();
     kbormouse = 0;
-    write_default_race();
+    set_default_car();
     ensure_file_exists(FILE_GROUP_TITLE);
     char path[FILE_PATH_BUF_CHARS];
     if (file_build_path(track_directory, "DEFAULT", ".trk", path, FILE_PATH_BUF_CHARS) == 0 ||

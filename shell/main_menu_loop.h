@@ -9,6 +9,10 @@
 constexpr int32_t CVX_BYTES = 22400;
 
 int16_t run_main_menu_loop(int argc, char** argv);
+// What the game and the frame-dump tool load once at start: init_main, the
+// "main" texts and both fonts, the polygon queue, the race frame's object
+// rows, the track data, the race-loop words and the "tobal" seed.
+void shell_common_start(int argc, char** argv);
 // The loop's one-time start: init_main, the "main" texts and fonts, the
 // polygon and track data, the random seed, the default race and track.
 void main_menu_loop_start(int argc, char** argv);

@@ -32,6 +32,7 @@
 #include "runtime/resource_file.h"
 #include "shell/legacy_dos_context.h"
 #include "shell/licence_notice.h"
+#include "shell/main_menu_loop.h"
 #include "shell/race_resources.h"
 #include "shell/shell_install.h"
 #include "shell/startup.h"
@@ -213,23 +214,8 @@ int16_t quorvane_load_replay(const quorvane_arguments& args)
 
 void quorvane_start_up(int16_t argc, char** argv)
 {
-    init_main(argc, argv);
-    init_div0();
-    init_row_tables();
-    mainresptr = file_load_resfile("main");
-    // The game's font load: a font that cannot be drawn from ends with the file error.
-    fontdefptr = font_load_resource("fontdef.fnt");
-    fontnptr = font_load_resource("fontn.fnt");
-    font_set_fontdef();
-    init_polyinfo();
-    // The object rows of the race frame point at their slots of the shape
-    // table (filled when the race loads its shapes); once per program.
-    frame_bind_object_shapes();
+    shell_common_start(argc, argv);
     quorvane_polyinfo_segment = quorvane_legacy_polyinfo_segment();
-    init_trackdata();
-    reset_race_loop_state();
-    static const uint8_t tobal_seed[6] = {'t', 'o', 'b', 'a', 'l', '\0'};
-    init_tobalrandom(tobal_seed);
 }
 
 int quorvane_parse_arguments(int16_t argc, char** argv, quorvane_arguments* out)
