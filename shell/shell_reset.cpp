@@ -12,6 +12,7 @@
 #include "shell/race_state.h"
 #include "shell/replay_recording.h"
 #include "shell/replay_viewer.h"
+#include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "shell/text_entry.h"
 
@@ -29,4 +30,5 @@ void shell_reset()
     ingame_keys_reset();
     replay_recording_reset();
     main_menu_reset();
+    shell_pending_reset();
 }
