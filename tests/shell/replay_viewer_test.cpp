@@ -282,10 +282,11 @@ TEST_F(ReplayViewerTest, TheBarDrawsWhatChanged)
     EXPECT_EQ(screen_pixel(200, 179), replay_timeline_background_color);
     EXPECT_EQ(screen_pixel(154 + 110, 177), replay_marker_color);
     EXPECT_EQ(screen_pixel(156, 179), dialog_fnt_colour);
-    // A new selection is outlined.
+    // A new selection is outlined; the old one is drawn again without.
     replay_selected_control = REPLAY_CONTROL_PLAY;
     replay_controls_draw(0, LAP20_TICKS);
     EXPECT_EQ(screen_pixel(240, 156), replay_marker_color);
+    EXPECT_NE(screen_pixel(120, 156), replay_marker_color);
     // Without the bar's shapes (the attract demonstration) nothing is drawn.
     free_player_cars();
     loop_game(LOOP_GAME_LOCATE, 0, 0);
