@@ -5,6 +5,33 @@
 
 #include <cstdint>
 
+#include "render/frame_camera.h"
+
+// Key codes of the race keys.
+constexpr uint16_t KEY_F1 = 0x3B00;
+constexpr uint16_t KEY_F2 = 0x3C00;
+constexpr uint16_t KEY_F3 = 0x3D00;
+constexpr uint16_t KEY_F4 = 0x3E00;
+constexpr uint16_t KEY_F11 = 0x8500;
+constexpr uint16_t KEY_F12 = 0x8600;
+constexpr uint16_t KEY_SHIFT_F12 = 0x8800;
+
+constexpr uint8_t CAMERA_PRESETS = 3;     // F3 in the custom camera: presets 1..3
+constexpr int16_t CAMERA_PRESET_ELEVATION = 48;
+constexpr int16_t CAMERA_PRESET_HEADING = 512;
+constexpr uint16_t AMPLIVIEW_PRESETS = 5; // 0 automatic, 1..4 fixed
+constexpr uint16_t AMPLIVIEW_PRESET_LAST = 4;
+
+// The custom camera and dashboard flag in force before the first preset, and
+// the preset in use (0 none, 1..3).
+extern custom_camera_setting custom_camera_original;
+extern uint8_t custom_camera_original_dashboard;
+extern uint8_t custom_camera_preset;
+// Distances of presets 1..3 (entry 0 is never read).
+extern const int16_t custom_camera_preset_distances[CAMERA_PRESETS + 1];
+// The status words of the high-resolution presets.
+extern const char* const preset_names[AMPLIVIEW_PRESETS];
+
 // 1 when the key was handled, else 0.
 int16_t handle_ingame_kb_shortcuts(uint16_t key_code);
 // Selects a camera mode; leaving a custom preset restores the saved camera.

@@ -9,8 +9,11 @@
 #include "runtime/resource_file.h"
 #include "shell/hot_key_dialogs.h"
 #include "shell/menu_input.h"
+#include "shell/race_state.h"
 
 namespace {
+uint16_t pending_adaptive_preset;
+
 void hot_key_graphics_settings(uint16_t, int16_t) {}
 void hot_key_joystick_calibration(uint16_t, int16_t) {}
 void hot_key_keyboard_driving(uint16_t, int16_t) { select_keyboard_driving(); }
@@ -38,6 +41,8 @@ int16_t ghost_prepare_race() { return 0; }
 void ghost_update(uint16_t, uint16_t) {}
 void ghost_sample_render_pose(uint16_t, uint16_t, uint32_t, car_state*, ghost_camera_record*) {}
 void ghost_end_race() {}
+const car_state* ghost_car_state() { return nullptr; }
+void ghost_check_track() {}
 void ghost_clear() {}
 void startup_apply_ampliview_preset(uint16_t) {}
 
@@ -63,3 +68,9 @@ void run_tracks_menu(int16_t) {}
 int16_t run_option_menu() { return 0; }
 void menu_background_draw(const sprite*, const uint8_t*, int16_t) {}
 void menu_background_unload() {}
+void frame_adaptive_set_preset(uint16_t preset) { pending_adaptive_preset = preset; }
+uint16_t frame_adaptive_get_preset() { return pending_adaptive_preset; }
+void hires_set_enabled(int) {}
+void show_graphic_levels_menu() {}
+
+void shell_pending_reset() { pending_adaptive_preset = 0; }

@@ -1,13 +1,15 @@
-// Seams of start-up, the race set-up and the menus whose owners are not
-// written yet: the hot-key routines and their dialogs, the dashboard pictures,
-// the replay control bar, ghost racing, the high-resolution presets and the
-// menus' high-resolution backgrounds. Each does what the program needs until
+// Seams of start-up, the race and the menus whose owners are not written yet:
+// two hot-key routines, ghost racing, the high-resolution presets and the
+// menus' high-resolution backgrounds, the screens reached from the main loop
+// and the options-menu routines the race keys and the replay viewer call. Each does what the program needs until
 // its owner arrives (mostly nothing) and is replaced by it.
 #pragma once
 
 #include <cstdint>
 
 #include "render/drawing_target.h"
+
+struct car_state;
 
 // Binds the start-up hot keys (Ctrl+G, J, K, Alt+M, Ctrl+P and "p", Ctrl+Q,
 // S, X) to their routines. The graphics settings and the joystick
@@ -16,7 +18,6 @@ void startup_register_hot_keys();
 // Ghost racing: whether a ghost races and its car id. None yet.
 int ghost_is_active();
 const char* ghost_car_id();
-struct car_state;
 struct ghost_camera_record;
 // The race's ghost: prepared before a new race (0 ready, which it always is
 // without ghost racing), moved with the race clock, sampled between ticks,
@@ -26,6 +27,10 @@ void ghost_update(uint16_t tick, uint16_t ticks_per_second);
 void ghost_sample_render_pose(uint16_t tick, uint16_t ticks_per_second, uint32_t fraction, car_state* car,
                               ghost_camera_record* camera);
 void ghost_end_race();
+// The ghost car's live state while one races (none yet), and the check of a
+// loaded track for a ghost (nothing yet).
+const car_state* ghost_car_state();
+void ghost_check_track();
 // Forgets a chosen ghost and removes its temporary file. Nothing yet.
 void ghost_clear();
 // The high-resolution mode with a preset of the "--zv:" option. Nothing yet
@@ -47,3 +52,13 @@ int16_t run_option_menu();
 // the target, and its release. No high-resolution pictures yet: nothing.
 void menu_background_draw(const sprite* target, const uint8_t* picture, int16_t index);
 void menu_background_unload();
+// The adaptive detail controller of the high-resolution mode: its preset
+// (0 automatic, 1..4 fixed). The stand-in only keeps the number.
+void frame_adaptive_set_preset(uint16_t preset);
+uint16_t frame_adaptive_get_preset();
+// Switches the high-resolution picture on or off (nothing yet).
+void hires_set_enabled(int enabled);
+// Options menu: the graphic levels menu (nothing yet).
+void show_graphic_levels_menu();
+
+void shell_pending_reset();

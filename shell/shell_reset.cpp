@@ -13,6 +13,7 @@
 #include "shell/race_state.h"
 #include "shell/replay_recording.h"
 #include "shell/replay_viewer.h"
+#include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "shell/text_entry.h"
 
@@ -31,4 +32,5 @@ void shell_reset()
     replay_recording_reset();
     main_menu_reset();
     race_loop_reset();
+    shell_pending_reset();
 }

@@ -208,6 +208,9 @@ const bar_button bar_buttons[9] = {{272, 314, 176, 193}, {109, 151, 176, 193}, {
                                    {151, 190, 156, 173}, {108, 151, 156, 173}, {66, 91, 156, 193},   {10, 47, 156, 193}};
 constexpr int BAR_TOP = 151;
 constexpr int CAMERA_ICON_X = 92, CAMERA_ICON_Y = 176;
+// The panel left of the buttons that each camera mode's picture covers: the
+// camera icon, and the zoom and pan buttons of the modes that have them.
+constexpr int CAMERA_PANEL_X = 2, CAMERA_PANEL_Y = BAR_TOP + 2, CAMERA_PANEL_W = 106, CAMERA_PANEL_H = 45;
 
 const uint8_t bar_face = shade(pal::metal, 7), bar_light = shade(pal::metal, 12), bar_dark = shade(pal::metal, 2);
 const uint8_t icon_colour = shade(pal::yellows, 14), icon_pressed = shade(pal::neon, 12);
@@ -236,10 +239,12 @@ void button_icon(canvas& c, int i, int w, int h, int shift, uint8_t colour)
     }
 }
 
+// A button's picture covers its whole hot rectangle, so drawing it again
+// takes the selection outline away.
 canvas bar_button_image(int i, bool pressed)
 {
     const bar_button& b = bar_buttons[i];
-    const int w = b.x2 - b.x1 - 1, h = b.y2 - b.y1 - 1;
+    const int w = b.x2 - b.x1 + 1, h = b.y2 - b.y1 + 1;
     canvas c(w, h);
     if (pressed)
         c.bevel(0, 0, w, h, bar_dark, bar_light, shade(pal::metal, 5));
@@ -280,49 +285,73 @@ canvas camera_icon(int mode)
     return c;
 }
 
+canvas zoom_image()
+{
+    const bar_button& z = bar_buttons[7];
+    canvas zoom(z.x2 - z.x1 + 1, z.y2 - z.y1 + 1);
+    zoom.bevel(0, 0, zoom.width, zoom.height, bar_light, bar_dark, bar_face);
+    zoom.fill(2, zoom.height / 2, zoom.width - 4, 1, bar_dark);
+    zoom.text_centred(fontdef(), "+", zoom.width / 2, 7, icon_colour, 2);
+    zoom.text_centred(fontdef(), "-", zoom.width / 2 + 1, zoom.height / 2 + 4, icon_colour, 2);
+    return zoom;
+}
+
+canvas pan_image()
+{
+    const bar_button& n = bar_buttons[8];
+    canvas pan(n.x2 - n.x1 + 1, n.y2 - n.y1 + 1);
+    pan.bevel(0, 0, pan.width, pan.height, bar_light, bar_dark, bar_face);
+    const int pc = pan.width / 2;
+    pan.polygon({{pc - 4.0, 11.0}, {pc + 0.0, 4.0}, {pc + 4.0, 11.0}}, icon_colour);
+    pan.polygon({{pc - 4.0, pan.height - 12.0}, {pc + 0.0, pan.height - 5.0}, {pc + 4.0, pan.height - 12.0}}, icon_colour);
+    pan.polygon({{11.0, pc - 4.0}, {4.0, pc + 0.0}, {11.0, pc + 4.0}}, icon_colour);
+    pan.polygon({{pan.width - 12.0, pc - 4.0}, {pan.width - 5.0, pc + 0.0}, {pan.width - 12.0, pc + 4.0}}, icon_colour);
+    pan.disc(pc, pc, 3, bar_dark);
+    return pan;
+}
+
+// The panel of camera mode m: its icon, the zoom button in modes 2 and 3 and
+// the pan button in mode 2.
+canvas camera_panel(int mode)
+{
+    canvas c(CAMERA_PANEL_W, CAMERA_PANEL_H, bar_face);
+    c.fill(CAMERA_ICON_X - 1 - CAMERA_PANEL_X, CAMERA_ICON_Y - 1 - CAMERA_PANEL_Y, 18, 20, bar_dark);
+    c.paste(camera_icon(mode), CAMERA_ICON_X - CAMERA_PANEL_X, CAMERA_ICON_Y - CAMERA_PANEL_Y);
+    if (mode >= 2) c.paste(zoom_image(), bar_buttons[7].x1 - CAMERA_PANEL_X, bar_buttons[7].y1 - CAMERA_PANEL_Y);
+    if (mode == 2) c.paste(pan_image(), bar_buttons[8].x1 - CAMERA_PANEL_X, bar_buttons[8].y1 - CAMERA_PANEL_Y);
+    return c;
+}
+
 bank_output sdgame()
 {
     std::vector<shape2d_picture> p;
     canvas bar(320, 200 - BAR_TOP);
     bar.bevel(0, 0, 320, bar.height, bar_light, bar_dark, bar_face, 2);
-    for (const bar_button& b : bar_buttons) bar.frame(b.x1, b.y1 - BAR_TOP, b.x2 - b.x1 + 1, b.y2 - b.y1 + 1, bar_dark);
+    for (int i = 0; i < 7; ++i) {
+        const bar_button& b = bar_buttons[i];
+        bar.frame(b.x1, b.y1 - BAR_TOP, b.x2 - b.x1 + 1, b.y2 - b.y1 + 1, bar_dark);
+    }
     bar.fill(153, 176 - BAR_TOP, 118, 8, bar_dark);
     bar.fill(150, 185 - BAR_TOP, 52, 11, shade(pal::metal, 1));
     bar.fill(214, 185 - BAR_TOP, 52, 11, shade(pal::metal, 1));
-    bar.fill(CAMERA_ICON_X - 1, CAMERA_ICON_Y - 1 - BAR_TOP, 18, 20, bar_dark);
     p.push_back(bar.picture("rply", 0, BAR_TOP));
     const char* cameras[4] = {"rpic", "rpac", "rpmc", "rptc"};
-    for (int m = 0; m < 4; ++m) p.push_back(camera_icon(m).picture(cameras[m], CAMERA_ICON_X, CAMERA_ICON_Y));
+    for (int m = 0; m < 4; ++m) p.push_back(camera_panel(m).picture(cameras[m], CAMERA_PANEL_X, CAMERA_PANEL_Y));
     for (int k = 0; k <= 6; ++k) {
         const int i = 6 - k; // "bof6" is control 0
-        p.push_back(bar_button_image(i, false).picture("bof" + std::to_string(k), bar_buttons[i].x1 + 1, bar_buttons[i].y1 + 1));
+        p.push_back(bar_button_image(i, false).picture("bof" + std::to_string(k), bar_buttons[i].x1, bar_buttons[i].y1));
     }
     for (int k = 1; k <= 6; ++k) {
         const int i = 6 - k;
-        p.push_back(bar_button_image(i, true).picture("bon" + std::to_string(k), bar_buttons[i].x1 + 1, bar_buttons[i].y1 + 1));
+        p.push_back(bar_button_image(i, true).picture("bon" + std::to_string(k), bar_buttons[i].x1, bar_buttons[i].y1));
     }
-    const bar_button& z = bar_buttons[7];
-    canvas zoom(z.x2 - z.x1 - 1, z.y2 - z.y1 - 1);
-    zoom.bevel(0, 0, zoom.width, zoom.height, bar_light, bar_dark, bar_face);
-    zoom.fill(2, zoom.height / 2, zoom.width - 4, 1, bar_dark);
-    zoom.text_centred(fontdef(), "+", zoom.width / 2, 6, icon_colour, 2);
-    zoom.text_centred(fontdef(), "-", zoom.width / 2 + 1, zoom.height / 2 + 3, icon_colour, 2);
-    p.push_back(zoom.picture("zoom", z.x1 + 1, z.y1 + 1));
-    const bar_button& n = bar_buttons[8];
-    canvas pan(n.x2 - n.x1 - 1, n.y2 - n.y1 - 1);
-    pan.bevel(0, 0, pan.width, pan.height, bar_light, bar_dark, bar_face);
-    const int pc = pan.width / 2;
-    pan.polygon({{pc - 4.0, 10.0}, {pc + 0.0, 3.0}, {pc + 4.0, 10.0}}, icon_colour);
-    pan.polygon({{pc - 4.0, pan.height - 11.0}, {pc + 0.0, pan.height - 4.0}, {pc + 4.0, pan.height - 11.0}}, icon_colour);
-    pan.polygon({{10.0, pc - 4.0}, {3.0, pc + 0.0}, {10.0, pc + 4.0}}, icon_colour);
-    pan.polygon({{pan.width - 11.0, pc - 4.0}, {pan.width - 4.0, pc + 0.0}, {pan.width - 11.0, pc + 4.0}}, icon_colour);
-    pan.disc(pc, pc, 3, bar_dark);
-    p.push_back(pan.picture("pann", n.x1 + 1, n.y1 + 1));
+    p.push_back(zoom_image().picture("zoom", bar_buttons[7].x1, bar_buttons[7].y1));
+    p.push_back(pan_image().picture("pann", bar_buttons[8].x1, bar_buttons[8].y1));
     bank_output b = plain_bank("sdgame.vsh", SHAPE2D_VSH, p);
     // The preview's view of the bar in camera mode 2 with play pressed.
     canvas whole(320, 200 - BAR_TOP);
     for (const shape2d_picture& q : p) {
-        if (q.id != "rply" && q.id != "rpmc" && q.id.rfind("bof", 0) != 0 && q.id != "bon3" && q.id != "zoom" && q.id != "pann") continue;
+        if (q.id != "rply" && q.id != "rpmc" && q.id.rfind("bof", 0) != 0 && q.id != "bon3") continue;
         if (q.id == "bof3") continue;
         canvas piece(q.width, q.height);
         piece.pixels = q.pixels;
