@@ -10,6 +10,7 @@
 #include <map>
 
 #include "kit/game_session.h"
+#include "kit/state_image_fields.h"
 #include "kit/tool_run.h"
 #include "platform/dos_runtime.h"
 #include "render/race_assets.h"
@@ -169,13 +170,26 @@ TEST_F(GameSession, DriveSaveTheReplayLeaveAndQuit)
     // The replay-dump tool replays it: the same state after every tick.
     const tool_run::result r = tool_run::run(MOLTAVEX_ZEMBRIT_PATH, dir(), {"t1"});
     ASSERT_EQ(r.status, 0) << r.output;
-    const std::vector<uint8_t> dumped = read_file("t1.BNI");
-    const std::vector<uint8_t> game = read_file("game-states.bin");
+    std::vector<uint8_t> dumped = read_file("t1.BNI");
+    std::vector<uint8_t> game = read_file("game-states.bin");
     ASSERT_EQ(game.size(), dumped.size());
+    ASSERT_EQ(std::memcmp(game.data(), dumped.data(), 2), 0) << "the tick count";
     const size_t image = (dumped.size() - 2) / length;
-    for (size_t at = 0; at < dumped.size(); ++at)
-        ASSERT_EQ(game[at], dumped[at]) << "tick " << (at < 2 ? 0 : (at - 2) / image + 1) << ", byte "
-                                        << (at < 2 ? at : (at - 2) % image);
+    // The state keeps the random generator's seed as it was at the race's
+    // start; the game warms the generator up at random before each race (so
+    // it differs from run to run) and a replay does not carry it, so the tool
+    // starts from the fixed seed. No driving uses it: only those bytes differ.
+    std::vector<int> seed_bytes;
+    for (int at = 0; at < static_cast<int>(image); ++at)
+        if (state_image_field_name(at).rfind("random_state", 0) == 0) seed_bytes.push_back(at);
+    ASSERT_EQ(seed_bytes.size(), 6u);
+    for (uint16_t tick = 1; tick <= length; ++tick) {
+        uint8_t* g = game.data() + 2 + (tick - 1) * image;
+        uint8_t* d = dumped.data() + 2 + (tick - 1) * image;
+        for (int at : seed_bytes) g[at] = d[at];
+        ASSERT_EQ(std::memcmp(g, d, image), 0) << "tick " << tick << ", the tool's state, then the game's:\n"
+                                               << state_image_differences(d, g, 8);
+    }
     std::error_code ec;
     EXPECT_FALSE(fs::exists("GH000000.TMP", ec));
 }

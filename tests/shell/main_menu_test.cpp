@@ -16,6 +16,7 @@
 #include "audio/sound_driver.h"
 #include "kit/shell_input_kit.h"
 #include "render/race_assets.h"
+#include "render/race_overlays.h"
 #include "render/raster_2d.h"
 #include "render/shape2d_bank.h"
 #include "render/window_pool.h"
@@ -172,6 +173,8 @@ TEST_F(MainMenuTest, TheAreaUnderTheMouseIsSelectedAndAClickTakesIt)
 
 // A minute without a redraw ends the menu with 0 and idle_expired raised. A
 // redraw (a new selection, F12) starts the minute again; other keys do not.
+// F12 and Shift+F12 show the mode's status line, whose end two seconds later
+// redraws the menu once more.
 TEST_F(MainMenuTest, AMinuteIdleReturnsZeroForTheAttractDemo)
 {
     const struct {
@@ -182,8 +185,8 @@ TEST_F(MainMenuTest, AMinuteIdleReturnsZeroForTheAttractDemo)
         {SDL_SCANCODE_UNKNOWN, SDL_KMOD_NONE, 60000},
         {SDL_SCANCODE_A, SDL_KMOD_NONE, 60000},
         {SDL_SCANCODE_RIGHT, SDL_KMOD_NONE, 90000},
-        {SDL_SCANCODE_F12, SDL_KMOD_NONE, 90000},
-        {SDL_SCANCODE_F12, SDL_KMOD_LSHIFT, 90000},
+        {SDL_SCANCODE_F12, SDL_KMOD_NONE, 90000 + KEENSCAN_STATUS_TICKS * 10},
+        {SDL_SCANCODE_F12, SDL_KMOD_LSHIFT, 90000 + KEENSCAN_STATUS_TICKS * 10},
     };
     for (const auto& c : cases) {
         TearDown();
