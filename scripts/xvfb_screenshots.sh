@@ -6,22 +6,6 @@
 # docs/game_race.png. Needs xvfb and xdotool (installed when missing).
 #   scripts/xvfb_screenshots.sh [OUTPUT_DIR]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/run"
-out=${1:-$root/docs}
-
-bash "$root/scripts/setup.sh"
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
-  sudo_cmd=()
-  if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xvfb xauth xdotool >/dev/null
-fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOLTAVEX_TESTS=OFF -DMOLTAVEX_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target moltavex sample_data >/dev/null
-
-data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
-find "$build/sample-data" -maxdepth 1 -type f ! -name '*.png' ! -name '*.txt' -exec cp {} "$data" \;
 
 session() {
   local game=$1 data=$2
@@ -53,8 +37,29 @@ session() {
   press y
   wait "$pid"
 }
-export -f session
-xvfb-run -a -s "-screen 0 1280x960x24" bash -c "session '$build/moltavex' '$data'"
+if [ "${1:-}" = "--inside" ]; then
+  session "$2" "$3"
+  exit 0
+fi
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/run"
+out=${1:-$root/docs}
+
+bash "$root/scripts/setup.sh"
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+  sudo_cmd=()
+  if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xvfb xauth xdotool >/dev/null
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOLTAVEX_TESTS=OFF -DMOLTAVEX_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target moltavex sample_data >/dev/null
+
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+find "$build/sample-data" -maxdepth 1 -type f ! -name '*.png' ! -name '*.txt' -exec cp {} "$data" \;
+
+xvfb-run -a -s "-screen 0 1280x960x24" bash "$0" --inside "$build/moltavex" "$data"
 
 png_ok() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
 for shot in SHOT0001.PNG SHOT0002.PNG; do
