@@ -9,6 +9,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 constexpr uint64_t START_MS = 1000;
 // A pump that finds the clock where it was this many times in a row moves it
 // by a millisecond: loops that poll without reading the timer still see time pass.
-constexpr int STILL_PUMPS_PER_MS = 8;
+constexpr int STILL_PUMPS_PER_MS = 1;
 
 struct step {
     const char* what;
@@ -63,6 +64,11 @@ inline std::function<void()>& on_pump()
     return f;
 }
 
+inline std::chrono::steady_clock::time_point& real_start()
+{
+    static std::chrono::steady_clock::time_point t;
+    return t;
+}
 inline uint64_t& last_action_ms()
 {
     static uint64_t t = 0;
@@ -90,8 +96,9 @@ inline void pump_hook()
     last_ms = clock_milliseconds();
     if (on_pump()) on_pump()();
     while (next_step() < steps().size() && steps()[next_step()].ready()) {
-        std::fprintf(stderr, "game session: %s at %llu ms\n", steps()[next_step()].what,
-                     static_cast<unsigned long long>(clock_milliseconds()));
+        std::fprintf(stderr, "game session: %s at %llu ms (%.1f s of real time)\n", steps()[next_step()].what,
+                     static_cast<unsigned long long>(clock_milliseconds()),
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - real_start()).count());
         steps()[next_step()].act(clock_milliseconds());
         ++next_step();
         last_action_ms() = clock_milliseconds();
@@ -121,6 +128,7 @@ inline int run_game(std::vector<std::string> args, uint64_t idle_limit_ms = 6000
     kit_step() = platform_hooks.input_script_step;
     platform_hooks.input_script_step = pump_hook;
     next_step() = 0;
+    real_start() = std::chrono::steady_clock::now();
     last_action_ms() = clock_milliseconds();
     // A step that does not come within the idle limit ends the run, naming it.
     wait_limit_ms() = idle_limit_ms > 1000 ? idle_limit_ms - 1000 : idle_limit_ms;

@@ -5,6 +5,7 @@
 // minute in the main menu, with and without "default.rpl".
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -151,6 +152,57 @@ void race_save_and_quit()
     std::_Exit(3);
 }
 
+[[noreturn]] void check_failed(const char* what)
+{
+    std::fprintf(stderr, "check failed: %s (tick %u, target %u, length %u, flags %u, mode %d)\n", what, state.frame,
+                 elapsed_time2, gameconfig.replay_length, replay_recording_flags, game_replay_mode);
+    std::_Exit(5);
+}
+
+// Waiting on the start line keeps the race clock, the target tick and the
+// recording at zero; then two seconds of driving, one second of Q rewinds 15
+// ticks (3/20 tick per timer tick) and letting go drives on from there with
+// the recording cut at that tick.
+void wait_drive_rewind_then_quit()
+{
+    static uint64_t skipped = 0;
+    static uint64_t pressed = 0;
+    static uint16_t rewind_from = 0;
+    steps() = {
+        {"menu: drive", [] { return in_main_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
+        {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
+         [](uint64_t t) {
+             skipped = t;
+             tap(t, SDL_SCANCODE_SPACE);
+         }},
+        {"three seconds on the line: still zero; accelerate",
+         [] { return game_replay_mode == 0 && skipped != 0 && clock_milliseconds() > skipped + 3000; },
+         [](uint64_t t) {
+             if (state.frame != 0 || elapsed_time2 != 0 || gameconfig.replay_length != 0 || state.race_mode != 0)
+                 check_failed("the clock moved before the first input");
+             scripted_key(t, SDL_SCANCODE_UP, SDL_KMOD_NONE, true);
+             scripted_key(t + 2000, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
+             pressed = t + 2500;
+             scripted_key(pressed, SDL_SCANCODE_Q, SDL_KMOD_NONE, true);
+             scripted_key(pressed + 1000, SDL_SCANCODE_Q, SDL_KMOD_NONE, false);
+         }},
+        {"rewinding", [] { return pressed != 0 && game_replay_mode == 2 && is_in_replay != 0; },
+         [](uint64_t) { rewind_from = static_cast<uint16_t>(gameconfig.replay_length); }},
+        {"driving on after the rewind", [] { return clock_milliseconds() > pressed + 1100 && game_replay_mode == 0; },
+         [](uint64_t t) {
+             if (replay_recording_flags != 3) check_failed("a rewound race is marked as continued");
+             const int back = rewind_from - static_cast<int>(gameconfig.replay_length);
+             if (back < 13 || back > 17) check_failed("one second of Q moves back about 15 ticks");
+             if (state.frame > gameconfig.replay_length + 2) check_failed("the recording is cut at the rewound tick");
+             std::fprintf(stderr, "rewound from %u to %u\n", rewind_from, gameconfig.replay_length);
+             tap(t + 200, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
+             tap(t + 500, SDL_SCANCODE_Y);
+         }},
+    };
+    game_session::run_game({"--nointro"});
+    std::_Exit(3);
+}
+
 class GameSession : public GameSessionTest {};
 
 TEST_F(GameSession, DriveSaveTheReplayLeaveAndQuit)
@@ -183,15 +235,36 @@ TEST_F(GameSession, DriveSaveTheReplayLeaveAndQuit)
     for (int at = 0; at < static_cast<int>(image); ++at)
         if (state_image_field_name(at).rfind("random_state", 0) == 0) seed_bytes.push_back(at);
     ASSERT_EQ(seed_bytes.size(), 6u);
+    // Esc ends the race at once (end reason 4, abort); a tick recorded before
+    // the key and stepped after it carries the abort, which a replay does not
+    // hold. Only the last tick may, and only in the race-end fields.
+    std::vector<int> abort_bytes;
+    int end_reason_at = -1;
+    for (int at = 0; at < static_cast<int>(image); ++at) {
+        const std::string name = state_image_field_name(at);
+        if (name == "end_reason") end_reason_at = at;
+        if (name == "end_reason" || name == "end_countdown" || name == "pEndFrame") abort_bytes.push_back(at);
+    }
+    ASSERT_GE(end_reason_at, 0);
     for (uint16_t tick = 1; tick <= length; ++tick) {
         uint8_t* g = game.data() + 2 + (tick - 1) * image;
         uint8_t* d = dumped.data() + 2 + (tick - 1) * image;
         for (int at : seed_bytes) g[at] = d[at];
+        if (g[end_reason_at] == 4) {
+            EXPECT_EQ(tick, length) << "only a tick stepped after Esc carries the abort";
+            for (int at : abort_bytes) g[at] = d[at];
+        }
         ASSERT_EQ(std::memcmp(g, d, image), 0) << "tick " << tick << ", the tool's state, then the game's:\n"
                                                << state_image_differences(d, g, 8);
     }
     std::error_code ec;
     EXPECT_FALSE(fs::exists("GH000000.TMP", ec));
+}
+
+TEST_F(GameSession, TheClockWaitsForTheFirstInputAndQRewinds)
+{
+    copy_sample_data(false);
+    EXPECT_EXIT(wait_drive_rewind_then_quit(), ::testing::ExitedWithCode(0), "rewound from");
 }
 
 // A minute without input in the main menu plays the demo replay; a key ends
