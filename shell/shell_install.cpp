@@ -5,6 +5,20 @@
 #include "render/shape2d_bank.h"
 #include "shell/dialog.h"
 #include "shell/menu_input.h"
+#include "runtime/file_load.h"
+#include "simulation/simulation_hooks.h"
+
+namespace {
+
+// A car is there when a file "car" + id (any extension) is.
+int car_file_available(const char* car_id)
+{
+    char pattern[10] = {'c', 'a', 'r', 0, 0, 0, 0, '.', '*', 0};
+    for (int i = 0; i < 4; ++i) pattern[3 + i] = car_id[i];
+    return file_find(pattern) != nullptr ? 1 : 0;
+}
+
+} // namespace
 
 void shell_install_hooks()
 {
@@ -12,4 +26,5 @@ void shell_install_hooks()
     audio_install_hooks();
     menu_input_install_hooks();
     dialog_install_hooks();
+    simulation_hooks.car_available = car_file_available;
 }

@@ -8,6 +8,7 @@
 #include "runtime/mmgr.h"
 #include "simulation/game_state.h"
 #include "simulation/replay_header.h"
+#include "simulation/simulation_hooks.h"
 #include "simulation/track_setup.h"
 
 char replay_filename[REPLAY_FILENAME_CHARS];
@@ -55,6 +56,13 @@ int file_load_replay_checked(const char* directory, const char* name, const char
     else if (file_build_path(directory, name, ".rpl", path, FILE_PATH_BUF_CHARS) == 0) why = "path too long";
     else if ((size = file_read_into(path, scratch, sizeof scratch)) < 0) why = "cannot be read";
     else if ((why = replay_header_check(scratch, size)) == nullptr) why = track_map_check(scratch + GAME_CONFIG_SIZE);
+    if (why == nullptr) {
+        game_config header{};
+        replay_gameinfo_decode(&header, scratch);
+        if (simulation_hooks.car_available(header.player_car_id) == 0) why = "the player's car is not there";
+        else if (header.opponent_number != 0 && simulation_hooks.car_available(header.opponent_car_id) == 0)
+            why = "the opponent's car is not there";
+    }
     if (reason != nullptr) *reason = why;
     if (why != nullptr) return 1;
     std::memcpy(replay_header_buffer, scratch, static_cast<size_t>(size));

@@ -18,8 +18,10 @@ void replay_filename_from_path(const char* path);
 int file_load_replay(const char* directory, const char* name);
 // The same load for the game's menus, which must not end the game: the file is
 // read into a scratch image and checked before anything changes. 0 loaded;
-// 1 missing, unreadable or refused (the replay image and the race
-// configuration are left as they were; *reason, when given, says why).
+// 1 when it is missing, unreadable, refused by the header check or names a
+// car whose data file is not there (simulation_hooks.car_available); the
+// replay image and the race configuration are then left as they were and
+// *reason, when given, says why.
 int file_load_replay_checked(const char* directory, const char* name, const char** reason);
 // Saves the race configuration and the recorded inputs. 0 saved; 1 when it
 // could not be (the old file is kept).

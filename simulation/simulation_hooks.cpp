@@ -5,6 +5,7 @@ namespace {
 void no_sound_feed() {}
 void no_crash_sound(int16_t) {}
 void no_car_events(uint8_t, int16_t) {}
+int any_car(const char*) { return 1; }
 } // namespace
 
 constexpr simulation_hook_table simulation_hook_defaults = {
@@ -12,6 +13,7 @@ constexpr simulation_hook_table simulation_hook_defaults = {
     .crash_sound = no_crash_sound,
     .result_mirror_off = 0,
     .audio_play_car_events = no_car_events,
+    .car_available = any_car,
 };
 
 constinit simulation_hook_table simulation_hooks = simulation_hook_defaults;

@@ -22,6 +22,10 @@ struct simulation_hook_table {
     // (car 0 the player, 1 the opponent) at the end of its motion step.
     // Default: no sound.
     void (*audio_play_car_events)(uint8_t event_flags, int16_t car);
+    // Replay loads for the game's menus: 1 when the car with this 4-letter id
+    // has its data file, so a replay of a car that is not there is refused
+    // instead of asking for the file. Default: 1 (every car counts as there).
+    int (*car_available)(const char* car_id);
 };
 
 extern const simulation_hook_table simulation_hook_defaults;

@@ -14,6 +14,7 @@
 #include "runtime/file_load.h"
 #include "simulation/game_state.h"
 #include "simulation/replay_header.h"
+#include "simulation/simulation_hooks.h"
 
 namespace {
 
@@ -170,6 +171,24 @@ TEST_F(ReplayFileTest, CheckedLoadRefusesBadReplaysAndKeepsTheRaceAsItWas)
     EXPECT_EQ(gameconfig.replay_length, 5);
     EXPECT_STREQ(replay_filename, "good");
     EXPECT_EQ(image_[REPLAY_FILE_OVERHEAD + 4], replay(5, 5)[REPLAY_FILE_OVERHEAD + 4]);
+}
+
+int only_coun(const char* id) { return std::memcmp(id, "COUN", 4) == 0 ? 1 : 0; }
+
+TEST_F(ReplayFileTest, CheckedLoadRefusesACarThatIsNotThere)
+{
+    simulation_hooks.car_available = only_coun;
+    bytes with_zora = replay(5, 5);
+    std::memcpy(with_zora.data(), "ZORA", 4);
+    write_file("zora.rpl", with_zora);
+    write_file("coun.rpl", replay(5, 5));
+    gameconfig = game_config{};
+    const char* reason = nullptr;
+    EXPECT_EQ(file_load_replay_checked("", "zora", &reason), 1);
+    EXPECT_STREQ(reason, "the player's car is not there");
+    EXPECT_EQ(gameconfig.replay_length, 0);
+    EXPECT_EQ(file_load_replay_checked("", "coun", nullptr), 0);
+    simulation_hooks_reset();
 }
 
 } // namespace
