@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kit/fresh_program.h"
+#include "kit/sample_data_copy.h"
 #include "kit/scripted_input.h"
 #include "kit/temp_dir.h"
 #include "platform/clock.h"
@@ -147,14 +148,8 @@ class GameSessionTest : public TempDirTest {
 protected:
     void copy_sample_data(bool with_default_replay)
     {
-        const std::filesystem::path source = MOLTAVEX_SAMPLE_DATA_DIR;
-        ASSERT_TRUE(std::filesystem::is_directory(source)) << source;
-        for (const auto& entry : std::filesystem::directory_iterator(source)) {
-            if (!entry.is_regular_file()) continue;
-            const std::string ext = entry.path().extension().string();
-            if (ext == ".png" || ext == ".txt") continue;
-            if (ext == ".rpl" && !(with_default_replay && entry.path().filename() == "default.rpl")) continue;
-            std::filesystem::copy_file(entry.path(), std::filesystem::path(dir()) / entry.path().filename());
-        }
+        ASSERT_TRUE(kit_copy_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir(), [with_default_replay](const std::string& name) {
+            return kit_sample_file_not_replay(name) || (with_default_replay && name == "default.rpl");
+        })) << MOLTAVEX_SAMPLE_DATA_DIR;
     }
 };

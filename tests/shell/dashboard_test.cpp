@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/render_kit.h"
+#include "kit/sample_data_copy.h"
 #include "kit/shape2d_kit.h"
 #include "kit/temp_dir.h"
 #include "platform/dos_file.h"
@@ -716,13 +717,9 @@ protected:
     void SetUp() override
     {
         DashboardTest::SetUp();
-        const fs::path source = MOLTAVEX_SAMPLE_DATA_DIR;
-        ASSERT_TRUE(fs::is_directory(source)) << source;
-        for (const auto& entry : fs::directory_iterator(source)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.path().extension() != ".png" && (name.rfind("std", 0) == 0 || name.rfind("car", 0) == 0))
-                fs::copy_file(entry.path(), fs::path(dir()) / name);
-        }
+        ASSERT_TRUE(kit_copy_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir(), [](const std::string& name) {
+            return name.rfind("std", 0) == 0 || name.rfind("car", 0) == 0;
+        })) << MOLTAVEX_SAMPLE_DATA_DIR;
     }
     static void use_sample_car(const char* id)
     {

@@ -16,6 +16,7 @@
 #include "audio/audio_output.h"
 #include "audio/audio_reset.h"
 #include "kit/fresh_program.h"
+#include "kit/sample_data_copy.h"
 #include "kit/temp_dir.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
@@ -90,13 +91,8 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        const fs::path source = MOLTAVEX_SAMPLE_DATA_DIR;
-        ASSERT_TRUE(fs::is_directory(source)) << source;
-        for (const auto& entry : fs::directory_iterator(source)) {
-            if (!entry.is_regular_file() || entry.path().extension() == ".rpl" || entry.path().extension() == ".png")
-                continue;
-            fs::copy_file(entry.path(), fs::path(dir()) / entry.path().filename());
-        }
+        ASSERT_TRUE(kit_copy_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir(), kit_sample_file_not_replay))
+            << MOLTAVEX_SAMPLE_DATA_DIR;
         kit_fresh_program();
         audio_reset();
         shell_reset();

@@ -21,6 +21,7 @@
 #include "audio/audio_output.h"
 #include "audio/audio_reset.h"
 #include "kit/fresh_program.h"
+#include "kit/sample_data_copy.h"
 #include "kit/scripted_input.h"
 #include "kit/shell_input_kit.h"
 #include "kit/temp_dir.h"
@@ -129,12 +130,7 @@ protected:
     {
         TempDirTest::SetUp();
         const fs::path source = MOLTAVEX_SAMPLE_DATA_DIR;
-        ASSERT_TRUE(fs::is_directory(source)) << source;
-        for (const auto& entry : fs::directory_iterator(source)) {
-            if (!entry.is_regular_file() || entry.path().extension() == ".png") continue;
-            if (entry.path().extension() == ".rpl") continue;
-            fs::copy_file(entry.path(), fs::path(dir()) / entry.path().filename());
-        }
+        ASSERT_TRUE(kit_copy_sample_data(source, dir(), kit_sample_file_not_replay)) << source;
         make_dir("replays");
         for (const char* name : {"lap20.rpl", "finish.rpl"})
             fs::copy_file(source / name, fs::path(dir()) / "replays" / name);
