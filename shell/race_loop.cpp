@@ -308,7 +308,7 @@ void rewind_pass()
 void opponent_finish_run()
 {
     int16_t field[2] = {0, 80};
-    show_dialog(DIALOG_FIELDS, 1, dialog_text("cop"), DIALOG_CENTRED, 80, performGraphColor, field, 2, 0);
+    show_dialog(DIALOG_FIELDS, 0, dialog_text("cop"), DIALOG_CENTRED, 80, performGraphColor, field, 2, 0);
     replay_overflow_acknowledged_word = static_cast<uint16_t>((replay_overflow_acknowledged_word & 0xFF00) | 1);
     const uint32_t limit = static_cast<uint32_t>(framespersec) * RACE_LIMIT_SECONDS;
     uint16_t since_time_drawn = 0;

@@ -19,6 +19,7 @@
 #include "shell/main_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_state.h"
+#include "simulation/crash_state.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
 #include "simulation/replay_header.h"
@@ -248,6 +249,45 @@ void interpolated_race_then_quit()
     std::_Exit(3);
 }
 
+// Against opponent 1: after two seconds of driving the player's car is
+// wrecked (as hitting something at speed would); when its end countdown has
+// run out the opponent, still racing, finishes its race on its own while the
+// dialog counts the race time, and the game goes back to the menu.
+void race_an_opponent_then_quit()
+{
+    static uint16_t left_at = 0;
+    steps() = {
+        {"menu: an opponent, drive", [] { return in_main_menu(); },
+         [](uint64_t t) {
+             gameconfig.opponent_number = 1;
+             std::memcpy(gameconfig.opponent_car_id, "ZORA", 4);
+             tap(t + 50, SDL_SCANCODE_RETURN);
+         }},
+        {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
+         [](uint64_t t) {
+             tap(t, SDL_SCANCODE_SPACE);
+             scripted_key(t + 200, SDL_SCANCODE_UP, SDL_KMOD_NONE, true);
+         }},
+        {"two seconds of driving: the car is wrecked", [] { return game_replay_mode == 0 && state.frame >= 40; },
+         [](uint64_t) { update_crash_state(CRASH_TYPE_CRASH, 0); }},
+        {"the opponent's run", [] { return race_exit_request != 0 && is_in_replay != 0 && state.opponent.crash_state == 0; },
+         [](uint64_t t) {
+             left_at = state.frame;
+             scripted_key(t, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
+         }},
+        {"back at the menu: quit", [] { return in_main_menu() && menu_idle_counter > 20; },
+         [](uint64_t t) {
+             std::fprintf(stderr, "left at %u, opponent %u at %u\n", left_at, state.opponent.crash_state, state.frame);
+             if (state.opponent.crash_state != 3 || state.frame <= left_at)
+                 check_failed("the opponent raced on to its finish");
+             tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
+             tap(t + 300, SDL_SCANCODE_Y);
+         }},
+    };
+    game_session::run_game({"--nointro"}, 600000);
+    std::_Exit(3);
+}
+
 class GameSession : public GameSessionTest {};
 
 TEST_F(GameSession, DriveSaveTheReplayLeaveAndQuit)
@@ -316,6 +356,12 @@ TEST_F(GameSession, F12DrawsSixtyPicturesASecondBetweenTicks)
 {
     copy_sample_data(false);
     EXPECT_EXIT(interpolated_race_then_quit(), ::testing::ExitedWithCode(0), "ticks, [0-9]+ pictures");
+}
+
+TEST_F(GameSession, AnOpponentStillRacingFinishesAfterThePlayer)
+{
+    copy_sample_data(false);
+    EXPECT_EXIT(race_an_opponent_then_quit(), ::testing::ExitedWithCode(0), "left at");
 }
 
 // A minute without input in the main menu plays the demo replay; a key ends
