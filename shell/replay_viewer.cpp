@@ -567,10 +567,6 @@ void load_replay()
     framespersec = gameconfig.frames_per_second;
     frame_keenscan_reset();
     init_game_state(-1);
-    // Mend: the DOS program kept the old race's target tick, so the race loop
-    // played the new replay on to where the old one stood (past its end with
-    // stale inputs when it is shorter); the loaded replay opens at its start.
-    elapsed_time2 = 0;
 }
 
 void save_replay()
