@@ -122,24 +122,23 @@ int command_line_print_info(int argc, char** argv)
     return 0;
 }
 
-int moltavex_sdl_main(int argc, char** argv)
+int shell_front_end_start(int* argc, char** argv)
 {
-    const int info = command_line_print_info(argc, argv);
-    if (info != -1) return std::fflush(stdout) == 0 ? info : 1;
-    if (argc == 2 && std::strcmp(argv[1], "--licenses") == 0) {
+    if (*argc == 2 && std::strcmp(argv[1], "--licenses") == 0) {
         std::fputs(synth_licence_notice(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    asset_path_initialize(argc > 0 ? argv[0] : nullptr);
-    if (argc >= 2 && std::strcmp(argv[1], "--data-dir") == 0) {
-        if (argc < 3 || dos_change_directory(argv[2]) != 0) {
+    asset_path_initialize(*argc > 0 ? argv[0] : nullptr);
+    shell_install_hooks();
+    if (*argc >= 2 && std::strcmp(argv[1], "--data-dir") == 0) {
+        if (*argc < 3 || dos_change_directory(argv[2]) != 0) {
             std::fputs("Cannot open --data-dir directory\n", stderr);
             return 1;
         }
-        for (int i = 3; i <= argc; ++i) argv[i - 2] = argv[i];
-        argc -= 2;
+        for (int i = 3; i <= *argc; ++i) argv[i - 2] = argv[i];
+        *argc -= 2;
     }
-    if (argc > MAX_ARGUMENTS) {
+    if (*argc > MAX_ARGUMENTS) {
         std::fputs("Too many arguments\n", stderr);
         return 1;
     }
@@ -147,8 +146,16 @@ int moltavex_sdl_main(int argc, char** argv)
         std::fprintf(stderr, "SDL initialization failed: %s\n", SDL_GetError());
         return 1;
     }
-    shell_install_hooks();
     std::atexit(sdl3_platform_shutdown);
     full_data_initialize();
+    return -1;
+}
+
+int moltavex_sdl_main(int argc, char** argv)
+{
+    const int info = command_line_print_info(argc, argv);
+    if (info != -1) return std::fflush(stdout) == 0 ? info : 1;
+    const int start = shell_front_end_start(&argc, argv);
+    if (start != -1) return start;
     return run_main_menu_loop(argc, argv);
 }

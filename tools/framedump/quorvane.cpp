@@ -3,8 +3,6 @@
 // picture or the bitmap of one.
 #include "tools/framedump/quorvane.h"
 
-#include <SDL3/SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,10 +29,9 @@
 #include "runtime/random.h"
 #include "runtime/resource_file.h"
 #include "shell/legacy_dos_context.h"
-#include "shell/licence_notice.h"
+#include "shell/game_entry.h"
 #include "shell/main_menu_loop.h"
 #include "shell/race_resources.h"
-#include "shell/shell_install.h"
 #include "shell/startup.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
@@ -51,7 +48,6 @@ uint16_t quorvane_polyinfo_segment;
 namespace {
 
 void say(const char* text) { dos_write_stdout(text, static_cast<uint16_t>(std::strlen(text))); }
-void say_error(const char* text) { dos_write_stderr(text, static_cast<uint16_t>(std::strlen(text))); }
 
 const uint8_t* video_memory() { return memory + static_cast<uint32_t>(DOS_VIDEO_SEGMENT) * 16u; }
 
@@ -285,31 +281,8 @@ int16_t vrombomain(int16_t argc, char** argv)
 
 int quorvane_sdl_main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--licenses") == 0) {
-        const char* notice = synth_licence_notice();
-        std::fputs(notice, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
     sdl3_batch_mode = 1;
-    asset_path_initialize(argc > 0 ? argv[0] : nullptr);
-    shell_install_hooks();
-    if (argc >= 2 && std::strcmp(argv[1], "--data-dir") == 0) {
-        if (argc < 3 || dos_change_directory(argv[2]) != 0) {
-            say_error("Cannot open --data-dir directory\n");
-            return 1;
-        }
-        for (int i = 3; i <= argc; ++i) argv[i - 2] = argv[i];
-        argc -= 2;
-    }
-    if (argc > 32767) {
-        say_error("Too many arguments\n");
-        return 1;
-    }
-    if (!SDL_Init(0)) {
-        std::fprintf(stderr, "SDL initialization failed: %s\n", SDL_GetError());
-        return 1;
-    }
-    std::atexit(sdl3_platform_shutdown);
-    full_data_initialize();
+    const int start = shell_front_end_start(&argc, argv);
+    if (start != -1) return start;
     return vrombomain(static_cast<int16_t>(argc), argv);
 }
