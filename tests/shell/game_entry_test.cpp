@@ -7,6 +7,7 @@
 
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
+#include "shell/licence_notice.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(GameEntryTest, LicencesAloneIsANotice)
 {
     const tool_run::result r = tool_run::run(MOLTAVEX_GAME_PATH, dir(), {"--licenses"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find("velto-opl2"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output, synth_licence_notice());
 }
 
 } // namespace

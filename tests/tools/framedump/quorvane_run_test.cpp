@@ -11,6 +11,7 @@
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
 #include "simulation/replay_header.h"
+#include "shell/licence_notice.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TEST_F(QuorvaneRun, LicencesAloneIsPrintedWithStatus0)
 {
     const tool_run::result r = quorvane({"--licenses"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find("velto-opl2"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output, synth_licence_notice()) << "the same notice as the game's";
     const tool_run::result among = quorvane({"--licenses", "race"});
     EXPECT_EQ(among.status, 1) << "with other arguments it is a replay name";
 }
