@@ -90,9 +90,12 @@ enum class pass_step { end, go_on };
 
 // --- drawing -----------------------------------------------------------------
 
-// The bar is drawn on the screen (the page being drawn with page flipping),
-// the mouse pointer hidden meanwhile; the caller's target, clip and font are
-// given back afterwards.
+// The bar is drawn into the current target, the mouse pointer hidden
+// meanwhile; the caller's target, clip and font are given back afterwards.
+// The race frame's full redraw draws the whole bar into its render window,
+// which the presentation then copies to the screen with the rest of the
+// picture; the viewer's own drawing goes straight to the screen (see
+// on_screen_begin).
 struct bar_drawing {
     sprite_context context;
     uint8_t* font;
@@ -105,7 +108,6 @@ void bar_begin(bar_drawing* d)
     d->font = active_font_definition;
     d->pointer_shown = mouse_transparent_mode;
     mouse_draw_opaque_check();
-    if (video_uses_page_flipping == 0) sprite_select_screen();
     sprite_set_target_clip_bounds(0, SCREEN_WIDTH, 0, SCREEN_HEIGHT);
 }
 
@@ -115,6 +117,17 @@ void bar_end(const bar_drawing* d)
     sprite_restore_context(&d->context);
     if (d->pointer_shown != 0) mouse_draw_transparent_check();
 }
+
+// The viewer's input pass, its seeking and its menu draw on the screen (with
+// page flipping on the page being drawn); the caller's target comes back at
+// the end.
+void on_screen_begin(sprite_context* saved)
+{
+    sprite_save_context(saved);
+    if (video_uses_page_flipping == 0) sprite_select_screen();
+}
+
+void on_screen_end(const sprite_context* saved) { sprite_restore_context(saved); }
 
 void draw_shape(const uint8_t* shape)
 {
@@ -151,7 +164,16 @@ void forget_page(replay_page_cache* c)
 
 uint8_t mode_count() { return game_camera_buttons_count[cameramode & 3]; }
 
-void draw_bar() { replay_controls_draw(state.frame, elapsed_time2); }
+// What changed on the bar, drawn on the screen.
+void draw_bar_on_screen(uint16_t current, uint16_t target)
+{
+    sprite_context saved;
+    on_screen_begin(&saved);
+    replay_controls_draw(current, target);
+    on_screen_end(&saved);
+}
+
+void draw_bar() { draw_bar_on_screen(state.frame, elapsed_time2); }
 
 void press_only(uint16_t control)
 {
@@ -191,11 +213,14 @@ void draw_wait_text()
     size_t n = 0;
     for (; text[n] != '\0' && text[n] != DIALOG_LINE_BREAK && n + 1 < sizeof line; ++n) line[n] = text[n];
     line[n] = '\0';
+    sprite_context saved;
+    on_screen_begin(&saved);
     bar_drawing d;
     bar_begin(&d);
     font_set_colors(as_u8(dialog_fnt_colour), 0);
     font_draw_text(line, font_centered_text_x(line), WAIT_TEXT_Y);
     bar_end(&d);
+    on_screen_end(&saved);
 }
 
 // --- camera ------------------------------------------------------------------
@@ -287,7 +312,7 @@ void seek(uint8_t control)
     for (;;) {
         const uint32_t d = timer_get_delta_alt();
         g = replay_seek_grow(g, d, room);
-        replay_controls_draw(state.frame, target_of(g));
+        draw_bar_on_screen(state.frame, target_of(g));
         input_do_checking(as_u16(d));
         if ((input_combined_flags & INPUT_ACTIVATION_HELD) == 0) break;
     }
@@ -303,11 +328,11 @@ void seek(uint8_t control)
         while (state.frame < target) {
             update_gamestate();
             if (forward) {
-                replay_controls_draw(state.frame, target);
+                draw_bar_on_screen(state.frame, target);
             } else {
                 const uint32_t slide = replay_rewind_interpolate(as_u16(from - target), as_u16(target - state.frame),
                                                                  as_u16(target - snapshot));
-                replay_controls_draw(as_u16(target + slide), target);
+                draw_bar_on_screen(as_u16(target + slide), target);
                 input_do_checking(1);
             }
         }

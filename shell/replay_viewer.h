@@ -84,8 +84,11 @@ struct replay_page_cache {
 extern replay_page_cache replay_page_caches[VIDEO_PAGES];
 
 // 0: locate the bar's shapes (only button 4 pressed); 1: draw the bar for
-// (current, target); 2: only button a pressed; 3: one input pass.
+// (current, target) into the current target; 2: only button a pressed; 3: one
+// input pass (its drawing goes to the screen).
 void loop_game(int16_t mode, uint16_t a, uint16_t b);
+// Draws what changed on the bar of the page (all of it when the page does not
+// hold it yet) into the current drawing target.
 void replay_controls_draw(uint16_t current, uint16_t target);
 void replay_pause_menu();
 

@@ -2,9 +2,12 @@
 // driven, paused, saved under a typed name and left, and the game quits with
 // status 0; the saved replay, replayed by the replay-dump tool, goes through
 // exactly the states the game stepped through. And the attract demo after a
-// minute in the main menu, with and without "default.rpl".
+// minute in the main menu, with and without "default.rpl"; and the replay
+// view's control bar as the screen shows it after each way through the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,11 +17,15 @@
 #include "kit/state_image_fields.h"
 #include "kit/tool_run.h"
 #include "platform/dos_runtime.h"
+#include "platform/video.h"
+#include "render/drawing_target.h"
 #include "render/frame_camera.h"
+#include "render/frame_present.h"
 #include "render/race_assets.h"
 #include "shell/main_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_state.h"
+#include "shell/replay_viewer.h"
 #include "simulation/crash_state.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
@@ -287,6 +294,177 @@ void race_an_opponent_then_quit()
     game_session::run_game({"--nointro"}, 600000);
     std::_Exit(3);
 }
+
+// --- the replay bar on the presented screen ---------------------------------
+
+// The control bar's rows of the screen.
+constexpr int BAR_TOP = 151;
+constexpr int BAR_PIXELS = (VGA_HEIGHT - BAR_TOP) * VGA_WIDTH;
+
+// The bar's rows of the picture last presented in the window.
+std::vector<uint32_t> presented_bar()
+{
+    const presentation_page& page = sdl3_video.presentation_pages[sdl3_video.front_page];
+    if (page.pixels == nullptr || page.width != VGA_WIDTH || page.height != VGA_HEIGHT) return {};
+    return std::vector<uint32_t>(page.pixels + BAR_TOP * VGA_WIDTH, page.pixels + VGA_PIXELS);
+}
+
+// The bar drawn once, from nothing, for the replay view as it is now: drawn on
+// the screen, read in the window's colours, and the screen, the bar's caches
+// and the drawing target put back as they were.
+std::vector<uint32_t> bar_drawn_once()
+{
+    std::vector<uint8_t> screen(video_vga_page(), video_vga_page() + VGA_PIXELS);
+    uint8_t drawn[VIDEO_PAGES];
+    replay_page_cache caches[VIDEO_PAGES];
+    std::memcpy(drawn, replay_controls_drawn, sizeof drawn);
+    std::memcpy(caches, replay_page_caches, sizeof caches);
+    const uint8_t selected = replay_selected_control;
+    sprite_context context;
+    sprite_save_context(&context);
+    sprite_select_screen();
+    replay_controls_drawn[dashboard_buffer_index] = 0;
+    replay_controls_draw(state.frame, elapsed_time2);
+    std::vector<uint32_t> bar(BAR_PIXELS);
+    for (int i = 0; i < BAR_PIXELS; ++i) bar[i] = sdl3_video.palette_pixels[video_vga_page()[BAR_TOP * VGA_WIDTH + i]];
+    sprite_restore_context(&context);
+    replay_selected_control = selected;
+    std::memcpy(replay_page_caches, caches, sizeof caches);
+    std::memcpy(replay_controls_drawn, drawn, sizeof drawn);
+    std::memcpy(video_vga_page(), screen.data(), VGA_PIXELS);
+    return bar;
+}
+
+// A way through the replay view that ends paused in it, as key taps after the
+// view has opened: milliseconds after it and the key; and whether the bar is
+// switched off (R) on the way.
+struct bar_path {
+    const char* name;
+    std::vector<std::pair<uint64_t, SDL_Scancode>> keys;
+    bool hides_the_bar;
+};
+
+void PrintTo(const bar_path& path, std::ostream* out) { *out << path.name; }
+
+const bar_path* current_bar_path = nullptr;
+
+// Two seconds of driving, Esc (the paused replay view with its bar), then the
+// path; once the view has settled, the bar's rows on the screen must be the
+// bar drawn once. The child ends with 0 when they are, else 5.
+void drive_then_look_at_the_bar()
+{
+    static uint64_t opened = 0;
+    static uint64_t settle = 0;
+    static bool bar_hidden = false;
+    game_session::on_pump() = [] {
+        if (opened != 0 && clock_milliseconds() >= opened && replaybar_toggle == 0) bar_hidden = true;
+    };
+    steps() = {
+        {"menu: drive", [] { return in_main_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
+        {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
+         [](uint64_t t) {
+             tap(t, SDL_SCANCODE_SPACE);
+             scripted_key(t + 100, SDL_SCANCODE_UP, SDL_KMOD_NONE, true);
+         }},
+        {"two seconds of driving: Esc", [] { return game_replay_mode == 0 && state.frame >= 40; },
+         [](uint64_t t) {
+             scripted_key(t, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
+             tap(t + 50, SDL_SCANCODE_ESCAPE);
+         }},
+        {"the paused view: the path", [] { return game_replay_mode == 2 && is_in_replay != 0; },
+         [](uint64_t t) {
+             opened = t + 500;
+             settle = opened;
+             for (const auto& [at, key] : current_bar_path->keys) {
+                 tap(opened + at, key);
+                 settle = std::max(settle, opened + at);
+             }
+             settle += 1000;
+         }},
+        {"settled: the bar on the screen",
+         [] {
+             return settle != 0 && clock_milliseconds() > settle && game_replay_mode == 2 && is_in_replay != 0 &&
+                    full_redraw_frames_remaining == 0;
+         },
+         [](uint64_t) {
+             const std::vector<uint32_t> shown = presented_bar();
+             const std::vector<uint32_t> once = bar_drawn_once();
+             int differing = 0, first_row = -1, last_row = -1;
+             for (size_t i = 0; i < once.size(); ++i) {
+                 if (i < shown.size() && shown[i] == once[i]) continue;
+                 ++differing;
+                 const int row = BAR_TOP + static_cast<int>(i) / VGA_WIDTH;
+                 if (first_row < 0) first_row = row;
+                 last_row = row;
+             }
+             std::fprintf(stderr, "%s: %d of %d pixels of the bar differ (rows %d..%d)\n", current_bar_path->name,
+                          differing, BAR_PIXELS, first_row, last_row);
+             if (bar_hidden != current_bar_path->hides_the_bar)
+                 std::fprintf(stderr, "the bar was %s on the way\n",
+                              bar_hidden ? "switched off" : "never switched off");
+             std::fflush(stderr);
+             std::_Exit(differing == 0 && bar_hidden == current_bar_path->hides_the_bar ? 0 : 5);
+         }},
+    };
+    game_session::run_game({"--nointro"});
+    std::_Exit(3);
+}
+
+// From the paused view's selection (the menu button): Right moves to "back to
+// start", twice more to "play"; R hides the bar while playing and shows it
+// again. The race menu's choices after driving: 0 continue, 2 restart, 3
+// drive on, 4 load, 5 save (1, end the race, is disabled); Esc closes a dialog.
+const bar_path bar_paths[] = {
+    {"none: the bar drawn first", {}, false},
+    {"the race menu left with Esc", {{0, SDL_SCANCODE_ESCAPE}, {500, SDL_SCANCODE_ESCAPE}}, false},
+    {"back to start", {{0, SDL_SCANCODE_RIGHT}, {100, SDL_SCANCODE_RETURN}}, false},
+    {"play, R twice, pause",
+     {{0, SDL_SCANCODE_RIGHT},
+      {50, SDL_SCANCODE_RIGHT},
+      {100, SDL_SCANCODE_RIGHT},
+      {150, SDL_SCANCODE_RETURN},
+      {400, SDL_SCANCODE_R},
+      {700, SDL_SCANCODE_R},
+      {1000, SDL_SCANCODE_LEFT},
+      {1050, SDL_SCANCODE_RETURN}},
+     true},
+    {"the save dialog left with Esc",
+     {{0, SDL_SCANCODE_ESCAPE},
+      {300, SDL_SCANCODE_DOWN},
+      {350, SDL_SCANCODE_DOWN},
+      {400, SDL_SCANCODE_DOWN},
+      {450, SDL_SCANCODE_DOWN},
+      {600, SDL_SCANCODE_RETURN},
+      {1200, SDL_SCANCODE_ESCAPE}},
+     false},
+    {"the load dialog left with Esc",
+     {{0, SDL_SCANCODE_ESCAPE},
+      {300, SDL_SCANCODE_DOWN},
+      {350, SDL_SCANCODE_DOWN},
+      {400, SDL_SCANCODE_DOWN},
+      {600, SDL_SCANCODE_RETURN},
+      {1200, SDL_SCANCODE_ESCAPE}},
+     false},
+};
+
+class ReplayBarOnScreen : public GameSessionTest, public ::testing::WithParamInterface<bar_path> {};
+
+// The headless tests of the viewer look at its state; these look at the
+// picture: after each way through the view the bar is on the screen whole.
+TEST_P(ReplayBarOnScreen, IsTheBarDrawnOnce)
+{
+    copy_sample_data(false);
+    current_bar_path = &GetParam();
+    EXPECT_EXIT(drive_then_look_at_the_bar(), ::testing::ExitedWithCode(0), " 0 of [0-9]+ pixels of the bar differ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReplayBarOnScreen, ::testing::ValuesIn(bar_paths),
+                         [](const ::testing::TestParamInfo<bar_path>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 class GameSession : public GameSessionTest {};
 

@@ -293,6 +293,42 @@ TEST_F(ReplayViewerTest, TheBarDrawsWhatChanged)
     ASSERT_EQ(setup_player_cars(), 0);
 }
 
+// The race frame's full redraw draws the whole bar into its render window,
+// which the presentation copies to the screen with the rest of the picture;
+// the viewer's input pass draws what changes on the screen itself.
+TEST_F(ReplayViewerTest, TheFullRedrawDrawsTheBarIntoTheRenderWindow)
+{
+    ASSERT_NE(render_window_sprite, nullptr);
+    const sprite& window = *render_window_sprite;
+    auto window_pixel = [&window](int16_t x, int16_t y) { return sprite_page(window)[sprite_row(window, y) + x]; };
+    sprite_select_screen();
+    sprite_clear_target(0);
+    sprite_select_render_window();
+    sprite_clear_target(0);
+    shape2d_rle_decoder decoder;
+    shape2d_rle_start(&decoder, render_page_ref(rplyshapes[REPLAY_SHAPE_BAR]));
+    uint8_t first = 0;
+    ASSERT_EQ(shape2d_rle_next(&decoder, &first), 1);
+    ASSERT_NE(first, 0);
+
+    replay_controls_drawn[0] = 0;
+    loop_game(LOOP_GAME_DRAW, 0, 0);
+    EXPECT_EQ(window_pixel(0, 151), first);
+    EXPECT_EQ(window_pixel(120, 156), replay_marker_color) << "the selection";
+    EXPECT_EQ(screen_pixel(0, 151), 0);
+    EXPECT_EQ(drawing_sprite.bitmap.seg, window.bitmap.seg) << "the target is given back";
+
+    // Playing, Right moves the selection to "back to start": outlined on the
+    // screen, the render window keeps its bar.
+    is_in_replay = 0;
+    replay_selected_control = REPLAY_CONTROL_MENU;
+    passes_until(taps(soon(), {SDL_SCANCODE_RIGHT}) + 20);
+    ASSERT_EQ(replay_selected_control, REPLAY_CONTROL_START);
+    EXPECT_EQ(screen_pixel(170, 156), replay_marker_color);
+    EXPECT_NE(window_pixel(170, 156), replay_marker_color);
+    EXPECT_EQ(window_pixel(120, 156), replay_marker_color);
+}
+
 // The arrow keys walk the neighbour tables; zoom and pan are reachable only
 // in the camera modes that have them (counts 6, 6, 8, 7).
 TEST_F(ReplayViewerTest, KeyboardNavigationPerCameraMode)
