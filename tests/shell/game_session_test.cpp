@@ -16,9 +16,11 @@
 #include "platform/dos_runtime.h"
 #include "render/frame_camera.h"
 #include "render/race_assets.h"
+#include "render/race_overlays.h"
 #include "shell/main_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_state.h"
+#include "shell/shell_pending.h"
 #include "simulation/crash_state.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
@@ -206,40 +208,35 @@ void wait_drive_rewind_then_quit()
     std::_Exit(3);
 }
 
-// F12 in a race turns on the 60 Hz pictures between ticks: a second of
-// driving then shows about 60 pictures for its 20 ticks.
-void interpolated_race_then_quit()
+// F12 in a race switches the high-resolution mode, which has no renderer yet:
+// the race keeps its classic pace of one picture per tick, as the frame-rate
+// line (F11) shows: about 20 a second at 20 ticks a second.
+void high_resolution_key_in_a_race_then_quit()
 {
     static uint64_t started = 0;
     static uint16_t tick_at_start = 0;
-    static uint32_t pictures = 0;
-    // Each picture of the 60 Hz clock raises its count (from 1 after each new tick).
-    game_session::on_pump() = [] {
-        static uint64_t last = 0;
-        const uint64_t key = (static_cast<uint64_t>(race_presentation.current_tick) << 32) | race_presentation.count;
-        if (started != 0 && race_presentation.count != 0 && key != last) ++pictures;
-        last = key;
-    };
     steps() = {
         {"menu: drive", [] { return in_main_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
         {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
          [](uint64_t t) {
              tap(t, SDL_SCANCODE_SPACE);
-             tap(t + 300, SDL_SCANCODE_F12);
+             tap(t + 300, SDL_SCANCODE_F11);
+             tap(t + 350, SDL_SCANCODE_F12);
              scripted_key(t + 500, SDL_SCANCODE_UP, SDL_KMOD_NONE, true);
          }},
-        {"the mode is on: count", [] { return keenscan_enabled != 0 && state.race_mode != 0; },
+        {"the mode is on: count", [] { return keenscan_mode_get() != 0 && state.race_mode != 0; },
          [](uint64_t t) {
              started = t;
              tick_at_start = state.frame;
          }},
-        {"a second later",
-         [] { return started != 0 && clock_milliseconds() >= started + 1000; },
+        {"two and a half seconds later (a whole second of the sampler while driving)",
+         [] { return started != 0 && clock_milliseconds() >= started + 2500; },
          [](uint64_t t) {
              const int ticks = state.frame - tick_at_start;
-             std::fprintf(stderr, "%d ticks, %u pictures\n", ticks, pictures);
-             if (ticks < 18 || ticks > 22) check_failed("20 ticks a second go on");
-             if (pictures < 50 || pictures > 70) check_failed("about 60 pictures a second");
+             std::fprintf(stderr, "%d ticks, %u pictures a second\n", ticks, fps_sample_value);
+             if (ticks < 47 || ticks > 53) check_failed("20 ticks a second go on");
+             if (keenscan_enabled != 0) check_failed("the classic picture stays");
+             if (fps_sample_value < 17 || fps_sample_value > 23) check_failed("one picture a tick");
              scripted_key(t, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
              tap(t + 200, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 500, SDL_SCANCODE_Y);
@@ -352,10 +349,11 @@ TEST_F(GameSession, TheClockWaitsForTheFirstInputAndQRewinds)
     EXPECT_EXIT(wait_drive_rewind_then_quit(), ::testing::ExitedWithCode(0), "rewound from");
 }
 
-TEST_F(GameSession, F12DrawsSixtyPicturesASecondBetweenTicks)
+TEST_F(GameSession, F12KeepsOnePictureATickWithoutTheHighResolutionRenderer)
 {
     copy_sample_data(false);
-    EXPECT_EXIT(interpolated_race_then_quit(), ::testing::ExitedWithCode(0), "ticks, [0-9]+ pictures");
+    EXPECT_EXIT(high_resolution_key_in_a_race_then_quit(), ::testing::ExitedWithCode(0),
+                "ticks, [0-9]+ pictures a second");
 }
 
 TEST_F(GameSession, AnOpponentStillRacingFinishesAfterThePlayer)
