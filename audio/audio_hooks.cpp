@@ -3,13 +3,11 @@
 
 namespace {
 int no_ghost(uint8_t, int16_t*, int16_t*) { return 0; }
-int16_t no_height_offset() { return 0; }
 void nothing_recorded(uint8_t, uint8_t, int) {}
 } // namespace
 
 constexpr audio_hook_table audio_hook_defaults = {
     .ghost_listener = no_ghost,
-    .camera_track_height_offset = no_height_offset,
     .register_written = nothing_recorded,
 };
 

@@ -1,7 +1,6 @@
 // What the sound layer asks of the layers above it (the ghost car's listener
-// points, the trackside camera height the race view uses) and the register
-// observer that tests use, as one table of function pointers. Every entry has
-// a working default; a front end installs its own.
+// points) and the register observer that tests use, as one table of function
+// pointers. Every entry has a working default; a front end installs its own.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +11,6 @@ struct audio_hook_table {
     // corrected for the ghost's own tick rate) for the given camera mode, 0 when
     // no ghost is followed. Default: 0.
     int (*ghost_listener)(uint8_t camera_mode, int16_t previous[3], int16_t current[3]);
-    // The race view's trackside camera height offset. Default: 0.
-    int16_t (*camera_track_height_offset)();
     // Every register write that reaches the chip (queued 1, immediate 0).
     // Default: nothing.
     void (*register_written)(uint8_t reg, uint8_t value, int queued);

@@ -7,6 +7,7 @@
 #include "audio/engine_sounds.h"
 #include "audio/sound_driver.h"
 #include "platform/le_access.h"
+#include "render/frame_camera.h"
 #include "runtime/fixed_math.h"
 #include "runtime/legacy_int.h"
 #include "runtime/mmgr.h"
@@ -54,7 +55,7 @@ point3 trackside_camera(uint8_t index)
     // larger one reads the tables that follow in the track data block, which
     // always holds it (255 cameras reach 1536 bytes past the table start).
     const uint8_t* at = trackside_camera_positions + CAMERA_POSITION_BYTES * index;
-    const int16_t height = as_i16(audio_hooks.camera_track_height_offset() + AUDIO_TRACKSIDE_CAMERA_RISE);
+    const int16_t height = as_i16(camera_track_height_offset + AUDIO_TRACKSIDE_CAMERA_RISE);
     p.v[0] = le_read_i16(at);
     p.v[1] = as_i16(le_read_i16(at + 2) + height);
     p.v[2] = le_read_i16(at + 4);

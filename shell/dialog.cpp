@@ -16,6 +16,7 @@
 #include "runtime/legacy_int.h"
 #include "runtime/resource_file.h"
 #include "runtime/runtime_hooks.h"
+#include "simulation/track_tables.h"
 
 uint16_t dialog_border_color = 4;
 uint16_t dialog_background_color;
@@ -72,6 +73,23 @@ const char* dialog_text(const char* id)
     for (const auto& t : own_texts)
         if (std::strcmp(t.id, id) == 0) return t.text;
     return nullptr;
+}
+
+const char* dialog_race_text(const char* id, char* out, size_t capacity)
+{
+    if (gameresptr != nullptr && capacity > 0) {
+        const char full[RESOURCE_ID_LENGTH + 1] = {textresprefix, id[0], id[1], id[2], '\0'};
+        const uint8_t* entry = locate_resource(gameresptr, full, RESOURCE_MODE_NOFATAL);
+        if (entry != nullptr) {
+            uint32_t length = resource_entry_length(gameresptr, entry);
+            if (length > capacity - 1) length = static_cast<uint32_t>(capacity - 1);
+            size_t i = 0;
+            for (; i < length && entry[i] != 0; ++i) out[i] = static_cast<char>(entry[i]);
+            out[i] = '\0';
+            return out;
+        }
+    }
+    return dialog_text(id);
 }
 
 void dialog_measure(dialog_layout* l, const char* text)

@@ -4,6 +4,7 @@
 // disk-error dialog.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/file_load.h"
@@ -16,6 +17,8 @@ constexpr char DIALOG_SHORT_BREAK = '}';
 constexpr char DIALOG_CHOICE = '[';
 constexpr char DIALOG_FIELD = '@';
 constexpr int16_t DIALOG_CENTRED = -1;
+// Room for a race dialog text copied out of the race's resources.
+constexpr int DIALOG_RACE_TEXT_CHARS = 256;
 
 // Dialog types of show_dialog.
 constexpr int16_t DIALOG_SHOW = 0;     // draw and return 0
@@ -57,6 +60,10 @@ int16_t dialog_run_menu(dialog_layout* layout, const int16_t* disabled_flags, in
 // The dialog text of id, from "main" when it is loaded and holds it, else the
 // port's own wording of it (null for an unknown id).
 const char* dialog_text(const char* id);
+// A dialog text of the race: from the race's "game" resources when they are
+// loaded and hold it (copied into out, bounded by its entry and the
+// capacity), else as dialog_text gives it.
+const char* dialog_race_text(const char* id, char* out, size_t capacity);
 
 void show_waiting();
 // Asks for the data files of group 2 ("sdtitl.*"), 3 ("tedit.*") or 4

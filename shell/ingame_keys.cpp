@@ -59,27 +59,27 @@ void full_redraw() { full_redraw_frames_remaining = static_cast<uint8_t>(video_p
 
 void keenscan_set_render_scale()
 {
-    if (keenscan_enabled != 0) platform_hooks.hires_set_render_scale(platform_hooks.frame_adaptive_render_scale());
+    if (keenscan_mode_get() != 0) platform_hooks.hires_set_render_scale(platform_hooks.frame_adaptive_render_scale());
 }
 
 // The status line with the preset's name (or "Off"), and a full redraw.
 void keenscan_show()
 {
     const uint16_t preset = frame_adaptive_get_preset();
-    frame_keenscan_show_status(keenscan_enabled == 0 ? "Off" : preset < AMPLIVIEW_PRESETS ? preset_names[preset] : "");
+    frame_keenscan_show_status(keenscan_mode_get() == 0 ? "Off" : preset < AMPLIVIEW_PRESETS ? preset_names[preset] : "");
     full_redraw();
 }
 
 void keenscan_switched()
 {
-    platform_hooks.frame_render_timing_reset();
-    hires_set_enabled(keenscan_enabled);
+    frame_render_timing_reset();
+    hires_set_enabled(keenscan_mode_get());
 }
 
 // F12: the mode on or off, with the automatic preset.
 void keenscan_toggle()
 {
-    keenscan_enabled = flipped(keenscan_enabled);
+    keenscan_mode_set(flipped(keenscan_mode_get()));
     frame_adaptive_set_preset(0);
     keenscan_switched();
     keenscan_set_render_scale();
@@ -91,12 +91,12 @@ void keenscan_toggle()
 // the mode switched on.
 void keenscan_next_preset()
 {
-    if (keenscan_enabled != 0) {
+    if (keenscan_mode_get() != 0) {
         const uint16_t preset = frame_adaptive_get_preset();
         frame_adaptive_set_preset(preset >= AMPLIVIEW_PRESET_LAST ? 1 : static_cast<uint16_t>(preset + 1));
     } else {
         frame_adaptive_set_preset(1);
-        keenscan_enabled = 1;
+        keenscan_mode_set(1);
         keenscan_switched();
         frame_keenscan_reset();
     }

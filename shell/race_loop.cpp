@@ -240,8 +240,9 @@ void recording_limit_question()
 {
     input_push_status();
     audio_suspend();
-    const int16_t r = show_dialog(DIALOG_MENU, 1, dialog_text("rbf"), DIALOG_CENTRED, DIALOG_CENTRED,
-                                  dialog_border_color, nullptr, 0, 1);
+    char text[DIALOG_RACE_TEXT_CHARS];
+    const int16_t r = show_dialog(DIALOG_MENU, 1, dialog_race_text("rbf", text, sizeof text), DIALOG_CENTRED,
+                                  DIALOG_CENTRED, dialog_border_color, nullptr, 0, 1);
     audio_resume();
     dos_timer_set_callbacks_suspended(0);
     input_pop_status();
@@ -308,7 +309,9 @@ void rewind_pass()
 void opponent_finish_run()
 {
     int16_t field[2] = {0, 80};
-    show_dialog(DIALOG_FIELDS, 0, dialog_text("cop"), DIALOG_CENTRED, 80, performGraphColor, field, 2, 0);
+    char dialog[DIALOG_RACE_TEXT_CHARS];
+    show_dialog(DIALOG_FIELDS, 0, dialog_race_text("cop", dialog, sizeof dialog), DIALOG_CENTRED, 80,
+                performGraphColor, field, 2, 0);
     replay_overflow_acknowledged_word = static_cast<uint16_t>((replay_overflow_acknowledged_word & 0xFF00) | 1);
     const uint32_t limit = static_cast<uint32_t>(framespersec) * RACE_LIMIT_SECONDS;
     uint16_t since_time_drawn = 0;

@@ -183,31 +183,12 @@ void press_only(uint16_t control)
 
 // --- texts -------------------------------------------------------------------
 
-// A dialog text of the race: from the race's "game" resources when they hold
-// it (copied, bounded by its entry), else from "main" or our own wording.
-const char* race_text(const char* id, char* out, size_t capacity)
-{
-    if (gameresptr != nullptr) {
-        const char full[RESOURCE_ID_LENGTH + 1] = {textresprefix, id[0], id[1], id[2], '\0'};
-        const uint8_t* entry = locate_resource(gameresptr, full, RESOURCE_MODE_NOFATAL);
-        if (entry != nullptr) {
-            uint32_t length = resource_entry_length(gameresptr, entry);
-            if (length > capacity - 1) length = static_cast<uint32_t>(capacity - 1);
-            size_t i = 0;
-            for (; i < length && entry[i] != 0; ++i) out[i] = static_cast<char>(entry[i]);
-            out[i] = '\0';
-            return out;
-        }
-    }
-    return dialog_text(id);
-}
-
 // "wai" in the middle of the screen while a seek re-simulates (the text up to
 // its dialog line end).
 void draw_wait_text()
 {
     char buffer[RACE_TEXT_CHARS];
-    const char* text = race_text("wai", buffer, sizeof buffer);
+    const char* text = dialog_race_text("wai", buffer, sizeof buffer);
     if (text == nullptr) return;
     char line[RACE_TEXT_CHARS];
     size_t n = 0;
@@ -513,8 +494,8 @@ bool drive_on()
     if ((replay_recording_flags & 2u) == 0) {
         if (state.frame < gameconfig.replay_length) {
             char buffer[RACE_TEXT_CHARS];
-            const int16_t answer = show_dialog(DIALOG_MENU, 1, race_text("con", buffer, sizeof buffer), DIALOG_CENTRED,
-                                               DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
+            const int16_t answer = show_dialog(DIALOG_MENU, 1, dialog_race_text("con", buffer, sizeof buffer),
+                                               DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
             if (answer != 0) return false;
             replay_recording_flags = 3;
         } else {
@@ -618,7 +599,7 @@ void view_options()
     int16_t disabled[REPLAY_VIEW_CHOICES] = {};
     disabled[4] = gameconfig.opponent_number == 0 && ghost_car_state() == nullptr ? 1 : 0;
     char buffer[RACE_TEXT_CHARS];
-    switch (show_dialog(DIALOG_MENU, 1, race_text("mdo", buffer, sizeof buffer), DIALOG_CENTRED, DIALOG_CENTRED,
+    switch (show_dialog(DIALOG_MENU, 1, dialog_race_text("mdo", buffer, sizeof buffer), DIALOG_CENTRED, DIALOG_CENTRED,
                         dialog_border_color, disabled, REPLAY_VIEW_CHOICES, 0)) {
     case 0: dashb_toggle = dashb_toggle == 0 ? 1 : 0; break;
     case 1: replaybar_toggle = replaybar_toggle == 0 ? 1 : 0; break;
@@ -720,7 +701,7 @@ void replay_pause_menu()
     int16_t disabled[REPLAY_MENU_CHOICES];
     replay_pause_menu_disabled(disabled);
     char buffer[RACE_TEXT_CHARS];
-    const int16_t choice = show_dialog(DIALOG_MENU, 1, race_text("men", buffer, sizeof buffer), DIALOG_CENTRED,
+    const int16_t choice = show_dialog(DIALOG_MENU, 1, dialog_race_text("men", buffer, sizeof buffer), DIALOG_CENTRED,
                                        DIALOG_CENTRED, dialog_border_color, disabled, REPLAY_MENU_CHOICES, 0);
     switch (choice) {
     case 1:

@@ -1,6 +1,7 @@
 // Seams whose owners are not written yet (see the header).
 #include "shell/shell_pending.h"
 
+#include "platform/platform_hooks.h"
 #include "render/drawing_target.h"
 #include "render/shape2d_bank.h"
 #include "render/shape_blit.h"
@@ -13,6 +14,7 @@
 
 namespace {
 uint16_t pending_adaptive_preset;
+uint8_t pending_keenscan_mode;
 
 void hot_key_graphics_settings(uint16_t, int16_t) {}
 void hot_key_joystick_calibration(uint16_t, int16_t) {}
@@ -44,7 +46,15 @@ void ghost_end_race() {}
 const car_state* ghost_car_state() { return nullptr; }
 void ghost_check_track() {}
 void ghost_clear() {}
-void startup_apply_ampliview_preset(uint16_t) {}
+uint8_t keenscan_mode_get() { return pending_keenscan_mode; }
+void keenscan_mode_set(uint8_t on) { pending_keenscan_mode = on != 0 ? 1 : 0; }
+void startup_apply_ampliview_preset(uint16_t preset)
+{
+    frame_adaptive_set_preset(preset);
+    keenscan_mode_set(1);
+    hires_set_enabled(1);
+    platform_hooks.hires_set_render_scale(platform_hooks.frame_adaptive_render_scale());
+}
 
 int16_t run_intro_looped()
 {
@@ -73,4 +83,8 @@ uint16_t frame_adaptive_get_preset() { return pending_adaptive_preset; }
 void hires_set_enabled(int) {}
 void show_graphic_levels_menu() {}
 
-void shell_pending_reset() { pending_adaptive_preset = 0; }
+void shell_pending_reset()
+{
+    pending_adaptive_preset = 0;
+    pending_keenscan_mode = 0;
+}

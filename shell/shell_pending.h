@@ -33,8 +33,15 @@ const car_state* ghost_car_state();
 void ghost_check_track();
 // Forgets a chosen ghost and removes its temporary file. Nothing yet.
 void ghost_clear();
-// The high-resolution mode with a preset of the "--zv:" option. Nothing yet
-// beyond the extended scene flag start-up sets itself.
+// The high-resolution mode as "--zv:", F12 and Shift+F12 leave it (1 on).
+// There is no high-resolution renderer yet, so the mode is only kept here:
+// keenscan_enabled, which the classic picture (no depth sort of a tile's
+// objects) and the race's pacing (pictures between ticks) follow, stays 0.
+// The renderer's owner sets keenscan_enabled together with it.
+uint8_t keenscan_mode_get();
+void keenscan_mode_set(uint8_t on);
+// The high-resolution mode with a preset of the "--zv:" option: the preset
+// kept, the mode on (kept as above), the render scale asked for.
 void startup_apply_ampliview_preset(uint16_t preset);
 
 // The screens reached from the main loop that are not written yet. The title

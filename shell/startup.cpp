@@ -14,7 +14,6 @@
 #include "platform/timer_interrupt.h"
 #include "platform/video.h"
 #include "render/drawing_target.h"
-#include "render/frame_camera.h"
 #include "render/frame_present.h"
 #include "render/line_draw.h"
 #include "render/material_lists.h"
@@ -267,10 +266,7 @@ void init_main(int argc, char** argv)
     configure_owoot(argc, argv);
     // 7, 8. Start-up options.
     startup_scan_options(argc, argv);
-    if (startup_options.preset_given != 0) {
-        keenscan_enabled = 1;
-        startup_apply_ampliview_preset(startup_options.preset);
-    }
+    if (startup_options.preset_given != 0) startup_apply_ampliview_preset(startup_options.preset);
     // 9. Video, timer, mouse.
     dos_video_set_mode_13h();
     if (startup_options.video_mode != 0) dos_video_set_mode4();

@@ -18,6 +18,7 @@
 #include "kit/audio/audio_kit.h"
 #include "platform/dos_runtime.h"
 #include "platform/le_access.h"
+#include "render/frame_camera.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
 #include "simulation/simulation_hooks.h"
@@ -251,6 +252,10 @@ TEST_F(CarStateFeedTest, TracksideListenerRisesAboveItsCamera)
     EXPECT_EQ(le_read_i16(record(0) + car_record_ofs::PLAYER_CURRENT), 500);
     EXPECT_EQ(le_read_i16(record(0) + car_record_ofs::PLAYER_CURRENT + 2), 100);
     EXPECT_EQ(le_read_i16(record(0) + car_record_ofs::PLAYER_PREVIOUS), 510) << "the same point both times";
+    // The replay viewer's zoom raises the trackside camera; the listener goes with it.
+    camera_track_height_offset = 300;
+    audio_carstate();
+    EXPECT_EQ(le_read_i16(record(1) + car_record_ofs::PLAYER_CURRENT + 2), 400);
 }
 
 TEST_F(CarStateFeedTest, EventBitsStartEnginesAndSkidsAndAGroundChangeTakesTwoTicks)

@@ -1,9 +1,12 @@
 // The whole game driven by scripted input on the virtual clock: a race is
 // driven, paused, saved under a typed name and left, and the game quits with
 // status 0; the saved replay, replayed by the replay-dump tool, goes through
-// exactly the states the game stepped through. And the attract demo after a
-// minute in the main menu, with and without "default.rpl"; and the replay
-// view's control bar as the screen shows it after each way through the view.
+// exactly the states the game stepped through. The race clock and the rewind,
+// F12 without a high-resolution renderer, an opponent racing on after the
+// player, and the race's dialogs with their texts from the "game" file. And
+// the attract demo after a minute in the main menu, with and without
+// "default.rpl"; and the replay view's control bar as the screen shows it
+// after each way through the view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,15 +25,21 @@
 #include "render/frame_camera.h"
 #include "render/frame_present.h"
 #include "render/race_assets.h"
+#include "render/race_overlays.h"
+#include "render/text_format.h"
+#include "runtime/resource_file.h"
+#include "shell/dialog.h"
 #include "shell/main_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_state.h"
 #include "shell/replay_viewer.h"
+#include "shell/shell_pending.h"
 #include "simulation/crash_state.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
 #include "simulation/replay_header.h"
 #include "simulation/simulation_hooks.h"
+#include "simulation/track_tables.h"
 
 namespace {
 
@@ -213,40 +222,35 @@ void wait_drive_rewind_then_quit()
     std::_Exit(3);
 }
 
-// F12 in a race turns on the 60 Hz pictures between ticks: a second of
-// driving then shows about 60 pictures for its 20 ticks.
-void interpolated_race_then_quit()
+// F12 in a race switches the high-resolution mode, which has no renderer yet:
+// the race keeps its classic pace of one picture per tick, as the frame-rate
+// line (F11) shows: about 20 a second at 20 ticks a second.
+void high_resolution_key_in_a_race_then_quit()
 {
     static uint64_t started = 0;
     static uint16_t tick_at_start = 0;
-    static uint32_t pictures = 0;
-    // Each picture of the 60 Hz clock raises its count (from 1 after each new tick).
-    game_session::on_pump() = [] {
-        static uint64_t last = 0;
-        const uint64_t key = (static_cast<uint64_t>(race_presentation.current_tick) << 32) | race_presentation.count;
-        if (started != 0 && race_presentation.count != 0 && key != last) ++pictures;
-        last = key;
-    };
     steps() = {
         {"menu: drive", [] { return in_main_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
         {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
          [](uint64_t t) {
              tap(t, SDL_SCANCODE_SPACE);
-             tap(t + 300, SDL_SCANCODE_F12);
+             tap(t + 300, SDL_SCANCODE_F11);
+             tap(t + 350, SDL_SCANCODE_F12);
              scripted_key(t + 500, SDL_SCANCODE_UP, SDL_KMOD_NONE, true);
          }},
-        {"the mode is on: count", [] { return keenscan_enabled != 0 && state.race_mode != 0; },
+        {"the mode is on: count", [] { return keenscan_mode_get() != 0 && state.race_mode != 0; },
          [](uint64_t t) {
              started = t;
              tick_at_start = state.frame;
          }},
-        {"a second later",
-         [] { return started != 0 && clock_milliseconds() >= started + 1000; },
+        {"two and a half seconds later (a whole second of the sampler while driving)",
+         [] { return started != 0 && clock_milliseconds() >= started + 2500; },
          [](uint64_t t) {
              const int ticks = state.frame - tick_at_start;
-             std::fprintf(stderr, "%d ticks, %u pictures\n", ticks, pictures);
-             if (ticks < 18 || ticks > 22) check_failed("20 ticks a second go on");
-             if (pictures < 50 || pictures > 70) check_failed("about 60 pictures a second");
+             std::fprintf(stderr, "%d ticks, %u pictures a second\n", ticks, fps_sample_value);
+             if (ticks < 47 || ticks > 53) check_failed("20 ticks a second go on");
+             if (keenscan_enabled != 0) check_failed("the classic picture stays");
+             if (fps_sample_value < 17 || fps_sample_value > 23) check_failed("one picture a tick");
              scripted_key(t, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
              tap(t + 200, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 500, SDL_SCANCODE_Y);
@@ -466,6 +470,69 @@ INSTANTIATE_TEST_SUITE_P(Paths, ReplayBarOnScreen, ::testing::ValuesIn(bar_paths
                              return name;
                          });
 
+// 1 when the screen shows the frame of a dialog box of the text, with its top
+// row at y (-1 centred), as the dialogs draw it: the box cleared to colour 0
+// and its outline, 4 pixels in, in the frame colour.
+bool dialog_box_on_screen(const char* text, int16_t y, uint16_t frame_colour)
+{
+    if (text == nullptr) return false;
+    dialog_layout l{};
+    l.line_height = static_cast<uint16_t>(font_glyph_height + 2);
+    dialog_measure(&l, text);
+    const int x = ((320 - l.width) / 2) & ~7;
+    const int top = y == DIALOG_CENTRED ? (200 - l.height) / 2 : y;
+    const uint8_t* screen = video_vga_page();
+    for (int i = x + 4; i <= x + l.width - 4; ++i)
+        if (screen[(top - 4) * 320 + i] != frame_colour || screen[(top - 8) * 320 + i] != 0) return false;
+    return true;
+}
+
+// With an opponent: a second of driving, then the recording asks whether to
+// go on (the question is answered "Drive on"); then the player's car is
+// wrecked, and when its end countdown has run out the opponent races on under
+// its box. Both texts are taken from the race's "game" file.
+void race_dialogs_then_quit()
+{
+    static bool question_seen = false;
+    steps() = {
+        {"menu: an opponent, drive", [] { return in_main_menu(); },
+         [](uint64_t t) {
+             gameconfig.opponent_number = 1;
+             std::memcpy(gameconfig.opponent_car_id, "ZORA", 4);
+             tap(t + 50, SDL_SCANCODE_RETURN);
+         }},
+        {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
+         [](uint64_t t) {
+             tap(t, SDL_SCANCODE_SPACE);
+             scripted_key(t + 200, SDL_SCANCODE_UP, SDL_KMOD_NONE, true);
+         }},
+        {"a second of driving: the recording is full", [] { return game_replay_mode == 0 && state.frame >= 20; },
+         [](uint64_t) { recording_limit_warning_requested = 1; }},
+        {"the question", [] { return dialog_box_on_screen(locate_text_res(gameresptr, "rbf"), DIALOG_CENTRED,
+                                                          dialog_border_color); },
+         [](uint64_t t) {
+             question_seen = true;
+             tap(t + 100, SDL_SCANCODE_UP); // from "End the race" to "Drive on"
+             tap(t + 200, SDL_SCANCODE_RETURN);
+         }},
+        {"driving on: the car is wrecked",
+         [] { return recording_limit_warning_requested == 0 && game_replay_mode == 0 && state.frame >= 40; },
+         [](uint64_t) { update_crash_state(CRASH_TYPE_CRASH, 0); }},
+        {"the opponent's run under its box",
+         [] { return dialog_box_on_screen(locate_text_res(gameresptr, "cop"), 80, performGraphColor); },
+         [](uint64_t t) { scripted_key(t, SDL_SCANCODE_UP, SDL_KMOD_NONE, false); }},
+        {"back at the menu: quit", [] { return in_main_menu() && menu_idle_counter > 20; },
+         [](uint64_t t) {
+             if (!question_seen || state.player.crash_state != CRASH_TYPE_CRASH) check_failed("the race drove on");
+             std::fprintf(stderr, "the question, the box\n");
+             tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
+             tap(t + 300, SDL_SCANCODE_Y);
+         }},
+    };
+    game_session::run_game({"--nointro"}, 600000);
+    std::_Exit(3);
+}
+
 class GameSession : public GameSessionTest {};
 
 TEST_F(GameSession, DriveSaveTheReplayLeaveAndQuit)
@@ -530,16 +597,32 @@ TEST_F(GameSession, TheClockWaitsForTheFirstInputAndQRewinds)
     EXPECT_EXIT(wait_drive_rewind_then_quit(), ::testing::ExitedWithCode(0), "rewound from");
 }
 
-TEST_F(GameSession, F12DrawsSixtyPicturesASecondBetweenTicks)
+TEST_F(GameSession, F12KeepsOnePictureATickWithoutTheHighResolutionRenderer)
 {
     copy_sample_data(false);
-    EXPECT_EXIT(interpolated_race_then_quit(), ::testing::ExitedWithCode(0), "ticks, [0-9]+ pictures");
+    EXPECT_EXIT(high_resolution_key_in_a_race_then_quit(), ::testing::ExitedWithCode(0),
+                "ticks, [0-9]+ pictures a second");
 }
 
 TEST_F(GameSession, AnOpponentStillRacingFinishesAfterThePlayer)
 {
     copy_sample_data(false);
     EXPECT_EXIT(race_an_opponent_then_quit(), ::testing::ExitedWithCode(0), "left at");
+}
+
+// The recording-limit question and the opponent-finish box are texts of the
+// race's "game" file: with a "main.res" that lacks them both are still shown.
+TEST_F(GameSession, TheRaceDialogsTakeTheirTextsFromTheGameFile)
+{
+    copy_sample_data(false);
+    std::vector<uint8_t> main_res = read_file("main.res");
+    for (const char* id : {"erbf", "ecop"}) {
+        const auto at = std::search(main_res.begin(), main_res.end(), id, id + 4);
+        ASSERT_NE(at, main_res.end()) << id;
+        *at = 'x'; // renamed: "main" no longer holds the text
+    }
+    write_file("main.res", main_res);
+    EXPECT_EXIT(race_dialogs_then_quit(), ::testing::ExitedWithCode(0), "the question, the box");
 }
 
 // A minute without input in the main menu plays the demo replay; a key ends

@@ -279,7 +279,9 @@ TEST_F(IngameKeysTest, F12AndShiftF12SwitchTheHighResolutionModeAndItsPresets)
     for (const auto& s : steps) {
         full_redraw_frames_remaining = 0;
         EXPECT_EQ(press_one(SDL_SCANCODE_F12, s.modifiers), 1);
-        EXPECT_EQ(keenscan_enabled, s.on) << s.word;
+        EXPECT_EQ(keenscan_mode_get(), s.on) << s.word;
+        // No high-resolution renderer yet: the classic picture stays as it is.
+        EXPECT_EQ(keenscan_enabled, 0) << s.word;
         EXPECT_EQ(frame_adaptive_get_preset(), s.preset) << s.word;
         EXPECT_NE(std::strstr(keenscan_status_text, s.word), nullptr) << keenscan_status_text;
         EXPECT_EQ(keenscan_status_active, 1);
@@ -292,6 +294,21 @@ TEST_F(IngameKeysTest, F12AndShiftF12SwitchTheHighResolutionModeAndItsPresets)
             EXPECT_EQ(render_scales.back(), 4);
         }
     }
+}
+
+// A "--zv:" preset keeps its number and the mode: Shift+F12 goes on from it,
+// F12 switches the mode off.
+TEST_F(IngameKeysTest, TheStartUpPresetIsWhereTheKeysGoOnFrom)
+{
+    startup_apply_ampliview_preset(1);
+    EXPECT_EQ(keenscan_mode_get(), 1);
+    EXPECT_EQ(keenscan_enabled, 0);
+    EXPECT_EQ(press_one(SDL_SCANCODE_F12, SDL_KMOD_SHIFT), 1);
+    EXPECT_EQ(frame_adaptive_get_preset(), 2);
+    EXPECT_NE(std::strstr(keenscan_status_text, "High"), nullptr) << keenscan_status_text;
+    EXPECT_EQ(press_one(SDL_SCANCODE_F12), 1);
+    EXPECT_EQ(keenscan_mode_get(), 0);
+    EXPECT_NE(std::strstr(keenscan_status_text, "Off"), nullptr) << keenscan_status_text;
 }
 
 } // namespace

@@ -338,8 +338,9 @@ std::vector<uint8_t> main_file()
         {"ejox", "No joystick found]"},
         {"eser", "The file could not be saved]"},
         {"eihd", "Insert the high score disk]"},
-        {"erep", "Replay]"},
-        {"etrk", "Track]"},
+        // The file dialogs' titles, drawn as plain text (no markup).
+        {"erep", "Replay"},
+        {"etrk", "Track"},
         {"ehs0", "Best times]"},
         {"ehs1", "1st]"},
         {"ehs2", "2nd]"},

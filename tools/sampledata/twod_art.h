@@ -34,6 +34,15 @@ std::vector<bank_output> race_banks();
 // element code 0..185, rendered from the piece set's road bands.
 bank_output editor_bank(const piece_set& set);
 
+// The main menu's hint line: its text and top row in the picture, and its
+// colours (the letters with a one-pixel shadow on the band behind them).
+constexpr const char* MENU_HINT_TEXT = "choose with the arrows or the mouse";
+constexpr int MENU_HINT_Y = 36;
+struct menu_hint_look {
+    uint8_t text, shadow, band;
+};
+menu_hint_look menu_hint_colours();
+
 // Cars that get dashboard banks.
 const std::vector<std::string>& dashboard_car_ids();
 

@@ -147,15 +147,21 @@ void menu_board(canvas& c, int x1, int x2, int y1, int y2, const std::string& la
 
 bank_output sdmsel()
 {
+    const menu_hint_look hint = menu_hint_colours();
     canvas c(320, 200, menu_map[1]);
-    c.fill(0, 36, 320, 34, menu_map[2]);
-    for (int x = 0; x < 320; x += 2) c.set(x + (x / 2) % 2, 35, menu_map[2]);
-    for (int i = 0; i < 70; ++i) c.set((i * 97) % 320, (i * 37) % 60, menu_map[4]);
+    c.fill(0, 36, 320, 34, hint.band);
+    for (int x = 0; x < 320; x += 2) c.set(x + (x / 2) % 2, 35, hint.band);
+    // Stars, none on the rows of the hint line.
+    for (int i = 0; i < 70; ++i) {
+        const int y = (i * 37) % 60;
+        if (y < MENU_HINT_Y - 1 || y > MENU_HINT_Y + FONT_CELL_ROWS + 1) c.set((i * 97) % 320, y, menu_map[4]);
+    }
     c.fill(0, 70, 320, 130, menu_map[13]);
     c.polygon({{120, 200}, {200, 200}, {166, 70}, {154, 70}}, menu_map[7]);
     c.text_shadowed(fontdef(), "TARVENDAL VROMBO", 160 - canvas::text_width(fontdef(), "TARVENDAL VROMBO", 2) / 2, 12,
                     menu_map[10], menu_map[9], 2);
-    c.text_centred(fontdef(), "choose with the arrows or the mouse", 160, 36, menu_map[6]);
+    c.text_shadowed(fontdef(), MENU_HINT_TEXT, 160 - canvas::text_width(fontdef(), MENU_HINT_TEXT) / 2, MENU_HINT_Y,
+                    hint.text, hint.shadow);
     menu_board(c, 105, 208, 119, 197, "DRIVE");
     draw_car_front(c, 157, 150, 64, menu_map[8], menu_map[0], menu_map[3], menu_map[10]);
     menu_board(c, 66, 107, 77, 120, "CAR");
@@ -324,6 +330,9 @@ bank_output sdcsel()
 }
 
 } // namespace
+
+// White letters with a black shadow on the blue band of the sky.
+menu_hint_look menu_hint_colours() { return {menu_map[4], menu_map[0], menu_map[2]}; }
 
 std::vector<bank_output> menu_banks()
 {

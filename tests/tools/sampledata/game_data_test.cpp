@@ -283,6 +283,14 @@ TEST_F(GameData, MainResHoldsTheDialogTexts)
         EXPECT_EQ(text[std::strlen(text) - 1], ']') << t.id;
         EXPECT_LE(std::strlen(text), 127u * 4) << t.id;
     }
+    // The file dialogs draw their titles as plain text, not as dialog markup:
+    // a mark in them would show as its glyph.
+    for (const char* id : {"rep", "trk"}) {
+        const char* title = locate_text_res(file, id);
+        ASSERT_NE(title, nullptr) << id;
+        EXPECT_GT(std::strlen(title), 0u) << id;
+        EXPECT_EQ(std::strpbrk(title, "][}@"), nullptr) << id << ": " << title;
+    }
     // Only the size of the sound driver file counts; it has some.
     EXPECT_GT(driver_file().size(), 16u);
 }

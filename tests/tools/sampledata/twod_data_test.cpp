@@ -1,10 +1,13 @@
 // The generator's fonts and 2D banks: every bank loads back through the
 // game's loaders to exactly its pictures (run-length banks blit them), every
 // bank and entry the race and the menus ask for is there, the fonts pass the
-// load check with a glyph for every code but 10 and 13, and the previews
-// are PNG files.
+// load check with a glyph for every code but 10 and 13, the main menu's hint
+// line stands out from its band, and the previews are PNG files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include "kit/generated_data.h"
@@ -16,6 +19,7 @@
 #include "render/rle_blit.h"
 #include "render/shape2d_bank.h"
 #include "tools/sampledata/twod_fonts.h"
+#include "tools/sampledata/twod_art.h"
 #include "tools/sampledata/twod_palette.h"
 #include "tools/sampledata/twod_writer.h"
 
@@ -139,6 +143,48 @@ TEST_F(TwodData, TheRaceAndTheMenusFindEveryBankAndEntry)
     const char* ids[4] = {"scen", "sce2", "sce3", "sce4"};
     const uint16_t widths[4] = {320, 192, 320, 192};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(shape2d_get_width(kit_locate(sky, ids[i])), widths[i]);
+}
+
+// Contrast of two palette colours as the sRGB relative luminance ratio.
+double contrast(uint8_t a, uint8_t b)
+{
+    const auto luminance = [](uint8_t index) {
+        const std::array<uint8_t, 3> c = pal::rgb8(index);
+        const double weight[3] = {0.2126, 0.7152, 0.0722};
+        double sum = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double v = c[static_cast<size_t>(i)] / 255.0;
+            sum += weight[i] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The main menu's hint line reads well: its letters, and their shadow on the
+// other side of each stroke, stand out from the band (3:1 at least), and the
+// picture shows the line in those colours with nothing else on its rows.
+TEST_F(TwodData, TheMainMenuHintLineStandsOutFromItsBand)
+{
+    const menu_hint_look hint = menu_hint_colours();
+    EXPECT_GE(contrast(hint.text, hint.band), 3.0);
+    EXPECT_GE(contrast(hint.shadow, hint.band), 3.0);
+    const shape2d_picture* scrn = nullptr;
+    for (const bank_output& b : banks())
+        if (base_name(b.file) == "sdmsel") scrn = &b.loaded[0];
+    ASSERT_NE(scrn, nullptr);
+    int letters = 0, shadow = 0, other = 0;
+    for (int y = MENU_HINT_Y; y <= MENU_HINT_Y + FONT_CELL_ROWS; ++y)
+        for (int x = 0; x < scrn->width; ++x) {
+            const uint8_t v = scrn->pixels[static_cast<size_t>(y * scrn->width + x)];
+            letters += v == hint.text;
+            shadow += v == hint.shadow;
+            other += v != hint.text && v != hint.shadow && v != hint.band;
+        }
+    EXPECT_GT(letters, 200);
+    EXPECT_GT(shadow, 100);
+    EXPECT_EQ(other, 0);
 }
 
 TEST_F(TwodData, EveryKindOfBankFileIsWritten)
