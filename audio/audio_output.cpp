@@ -1,6 +1,7 @@
 // The chip and its SDL3 stream: allocation and start-up with the register
-// clear, the 10 ms render of every timer tick with the bounded queue, the
-// music mute and the shut-down. Audio trouble is never fatal.
+// clear, the 10 ms render of every timer tick with the queue kept between its
+// lead and its limit, the music mute and the shut-down. Audio trouble is never
+// fatal.
 #include "audio/audio_output.h"
 
 #include <SDL3/SDL.h>
@@ -43,6 +44,42 @@ void close_stream()
     adlib_stream = nullptr;
     if (audio_subsystem_open) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audio_subsystem_open = false;
+}
+
+constexpr int AUDIO_LEAD_BLOCKS = AUDIO_QUEUE_LEAD_BYTES / AUDIO_BLOCK_BYTES;
+static_assert(AUDIO_LEAD_BLOCKS * AUDIO_BLOCK_BYTES == AUDIO_QUEUE_LEAD_BYTES, "the lead is whole blocks");
+static_assert(AUDIO_QUEUE_LEAD_BYTES >= 2 * AUDIO_DEVICE_PERIOD_BYTES, "the lead lasts two device periods");
+static_assert(AUDIO_QUEUE_LEAD_BYTES + AUDIO_DEVICE_PERIOD_BYTES + AUDIO_BLOCK_BYTES < AUDIO_QUEUE_LIMIT_BYTES,
+              "steady running stays under the limit");
+
+// Blocks to render now: the one of this tick when `tick` is set, and as many
+// more as bring a queue of `queued` bytes up to the lead, counting the
+// `pending` ticks still to come in this pump, each of which adds its block.
+int blocks_to_lead(int32_t queued, bool tick, uint32_t pending)
+{
+    int blocks = tick ? 1 : 0;
+    if (queued < 0) queued = 0;
+    const uint32_t counted = pending < AUDIO_LEAD_BLOCKS ? pending : AUDIO_LEAD_BLOCKS;
+    const int32_t coming = static_cast<int32_t>(counted) * AUDIO_BLOCK_BYTES;
+    while (queued + coming + blocks * AUDIO_BLOCK_BYTES < AUDIO_QUEUE_LEAD_BYTES) ++blocks;
+    return blocks;
+}
+
+// Renders the blocks and queues them, dropping what the stream held first
+// when `clear` is set. SDL's lock of the stream keeps its device thread from
+// finding the queue empty between the clear and the put.
+void render_and_queue(int blocks, bool clear)
+{
+    int16_t buffer[AUDIO_BLOCK_SAMPLES * AUDIO_LEAD_BLOCKS];
+    const uint32_t samples = static_cast<uint32_t>(blocks) * AUDIO_BLOCK_SAMPLES;
+    if (samples > 0) {
+        OPL2_GenerateStream(adlib_chip, buffer, samples);
+        opl_trace_frames(samples);
+    }
+    SDL_LockAudioStream(adlib_stream);
+    if (clear) SDL_ClearAudioStream(adlib_stream);
+    if (samples > 0) SDL_PutAudioStreamData(adlib_stream, buffer, static_cast<int>(samples * sizeof buffer[0]));
+    SDL_UnlockAudioStream(adlib_stream);
 }
 
 void silence_voices()
@@ -97,15 +134,19 @@ void sdl3_audio_update()
     if (!adlib_ready || adlib_stream == nullptr || adlib_chip == nullptr) return;
     // The queue never holds more than about 100 ms: a timer that catches up
     // after a stall drops the older sound instead of growing the queue.
-    const int queued = SDL_GetAudioStreamQueued(adlib_stream);
-    if (queued > AUDIO_QUEUE_LIMIT_BYTES) {
+    int32_t queued = SDL_GetAudioStreamQueued(adlib_stream);
+    const bool clear = queued > AUDIO_QUEUE_LIMIT_BYTES;
+    if (clear) {
         opl_trace_cleared();
-        SDL_ClearAudioStream(adlib_stream);
+        queued = 0;
     }
-    int16_t buffer[AUDIO_BLOCK_SAMPLES];
-    OPL2_GenerateStream(adlib_chip, buffer, AUDIO_BLOCK_SAMPLES);
-    opl_trace_frames(AUDIO_BLOCK_SAMPLES);
-    SDL_PutAudioStreamData(adlib_stream, buffer, static_cast<int>(sizeof buffer));
+    // Mend: the device takes a period at a time on its own thread while the
+    // main thread renders only when it pumps, so one 10 ms block per tick
+    // left the queue hovering near empty and the device played stretches of
+    // silence. The tick's block comes with as many more as leave the lead
+    // queued when the pump ends; in steady running that is the tick's block
+    // alone.
+    render_and_queue(blocks_to_lead(queued, true, dos_timer_pending_ticks()), clear);
 }
 
 void sdl3_audio_set_music_muted(int muted)
@@ -117,9 +158,11 @@ void sdl3_audio_set_music_muted(int muted)
         adlib_write(mod, adlib_registers[mod]);
         adlib_write(mod + 3, adlib_registers[mod + 3]);
     }
-    if (adlib_stream != nullptr) {
+    if (adlib_stream != nullptr && adlib_chip != nullptr) {
+        // The queued FM sound is dropped and the lead rendered again at once,
+        // already with the new levels, so the device never finds it empty.
         opl_trace_cleared();
-        SDL_ClearAudioStream(adlib_stream);
+        render_and_queue(blocks_to_lead(0, false, 0), true);
     }
 }
 

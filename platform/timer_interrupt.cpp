@@ -28,6 +28,7 @@ void sdl3_timer_pump()
     if (!dos_timer.initialized || dos_timer.dispatching) return;
     dos_timer.dispatching = true;
     const uint64_t now = clock_milliseconds();
+    dos_timer.pump_now = now;
     if (now < dos_timer.last_tick) {
         // The clock went back: start counting from here.
         dos_timer.last_tick = now;
@@ -91,6 +92,13 @@ void dos_timer_set_callbacks_suspended(int flag)
 }
 
 int sdl3_timer_callbacks_suspended() { return dos_timer.suspended ? 1 : 0; }
+
+uint32_t dos_timer_pending_ticks()
+{
+    if (!dos_timer.dispatching || dos_timer.pump_now < dos_timer.last_tick) return 0;
+    const uint64_t pending = (dos_timer.pump_now - dos_timer.last_tick) / TIMER_TICK_MS;
+    return pending > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pending);
+}
 
 void dos_timer_reset_counter()
 {

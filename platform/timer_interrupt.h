@@ -20,6 +20,7 @@ struct dos_timer_state {
     uint32_t previous_read;    // game counter returned by the last counter read
     uint32_t slow_divider;     // 0..4
     uint64_t last_tick;        // milliseconds of the last tick
+    uint64_t pump_now;         // the clock reading the running pump catches up with
     bool initialized;
     bool suspended;
     bool dispatching;
@@ -34,6 +35,9 @@ int dos_timer_register_callback(timer_callback routine);
 void dos_timer_unregister_callback(timer_callback routine);
 void dos_timer_set_callbacks_suspended(int flag);
 int sdl3_timer_callbacks_suspended();
+// Ticks the running pump still has to run after the current one (0 outside a
+// pump): the audio update keeps its queue's lead for the end of the pump.
+uint32_t dos_timer_pending_ticks();
 void dos_timer_reset_counter();
 uint32_t dos_timer_get_realtime_counter();
 

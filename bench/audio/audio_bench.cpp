@@ -2,13 +2,15 @@
 // sequencer with eight music voices changing notes, an engine whose rpm and
 // distance change every record, the engine timer's smoothing, and the chip's
 // nine voices rendered and resampled to 44100 Hz into the SDL stream (SDL's
-// dummy device, paused). Reported as a multiple of real time.
+// dummy device, paused; the benchmark takes 10 ms of the stream every tick, as
+// the device would). Reported as a multiple of real time.
 #include <benchmark/benchmark.h>
 
 #include <SDL3/SDL.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/audio_container.h"
 #include "audio/audio_install.h"
@@ -97,6 +99,10 @@ void BM_RaceSecondOfSound(benchmark::State& st)
     const int16_t handle = audio_init_engine(AUDIO_ENGINE_TAG_PLAYER, &player_engine_definition, voice, effects);
     audio_start_engine(handle);
 
+    SDL_AudioSpec src{}, dst{};
+    SDL_GetAudioStreamFormat(adlib_stream, &src, &dst);
+    const int tick_bytes = dst.freq / 100 * SDL_AUDIO_FRAMESIZE(dst);
+    std::vector<uint8_t> played(static_cast<size_t>(tick_bytes > 0 ? tick_bytes : 0));
     uint32_t record = 0;
     for (auto _ : st) {
         for (int tick = 0; tick < 100; ++tick) {
@@ -109,8 +115,8 @@ void BM_RaceSecondOfSound(benchmark::State& st)
             }
             clock_virtual_advance_ms(10);
             sdl3_timer_pump();
+            SDL_GetAudioStreamData(adlib_stream, played.data(), tick_bytes);
         }
-        SDL_ClearAudioStream(adlib_stream);
     }
     st.counters["x_realtime"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
     audio_remove_driver_timer();

@@ -1,15 +1,19 @@
 // The whole sound path measured on its real output: songs, effects and engines
-// rendered by the chip every timer tick into the SDL stream (SDL's dummy
-// device, kept paused so that the test reads the stream itself), driven by
-// the virtual clock. Pitch, mixing, the engine's rise with rpm, silence with
-// sound off, and the bounded queue.
+// rendered by the chip every timer tick into the SDL stream, played by the
+// kit's device on the virtual clock (SDL's dummy device paused). Pitch,
+// mixing, the engine's rise with rpm, silence with sound off, the bounded
+// queue, and a minute of sound without a gap at the main thread's paces.
 #include "audio/audio_output.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "audio/adlib_voice.h"
@@ -174,12 +178,121 @@ TEST_F(AudioOutputTest, SoundOffIsSilent)
 TEST_F(AudioOutputTest, QueueStaysBoundedWhenTheTimerCatchesUp)
 {
     load_audio_finalize(song({60}, 2000));
-    clock_virtual_advance_ms(5000); // a long stall: 500 ticks in one pump
+    // A long stall: 485 ticks in one pump, the last of which finds the queue
+    // beyond its limit.
+    clock_virtual_advance_ms(4850);
     sdl3_timer_pump();
-    EXPECT_EQ(dos_timer.realtime_counter, 500u);
+    EXPECT_EQ(dos_timer.realtime_counter, 485u);
     const int queued = SDL_GetAudioStreamQueued(adlib_stream);
-    EXPECT_LE(queued, AUDIO_QUEUE_LIMIT_BYTES + 882);
-    EXPECT_GT(queued, 0);
+    EXPECT_LE(queued, AUDIO_QUEUE_LIMIT_BYTES + AUDIO_BLOCK_BYTES);
+    EXPECT_GE(queued, AUDIO_QUEUE_LEAD_BYTES) << "the drop leaves the lead queued";
 }
+
+// How the main thread pumps (the gaps between pumps, repeated) and how the
+// device keeps time.
+struct pump_pace {
+    const char* name;
+    std::vector<uint32_t> gaps_ms;
+    kit_device_pace device;
+    bool mute_switches; // Ogg music starting and stopping every 2 s
+};
+
+void PrintTo(const pump_pace& pace, std::ostream* os) { *os << pace.name; }
+
+class AudioOutputPaceTest : public AudioOutputTest, public ::testing::WithParamInterface<pump_pace> {
+protected:
+    // An engine idling near the listener, and a looping song of two voices
+    // whose notes join: sound without a pause of its own.
+    void start_engine_and_song()
+    {
+        instrument_spec engine;
+        engine.rpm_divisor = 4;
+        engine.base_pitch = 200;
+        engine.modulator = {15, 0, 0, 15, 63, 0, 2, 0, 1, 0, 0, 0};
+        engine.carrier = {15, 0, 0, 15, 0, 0, 0, 0, 1, 0, 0, 0};
+        uint8_t* engine_voice = kit_chunk("engvoice", kit_voice_file({{"ENGI", engine}}));
+        uint8_t* no_effects = kit_chunk("engfx", build_sound_file({}));
+        audio_add_driver_timer();
+        const int16_t handle =
+            audio_init_engine(AUDIO_ENGINE_TAG_PLAYER, &player_engine_definition, engine_voice, no_effects);
+        audio_start_engine(handle);
+        audio_update_engine_spatial(handle, 2500, 100, 0, 0, 100, 0, 0, 5);
+
+        sound_spec spec;
+        spec.instruments = {"PIAN"};
+        sound_bytes melody, drone;
+        track_byte_command(melody, 0, SEQ_INSTRUMENT, 0);
+        for (uint8_t note : {60, 64, 67, 64}) track_note(melody, 0, note, 25);
+        track_command(melody, 100, SEQ_RESTART);
+        track_byte_command(drone, 0, SEQ_INSTRUMENT, 0);
+        track_note(drone, 0, 48, 100);
+        track_command(drone, 100, SEQ_RESTART);
+        spec.tracks = {"mel", "dro"};
+        spec.chunks = {{"mel", melody}, {"dro", drone}};
+        uint8_t* file = kit_chunk("song", build_sound_file({{"song", build_sound(spec)}}));
+        load_audio_finalize(init_audio_resources(file, voice, "song"));
+    }
+};
+
+// Whatever the pace of a normally running main thread (at least a pump every
+// 46 ms), the device never finds the queue short: a minute of engine and
+// music without a stretch of silence, and never a drop of queued sound.
+TEST_P(AudioOutputPaceTest, AMinuteOfEngineAndMusicPlaysWithoutAGap)
+{
+    const pump_pace& pace = GetParam();
+    start_engine_and_song();
+    kit_run_ticks(1);
+    kit_device_start(0, pace.device);
+    ASSERT_EQ(kit_device_period_frames(), 1024u) << "SDL's device period at 44100 Hz";
+    const uint64_t end_ms = clock_milliseconds() + 60000;
+    int max_queued = 0;
+    bool muted = false;
+    uint64_t next_switch = clock_milliseconds() + 2000;
+    for (size_t i = 0; clock_milliseconds() < end_ms; ++i) {
+        clock_virtual_advance_ms(pace.gaps_ms[i % pace.gaps_ms.size()]);
+        sdl3_timer_pump();
+        if (pace.mute_switches && clock_milliseconds() >= next_switch) {
+            muted = !muted;
+            sdl3_audio_set_music_muted(muted ? 1 : 0);
+            next_switch += 2000;
+        }
+        max_queued = std::max(max_queued, SDL_GetAudioStreamQueued(adlib_stream));
+    }
+    kit_device_catch_up();
+    const std::vector<float>& out = kit_device_output();
+    const int rate = kit_capture_rate();
+    ASSERT_GE(out.size(), static_cast<size_t>(rate) * 59);
+    EXPECT_EQ(kit_device_short_frames(), 0u) << pace.name << ": frames the device made up with silence";
+    const kit_silence silence = kit_silent_stretches(out, rate, 5.0);
+    EXPECT_EQ(silence.stretches, 0) << pace.name << ", the longest " << silence.longest_ms << " ms";
+    EXPECT_GT(kit_peak(out), 0.05f);
+    EXPECT_LE(max_queued, AUDIO_QUEUE_LIMIT_BYTES) << pace.name << ": nothing queued is dropped";
+}
+
+// SDL's dummy and disk devices run 1 % fast (the figures of the disk device
+// before the lead: pairs of 13 ms gaps every few seconds); a sound card runs
+// to its own crystal, a little off the system clock either way.
+const std::vector<uint32_t> PICTURES_60_HZ = {17, 17, 16};
+const std::vector<uint32_t> PICTURES_30_HZ_AND_A_SLOW_ONE = {33, 33, 33, 33, 33, 33, 33, 33, 33, 33,
+                                                             33, 33, 33, 33, 33, 33, 33, 33, 33, 33,
+                                                             33, 33, 33, 33, 33, 33, 33, 33, 45};
+INSTANTIATE_TEST_SUITE_P(
+    Paces, AudioOutputPaceTest,
+    ::testing::Values(pump_pace{"menu polls every millisecond", {1}, kit_device_pace::exact, false},
+                      pump_pace{"menu polls, SDL's device", {1}, kit_device_pace::whole_milliseconds, false},
+                      pump_pace{"race pictures at 60 Hz", PICTURES_60_HZ, kit_device_pace::exact, false},
+                      pump_pace{"race pictures at 60 Hz, SDL's device", PICTURES_60_HZ,
+                                kit_device_pace::whole_milliseconds, false},
+                      pump_pace{"pictures at 30 Hz, a slow one each second, SDL's device",
+                                PICTURES_30_HZ_AND_A_SLOW_ONE, kit_device_pace::whole_milliseconds, false},
+                      pump_pace{"a pump every 46 ms", {46}, kit_device_pace::exact, false},
+                      pump_pace{"Ogg music starting and stopping, SDL's device", PICTURES_60_HZ,
+                                kit_device_pace::whole_milliseconds, true}),
+    [](const ::testing::TestParamInfo<pump_pace>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c != 0; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
 
 } // namespace

@@ -72,6 +72,20 @@ TEST_F(TimerTest, TicksFollowElapsedMillisecondsWithTheRemainderCarried)
     }
 }
 
+// The audio update learns how many ticks of the running pump are still to
+// come (35 ms: three ticks, 5 ms carried to the next pump), and none outside
+// a pump.
+TEST_F(TimerTest, TheAudioUpdateSeesTheTicksStillToComeInItsPump)
+{
+    static std::vector<uint32_t> pending;
+    pending.clear();
+    platform_hooks.audio_update = [] { pending.push_back(dos_timer_pending_ticks()); };
+    advance(35);
+    advance(5);
+    EXPECT_EQ(pending, (std::vector<uint32_t>{2, 1, 0, 0}));
+    EXPECT_EQ(dos_timer_pending_ticks(), 0u);
+}
+
 TEST_F(TimerTest, ACatchUpRunsEveryMissedTicksCallbacksBackToBack)
 {
     ASSERT_EQ(dos_timer_register_callback(callback_a), 1);

@@ -5,8 +5,9 @@
 // F12 without a high-resolution renderer, an opponent racing on after the
 // player, and the race's dialogs with their texts from the "game" file. And
 // the attract demo after a minute in the main menu, with and without
-// "default.rpl"; and the replay view's control bar as the screen shows it
-// after each way through the view.
+// "default.rpl"; the replay view's control bar as the screen shows it
+// after each way through the view; and the sound of a minute of menu music
+// and of a race's start, as a device takes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <fstream>
 #include <map>
 
+#include "audio/audio_output.h"
+#include "kit/audio/audio_kit.h"
 #include "kit/game_session.h"
 #include "kit/state_image_fields.h"
 #include "kit/tool_run.h"
@@ -533,6 +536,70 @@ void race_dialogs_then_quit()
     std::_Exit(3);
 }
 
+// The kit's device from a mark on: the frames it played and the frames it had
+// to make up with zeros by then.
+struct device_mark {
+    size_t frames;
+    uint64_t made_up;
+};
+device_mark device_now() { return {kit_device_output().size(), kit_device_short_frames()}; }
+
+// What the device played since the mark: it had to make up no frame, and no
+// stretch of 5 ms or more is silent. Prints the figures.
+void check_device_sound(const char* what, device_mark from)
+{
+    kit_device_catch_up();
+    const std::vector<float>& out = kit_device_output();
+    const int rate = kit_capture_rate();
+    const size_t first = std::min(from.frames, out.size());
+    const std::vector<float> part(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+    const uint64_t made_up = kit_device_short_frames() - from.made_up;
+    const kit_silence silence = kit_silent_stretches(part, rate, 5.0);
+    std::fprintf(stderr, "%s: %.1f s played, %llu frames made up, %d silent stretches (longest %.1f ms)\n", what,
+                 static_cast<double>(part.size()) / rate, static_cast<unsigned long long>(made_up), silence.stretches,
+                 silence.longest_ms);
+    if (made_up != 0) check_failed("the device never finds the queue short");
+    if (silence.stretches != 0) check_failed("no stretch of silence");
+}
+
+// The kit's device plays from the sound's start (so SDL's device, paused at
+// once, never takes anything); a minute in the main menu with its music, from
+// half a second after its arrival (Right and Left halfway keep the demo away),
+// then Enter and the race's start sequence with the engine starting.
+void menu_music_and_race_start_sound()
+{
+    static uint64_t music_at = 0;
+    static device_mark music{};
+    static device_mark race{};
+    steps() = {
+        {"sound starts: the device plays", [] { return adlib_stream != nullptr; },
+         [](uint64_t) { kit_device_start(0, kit_device_pace::whole_milliseconds); }},
+        {"menu: its music plays", [] { return in_main_menu(); },
+         [](uint64_t t) {
+             music_at = t + 500;
+             tap(t + 30000, SDL_SCANCODE_RIGHT);
+             tap(t + 30200, SDL_SCANCODE_LEFT);
+         }},
+        {"a minute of music begins", [] { return music_at != 0 && clock_milliseconds() >= music_at; },
+         [](uint64_t) { music = device_now(); }},
+        {"a minute of music: drive", [] { return music_at != 0 && clock_milliseconds() >= music_at + 60000; },
+         [](uint64_t t) {
+             if (idle_expired != 0 || cvxptr != nullptr) check_failed("still in the main menu");
+             check_device_sound("menu music", music);
+             race = device_now();
+             tap(t, SDL_SCANCODE_RETURN);
+         }},
+        {"the start sequence is over",
+         [] { return cvxptr != nullptr && game_replay_mode == 0 && race_start_sequence_state == 0; },
+         [](uint64_t) {
+             check_device_sound("race start", race);
+             std::_Exit(0);
+         }},
+    };
+    game_session::run_game({"--nointro"}, 120000);
+    std::_Exit(3);
+}
+
 class GameSession : public GameSessionTest {};
 
 TEST_F(GameSession, DriveSaveTheReplayLeaveAndQuit)
@@ -631,6 +698,12 @@ TEST_F(GameSession, IdleMenuPlaysTheDemoAndAKeyEndsIt)
 {
     copy_sample_data(true);
     EXPECT_EXIT(play_attract_then_quit(), ::testing::ExitedWithCode(0), "demo running");
+}
+
+TEST_F(GameSession, AMinuteOfMenuMusicAndARaceStartPlayWithoutAGap)
+{
+    copy_sample_data(false);
+    EXPECT_EXIT(menu_music_and_race_start_sound(), ::testing::ExitedWithCode(0), "race start: .* 0 silent stretches");
 }
 
 // Without "default.rpl" the demo is skipped: the title comes back and then the

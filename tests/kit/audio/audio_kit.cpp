@@ -1,9 +1,11 @@
 // Test kit for the sound layer: the fixture, chunks, the recorder, the timer
-// steps and the capture and measurement of the output stream.
+// steps, the playback device on the virtual clock and the measures of what it
+// played.
 #include "kit/audio/audio_kit.h"
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +16,7 @@
 #include "audio/audio_resources.h"
 #include "kit/fresh_program.h"
 #include "platform/clock.h"
+#include "platform/platform_hooks.h"
 #include "platform/timer_interrupt.h"
 #include "runtime/mmgr.h"
 
@@ -28,17 +31,19 @@ void record(uint8_t reg, uint8_t value, int)
 
 int capture_rate;
 
-// Appends what the stream has produced, as mono floats.
-void drain(SDL_AudioStream* stream, std::vector<float>& out)
+// Takes up to `frames` frames of the stream's output side, as mono floats;
+// returns the frames taken.
+uint64_t take(SDL_AudioStream* stream, uint64_t frames, std::vector<float>& out)
 {
     SDL_AudioSpec src{}, dst{};
-    if (!SDL_GetAudioStreamFormat(stream, &src, &dst)) return;
-    capture_rate = dst.freq;
+    if (stream == nullptr || !SDL_GetAudioStreamFormat(stream, &src, &dst)) return 0;
     const int frame = SDL_AUDIO_FRAMESIZE(dst);
     uint8_t buffer[16384];
-    for (;;) {
-        const int got = SDL_GetAudioStreamData(stream, buffer, static_cast<int>(sizeof buffer) / frame * frame);
-        if (got <= 0) return;
+    uint64_t taken = 0;
+    while (taken < frames) {
+        const uint64_t want = std::min<uint64_t>(frames - taken, sizeof buffer / static_cast<size_t>(frame));
+        const int got = SDL_GetAudioStreamData(stream, buffer, static_cast<int>(want) * frame);
+        if (got <= 0) break;
         for (int at = 0; at + frame <= got; at += frame) {
             if (dst.format == SDL_AUDIO_F32) {
                 float v;
@@ -52,12 +57,108 @@ void drain(SDL_AudioStream* stream, std::vector<float>& out)
                 int32_t v;
                 std::memcpy(&v, buffer + at, sizeof v);
                 out.push_back(static_cast<float>(v) / 2147483648.0f);
+            } else {
+                out.push_back(0.0f);
             }
         }
+        taken += static_cast<uint64_t>(got / frame);
     }
+    return taken;
+}
+
+constexpr uint64_t NS_PER_SECOND = 1000000000;
+constexpr uint64_t NS_PER_MS = 1000000;
+
+struct virtual_device {
+    bool running;
+    SDL_AudioStream* stream;
+    uint64_t start_ns;
+    uint32_t period_frames;
+    kit_device_pace pace;
+    uint64_t periods_taken;
+    uint64_t short_frames;
+    std::vector<float> output;
+    void (*audio_update)(); // the update it runs in front of
+};
+virtual_device device;
+
+void device_update()
+{
+    kit_device_catch_up();
+    device.audio_update();
 }
 
 } // namespace
+
+void kit_device_start(uint32_t period_frames, kit_device_pace pace)
+{
+    kit_device_stop();
+    SDL_AudioSpec src{}, dst{};
+    if (adlib_stream == nullptr || !SDL_GetAudioStreamFormat(adlib_stream, &src, &dst)) return;
+    capture_rate = dst.freq;
+    if (period_frames == 0) {
+        SDL_AudioSpec spec{};
+        int frames = 0;
+        SDL_GetAudioDeviceFormat(SDL_GetAudioStreamDevice(adlib_stream), &spec, &frames);
+        period_frames = frames > 0 ? static_cast<uint32_t>(frames) : 1024;
+    }
+    SDL_PauseAudioStreamDevice(adlib_stream);
+    device = virtual_device{true, adlib_stream, clock_nanoseconds(), period_frames, pace, 0, 0, {},
+                            platform_hooks.audio_update};
+    platform_hooks.audio_update = device_update;
+}
+
+void kit_device_catch_up()
+{
+    if (!device.running || device.stream != adlib_stream) return;
+    const uint64_t now = clock_nanoseconds();
+    if (now < device.start_ns) return;
+    const uint64_t elapsed = now - device.start_ns;
+    const uint64_t frames = device.period_frames;
+    const uint64_t rate = static_cast<uint64_t>(capture_rate);
+    if (rate == 0) return;
+    uint64_t due = elapsed * rate / (frames * NS_PER_SECOND) + 1;
+    if (device.pace == kit_device_pace::whole_milliseconds) {
+        const uint64_t period_ms = frames * 1000 / rate;
+        due = period_ms == 0 ? elapsed / NS_PER_MS + 1 : elapsed / (period_ms * NS_PER_MS) + 1;
+    }
+    for (; device.periods_taken < due; ++device.periods_taken) {
+        const uint64_t got = take(device.stream, device.period_frames, device.output);
+        device.short_frames += device.period_frames - got;
+        device.output.resize(device.output.size() + (device.period_frames - got), 0.0f);
+    }
+}
+
+void kit_device_stop()
+{
+    if (device.running && platform_hooks.audio_update == device_update)
+        platform_hooks.audio_update = device.audio_update;
+    device = virtual_device{};
+}
+
+bool kit_device_running() { return device.running; }
+const std::vector<float>& kit_device_output() { return device.output; }
+uint64_t kit_device_short_frames() { return device.short_frames; }
+uint32_t kit_device_period_frames() { return device.period_frames; }
+
+kit_silence kit_silent_stretches(const std::vector<float>& samples, int rate, double min_ms)
+{
+    kit_silence found{0, 0.0};
+    const double min_frames = min_ms * rate / 1000.0;
+    size_t run = 0;
+    for (size_t i = 0; i <= samples.size(); ++i) {
+        if (i < samples.size() && samples[i] == 0.0f) {
+            ++run;
+            continue;
+        }
+        if (run > 0 && static_cast<double>(run) >= min_frames) {
+            ++found.stretches;
+            found.longest_ms = std::max(found.longest_ms, run * 1000.0 / rate);
+        }
+        run = 0;
+    }
+    return found;
+}
 
 void kit_record_registers()
 {
@@ -80,12 +181,13 @@ void kit_run_ticks(uint32_t ticks)
 
 std::vector<float> kit_capture_ticks(uint32_t ticks)
 {
-    std::vector<float> out;
-    for (uint32_t i = 0; i < ticks; ++i) {
-        kit_run_ticks(1);
-        if (adlib_stream != nullptr) drain(adlib_stream, out);
+    if (!kit_device_running() && adlib_stream != nullptr) {
+        SDL_AudioSpec src{}, dst{};
+        if (SDL_GetAudioStreamFormat(adlib_stream, &src, &dst)) kit_device_start(static_cast<uint32_t>(dst.freq) / 100);
     }
-    return out;
+    const size_t from = device.output.size();
+    for (uint32_t i = 0; i < ticks; ++i) kit_run_ticks(1);
+    return std::vector<float>(device.output.begin() + static_cast<std::ptrdiff_t>(from), device.output.end());
 }
 
 int kit_capture_rate() { return capture_rate; }
@@ -149,6 +251,7 @@ void AudioTest::SetUp()
 
 void AudioTest::TearDown()
 {
+    kit_device_stop();
     dos_audio_shutdown();
     audio_reset();
     dos_timer_shutdown();

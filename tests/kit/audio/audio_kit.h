@@ -1,7 +1,8 @@
 // Test kit for the sound layer: a fixture that starts from program start with
 // the arena, a virtual clock and the timer, sound data copied into chunks of
 // the memory image, a register-write recorder, the timer driven tick by tick,
-// and the output of the real SDL stream captured and measured.
+// a playback device on the virtual clock that takes the real SDL stream's
+// output, and the measures of what it played.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,11 +27,42 @@ void kit_record_registers();
 uint8_t* kit_chunk(const char* name, const sound_bytes& bytes);
 // Advances the virtual clock by n ticks of 10 ms and pumps the timer once.
 void kit_run_ticks(uint32_t ticks);
-// Pumps the timer tick by tick, taking what reaches the output stream after
-// each tick (the device stays paused, so nothing else reads it). Mono
+// Pumps the timer tick by tick and returns what the kit's device played
+// meanwhile (started with periods of one tick when it is not running). Mono
 // samples scaled to -1..1 at the device's rate.
 std::vector<float> kit_capture_ticks(uint32_t ticks);
 int kit_capture_rate();
+
+// A playback device on the virtual clock in place of SDL's own, which it
+// pauses. From its start it takes the output stream's frames at the stream's
+// output rate, a period of `period_frames` at a time, each at the moment it
+// falls due, as SDL's device thread does; a period the stream cannot fill is
+// made up with zeros, as SDL makes it up. It runs in front of the timer's
+// audio update, so the periods that fell due since the last pump find the
+// queue as that pump left it. Period 0: the size of SDL's device.
+enum class kit_device_pace {
+    exact,              // a period every period_frames / rate seconds
+    whole_milliseconds, // as SDL's dummy and disk devices: a period every
+                        // period_frames * 1000 / rate ms, rounded down, so they
+                        // run fast (1024 frames at 44100 Hz every 23 ms: 1 %)
+};
+void kit_device_start(uint32_t period_frames, kit_device_pace pace = kit_device_pace::exact);
+// Takes the periods due by now (for the end of a run).
+void kit_device_catch_up();
+void kit_device_stop();
+bool kit_device_running();
+// What it played since its start, and the frames it made up with zeros.
+const std::vector<float>& kit_device_output();
+uint64_t kit_device_short_frames();
+uint32_t kit_device_period_frames();
+
+// Stretches of exact zero samples of at least min_ms: their number and the
+// longest, in milliseconds.
+struct kit_silence {
+    int stretches;
+    double longest_ms;
+};
+kit_silence kit_silent_stretches(const std::vector<float>& samples, int rate, double min_ms);
 
 // Frequency of a periodic signal by counting rising zero crossings over the
 // samples (linear interpolation between samples).

@@ -1,10 +1,11 @@
 // WAV previews: the driver started on SDL's dummy audio device with the timer
 // on a virtual clock, each song loaded by the game's loaders and played tick
-// by tick, the output stream drained after every 10 ms and saved as WAV.
+// by tick, 10 ms of the output stream taken after every tick and saved as WAV.
 #include "tools/sampledata/music/preview.h"
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -31,9 +32,10 @@ constexpr uint32_t WAV_HEADER_BYTES = 44;
 constexpr uint32_t RING_TICKS = 50; // after a jingle's end
 constexpr uint32_t TICK_MS = 10;
 
-// Appends what the stream has produced, as 16-bit samples: the first channel
-// of each frame of its output side (the device's format; every channel holds
-// the same mono signal).
+// Appends 10 ms of the stream's output, as a device playing it would take it,
+// as 16-bit samples: the first channel of each frame of its output side (the
+// device's format; every channel holds the same mono signal). The output
+// keeps its lead queued (the rest of the stream), as it does for a device.
 void drain(SDL_AudioStream* stream, std::vector<int16_t>& out, uint32_t* rate)
 {
     SDL_AudioSpec src{}, dst{};
@@ -41,9 +43,12 @@ void drain(SDL_AudioStream* stream, std::vector<int16_t>& out, uint32_t* rate)
     *rate = static_cast<uint32_t>(dst.freq);
     const int frame = SDL_AUDIO_FRAMESIZE(dst);
     uint8_t buffer[16384];
-    for (;;) {
-        const int got = SDL_GetAudioStreamData(stream, buffer, static_cast<int>(sizeof buffer) / frame * frame);
+    int left = dst.freq / 100 * frame;
+    while (left > 0) {
+        const int want = std::min(left, static_cast<int>(sizeof buffer) / frame * frame);
+        const int got = SDL_GetAudioStreamData(stream, buffer, want);
         if (got <= 0) return;
+        left -= got;
         for (int at = 0; at + frame <= got; at += frame) {
             if (dst.format == SDL_AUDIO_S16) {
                 int16_t v;
@@ -71,6 +76,8 @@ bool render_song(const song_entry& song, std::vector<int16_t>& samples, uint32_t
     uint8_t* file = voices == nullptr ? nullptr : load_song_file(song.file.c_str());
     uint8_t* header = file == nullptr ? nullptr : init_audio_resources(file, voices, song.music.name.c_str());
     if (header != nullptr) {
+        // Nothing of the previous song.
+        SDL_ClearAudioStream(adlib_stream);
         load_audio_finalize(header);
         const uint32_t ticks = score_timer_ticks(song.music) + (song.music.loops ? 0 : RING_TICKS);
         for (uint32_t t = 0; t < ticks; ++t) {
