@@ -134,12 +134,21 @@ void play_attract_then_quit()
 
 void idle_without_demo_then_quit()
 {
+    static bool demo_raced = false;
+    // The demo's race would step ticks while the attract flag is up.
+    game_session::on_pump() = [] {
+        if (idle_expired != 0 && cvxptr != nullptr && state.frame > 0) demo_raced = true;
+    };
     steps() = {
         {"idle ran out", [] { return idle_expired != 0; }, [](uint64_t) {}},
         {"the title instead of the demo: a key", [] { return idle_expired == 0; },
          [](uint64_t t) { tap(t + 500, SDL_SCANCODE_SPACE); }},
         {"back at the menu: quit", [] { return idle_expired == 0 && in_main_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {
+             if (demo_raced) {
+                 std::fprintf(stderr, "the demo was raced\n");
+                 std::_Exit(5);
+             }
              tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 300, SDL_SCANCODE_Y);
          }},
@@ -378,6 +387,41 @@ TEST_F(GameSession, WithoutTheDemoReplayTheMenuStays)
 {
     copy_sample_data(false);
     EXPECT_EXIT(idle_without_demo_then_quit(), ::testing::ExitedWithCode(0), "back at the menu");
+}
+
+// Damaged copies of the demo replay are skipped like a missing one: the title
+// comes back, then the menu, and the game goes on (no fatal error, no request
+// for a disk, no race on a track that does not set up).
+TEST_F(GameSession, ADamagedDemoReplayIsSkipped)
+{
+    copy_sample_data(true);
+    const std::vector<uint8_t> demo = read_file("default.rpl");
+    ASSERT_NE(demo[6], 0) << "the demo races an opponent";
+    const struct {
+        const char* what;
+        void (*edit)(std::vector<uint8_t>&);
+    } cases[] = {
+        {"scenery 5", [](std::vector<uint8_t>& f) { f[GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE] = 5; }},
+        {"no opponent, a second car id that is no car id",
+         [](std::vector<uint8_t>& f) {
+             f[6] = 0;
+             std::memcpy(f.data() + 7, "Z/R.", 4);
+         }},
+        {"no opponent, a second car that is not there",
+         [](std::vector<uint8_t>& f) {
+             f[6] = 0;
+             std::memcpy(f.data() + 7, "QQQQ", 4);
+         }},
+        {"a track without a start piece",
+         [](std::vector<uint8_t>& f) { std::memset(f.data() + GAME_CONFIG_SIZE, 0, TRACK_CELLS); }},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> damaged = demo;
+        c.edit(damaged);
+        write_file("default.rpl", damaged);
+        EXPECT_EXIT(idle_without_demo_then_quit(), ::testing::ExitedWithCode(0), "back at the menu: quit")
+            << c.what;
+    }
 }
 
 } // namespace
