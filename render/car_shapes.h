@@ -7,14 +7,13 @@
 
 #include "render/shape3d.h"
 #include "runtime/fixed_math.h"
+#include "simulation/car_data.h"
 
 constexpr int CAR_WHEEL_BASE_VERTICES = 24;
 constexpr uint16_t CAR_WHEEL_FIRST_VERTEX = 8;
 constexpr int CAR_GROUND_SPHERES_MAX = 255;
 // The offset the ground measure gets on top for a car shape.
 constexpr int16_t CAR_GROUND_OFFSET_LIFT = 6;
-// Opponent id byte 0 with this value: no opponent.
-constexpr uint8_t CAR_NO_OPPONENT = 255;
 
 // Front wheel centres of a "car1": cx1, (not written), cz1, cx2, (not written), cz2.
 struct car_front_wheel_centers {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "simulation/game_state.h"
+
 // skybox layout: the heights of the four panorama pictures, their minimum and
 // maximum, then the sky, ground and third (water) colour.
 constexpr int SKYBOX_PICTURES = 4;
@@ -15,8 +17,8 @@ constexpr int SKYBOX_SKY_COLOUR = 6;
 constexpr int SKYBOX_GROUND_COLOUR = 7;
 constexpr int SKYBOX_THIRD_COLOUR = 8;
 constexpr int SKYBOX_WORDS = 9;
-// Sceneries with a sky bank of their own.
-constexpr int SKYBOX_SCENERIES = 5;
+// Sceneries with a sky bank of their own: every scenery a track can name.
+constexpr int SKYBOX_SCENERIES = TRACK_SCENERIES;
 
 extern uint8_t skybox_resources_loaded;
 extern int8_t loaded_skybox_index;

@@ -31,6 +31,9 @@ const struct {
     const char* text;
 } own_texts[] = {
     {"wai", "Please wait]"},
+    // Mend: without the exit question's text Ctrl+Q, Ctrl+X and Esc on the
+    // title did nothing at all; the question is then asked in these words.
+    {"dos", "Leave the game?]][No][Yes]"},
     {"dea", "The disk cannot be read.]][Try again][Give up]"},
     {"der", "The disk cannot be read.]Any key: try again, Esc: give up]"},
     {"id2", "The title pictures are missing.]Any key: look again, Esc: quit]"},
@@ -396,9 +399,12 @@ int16_t show_disk_error_dialog()
                             nullptr, 0, 0) == 0 ? 1 : 0;
     } else {
         // Mend: the DOS program only reported the error and tried again for
-        // ever; Esc now gives up.
+        // ever; Esc now gives up. A box that cannot be shown (no font loaded
+        // yet, no room to save the screen under it) gives up as well: nobody
+        // can answer it, and taking it for "try again" retried a load that
+        // the dialog itself needed for ever, at full speed, pumping nothing.
         again = show_dialog(DIALOG_MESSAGE, 1, dialog_text("der"), DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
-                            nullptr, 0, 0) == 0 ? 0 : 1;
+                            nullptr, 0, 0) == 1 ? 1 : 0;
     }
     input_pop_status();
     return again;

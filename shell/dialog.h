@@ -69,7 +69,7 @@ void show_waiting();
 // Asks for the data files of group 2 ("sdtitl.*"), 3 ("tedit.*") or 4
 // ("opp1.*") until one is there; returns the found file.
 file_find_buffer* ensure_file_exists(int16_t group);
-// 1 = try again, 0 = give up.
+// 1 = try again, 0 = give up (also when the box cannot be shown).
 int16_t show_disk_error_dialog();
 void sprite_xor_rect_outline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 

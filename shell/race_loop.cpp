@@ -682,9 +682,9 @@ void run_game()
         camera_select_mode(static_cast<uint8_t>((cameramode + 1) & 3));
         game_replay_mode = 2;
         // Mend: the DOS program ended the game with a file error when the demo
-        // replay was missing or damaged; the demo is then skipped.
+        // replay was missing or damaged, and raced on a track that did not set
+        // up; such a demo is skipped. The checked load sets the track up.
         if (file_load_replay_checked("", "default", nullptr) != 0) return;
-        track_setup();
     } else if (gameconfig.replay_length != 0) {
         mode = replay;
         camera_select_mode(0);

@@ -19,8 +19,6 @@ constexpr uint16_t SKYBOX_THIRD_MATERIAL = 100;
 // The render window needs more free arena than this (scaled by the video
 // geometry).
 constexpr uint32_t RENDER_WINDOW_BYTES = 64000;
-// The scenery byte of a track map.
-constexpr int TRACK_SCENERY_BYTE = 900;
 
 extern const char skybox_resource_names[5][SKYBOX_NAME_CHARS];
 extern char car_resource_name[8];

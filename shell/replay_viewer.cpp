@@ -33,7 +33,6 @@
 #include "simulation/player_tick.h"
 #include "simulation/replay_file.h"
 #include "simulation/replay_header.h"
-#include "simulation/track_setup.h"
 #include "simulation/track_tables.h"
 
 uint8_t* rplyshapes[REPLAY_SHAPES];
@@ -81,7 +80,6 @@ constexpr int TIME_CHARS = 16;
 constexpr int RACE_TEXT_CHARS = 256;
 constexpr uint8_t LOAD_WAIT_ROW = 150;
 // The replay image a load replaces: header, track map and inputs, in one run.
-constexpr int REPLAY_IMAGE_BYTES = REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS;
 constexpr const char* REPLAY_LOAD_FAILED_TEXT = "This replay cannot be loaded.]";
 constexpr const char* REPLAY_SHAPE_IDS =
     "rplyrpicrpacrpmcrptcbof6bof5bof4bof3bof2bof1bof0zoompannbon6bon5bon4bon3bon2bon1bof0zoompann";
@@ -509,15 +507,6 @@ bool drive_on()
     return true;
 }
 
-// What a load replaces, kept to put back when the loaded replay turns out
-// not to be drivable.
-struct load_backup {
-    game_config config;
-    char filename[REPLAY_FILENAME_CHARS];
-    uint8_t image[REPLAY_IMAGE_BYTES];
-};
-load_backup previous_race;
-
 bool same_id(const char* a, const char* b) { return std::memcmp(a, b, 4) == 0; }
 
 void load_replay()
@@ -529,23 +518,14 @@ void load_replay()
         return;
     waitflag = LOAD_WAIT_ROW;
     show_waiting();
-    previous_race.config = gameconfig;
-    std::memcpy(previous_race.filename, replay_filename, sizeof previous_race.filename);
-    if (replay_header_buffer != nullptr) std::memcpy(previous_race.image, replay_header_buffer, sizeof previous_race.image);
+    const game_config before = gameconfig;
     const uint8_t previous_scenery = track_element_map[TRACK_SCENERY_BYTE];
     // Mend: the DOS program loaded with the fatal reader (a bad file ended the
-    // game) and read straight over the race; a replay that cannot be read,
-    // fails its checks, names a scenery without a sky or holds a track that
-    // cannot be set up leaves the race as it was and says so.
-    bool loaded = file_load_replay_checked(replay_directory, replay_filename_input, nullptr) == 0;
-    if (loaded && (track_element_map[TRACK_SCENERY_BYTE] >= SKYBOX_SCENERIES || track_setup() != TRACK_SETUP_OK)) {
-        gameconfig = previous_race.config;
-        std::memcpy(replay_filename, previous_race.filename, sizeof replay_filename);
-        std::memcpy(replay_header_buffer, previous_race.image, sizeof previous_race.image);
-        track_setup();
-        loaded = false;
-    }
-    if (!loaded) {
+    // game) and read straight over the race; a replay that the checked load
+    // refuses (unreadable, damaged, a scenery without a sky, a car that is not
+    // there, a track that cannot be set up) leaves the race as it was and
+    // says so. The load sets the track up itself.
+    if (file_load_replay_checked(replay_directory, replay_filename_input, nullptr) != 0) {
         show_dialog(DIALOG_MESSAGE, 1, REPLAY_LOAD_FAILED_TEXT, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
                     nullptr, 0, 0);
         return;
@@ -554,7 +534,6 @@ void load_replay()
     ghost_end_race();
     ghost_check_track();
     const game_config& now = gameconfig;
-    const game_config& before = previous_race.config;
     if (!same_id(now.player_car_id, before.player_car_id) || track_element_map[TRACK_SCENERY_BYTE] != previous_scenery ||
         now.opponent_number != before.opponent_number ||
         (now.opponent_number != 0 && !same_id(now.opponent_car_id, before.opponent_car_id))) {

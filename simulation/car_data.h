@@ -14,6 +14,8 @@ constexpr int CAR_SURFACE_GRIP_ENTRIES = 10;
 constexpr int CAR_AERO_ENTRIES = 64;
 constexpr int CAR_NAME_SIZE = 32;
 constexpr int CAR_ID_LENGTH = 4;
+// Opponent id byte 0 with this value: no car chosen for the second place.
+constexpr uint8_t CAR_NO_OPPONENT = 255;
 constexpr int OPPONENT_SPEED_ENTRIES = 16;
 constexpr int OPPONENT_NAME_SIZE = 32;
 

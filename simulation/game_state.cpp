@@ -126,9 +126,8 @@ void init_row_tables()
     }
 }
 
-void init_trackdata()
+void trakdata_set_views(uint8_t* b)
 {
-    uint8_t* b = mmgr_alloc_resbytes("trakdata", TRAKDATA_SIZE);
     trakdata_ptr = b;
     track_primary_route_links = b + TRAKDATA_OFS_PRIMARY_LINKS;
     track_alternate_route_links = b + TRAKDATA_OFS_ALTERNATE_LINKS;
@@ -154,6 +153,8 @@ void init_trackdata()
     track_route_rows = b + TRAKDATA_OFS_ROUTE_ROWS;
     roadside_sign_shape_indices = b + TRAKDATA_OFS_SIGN_SHAPES;
 }
+
+void init_trackdata() { trakdata_set_views(mmgr_alloc_resbytes("trakdata", TRAKDATA_SIZE)); }
 
 void reset_race_loop_state()
 {

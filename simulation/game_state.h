@@ -228,6 +228,10 @@ constexpr int32_t TRAKDATA_SIZE = 27635;
 constexpr int TRACK_GRID = 30;
 constexpr int TRACK_CELLS = 900;
 constexpr int TRACK_MAP_SIZE = 1802;
+// The scenery byte of a track map (after the 900 element codes) and the
+// sceneries it can name, each with a sky of its own.
+constexpr int TRACK_SCENERY_BYTE = 900;
+constexpr uint8_t TRACK_SCENERIES = 5;
 constexpr int ROUTE_PIECES_MAX = 901;
 constexpr int ROADSIDE_SIGNS_MAX = 48;
 constexpr int TRACKSIDE_CAMERAS_MAX = 64;
@@ -321,6 +325,9 @@ static_assert(TRAKDATA_OFS_SIGN_SHAPES + 48 == TRAKDATA_SIZE, "trakdata tables f
 
 int16_t trakdata_get_i16(const uint8_t* table, int index);
 void trakdata_set_i16(uint8_t* table, int index, int16_t value);
+// Points trakdata_ptr and every view above at a block of TRAKDATA_SIZE bytes:
+// the "trakdata" chunk, or for a trial of a track set-up a copy of it.
+void trakdata_set_views(uint8_t* block);
 
 // Grid coordinate tables (index 0..29).
 extern uint16_t track_column_positions[TRACK_GRID];  // 1024 i

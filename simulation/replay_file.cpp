@@ -6,6 +6,7 @@
 
 #include "runtime/file_load.h"
 #include "runtime/mmgr.h"
+#include "simulation/car_data.h"
 #include "simulation/game_state.h"
 #include "simulation/replay_header.h"
 #include "simulation/simulation_hooks.h"
@@ -46,28 +47,62 @@ int file_load_replay(const char* directory, const char* name)
     return 0;
 }
 
+namespace {
+
+// The replay image of a load being checked, and the copy of the track data
+// its track is set up in before anything live changes.
+uint8_t load_scratch[REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS];
+uint8_t trial_block[TRAKDATA_SIZE];
+
+// The second car's id names a car whenever an opponent races or its first
+// byte is not the "no car" mark: the race then loads that car's shapes.
+bool second_car_named(const game_config& c)
+{
+    return c.opponent_number != 0 || static_cast<uint8_t>(c.opponent_car_id[0]) != CAR_NO_OPPONENT;
+}
+
+// Why the replay of `size` bytes in load_scratch cannot replace the race, or
+// nullptr when it can.
+const char* refuse_reason(int32_t size)
+{
+    const char* why = replay_header_check(load_scratch, size);
+    if (why == nullptr) why = track_map_check(load_scratch + GAME_CONFIG_SIZE);
+    if (why != nullptr) return why;
+    // Mend: a scenery without a sky ended the game when the race loaded it.
+    if (load_scratch[GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE] >= TRACK_SCENERIES) return "no such scenery";
+    game_config header{};
+    replay_gameinfo_decode(&header, load_scratch);
+    if (simulation_hooks.car_available(header.player_car_id) == 0) return "the player's car is not there";
+    // Mend: without an opponent the second id went unchecked, but the race
+    // loads its shapes unless it is marked "no car": an id that is not a car
+    // ended the game or asked for a disk for ever.
+    if (second_car_named(header) &&
+        (car_id_is_valid(header.opponent_car_id) == 0 || simulation_hooks.car_available(header.opponent_car_id) == 0))
+        return "the opponent's car is not there";
+    // The track must set up; it is tried on a copy of the track data.
+    std::memcpy(trial_block, trakdata_ptr, TRAKDATA_SIZE);
+    std::memcpy(trial_block + TRAKDATA_OFS_REPLAY_HEADER, load_scratch, static_cast<size_t>(size));
+    if (track_setup_trial(trial_block) != TRACK_SETUP_OK) return "the track cannot be set up";
+    return nullptr;
+}
+
+} // namespace
+
 int file_load_replay_checked(const char* directory, const char* name, const char** reason)
 {
     const char* why = nullptr;
     char path[FILE_PATH_BUF_CHARS];
-    static uint8_t scratch[REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS];
     int32_t size = -1;
-    if (replay_header_buffer == nullptr) why = "no replay image";
+    if (replay_header_buffer == nullptr || trakdata_ptr == nullptr) why = "no replay image";
     else if (file_build_path(directory, name, ".rpl", path, FILE_PATH_BUF_CHARS) == 0) why = "path too long";
-    else if ((size = file_read_into(path, scratch, sizeof scratch)) < 0) why = "cannot be read";
-    else if ((why = replay_header_check(scratch, size)) == nullptr) why = track_map_check(scratch + GAME_CONFIG_SIZE);
-    if (why == nullptr) {
-        game_config header{};
-        replay_gameinfo_decode(&header, scratch);
-        if (simulation_hooks.car_available(header.player_car_id) == 0) why = "the player's car is not there";
-        else if (header.opponent_number != 0 && simulation_hooks.car_available(header.opponent_car_id) == 0)
-            why = "the opponent's car is not there";
-    }
+    else if ((size = file_read_into(path, load_scratch, sizeof load_scratch)) < 0) why = "cannot be read";
+    else why = refuse_reason(size);
     if (reason != nullptr) *reason = why;
     if (why != nullptr) return 1;
-    std::memcpy(replay_header_buffer, scratch, static_cast<size_t>(size));
+    std::memcpy(replay_header_buffer, load_scratch, static_cast<size_t>(size));
     replay_gameinfo_decode(&gameconfig, replay_header_buffer);
     replay_filename_from_path(path);
+    track_setup(); // as tried: it sets up
     return 0;
 }
 

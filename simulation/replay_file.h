@@ -16,12 +16,15 @@ void replay_filename_from_path(const char* path);
 // 0; a file that cannot be read or holds an impossible replay ends the program
 // with the file-read error.
 int file_load_replay(const char* directory, const char* name);
-// The same load for the game's menus, which must not end the game: the file is
-// read into a scratch image and checked before anything changes. 0 loaded;
-// 1 when it is missing, unreadable, refused by the header check or names a
-// car whose data file is not there (simulation_hooks.car_available); the
-// replay image and the race configuration are then left as they were and
-// *reason, when given, says why.
+// The one load of the game itself (the demo, the menus), which must not end
+// the game: the file is read into a scratch image and everything is checked
+// there before anything changes: the header, the track map and its scenery,
+// that both cars' data files are there (simulation_hooks.car_available; the
+// second car whenever an opponent races or its id is not marked "no car"),
+// and that the track sets up (tried on a copy of the track data). Only then
+// are the replay image, the race configuration and the replay name replaced
+// and the track set up. 0 loaded; 1 refused, with everything left as it was
+// and *reason, when given, saying why.
 int file_load_replay_checked(const char* directory, const char* name, const char** reason);
 // Saves the race configuration and the recorded inputs. 0 saved; 1 when it
 // could not be (the old file is kept).

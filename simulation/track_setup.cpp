@@ -482,6 +482,28 @@ int16_t track_setup()
     return result;
 }
 
+int16_t track_setup_trial(uint8_t* block)
+{
+    uint8_t* const live = trakdata_ptr;
+    const int16_t angle = track_angle, hill = hillFlag, pieces = track_pieces_counter;
+    const int16_t signs = roadside_sign_count, cameras = trackside_camera_count;
+    const int8_t column = start_finish_column, row = start_finish_row;
+    const int16_t at_column = track_validation_column, at_row = track_validation_row;
+    trakdata_set_views(block);
+    const int16_t result = track_setup();
+    trakdata_set_views(live);
+    track_angle = angle;
+    hillFlag = hill;
+    track_pieces_counter = pieces;
+    roadside_sign_count = signs;
+    trackside_camera_count = cameras;
+    start_finish_column = column;
+    start_finish_row = row;
+    track_validation_column = at_column;
+    track_validation_row = at_row;
+    return result;
+}
+
 void init_plantrak()
 {
     init_game_state(-3);

@@ -67,4 +67,10 @@ extern const int16_t plan_track_route[18];
 const char* track_map_check(const uint8_t* map);
 
 int16_t track_setup();
+// The same set-up run on `block`, a copy of the "trakdata" block holding the
+// track to try: the views point at the copy meanwhile, and afterwards the live
+// block and every result of the set-up (start piece, heading, counts, the
+// validation tile) are as they were. Returns the set-up's result code. A
+// replay is tried this way before it replaces the race.
+int16_t track_setup_trial(uint8_t* block);
 void init_plantrak();

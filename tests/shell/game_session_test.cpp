@@ -3,11 +3,12 @@
 // status 0; the saved replay, replayed by the replay-dump tool, goes through
 // exactly the states the game stepped through. The race clock and the rewind,
 // F12 without a high-resolution renderer, an opponent racing on after the
-// player, and the race's dialogs with their texts from the "game" file. And
-// the attract demo after a minute in the main menu, with and without
-// "default.rpl"; the replay view's control bar as the screen shows it
-// after each way through the view; and the sound of a minute of menu music
-// and of a race's start, as a device takes it.
+// player, and the race's dialogs with their texts from the "game" file. The
+// attract demo after a minute in the main menu, with, without and with a
+// damaged "default.rpl"; damaged start-up data the disk-error dialog needs;
+// the exit question without its text; the replay view's control bar as the
+// screen shows it after each way through the view; and the sound of a minute
+// of menu music and of a race's start, as a device takes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "kit/state_image_fields.h"
 #include "kit/tool_run.h"
 #include "platform/dos_runtime.h"
+#include "platform/input.h"
 #include "platform/video.h"
 #include "render/drawing_target.h"
 #include "render/frame_camera.h"
@@ -31,6 +33,7 @@
 #include "render/race_overlays.h"
 #include "render/text_format.h"
 #include "runtime/resource_file.h"
+#include "runtime/runtime_hooks.h"
 #include "shell/dialog.h"
 #include "shell/main_menu.h"
 #include "shell/race_loop.h"
@@ -153,17 +156,81 @@ void play_attract_then_quit()
 
 void idle_without_demo_then_quit()
 {
+    static bool demo_raced = false;
+    // The demo's race would step ticks while the attract flag is up.
+    game_session::on_pump() = [] {
+        if (idle_expired != 0 && cvxptr != nullptr && state.frame > 0) demo_raced = true;
+    };
     steps() = {
         {"idle ran out", [] { return idle_expired != 0; }, [](uint64_t) {}},
         {"the title instead of the demo: a key", [] { return idle_expired == 0; },
          [](uint64_t t) { tap(t + 500, SDL_SCANCODE_SPACE); }},
         {"back at the menu: quit", [] { return idle_expired == 0 && in_main_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {
+             if (demo_raced) {
+                 std::fprintf(stderr, "the demo was raced\n");
+                 std::_Exit(5);
+             }
              tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 300, SDL_SCANCODE_Y);
          }},
     };
     game_session::run_game({"--nointro"}, 120000);
+    std::_Exit(3);
+}
+
+// Start-up whose data the disk-error dialog itself needs is damaged: the game
+// must end with its fatal message (which waits for a key) instead of asking
+// again and again. The dialog's hook counts its calls: asking more than a few
+// times is the endless retry.
+int (*game_disk_error_dialog)(const char*) = nullptr;
+int counted_disk_error_dialog(const char* name)
+{
+    static int asked = 0;
+    if (++asked > 10) {
+        std::fprintf(stderr, "the retry of %s asks again and again\n", name);
+        std::_Exit(95);
+    }
+    return game_disk_error_dialog(name);
+}
+
+void start_until_the_fatal_message()
+{
+    game_session::on_pump() = [] {
+        if (runtime_hooks.show_disk_error_dialog != counted_disk_error_dialog) {
+            game_disk_error_dialog = runtime_hooks.show_disk_error_dialog;
+            runtime_hooks.show_disk_error_dialog = counted_disk_error_dialog;
+        }
+    };
+    steps() = {
+        {"the fatal message waits for a key", [] { return sdl3_input.fatal_key_wait; },
+         [](uint64_t t) { tap(t + 10, SDL_SCANCODE_SPACE); }},
+    };
+    game_session::run_game({"--nointro"}, 20000);
+    std::_Exit(3);
+}
+
+// Without the exit question's text in "main": Ctrl+Q asks the question in
+// the game's own words, "No" goes on, and Ctrl+X with "Yes" leaves.
+void exit_question_without_its_text()
+{
+    static uint64_t declined = 0;
+    steps() = {
+        {"menu: Ctrl+Q, No", [] { return in_main_menu(); },
+         [](uint64_t t) {
+             tap(t + 50, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
+             declined = t + 350;
+             tap(declined, SDL_SCANCODE_N);
+         }},
+        {"still in the menu: Ctrl+X, Yes",
+         [] { return declined != 0 && clock_milliseconds() > declined + 500 && in_main_menu(); },
+         [](uint64_t t) {
+             std::fprintf(stderr, "the game went on after No\n");
+             tap(t, SDL_SCANCODE_X, SDL_KMOD_LCTRL);
+             tap(t + 300, SDL_SCANCODE_Y);
+         }},
+    };
+    game_session::run_game({"--nointro"}, 20000);
     std::_Exit(3);
 }
 
@@ -712,6 +779,118 @@ TEST_F(GameSession, WithoutTheDemoReplayTheMenuStays)
 {
     copy_sample_data(false);
     EXPECT_EXIT(idle_without_demo_then_quit(), ::testing::ExitedWithCode(0), "back at the menu");
+}
+
+// Damaged copies of the demo replay are skipped like a missing one: the title
+// comes back, then the menu, and the game goes on (no fatal error, no request
+// for a disk, no race on a track that does not set up).
+TEST_F(GameSession, ADamagedDemoReplayIsSkipped)
+{
+    copy_sample_data(true);
+    const std::vector<uint8_t> demo = read_file("default.rpl");
+    ASSERT_NE(demo[6], 0) << "the demo races an opponent";
+    const struct {
+        const char* what;
+        void (*edit)(std::vector<uint8_t>&);
+    } cases[] = {
+        {"scenery 5", [](std::vector<uint8_t>& f) { f[GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE] = 5; }},
+        {"no opponent, a second car id that is no car id",
+         [](std::vector<uint8_t>& f) {
+             f[6] = 0;
+             std::memcpy(f.data() + 7, "Z/R.", 4);
+         }},
+        {"no opponent, a second car that is not there",
+         [](std::vector<uint8_t>& f) {
+             f[6] = 0;
+             std::memcpy(f.data() + 7, "QQQQ", 4);
+         }},
+        {"a track without a start piece",
+         [](std::vector<uint8_t>& f) { std::memset(f.data() + GAME_CONFIG_SIZE, 0, TRACK_CELLS); }},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> damaged = demo;
+        c.edit(damaged);
+        write_file("default.rpl", damaged);
+        EXPECT_EXIT(idle_without_demo_then_quit(), ::testing::ExitedWithCode(0), "back at the menu: quit")
+            << c.what;
+    }
+}
+
+// "main.res" and the fonts are what the disk-error dialog is drawn from: when
+// one of them is missing or damaged the game ends with the file error and
+// status 1 (after a key, as every fatal error), instead of retrying for ever.
+TEST_F(GameSession, DamagedStartUpDataEndsWithTheFileError)
+{
+    copy_sample_data(false);
+    const std::vector<uint8_t> main_res = read_file("main.res");
+    const std::vector<uint8_t> fontdef = read_file("fontdef.fnt");
+    const std::vector<uint8_t> fontn = read_file("fontn.fnt");
+    std::vector<uint8_t> noise(main_res.size());
+    uint32_t seed = 12345;
+    for (uint8_t& b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    auto with = [](std::vector<uint8_t> bytes, size_t at, std::vector<uint8_t> put) {
+        std::copy(put.begin(), put.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return bytes;
+    };
+    constexpr uintmax_t FIFTY_MB = 50u * 1024u * 1024u;
+    const struct {
+        const char* what;
+        const char* file;
+        bool remove;
+        std::vector<uint8_t> bytes;
+        uintmax_t grow_to; // 0: as written
+        const char* message;
+    } cases[] = {
+        {"main.res missing", "main.res", true, {}, 0, "main FILE ERROR"},
+        {"main.res cut in half", "main.res", false,
+         std::vector<uint8_t>(main_res.begin(), main_res.begin() + static_cast<std::ptrdiff_t>(main_res.size() / 2)), 0,
+         "main FILE ERROR"},
+        {"main.res total size overwritten", "main.res", false, with(main_res, 0, {0xFF, 0xFF, 0xFF, 0x7F}), 0,
+         "main FILE ERROR"},
+        {"main.res entry count overwritten", "main.res", false, with(main_res, 4, {0xFF, 0xFF}), 0,
+         "main FILE ERROR"},
+        {"main.res random bytes", "main.res", false, noise, 0, "main FILE ERROR"},
+        {"main.res of 50 MB", "main.res", false, main_res, FIFTY_MB, "main FILE ERROR"},
+        {"fontdef.fnt empty", "fontdef.fnt", false, {}, 0, "fontdef\\.fnt FILE ERROR"},
+        {"fontdef.fnt of 50 MB", "fontdef.fnt", false, fontdef, FIFTY_MB, "fontdef\\.fnt FILE ERROR"},
+        {"fontn.fnt empty", "fontn.fnt", false, {}, 0, "fontn\\.fnt FILE ERROR"},
+        {"fontn.fnt of 50 MB", "fontn.fnt", false, fontn, FIFTY_MB, "fontn\\.fnt FILE ERROR"},
+    };
+    for (const auto& c : cases) {
+        write_file("main.res", main_res);
+        write_file("fontdef.fnt", fontdef);
+        write_file("fontn.fnt", fontn);
+        if (c.remove) {
+            fs::remove(c.file);
+        } else {
+            write_file(c.file, c.bytes);
+            if (c.grow_to != 0) fs::resize_file(c.file, c.grow_to);
+        }
+        EXPECT_EXIT(start_until_the_fatal_message(), ::testing::ExitedWithCode(1), c.message) << c.what;
+    }
+}
+
+// A "main.res" that passes its check but lacks the exit question's text
+// still lets the player leave: the question is asked in the game's own words.
+TEST_F(GameSession, WithoutTheExitQuestionsTextCtrlQStillAsks)
+{
+    copy_sample_data(false);
+    std::vector<uint8_t> main_res = read_file("main.res");
+    const uint16_t count = static_cast<uint16_t>(main_res[4] | main_res[5] << 8);
+    bool renamed = false;
+    for (size_t i = 0; i < count && !renamed; ++i) {
+        uint8_t* id = main_res.data() + 6 + 4 * i;
+        if (std::memcmp(id, "edos", 4) == 0) {
+            id[0] = 'x'; // the entry is there, under another id
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed);
+    write_file("main.res", main_res);
+    EXPECT_EXIT(exit_question_without_its_text(), ::testing::ExitedWithCode(0), "the game went on after No");
 }
 
 } // namespace

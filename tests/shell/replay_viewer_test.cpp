@@ -29,6 +29,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
+#include "platform/platform_hooks.h"
 #include "platform/timer_interrupt.h"
 #include "platform/video.h"
 #include "render/bitmap_font.h"
@@ -39,6 +40,7 @@
 #include "runtime/file_load.h"
 #include "runtime/mmgr.h"
 #include "runtime/runtime_hooks.h"
+#include "shell/dialog.h"
 #include "shell/ingame_keys.h"
 #include "shell/race_resources.h"
 #include "shell/race_state.h"
@@ -659,9 +661,9 @@ TEST_F(ReplayViewerTest, ADamagedReplayLeavesTheRaceAsItWas)
     EXPECT_EQ(replay_recording_flags, 0);
 }
 
-// A track that cannot be set up is refused after reading: the previous replay
-// image and track come back.
-TEST_F(ReplayViewerTest, AReplayWhoseTrackCannotBeSetUpIsPutBack)
+// A track that cannot be set up is refused where the replay is read: the
+// replay image and the track stay as they were.
+TEST_F(ReplayViewerTest, AReplayWhoseTrackCannotBeSetUpIsRefused)
 {
     std::vector<uint8_t> bytes = read_file("replays/lap20.rpl");
     for (int i = 0; i < TRACK_CELLS; ++i) bytes[GAME_CONFIG_SIZE + i] = 0; // no start piece
@@ -678,6 +680,84 @@ TEST_F(ReplayViewerTest, AReplayWhoseTrackCannotBeSetUpIsPutBack)
     EXPECT_EQ(picture().config, before.config);
     EXPECT_EQ(picture().filename, before.filename);
     EXPECT_EQ(track_angle, angle);
+}
+
+// The screen as the player sees it at one moment of the scripted input.
+std::vector<uint8_t> screen_seen;
+uint64_t screen_seen_at = 0;
+void (*script_step_of_kit)() = nullptr;
+void look_at_the_screen_then_script()
+{
+    if (screen_seen.empty() && clock_milliseconds() >= screen_seen_at)
+        screen_seen.assign(video_vga_page(), video_vga_page() + 320 * 200);
+    script_step_of_kit();
+}
+
+// Loading a replay the race could not run, from the race menu: the message
+// "This replay cannot be loaded." is on the screen until a key, and then the
+// race is exactly as it was: configuration, track, route tables, start piece,
+// state and name.
+TEST_F(ReplayViewerTest, EveryReplayTheRaceCannotRunIsRefusedWithAMessage)
+{
+    const std::vector<uint8_t> lap20 = read_file("replays/lap20.rpl");
+    const struct {
+        const char* what;
+        int at;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"scenery 5", GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE, {5}},
+        {"scenery 200", GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE, {200}},
+        {"no opponent, a second car id that is no car id", 7, {'Z', '/', 'R', '.'}},
+        {"no opponent, a second car that is not there", 7, {'Q', 'Q', 'Q', 'Q'}},
+        {"a track without a start piece", GAME_CONFIG_SIZE, std::vector<uint8_t>(TRACK_CELLS, 0)},
+    };
+    const char* message = "This replay cannot be loaded.]";
+    while (state.frame < 250) update_gamestate();
+    elapsed_time2 = 250;
+    script_step_of_kit = platform_hooks.input_script_step;
+    platform_hooks.input_script_step = look_at_the_screen_then_script;
+    for (const auto& c : cases) {
+        std::vector<uint8_t> damaged = lap20;
+        std::copy(c.bytes.begin(), c.bytes.end(), damaged.begin() + c.at);
+        write_file("replays/aaa.rpl", damaged); // the first name listed
+        const race_picture before = picture();
+        const std::vector<uint8_t> block(trakdata_ptr, trakdata_ptr + TRAKDATA_SIZE);
+        const int16_t angle = track_angle, pieces = track_pieces_counter;
+        uint64_t t = taps(soon(), menu_path(4));
+        t = taps(t + 100, {SDL_SCANCODE_RETURN});
+        const uint64_t dismissed = t + 500;
+        scripted_key_tap(dismissed, SDL_SCANCODE_SPACE);
+        screen_seen.clear();
+        screen_seen_at = dismissed - 100;
+        replay_pause_menu();
+        EXPECT_EQ(scripted_input_pending(), 0) << c.what;
+        EXPECT_STREQ(replay_filename_input, "aaa") << c.what;
+        EXPECT_GE(clock_milliseconds(), dismissed) << c.what << ": the message waits for a key";
+        // The box the player saw is that message's box.
+        ASSERT_EQ(screen_seen.size(), 320u * 200u) << c.what;
+        dialog_layout l{};
+        l.line_height = static_cast<uint16_t>(font_glyph_height + 2);
+        dialog_measure(&l, message);
+        const int x = ((320 - l.width) / 2) & ~7, y = (200 - l.height) / 2;
+        show_dialog(DIALOG_SHOW, 0, message, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
+        for (int row = y - 8; row < y + l.height + 8; ++row)
+            for (int col = x; col < x + l.width; ++col)
+                ASSERT_EQ(screen_seen[row * 320 + col], screen_pixel(static_cast<int16_t>(col), static_cast<int16_t>(row)))
+                    << c.what << ": the box at (" << col << ", " << row << ") is not the message";
+        const race_picture after = picture();
+        EXPECT_EQ(after.config, before.config) << c.what;
+        EXPECT_EQ(after.track, before.track) << c.what;
+        EXPECT_EQ(after.state, before.state) << c.what;
+        EXPECT_EQ(after.filename, before.filename) << c.what;
+        EXPECT_TRUE(std::vector<uint8_t>(trakdata_ptr, trakdata_ptr + TRAKDATA_SIZE) == block)
+            << c.what << ": the track data changed";
+        EXPECT_EQ(track_angle, angle) << c.what;
+        EXPECT_EQ(track_pieces_counter, pieces) << c.what;
+        EXPECT_EQ(elapsed_time2, 250) << c.what;
+    }
+    platform_hooks.input_script_step = script_step_of_kit;
+    // The race goes on.
+    while (state.frame < 300) update_gamestate();
 }
 
 TEST_F(ReplayViewerTest, LoadingAnotherReplayReloadsTheRace)

@@ -1,5 +1,6 @@
 // Replay files: saved safely and loaded back with their name, impossible
-// replays refused with the file error.
+// replays refused with the file error; the game's checked load refuses a
+// replay the race could not run and leaves the race as it was.
 #include "simulation/replay_file.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,14 @@
 #include <vector>
 
 #include "kit/data_dir.h"
+#include "kit/track_kit.h"
 #include "platform/dos_file.h"
 #include "platform/le_access.h"
 #include "runtime/file_load.h"
 #include "simulation/game_state.h"
 #include "simulation/replay_header.h"
 #include "simulation/simulation_hooks.h"
+#include "simulation/track_setup.h"
 
 namespace {
 
@@ -139,56 +142,136 @@ TEST_F(ReplayFileTest, ImpossibleReplaysAreFileErrors)
     EXPECT_EQ(file_load_replay(nullptr, "full"), 0) << "a replay of 12000 ticks is 13828 bytes";
 }
 
-TEST_F(ReplayFileTest, CheckedLoadRefusesBadReplaysAndKeepsTheRaceAsItWas)
+// The checked load works on the real track data block, with tracks of the
+// kit's small piece catalogue.
+class CheckedReplayLoadTest : public DataDirTest {
+protected:
+    void SetUp() override
+    {
+        DataDirTest::SetUp();
+        init_row_tables();
+        init_trackdata();
+        std::memset(trakdata_ptr, 0, TRAKDATA_SIZE);
+        kit_install_catalogue();
+        simulation_hooks.car_available = known_car;
+    }
+    void TearDown() override
+    {
+        simulation_hooks_reset();
+        DataDirTest::TearDown();
+    }
+    static int known_car(const char* id)
+    {
+        return std::memcmp(id, "COUN", 4) == 0 || std::memcmp(id, "ZORA", 4) == 0 ? 1 : 0;
+    }
+    // A replay of `inputs` ticks on a ten-piece ring (start at column 10,
+    // row 12), car COUN, no opponent and no second car.
+    static bytes ring_replay(uint16_t inputs)
+    {
+        bytes file(REPLAY_FILE_OVERHEAD + inputs, 0);
+        std::memcpy(file.data(), "COUN", 4);
+        file[7] = 0xFF;
+        std::memcpy(file.data() + 13, "RING", 4);
+        file[22] = 20;
+        le_write_u16(file.data() + 24, inputs);
+        const bytes map = track_map_from_ascii({"r-7", "|.|", "S.|", "L-j"}, {}, 10, 10);
+        std::memcpy(file.data() + GAME_CONFIG_SIZE, map.data(), TRACK_MAP_SIZE);
+        for (uint16_t i = 0; i < inputs; ++i) file[REPLAY_FILE_OVERHEAD + i] = static_cast<uint8_t>(i % 64);
+        return file;
+    }
+    // The race as it stands: the whole track data block (replay image, maps,
+    // route tables), the configuration, the replay name and the set-up's results.
+    struct race {
+        bytes block;
+        game_config config;
+        std::string name;
+        std::vector<int> results;
+        bool operator==(const race& o) const
+        {
+            return block == o.block && std::memcmp(&config, &o.config, sizeof config) == 0 && name == o.name &&
+                   results == o.results;
+        }
+    };
+    static race now()
+    {
+        return {bytes(trakdata_ptr, trakdata_ptr + TRAKDATA_SIZE), gameconfig, replay_filename,
+                {track_angle, start_finish_column, start_finish_row, hillFlag, track_pieces_counter,
+                 roadside_sign_count, trackside_camera_count, track_validation_column, track_validation_row}};
+    }
+};
+
+TEST_F(CheckedReplayLoadTest, AGoodReplayReplacesTheRaceWithItsTrackSetUp)
 {
+    const bytes file = ring_replay(5);
+    write_file("ring.rpl", file);
+    track_validation_column = 3;
+    ASSERT_EQ(file_load_replay_checked("", "ring", nullptr), 0);
+    EXPECT_EQ(gameconfig.replay_length, 5);
+    EXPECT_STREQ(replay_filename, "ring");
+    EXPECT_EQ(bytes(replay_header_buffer, replay_header_buffer + file.size()), file);
+    EXPECT_EQ(track_pieces_counter, 10) << "the ring's route is built";
+    EXPECT_EQ(start_finish_column, 10);
+    EXPECT_EQ(start_finish_row, 12);
+    EXPECT_EQ(track_route_columns[0], 10);
+    EXPECT_EQ(track_validation_column, 10) << "the validation tile is the start";
+
+    // A second car named without an opponent is loaded when it is a car.
+    bytes with_zora = ring_replay(3);
+    std::memcpy(with_zora.data() + 7, "ZORA", 4);
+    write_file("zora.rpl", with_zora);
+    EXPECT_EQ(file_load_replay_checked("", "zora", nullptr), 0);
+    EXPECT_EQ(std::string(gameconfig.opponent_car_id, 4), "ZORA");
+}
+
+// Every replay the race could not run is refused where it is read; the race
+// loaded before stays exactly as it was, route tables and start piece included.
+TEST_F(CheckedReplayLoadTest, ABadReplayLeavesTheRaceAsItWas)
+{
+    auto edited = [](void (*edit)(bytes&)) {
+        bytes f = ring_replay(5);
+        edit(f);
+        return f;
+    };
     const struct {
         const char* what;
         const char* name;
         bytes file;
+        const char* reason;
     } cases[] = {
-        {"missing", "absent", {}},
-        {"shorter than header and track", "short", bytes(REPLAY_FILE_OVERHEAD - 1, 0)},
-        {"length above 12000", "long", replay(12001, 12001)},
-        {"more inputs claimed than held", "cut", replay(100, 99)},
-        {"longer than the replay image", "huge", replay(12000, 12001)},
+        {"missing", "absent", {}, "cannot be read"},
+        {"shorter than header and track", "short", bytes(REPLAY_FILE_OVERHEAD - 1, 0), nullptr},
+        {"length above 12000", "long", edited([](bytes& f) { le_write_u16(f.data() + 24, 12001); }), nullptr},
+        {"more inputs claimed than held", "cut", edited([](bytes& f) { f.pop_back(); }), nullptr},
+        {"longer than the replay image", "huge", bytes(REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS + 1, 0), nullptr},
+        {"scenery 5", "scen5", edited([](bytes& f) { f[GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE] = 5; }),
+         "no such scenery"},
+        {"scenery 255", "scen255", edited([](bytes& f) { f[GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE] = 255; }),
+         "no such scenery"},
+        {"the player's car is not there", "qqqq", edited([](bytes& f) { std::memcpy(f.data(), "QQQQ", 4); }),
+         "the player's car is not there"},
+        {"no opponent, a second car id that is no car id", "slash",
+         edited([](bytes& f) { std::memcpy(f.data() + 7, "Z/R.", 4); }), "the opponent's car is not there"},
+        {"no opponent, a second car that is not there", "second",
+         edited([](bytes& f) { std::memcpy(f.data() + 7, "QQQQ", 4); }), "the opponent's car is not there"},
+        {"a track without a start piece", "nostart",
+         edited([](bytes& f) { std::memset(f.data() + GAME_CONFIG_SIZE, 0, TRACK_CELLS); }),
+         "the track cannot be set up"},
+        {"a ring that does not close", "open",
+         edited([](bytes& f) { f[GAME_CONFIG_SIZE + 30 * (29 - 11) + 10] = 0; }), "the track cannot be set up"},
     };
+    write_file("ring.rpl", ring_replay(7));
+    ASSERT_EQ(file_load_replay_checked("", "ring", nullptr), 0);
     for (const auto& c : cases) {
         if (!c.file.empty()) write_file(std::string(c.name) + ".rpl", c.file);
-        std::memset(image_.data(), 0xAB, image_.size());
-        gameconfig = game_config{};
-        gameconfig.replay_length = 77;
-        std::strcpy(replay_filename, "before");
+        const race before = now();
         const char* reason = nullptr;
         EXPECT_EQ(file_load_replay_checked("", c.name, &reason), 1) << c.what;
-        EXPECT_NE(reason, nullptr) << c.what;
-        EXPECT_EQ(gameconfig.replay_length, 77) << c.what;
-        EXPECT_STREQ(replay_filename, "before") << c.what;
-        for (size_t i = 0; i < image_.size(); ++i)
-            ASSERT_EQ(image_[i], 0xAB) << c.what << ": the replay image changed at byte " << i;
+        ASSERT_NE(reason, nullptr) << c.what;
+        if (c.reason != nullptr) {
+            EXPECT_STREQ(reason, c.reason) << c.what;
+        }
+        EXPECT_TRUE(now() == before) << c.what << ": the race changed";
     }
-    write_file("good.rpl", replay(5, 5));
-    EXPECT_EQ(file_load_replay_checked("", "good", nullptr), 0);
-    EXPECT_EQ(gameconfig.replay_length, 5);
-    EXPECT_STREQ(replay_filename, "good");
-    EXPECT_EQ(image_[REPLAY_FILE_OVERHEAD + 4], replay(5, 5)[REPLAY_FILE_OVERHEAD + 4]);
-}
-
-int only_coun(const char* id) { return std::memcmp(id, "COUN", 4) == 0 ? 1 : 0; }
-
-TEST_F(ReplayFileTest, CheckedLoadRefusesACarThatIsNotThere)
-{
-    simulation_hooks.car_available = only_coun;
-    bytes with_zora = replay(5, 5);
-    std::memcpy(with_zora.data(), "ZORA", 4);
-    write_file("zora.rpl", with_zora);
-    write_file("coun.rpl", replay(5, 5));
-    gameconfig = game_config{};
-    const char* reason = nullptr;
-    EXPECT_EQ(file_load_replay_checked("", "zora", &reason), 1);
-    EXPECT_STREQ(reason, "the player's car is not there");
-    EXPECT_EQ(gameconfig.replay_length, 0);
-    EXPECT_EQ(file_load_replay_checked("", "coun", nullptr), 0);
-    simulation_hooks_reset();
 }
 
 } // namespace
