@@ -166,6 +166,19 @@ void set_fill(polygon_span_fn filler, polygon_line_fn degenerate)
     imagefunc = degenerate;
 }
 
+// The callbacks of a fill with this span filler; colour 256 selects the
+// grille instead, whatever the fill. Returns the colour to fill with.
+uint16_t select_fill(uint16_t colour, polygon_span_fn filler)
+{
+    if (colour == GRILLE_COLOUR) {
+        raster_fill_pattern = GRILLE_PATTERN;
+        set_fill(draw_patterned_lines, grille_line);
+        return 0;
+    }
+    set_fill(filler, preRender_line);
+    return colour;
+}
+
 } // namespace
 
 polygon_line_fn imagefunc = preRender_line;
@@ -232,16 +245,7 @@ void polygon_rasterize(uint16_t colour, int16_t count, const screen_point* pts, 
     spritefunc(&polygon_span_start[first], &polygon_span_end[first], as_i16(first), as_i16(last - first + 1), colour);
 }
 
-uint16_t polygon_select_default_fill(uint16_t colour)
-{
-    if (colour == GRILLE_COLOUR) {
-        raster_fill_pattern = GRILLE_PATTERN;
-        set_fill(draw_patterned_lines, grille_line);
-        return 0;
-    }
-    set_fill(draw_filled_lines, preRender_line);
-    return colour;
-}
+uint16_t polygon_select_default_fill(uint16_t colour) { return select_fill(colour, draw_filled_lines); }
 
 void preRender_default(uint16_t colour, int16_t count, const screen_point* pts)
 {
@@ -266,16 +270,14 @@ void wheel_fill_polygon(uint16_t colour, int16_t count, const screen_point* pts)
 void preRender_patterned(uint16_t mask, uint16_t colour, int16_t count, const screen_point* pts)
 {
     raster_fill_pattern = mask;
-    set_fill(draw_patterned_lines, preRender_line);
-    polygon_rasterize(colour, count, pts, POLYGON_MERGE_MIN_MAX);
+    polygon_rasterize(select_fill(colour, draw_patterned_lines), count, pts, POLYGON_MERGE_MIN_MAX);
 }
 
 void preRender_two_color(uint16_t mask, uint16_t colour, uint16_t alternate, int16_t count, const screen_point* pts)
 {
     raster_fill_pattern = mask;
     raster_alternate_color = alternate;
-    set_fill(draw_two_color_lines, preRender_line);
-    polygon_rasterize(colour, count, pts, POLYGON_MERGE_MIN_MAX);
+    polygon_rasterize(select_fill(colour, draw_two_color_lines), count, pts, POLYGON_MERGE_MIN_MAX);
 }
 
 void polygon_raster_reset()

@@ -322,4 +322,36 @@ TEST_F(PolygonTest, RowMarksStartOverWhenThePolygonNumbersWrap)
     EXPECT_EQ(p[11], "................");
 }
 
+// Colour 256 through any fill entry point selects the grille: pattern 0xCC33
+// in colour 0 with the patterned filler, whatever mask or second colour the
+// entry point was given, and the grille line for a polygon that degenerates
+// to a line.
+TEST_F(PolygonTest, ColourTwoFiftySixSelectsTheGrilleThroughEveryEntryPoint)
+{
+    using fill_fn = void (*)(int16_t count, const screen_point* pts);
+    struct entry_point {
+        const char* name;
+        fill_fn fill;
+    };
+    const entry_point entries[] = {
+        {"preRender_default", [](int16_t n, const screen_point* p) { preRender_default(GRILLE_COLOUR, n, p); }},
+        {"preRender_default_alt", [](int16_t n, const screen_point* p) { preRender_default_alt(GRILLE_COLOUR, n, p); }},
+        {"skybox_fill_polygon", [](int16_t n, const screen_point* p) { skybox_fill_polygon(GRILLE_COLOUR, n, p); }},
+        {"wheel_fill_polygon", [](int16_t n, const screen_point* p) { wheel_fill_polygon(GRILLE_COLOUR, n, p); }},
+        {"preRender_patterned", [](int16_t n, const screen_point* p) { preRender_patterned(0xFFFF, GRILLE_COLOUR, n, p); }},
+        {"preRender_two_color",
+         [](int16_t n, const screen_point* p) { preRender_two_color(0xFFFF, GRILLE_COLOUR, 2, n, p); }},
+    };
+    const screen_point rect[] = {{0, 0}, {7, 0}, {7, 1}, {0, 1}};
+    const screen_point flat[] = {{7, 3}, {0, 3}, {3, 3}};
+    for (const entry_point& e : entries) {
+        sprite* w = tiny(8, 4, 1);
+        e.fill(4, rect);
+        EXPECT_EQ(spritefunc, draw_patterned_lines) << e.name;
+        e.fill(3, flat);
+        EXPECT_EQ(window_picture(w), (picture{"..11..11", "11..11..", "11111111", "11..11.."})) << e.name;
+        sprite_free_wnd(w);
+    }
+}
+
 } // namespace
