@@ -23,11 +23,51 @@ struct clip_columns {
 // them) are neither written nor drawn.
 bool span_row(int32_t y) { return y >= 0 && y < POLYGON_SPAN_ROWS; }
 
+// Mend: a far edge whose long-line reduction counts rows on both sides of the
+// clip in the same phase (before or after its visible part) has both sides'
+// rows start next to that part, so rows further out get nothing from this
+// polygon; the DOS program filled them from the spans an earlier polygon left,
+// even past the rows of a small window. Each end of a row is marked with the
+// number of the polygon that wrote it: the first chain writes both, the
+// second chain's off-screen rows one. The second chain merges only into rows
+// with both ends marked, and the filler skips rows without. Well-formed
+// polygons mark both ends of every row they draw.
+uint16_t span_start_polygon[POLYGON_SPAN_ROWS];
+uint16_t span_end_polygon[POLYGON_SPAN_ROWS];
+uint16_t current_polygon; // 0 is never a polygon's number
+
+// A new polygon number; at the wrap the marks start over.
+void next_polygon()
+{
+    current_polygon = static_cast<uint16_t>(current_polygon + 1);
+    if (current_polygon == 0) {
+        std::memset(span_start_polygon, 0, sizeof span_start_polygon);
+        std::memset(span_end_polygon, 0, sizeof span_end_polygon);
+        current_polygon = 1;
+    }
+}
+
+bool span_written(int32_t y)
+{
+    return span_start_polygon[y] == current_polygon && span_end_polygon[y] == current_polygon;
+}
+
 void set_span(int32_t y, int32_t start, int32_t end)
 {
     if (!span_row(y)) return;
     polygon_span_start[y] = as_i16(start);
     polygon_span_end[y] = as_i16(end);
+    span_start_polygon[y] = span_end_polygon[y] = current_polygon;
+}
+
+// Rows first..last that this polygon did not write become empty spans.
+void empty_unwritten_rows(int32_t first, int32_t last)
+{
+    for (int32_t y = first; y <= last; ++y) {
+        if (span_written(y)) continue;
+        polygon_span_start[y] = 0;
+        polygon_span_end[y] = -1;
+    }
 }
 
 // Calls f(y) for rows first - n .. first - 1 (before) or last + 1 .. last + n
@@ -84,7 +124,7 @@ void polygon_merge_second_edge(const line_setup& s, uint16_t result, uint16_t mo
                 }
             };
             line_walk_rows(s, [&](int32_t y, int32_t lo, int32_t hi) {
-                if (!span_row(y)) return;
+                if (!span_row(y) || !span_written(y)) return;
                 merge(y, leftward ? hi : lo);
                 if (lo != hi) merge(y, leftward ? lo : hi);
             });
@@ -94,7 +134,7 @@ void polygon_merge_second_edge(const line_setup& s, uint16_t result, uint16_t mo
             // every row, even where the span becomes narrower or empty.
             enum { undecided, left_side, right_side } side = undecided;
             line_walk_rows(s, [&](int32_t y, int32_t lo, int32_t hi) {
-                if (!span_row(y)) return;
+                if (!span_row(y) || !span_written(y)) return;
                 if (side == left_side) {
                     polygon_span_start[y] = as_i16(lo);
                 } else if (side == right_side) {
@@ -112,8 +152,10 @@ void polygon_merge_second_edge(const line_setup& s, uint16_t result, uint16_t mo
     off_screen_rows(s, [&](int32_t y, bool left) {
         if (left) {
             polygon_span_start[y] = as_i16(c.left);
+            span_start_polygon[y] = current_polygon;
         } else {
             polygon_span_end[y] = as_i16(c.right - 1);
+            span_end_polygon[y] = current_polygon;
         }
     });
 }
@@ -122,6 +164,19 @@ void set_fill(polygon_span_fn filler, polygon_line_fn degenerate)
 {
     spritefunc = filler;
     imagefunc = degenerate;
+}
+
+// The callbacks of a fill with this span filler; colour 256 selects the
+// grille instead, whatever the fill. Returns the colour to fill with.
+uint16_t select_fill(uint16_t colour, polygon_span_fn filler)
+{
+    if (colour == GRILLE_COLOUR) {
+        raster_fill_pattern = GRILLE_PATTERN;
+        set_fill(draw_patterned_lines, grille_line);
+        return 0;
+    }
+    set_fill(filler, preRender_line);
+    return colour;
 }
 
 } // namespace
@@ -159,6 +214,7 @@ void polygon_rasterize(uint16_t colour, int16_t count, const screen_point* pts, 
     const bool inside = min_x >= c.left && max_x <= c.right - 1 && min_y >= c.top && max_y < c.bottom;
     const uint16_t unclipped = inside ? 1 : 0;
 
+    next_polygon();
     line_setup s{};
     for (int i = top_i; i != bottom_i;) {
         const int j = i + 1 == count ? 0 : i + 1;
@@ -185,19 +241,11 @@ void polygon_rasterize(uint16_t colour, int16_t count, const screen_point* pts, 
     first = std::max<int32_t>(first, 0);
     last = std::min<int32_t>(last, POLYGON_SPAN_ROWS - 1);
     if (last < first) return;
+    empty_unwritten_rows(first, last);
     spritefunc(&polygon_span_start[first], &polygon_span_end[first], as_i16(first), as_i16(last - first + 1), colour);
 }
 
-uint16_t polygon_select_default_fill(uint16_t colour)
-{
-    if (colour == GRILLE_COLOUR) {
-        raster_fill_pattern = GRILLE_PATTERN;
-        set_fill(draw_patterned_lines, grille_line);
-        return 0;
-    }
-    set_fill(draw_filled_lines, preRender_line);
-    return colour;
-}
+uint16_t polygon_select_default_fill(uint16_t colour) { return select_fill(colour, draw_filled_lines); }
 
 void preRender_default(uint16_t colour, int16_t count, const screen_point* pts)
 {
@@ -222,16 +270,14 @@ void wheel_fill_polygon(uint16_t colour, int16_t count, const screen_point* pts)
 void preRender_patterned(uint16_t mask, uint16_t colour, int16_t count, const screen_point* pts)
 {
     raster_fill_pattern = mask;
-    set_fill(draw_patterned_lines, preRender_line);
-    polygon_rasterize(colour, count, pts, POLYGON_MERGE_MIN_MAX);
+    polygon_rasterize(select_fill(colour, draw_patterned_lines), count, pts, POLYGON_MERGE_MIN_MAX);
 }
 
 void preRender_two_color(uint16_t mask, uint16_t colour, uint16_t alternate, int16_t count, const screen_point* pts)
 {
     raster_fill_pattern = mask;
     raster_alternate_color = alternate;
-    set_fill(draw_two_color_lines, preRender_line);
-    polygon_rasterize(colour, count, pts, POLYGON_MERGE_MIN_MAX);
+    polygon_rasterize(select_fill(colour, draw_two_color_lines), count, pts, POLYGON_MERGE_MIN_MAX);
 }
 
 void polygon_raster_reset()
@@ -240,4 +286,7 @@ void polygon_raster_reset()
     spritefunc = draw_filled_lines;
     std::memset(polygon_span_start, 0, sizeof polygon_span_start);
     std::memset(polygon_span_end, 0, sizeof polygon_span_end);
+    std::memset(span_start_polygon, 0, sizeof span_start_polygon);
+    std::memset(span_end_polygon, 0, sizeof span_end_polygon);
+    current_polygon = 0;
 }

@@ -17,6 +17,7 @@
 #include "platform/dos_memory.h"
 #include "platform/dos_runtime.h"
 #include "render/drawing_target.h"
+#include "render/polygon_raster.h"
 #include "render/raster_2d.h"
 #include "render/render_hooks.h"
 #include "render/window_pool.h"
@@ -212,6 +213,15 @@ inline uint8_t* make_rle_shape(uint16_t width, uint16_t height, const std::vecto
     shape_header_set_word(r, SHAPE2D_POS_Y, static_cast<uint16_t>(pos_y));
     std::copy(stream.begin(), stream.end(), p + SHAPE2D_HEADER_BYTES);
     return p;
+}
+
+// A full-screen polygon in colour 9 on the screen, which is left selected:
+// it leaves the polygon span arrays at x 0..319 on every screen row.
+inline void fill_screen_polygon()
+{
+    sprite_select_screen();
+    const screen_point full[] = {{0, 0}, {319, 0}, {319, 199}, {0, 199}};
+    preRender_default(9, 4, full);
 }
 
 // Fixture of the picture tests: every layer fresh, and tiny windows to draw in.

@@ -242,4 +242,116 @@ TEST_F(PolygonTest, ClipRowsBeyondTheSpanArraysAreSkipped)
     EXPECT_EQ(window_pixel(w, 5, 480), 0);
 }
 
+// Mend: the long edge from far above right to far below left is reduced to
+// rows counted right of the window (0..42), left after it (3 rows) and right
+// after it (2 rows); both after-counts start at row 43, so rows 46 and 47
+// get nothing from this polygon. They are skipped; they used to be filled
+// from the screen polygon's spans, x 0..319, past the window's chunk.
+TEST_F(PolygonTest, FarTriangleInASmallWindowSkipsTheRowsNoEdgeWrote)
+{
+    fill_screen_polygon();
+    sprite* w = tiny(64, 48);
+    const memory_snapshot before;
+    const screen_point tri[] = {{22897, -32473}, {-16533, 32560}, {8, 48}};
+    preRender_default(2, 3, tri);
+    for (uint32_t a : before.changed()) ASSERT_TRUE(inside_clip(w, *w, a)) << "changed outside the window: " << a;
+    // Rows 0..44 run from the steep second-chain edge to the right clip; row
+    // 45 is a left-clip row that the edge widens to its pixel.
+    const int first_column[] = {42, 41, 40, 40, 39, 38, 38, 37, 36, 36, 35, 34, 33, 33, 32, 31, 31, 30, 29, 28, 28, 27, 26,
+                                26, 25, 24, 24, 23, 22, 21, 21, 20, 19, 19, 18, 17, 17, 16, 15, 14, 14, 13, 12, 12, 11};
+    picture expected;
+    for (int c : first_column) expected.push_back(std::string(static_cast<size_t>(c), '.') + std::string(static_cast<size_t>(64 - c), '2'));
+    expected.push_back(std::string(11, '2') + std::string(53, '.'));
+    expected.push_back(std::string(64, '.'));
+    expected.push_back(std::string(64, '.'));
+    EXPECT_EQ(window_picture(w), expected);
+}
+
+// Mend: more far triangles whose long edge counts rows left and right of a
+// 16 x 12 window after its visible part; the rows beyond both counts are
+// skipped, whatever the span arrays held, and the second chain does not merge
+// into them.
+TEST_F(PolygonTest, RowsThatNoEdgeWroteAreSkipped)
+{
+    struct far_case {
+        screen_point pts[3];
+        picture expected;
+    };
+    const far_case cases[] = {
+        // Row 11: only the second chain's right-clip rows reached it.
+        {{{-29090, 32104}, {4144, -3514}, {31667, -32088}},
+         {"................", "................", "................", "................", "................",
+          "................", "................", "................", "................", "1111111111111111",
+          "1111111111111111", "................"}},
+        // Rows 10 and 11 (drawn as x 0..319 before, 304 bytes past the window).
+        {{{-12202, 32734}, {-17901, 14736}, {13388, -32719}},
+         {"1111111111111111", "1111111111111111", "1111111111111111", "1111111111111111", "1111111111111111",
+          "1111111111111111", "1111111111111111", "1111111111111111", "1111111111111111", "................",
+          "................", "................"}},
+        {{{-15825, 32285}, {-24273, 19999}, {24207, -32280}},
+         {"1111111111111111", "1111111111111111", "1111111111111111", "1111111111111111", "................",
+          "................", "................", "................", "................", "................",
+          "................", "................"}},
+    };
+    for (const far_case& fc : cases) {
+        fill_screen_polygon();
+        sprite* w = tiny(16, 12);
+        const memory_snapshot before;
+        preRender_default(1, 3, fc.pts);
+        for (uint32_t a : before.changed()) ASSERT_TRUE(inside_clip(w, *w, a)) << fc.pts[0].x;
+        EXPECT_EQ(window_picture(w), fc.expected) << fc.pts[0].x;
+        sprite_free_wnd(w);
+    }
+}
+
+// The row marks name the polygon that wrote each row. The far triangle
+// below is the 65536th polygon since the screen polygon: its number wraps
+// around to the screen polygon's, and the marks start over, so the rows the
+// screen polygon wrote still count as unwritten.
+TEST_F(PolygonTest, RowMarksStartOverWhenThePolygonNumbersWrap)
+{
+    fill_screen_polygon();
+    const screen_point small[] = {{100, 150}, {102, 150}, {100, 152}};
+    for (int i = 1; i < 65535; ++i) preRender_default(9, 3, small);
+    sprite* w = tiny(16, 12);
+    const screen_point tri[] = {{-12202, 32734}, {-17901, 14736}, {13388, -32719}};
+    preRender_default(1, 3, tri);
+    const picture p = window_picture(w);
+    EXPECT_EQ(p[9], "................");
+    EXPECT_EQ(p[10], "................");
+    EXPECT_EQ(p[11], "................");
+}
+
+// Colour 256 through any fill entry point selects the grille: pattern 0xCC33
+// in colour 0 with the patterned filler, whatever mask or second colour the
+// entry point was given, and the grille line for a polygon that degenerates
+// to a line.
+TEST_F(PolygonTest, ColourTwoFiftySixSelectsTheGrilleThroughEveryEntryPoint)
+{
+    using fill_fn = void (*)(int16_t count, const screen_point* pts);
+    struct entry_point {
+        const char* name;
+        fill_fn fill;
+    };
+    const entry_point entries[] = {
+        {"preRender_default", [](int16_t n, const screen_point* p) { preRender_default(GRILLE_COLOUR, n, p); }},
+        {"preRender_default_alt", [](int16_t n, const screen_point* p) { preRender_default_alt(GRILLE_COLOUR, n, p); }},
+        {"skybox_fill_polygon", [](int16_t n, const screen_point* p) { skybox_fill_polygon(GRILLE_COLOUR, n, p); }},
+        {"wheel_fill_polygon", [](int16_t n, const screen_point* p) { wheel_fill_polygon(GRILLE_COLOUR, n, p); }},
+        {"preRender_patterned", [](int16_t n, const screen_point* p) { preRender_patterned(0xFFFF, GRILLE_COLOUR, n, p); }},
+        {"preRender_two_color",
+         [](int16_t n, const screen_point* p) { preRender_two_color(0xFFFF, GRILLE_COLOUR, 2, n, p); }},
+    };
+    const screen_point rect[] = {{0, 0}, {7, 0}, {7, 1}, {0, 1}};
+    const screen_point flat[] = {{7, 3}, {0, 3}, {3, 3}};
+    for (const entry_point& e : entries) {
+        sprite* w = tiny(8, 4, 1);
+        e.fill(4, rect);
+        EXPECT_EQ(spritefunc, draw_patterned_lines) << e.name;
+        e.fill(3, flat);
+        EXPECT_EQ(window_picture(w), (picture{"..11..11", "11..11..", "11111111", "11..11.."})) << e.name;
+        sprite_free_wnd(w);
+    }
+}
+
 } // namespace

@@ -6,7 +6,7 @@
 
 inline constexpr uint32_t RENDER_SCENE_GOLDEN[] = {
     0x51685794,
-    0x2081c7fb,
+    0x139f45b6,
     0x215e90f4,
     0x8959214a,
 };

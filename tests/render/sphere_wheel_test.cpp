@@ -157,4 +157,51 @@ TEST_F(SphereWheelTest, RandomSpheresAndWheelsChangeOnlyClippedBytesAndReportEac
     EXPECT_EQ(sprite_row_misses, 0u);
 }
 
+// Mend: wheels share the polygon span rows. Seen from a 16 x 12 window, these
+// wheels with rim points tens of thousands of pixels out have tread or side
+// polygons whose long edges count rows left and right of the window after
+// their visible part; the last two rows, beyond both counts, are skipped
+// instead of being filled from what the screen polygon left.
+TEST_F(SphereWheelTest, FarWheelsSkipTheRowsNoEdgeWrote)
+{
+    struct far_wheel {
+        screen_point pts[4];
+        picture expected;
+    };
+    const far_wheel cases[] = {
+        {{{32183, 14453}, {30952, 5939}, {-20001, 17608}, {-9129, 24130}},
+         {"1111111111111111", "1111111111111111", "1111111111111111", "1111111111111111", "1111111111111111",
+          "1111111111111111", "1111111111111111", "1111111111111111", "1111111111111111", "1111111111111111",
+          "................", "................"}},
+        {{{11492, -11504}, {17111, -20995}, {32535, 2891}, {11494, -11539}},
+         {"2222222222222222", "2222222222222222", "2222222222222222", "2222222222222222", "2222222222222222",
+          "2222222222222222", "2222222222222222", "2222222222222222", "................", "................",
+          "................", "................"}},
+    };
+    for (const far_wheel& fw : cases) {
+        fill_screen_polygon();
+        sprite* w = tiny(16, 12);
+        const memory_snapshot before;
+        preRender_wheel(fw.pts, WHEEL_RIM_SCALE, 1, 2, 3);
+        for (uint32_t a : before.changed()) ASSERT_TRUE(inside_clip(w, *w, a)) << fw.pts[0].x;
+        EXPECT_EQ(window_picture(w), fw.expected) << fw.pts[0].x;
+        sprite_free_wnd(w);
+    }
+}
+
+// Spheres share them too, from h = 40 on: this 32-gon reaches x -32140 and
+// y 23625, far beyond the reduction limit, and its edges write every row it
+// draws, so it is drawn whole after the screen polygon.
+TEST_F(SphereWheelTest, FarSphereDrawsOnlyItsOwnRows)
+{
+    fill_screen_polygon();
+    sprite* w = tiny(16, 12);
+    const memory_snapshot before;
+    preRender_sphere(-14160, 9000, static_cast<int16_t>(36000), 1);
+    for (uint32_t a : before.changed()) ASSERT_TRUE(inside_clip(w, *w, a)) << a;
+    EXPECT_EQ(window_picture(w), (picture{"................", "1...............", "11..............", "111.............",
+                                          "1111............", "11111...........", "111111..........", "1111111.........",
+                                          "11111111........", "1111111111......", "11111111111.....", "111111111111...."}));
+}
+
 } // namespace
