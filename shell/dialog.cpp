@@ -45,6 +45,7 @@ const struct {
     {"lsd", "vvv"},
     {"rep", "Load a replay"},
     {"trk", "Load a track"},
+    {"btr", "This file is no track that can be loaded.]"},
 };
 
 void line_append(dialog_layout* l, size_t* n, char c)

@@ -7,6 +7,7 @@
 
 #include "tools/datakit/resource_builder.h"
 #include "tools/sampledata/music/sound_files.h"
+#include "tools/sampledata/editor_tables.h"
 #include "tools/sampledata/game_data.h"
 #include "tools/sampledata/owoot_triangles.h"
 #include "tools/sampledata/replay_recorder.h"

@@ -341,6 +341,7 @@ std::vector<uint8_t> main_file()
         // The file dialogs' titles, drawn as plain text (no markup).
         {"erep", "Replay"},
         {"etrk", "Track"},
+        {"ebtr", "This file is no track that can be loaded.]"},
         {"ehs0", "Best times]"},
         {"ehs1", "1st]"},
         {"ehs2", "2nd]"},
@@ -442,19 +443,6 @@ bool write_misc_file(const data_context&, const fs::path& dir, std::string* erro
 bool write_main_file(const data_context&, const fs::path& dir, std::string* error)
 {
     return write_file_safely(dir / "main.res", main_file(), error);
-}
-
-// The track editor's resource file. The game looks for it before every race
-// (the editor's files belong to the data set); the editor's own texts come
-// with the editor.
-std::vector<uint8_t> tedit_file()
-{
-    return build_resource_file({{"emss", text_entry("Scenery]][Desert][Tropical][Alpine][City][Country][Cancel]")}});
-}
-
-bool write_tedit_file(const data_context&, const fs::path& dir, std::string* error)
-{
-    return write_file_safely(dir / "tedit.res", tedit_file(), error);
 }
 
 bool write_driver_file(const data_context&, const fs::path& dir, std::string* error)

@@ -76,8 +76,6 @@ std::vector<pack_method> sample_pack_passes(int n);
 
 bool write_misc_file(const data_context& context, const std::filesystem::path& dir, std::string* error);
 bool write_main_file(const data_context& context, const std::filesystem::path& dir, std::string* error);
-std::vector<uint8_t> tedit_file();
-bool write_tedit_file(const data_context& context, const std::filesystem::path& dir, std::string* error);
 bool write_driver_file(const data_context& context, const std::filesystem::path& dir, std::string* error);
 bool write_car_files(const data_context& context, const std::filesystem::path& dir, std::string* error);
 bool write_opponent_files(const data_context& context, const std::filesystem::path& dir, std::string* error);

@@ -16,6 +16,7 @@
 #include "simulation/route_points.h"
 #include "simulation/track_setup.h"
 #include "simulation/track_tables.h"
+#include "tools/sampledata/editor_tables.h"
 #include "tools/sampledata/owoot_validation.h"
 #include "tools/sampledata/route_paths.h"
 
@@ -548,6 +549,7 @@ validation_result validate_all(const piece_set& set, const compiled_catalogue& c
     out.merge(check_walls(set));
     out.merge(check_route_points(set));
     out.merge(check_tracks(tracks));
+    out.merge(check_tracks(editor_template_tracks()));
     out.merge(check_owoot_rule(set, tracks, step));
     track_catalogue_ptr = saved;
     return out;
