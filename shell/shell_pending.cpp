@@ -82,6 +82,7 @@ void frame_adaptive_set_preset(uint16_t preset) { pending_adaptive_preset = pres
 uint16_t frame_adaptive_get_preset() { return pending_adaptive_preset; }
 void hires_set_enabled(int) {}
 void show_graphic_levels_menu() {}
+int16_t highscore_load_or_create(int16_t) { return 1; }
 
 void shell_pending_reset()
 {

@@ -67,5 +67,8 @@ uint16_t frame_adaptive_get_preset();
 void hires_set_enabled(int enabled);
 // Options menu: the graphic levels menu (nothing yet).
 void show_graphic_levels_menu();
+// The track's best-time table: 0 read (create 0) or a fresh one written
+// (create 1). No best-time tables yet: nothing is read or written (1).
+int16_t highscore_load_or_create(int16_t create);
 
 void shell_pending_reset();

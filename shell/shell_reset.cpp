@@ -16,6 +16,7 @@
 #include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "shell/text_entry.h"
+#include "shell/track_editor.h"
 
 void shell_reset()
 {
@@ -32,5 +33,8 @@ void shell_reset()
     replay_recording_reset();
     main_menu_reset();
     race_loop_reset();
+    track_editor_tables_reset();
+    track_editor_model_reset();
+    track_editor_reset();
     shell_pending_reset();
 }

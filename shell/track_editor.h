@@ -1,0 +1,49 @@
+// The track editor's screen and input: a scrollable 12 x 11 view of the live
+// track map, the palette of piece and terrain icons in pages with the page
+// bar and the scenery, load, save, new and exit buttons, the blinking
+// cursors, the tile's name, the track check with its messages and the walk
+// along the checked route, and loading and saving ".trk" files.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/menu_input.h"
+#include "shell/track_editor_model.h"
+
+constexpr int EDITOR_HOT_AREAS = 5;
+constexpr uint8_t track_editor_highlight_color = 12;
+constexpr int EDITOR_VIEW_CELLS = EDITOR_VIEW_COLUMNS * EDITOR_VIEW_ROWS; // 132
+
+// The mouse's hot areas, first match wins: the horizontal and the vertical
+// map scroll bar, the page bar, the map, the palette with its buttons.
+extern const menu_button_rect track_editor_buttons[EDITOR_HOT_AREAS];
+// The message text id of each editor result: the track check's 0..11, then
+// the removals 12..14.
+extern const char* const track_editor_result_texts[EDITOR_RESULTS];
+
+// The element and terrain last drawn in each cell of the view (255 for a
+// filler cell, and for a cell to be drawn again).
+extern uint8_t track_editor_drawn_elements[EDITOR_VIEW_CELLS];
+extern uint8_t track_editor_drawn_terrain[EDITOR_VIEW_CELLS];
+
+// Runs the editor on the live track map until its exit button is taken.
+void load_tracks_menu_shapes();
+// Saves the track through the save dialog (the name and the directory typed
+// there): asks before overwriting, writes a fresh best-time table beside a
+// saved track. 1 saved, 0 not (cancelled; a failed write is reported and
+// the dialog comes back).
+int16_t track_editor_save_track();
+// Draws the view with its first cell at (first_column, first_row) into the
+// selected target: cells whose element or terrain differ from the caches.
+void draw_2DtrackMap(int16_t first_column, int16_t first_row, uint8_t* previous_elements, uint8_t* previous_terrain);
+// Draws palette page `page` into the selected target.
+void preRender_icons(int16_t page);
+// Reads a chosen ".trk" of track_directory into the live track map: 1 read;
+// 0 (the map and the track name unchanged) after the message that it cannot
+// be loaded.
+// Mend: the DOS program read the chosen file whole into the map and ended
+// the game when it could not; only a file of exactly 1802 bytes that passes
+// the track file check is taken, anything else is a message.
+int16_t track_editor_load_file(const char* name);
+
+void track_editor_reset();
