@@ -20,6 +20,7 @@
 
 #include "audio/audio_output.h"
 #include "kit/audio/audio_kit.h"
+#include "kit/dialog_screen.h"
 #include "kit/game_session.h"
 #include "kit/state_image_fields.h"
 #include "kit/tool_run.h"
@@ -539,23 +540,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, ReplayBarOnScreen, ::testing::ValuesIn(bar_paths
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                              return name;
                          });
-
-// 1 when the screen shows the frame of a dialog box of the text, with its top
-// row at y (-1 centred), as the dialogs draw it: the box cleared to colour 0
-// and its outline, 4 pixels in, in the frame colour.
-bool dialog_box_on_screen(const char* text, int16_t y, uint16_t frame_colour)
-{
-    if (text == nullptr) return false;
-    dialog_layout l{};
-    l.line_height = static_cast<uint16_t>(font_glyph_height + 2);
-    dialog_measure(&l, text);
-    const int x = ((320 - l.width) / 2) & ~7;
-    const int top = y == DIALOG_CENTRED ? (200 - l.height) / 2 : y;
-    const uint8_t* screen = video_vga_page();
-    for (int i = x + 4; i <= x + l.width - 4; ++i)
-        if (screen[(top - 4) * 320 + i] != frame_colour || screen[(top - 8) * 320 + i] != 0) return false;
-    return true;
-}
 
 // With an opponent: a second of driving, then the recording asks whether to
 // go on (the question is answered "Drive on"); then the player's car is

@@ -1,0 +1,363 @@
+// The track editor on the sample data's editor files with scripted keys and
+// mouse on the virtual clock: pieces placed on a new track show in the grid
+// as the palette shows them; the track check's messages and the walk to where
+// the route breaks; a piece on water taken off with its message; the scenery
+// menu; saving with the overwrite question, a failed save keeping the old
+// file; damaged and long-named ".trk" files refused with a message, a sound
+// one loaded; and the mouse taking an icon and placing it.
+#include "shell/track_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/dialog_screen.h"
+#include "kit/shell_input_kit.h"
+#include "render/bitmap_font.h"
+#include "platform/dos_file.h"
+#include "platform/platform_hooks.h"
+#include "render/race_assets.h"
+#include "render/window_pool.h"
+#include "runtime/file_load.h"
+#include "runtime/mmgr.h"
+#include "runtime/resource_file.h"
+#include "shell/main_menu_loop.h"
+#include "shell/palette_cursor.h"
+#include "shell/race_state.h"
+#include "simulation/game_state.h"
+#include "simulation/track_setup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t EDITOR_SHOWN_MS = SHELL_KIT_START_MS + 300;
+constexpr uint64_t KEY_GAP_MS = 80;
+
+uint16_t failing_write(dos_file_handle, const void*, uint16_t) { return 0; }
+
+// A check run on every pump while the editor runs.
+std::function<void()> watch;
+void (*kit_step)() = nullptr;
+void watching_step()
+{
+    kit_step();
+    if (watch) watch();
+}
+
+class TrackEditorTest : public ShellInputTest {
+protected:
+    void SetUp() override
+    {
+        ShellInputTest::SetUp();
+        for (const char* name : {"sdtedit.vsh", "tedit.res", "main.res", "fontdef.fnt", "sdmain.pvs", "DEFAULT.trk",
+                                 "BANKS.trk"})
+            fs::copy_file(fs::path(MOLTAVEX_SAMPLE_DATA_DIR) / name, fs::path(dir()) / name);
+        // The game's own font: the messages are as wide as in the game.
+        font_set_fontdef2(font_load("fontdef.fnt", 1));
+        mainresptr = file_load_resfile("main");
+        // The game's colours and mouse pointer.
+        load_palandcursor();
+        windows = wnd_count;
+        tedit = file_load_binary_nofatal("tedit.res");
+        init_row_tables();
+        init_trackdata();
+        ASSERT_EQ(track_file_read("DEFAULT.trk", track_element_map), 0);
+        std::memcpy(gameconfig.track_name, "DEFAULT", 8);
+        ASSERT_EQ(track_setup(), TRACK_SETUP_OK);
+        kit_step = platform_hooks.input_script_step;
+        platform_hooks.input_script_step = watching_step;
+        watch = nullptr;
+    }
+    void TearDown() override
+    {
+        watch = nullptr;
+        file_save_write_piece = dos_file_write;
+        ShellInputTest::TearDown();
+    }
+    // No file but these besides the copied ones (no temporary file left).
+    bool no_temporary_files() const
+    {
+        for (const auto& entry : fs::directory_iterator(dir()))
+            if (entry.path().filename().string().find(".$$") != std::string::npos) return false;
+        return true;
+    }
+    // Taps of the keys from `at`, KEY_GAP_MS apart; returns the time after the last.
+    static uint64_t keys(uint64_t at, const std::vector<SDL_Scancode>& scancodes)
+    {
+        for (SDL_Scancode s : scancodes) {
+            scripted_key_tap(at, s);
+            at += KEY_GAP_MS;
+        }
+        return at;
+    }
+    static void click(uint64_t at, int16_t x, int16_t y)
+    {
+        scripted_mouse_motion(at, shell_kit_window_x(x), shell_kit_window_y(y));
+        scripted_mouse_button(at + 40, SDL_BUTTON_LEFT, true, shell_kit_window_x(x), shell_kit_window_y(y));
+        scripted_mouse_button(at + 41, SDL_BUTTON_LEFT, false, shell_kit_window_x(x), shell_kit_window_y(y));
+    }
+    // Keys from the palette's scenery button (where the palette cursor starts)
+    // to the exit button, and Enter.
+    // The exit button clicked at `at`; for a changed track "leave without saving".
+    static void exit_editor(uint64_t at, bool modified)
+    {
+        click(at, 290, 180);
+        if (modified) keys(at + 300, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+    }
+    // Watches for the message box of an editor text; true once it was shown.
+    bool* watch_for(const char* id)
+    {
+        static bool seen;
+        static char text[256];
+        seen = false;
+        resource_text_copy(tedit, id, text, sizeof text);
+        watch = [] { seen = seen || dialog_box_on_screen(text, DIALOG_CENTRED, dialog_border_color); };
+        return &seen;
+    }
+    bool* watch_for_main(const char* id)
+    {
+        static bool seen;
+        static const char* text;
+        seen = false;
+        text = dialog_text(id);
+        watch = [] { seen = seen || dialog_box_on_screen(text, DIALOG_CENTRED, dialog_border_color); };
+        return &seen;
+    }
+    static uint8_t element(int column, int row) { return track_element_map[trackrows[row] + column]; }
+    // The 16-pixel cells of the screen at two places, the same?
+    static bool same_picture(int x1, int y1, int x2, int y2, int size)
+    {
+        const uint8_t* screen = video_vga_page();
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (screen[(y1 + y) * 320 + x1 + x] != screen[(y2 + y) * 320 + x2 + x]) return false;
+        return true;
+    }
+    std::vector<uint8_t> map_bytes() const { return {track_element_map, track_element_map + TRACK_MAP_SIZE}; }
+    uint8_t* tedit = nullptr;
+    uint16_t windows = 0;
+};
+
+// Map cells on the screen (the view starts at the corner) and palette cells.
+int map_x(int column) { return 8 + 16 * column; }
+int map_y(int row) { return 4 + 16 * row; }
+int palette_x(int column) { return 220 + 16 * column; }
+int palette_y(int row) { return 36 + 16 * row; }
+
+TEST_F(TrackEditorTest, PiecesPlacedOnANewTrackShowInTheGridAsInThePalette)
+{
+    track_validation_column = 0;
+    track_validation_row = 0;
+    uint64_t t = keys(EDITOR_SHOWN_MS, {
+        // New, flat.
+        SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN,
+        // The straight (palette cell 4, 0) to map cell (3, 2).
+        SDL_SCANCODE_HOME, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN,
+        SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+        SDL_SCANCODE_RETURN,
+        // The large corner (palette cell 4, 2) to map cell (3, 4).
+        SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
+        SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
+        // Exit: from the palette's large corner down to the exit button; leave
+        // without saving.
+        SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+        SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
+        SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+    (void)t;
+    load_tracks_menu_shapes();
+    EXPECT_EQ(element(3, 2), 4);
+    EXPECT_EQ(element(3, 4), 12);
+    EXPECT_EQ(element(4, 4), ELEMENT_FILLER_W);
+    EXPECT_EQ(element(3, 5), ELEMENT_FILLER_N);
+    EXPECT_EQ(element(4, 5), ELEMENT_FILLER_NW);
+    int pieces = 0;
+    for (int i = 0; i < TRACK_CELLS; ++i) pieces += track_element_map[i] != 0;
+    EXPECT_EQ(pieces, 5) << "the new track held nothing else";
+    for (int i = 0; i < TRACK_CELLS; ++i) ASSERT_EQ(track_terrain_map[i], 0) << "flat";
+    EXPECT_EQ(gameconfig.track_name[0], '\0') << "a new track has no name";
+    // What a person sees: each placed piece looks as its palette icon (both
+    // on flat ground), and an empty cell as flat ground.
+    EXPECT_TRUE(same_picture(map_x(3), map_y(2), palette_x(4), palette_y(0), 16));
+    EXPECT_TRUE(same_picture(map_x(3), map_y(4), palette_x(4), palette_y(2), 32));
+    EXPECT_FALSE(same_picture(map_x(5), map_y(2), palette_x(4), palette_y(0), 16));
+    EXPECT_FALSE(fs::exists("DEFAULT.hig"));
+    EXPECT_EQ(wnd_count, windows) << "every window given back";
+}
+
+TEST_F(TrackEditorTest, TheTrackCheckReportsItsResultAndShowsWhereTheRouteBreaks)
+{
+    // DEFAULT with a straight of its east side taken out: the route does not
+    // come back to the start (7); the cursor goes to the last route piece.
+    const struct {
+        const char* what;
+        int column, row; // the cell emptied, -1 none
+        int16_t result;
+    } cases[] = {
+        {"DEFAULT as it is", -1, -1, TRACK_SETUP_OK},
+        {"DEFAULT broken", 20, 12, TRACK_SETUP_NOT_CLOSED},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        if (c.column >= 0) track_element_map[trackrows[c.row] + c.column] = 0;
+        ASSERT_EQ(track_setup(), c.result) << c.what;
+        track_validation_column = 3;
+        track_validation_row = 3;
+        bool* seen = watch_for(track_editor_result_texts[c.result]);
+        uint64_t t = keys(EDITOR_SHOWN_MS, {SDL_SCANCODE_C});
+        t = keys(t + 400, {SDL_SCANCODE_SPACE});
+        keys(t + 400, {SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN});
+        load_tracks_menu_shapes();
+        EXPECT_TRUE(*seen) << c.what << ": the message " << track_editor_result_texts[c.result];
+        if (c.result == TRACK_SETUP_OK) {
+            EXPECT_EQ(track_editor.map_column, 3) << "the cursor stays";
+            EXPECT_EQ(track_editor.map_row, 3);
+        } else {
+            const int last = track_pieces_counter - 1;
+            ASSERT_GT(last, 0);
+            EXPECT_EQ(track_editor.map_column, track_route_columns[last]) << c.what;
+            EXPECT_EQ(track_editor.map_row, track_route_rows[last]) << c.what;
+            EXPECT_EQ(track_editor.walk_step, 0) << "the walk is over";
+        }
+    }
+}
+
+TEST_F(TrackEditorTest, APieceOnWaterIsTakenOffWithItsMessage)
+{
+    // The lake template has water at (10, 12); the cursor starts there.
+    track_validation_column = 10;
+    track_validation_row = 12;
+    bool* seen = watch_for("ewa");
+    const uint64_t t = keys(EDITOR_SHOWN_MS, {
+        // New, lake.
+        SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN,
+        SDL_SCANCODE_RETURN,
+        // The straight, placed.
+        SDL_SCANCODE_HOME, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN});
+    // The message closed with a key; the exit button; leave without saving.
+    keys(t + 400, {SDL_SCANCODE_SPACE});
+    exit_editor(t + 700, true);
+    load_tracks_menu_shapes();
+    EXPECT_TRUE(*seen);
+    EXPECT_EQ(track_terrain_map[terrainrows[12] + 10], 1) << "water";
+    EXPECT_EQ(element(10, 12), 0);
+}
+
+TEST_F(TrackEditorTest, TheSceneryMenuSetsTheSceneryByte)
+{
+    track_element_map[TRACK_SCENERY_BYTE] = 1;
+    // The palette cursor starts on the scenery button: two down from the
+    // track's own scenery, then cancel the exit question's save (leave).
+    keys(EDITOR_SHOWN_MS, {SDL_SCANCODE_SPACE, SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+                           SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT,
+                           SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+    load_tracks_menu_shapes();
+    EXPECT_EQ(track_element_map[TRACK_SCENERY_BYTE], 3);
+}
+
+TEST_F(TrackEditorTest, SavingAsksBeforeOverwritingAndAFailedSaveKeepsTheOldFile)
+{
+    std::vector<uint8_t> old = map_bytes();
+    old[5] = 77;
+    write_file("t2.trk", old);
+    // Save as t2: the file is there, "Overwrite".
+    const uint64_t t = keys(EDITOR_SHOWN_MS, {SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+                                              SDL_SCANCODE_RETURN, SDL_SCANCODE_T, SDL_SCANCODE_2, SDL_SCANCODE_RETURN,
+                                              SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN});
+    keys(t + 300, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN});
+    bool* asked = watch_for_main("fex");
+    load_tracks_menu_shapes();
+    EXPECT_TRUE(*asked);
+    EXPECT_EQ(read_file("t2.trk"), map_bytes());
+    EXPECT_STREQ(gameconfig.track_name, "t2");
+    EXPECT_EQ(track_editor.modified, 0);
+    EXPECT_TRUE(no_temporary_files()) << "no temporary file is left";
+
+    // Now every write fails: the message, the dialog again, Esc.
+    TearDown();
+    SetUp();
+    write_file("t2.trk", old);
+    file_save_write_piece = failing_write;
+    const uint64_t u = keys(EDITOR_SHOWN_MS, {SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+                                              SDL_SCANCODE_RETURN, SDL_SCANCODE_T, SDL_SCANCODE_2, SDL_SCANCODE_RETURN,
+                                              SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN});
+    keys(u + 400, {SDL_SCANCODE_SPACE, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN});
+    bool* failed = watch_for_main("ser");
+    load_tracks_menu_shapes();
+    file_save_write_piece = dos_file_write;
+    EXPECT_TRUE(*failed);
+    EXPECT_EQ(read_file("t2.trk"), old) << "the old track is kept";
+    EXPECT_STREQ(gameconfig.track_name, "DEFAULT") << "not saved under the new name";
+    EXPECT_TRUE(no_temporary_files());
+}
+
+TEST_F(TrackEditorTest, TrackFilesThatCannotBeLoadedAreAMessageAndTheTrackStays)
+{
+    // The list: DEFAULT, bad1, bad2, bad3, goodname; "b" jumps to bad1. (A
+    // name longer than 8 characters and ".trk" is never listed.)
+    const struct {
+        const char* what;
+        std::vector<SDL_Scancode> pick;
+        bool loads;
+    } cases[] = {
+        {"one byte short", {SDL_SCANCODE_B}, false},
+        {"one byte long", {SDL_SCANCODE_B, SDL_SCANCODE_DOWN}, false},
+        {"a terrain code above 18", {SDL_SCANCODE_B, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN}, false},
+        {"a sound track with a name of 8 characters", {SDL_SCANCODE_G}, true},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        const std::vector<uint8_t> track = map_bytes();
+        std::vector<uint8_t> banks = read_file("BANKS.trk");
+        fs::remove("BANKS.trk");
+        std::vector<uint8_t> bad_terrain = banks;
+        bad_terrain[TRACK_CELLS + 1 + 40] = 19;
+        write_file("bad1.trk", std::vector<uint8_t>(banks.begin(), banks.end() - 1));
+        std::vector<uint8_t> longer = banks;
+        longer.push_back(0);
+        write_file("bad2.trk", longer);
+        write_file("bad3.trk", bad_terrain);
+        write_file("goodname.trk", banks);
+        std::vector<SDL_Scancode> k = {SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN};
+        k.insert(k.end(), c.pick.begin(), c.pick.end());
+        k.push_back(SDL_SCANCODE_RETURN);
+        uint64_t t = keys(EDITOR_SHOWN_MS, k);
+        // A key closes the message.
+        if (!c.loads) t = keys(t + 400, {SDL_SCANCODE_SPACE});
+        exit_editor(t + 400, false);
+        bool* refused = watch_for_main("btr");
+        load_tracks_menu_shapes();
+        EXPECT_EQ(*refused, !c.loads) << c.what;
+        if (c.loads) {
+            EXPECT_EQ(map_bytes(), banks) << c.what;
+            EXPECT_STREQ(gameconfig.track_name, "goodname");
+            EXPECT_EQ(track_editor.modified, 0);
+        } else {
+            EXPECT_EQ(map_bytes(), track) << c.what << ": the track stays";
+            EXPECT_STREQ(gameconfig.track_name, "DEFAULT") << c.what;
+        }
+    }
+}
+
+TEST_F(TrackEditorTest, TheMouseTakesAnIconAndPlacesIt)
+{
+    track_validation_column = 0;
+    track_validation_row = 0;
+    // A click moves the cursor there (the pointer over a cell does) and takes
+    // it: the straight at palette cell (4, 0), placed on map cell (6, 7);
+    // then the exit button and "leave without saving" by keys.
+    click(EDITOR_SHOWN_MS, static_cast<int16_t>(palette_x(4) + 5), static_cast<int16_t>(palette_y(0) + 5));
+    click(EDITOR_SHOWN_MS + 300, static_cast<int16_t>(map_x(6) + 7), static_cast<int16_t>(map_y(7) + 7));
+    click(EDITOR_SHOWN_MS + 600, 290, 180);
+    keys(EDITOR_SHOWN_MS + 900, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+    load_tracks_menu_shapes();
+    EXPECT_EQ(element(6, 7), 4);
+}
+
+} // namespace
