@@ -19,6 +19,7 @@
 #include "shell/main_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_state.h"
+#include "shell/results_screen.h"
 #include "simulation/crash_state.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
@@ -274,6 +275,14 @@ void race_an_opponent_then_quit()
          [](uint64_t t) {
              left_at = state.frame;
              scripted_key(t, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
+         }},
+        // The opponent won: four buttons, the replay's selected; two to the
+        // right is the main menu.
+        {"results: the main menu", [] { return results_selection >= 0; },
+         [](uint64_t t) {
+             tap(t + 100, SDL_SCANCODE_RIGHT);
+             tap(t + 200, SDL_SCANCODE_RIGHT);
+             tap(t + 300, SDL_SCANCODE_RETURN);
          }},
         {"back at the menu: quit", [] { return in_main_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {
