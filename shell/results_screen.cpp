@@ -399,9 +399,9 @@ int16_t results_pass(results_view& v)
     }
 }
 
-// The raced track is the one in its file now (read afresh), so its best
-// times belong to it; then the table is read, or made when there is none.
-bool load_best_times()
+} // namespace
+
+int results_load_best_times()
 {
     char name[10] = {};
     std::memcpy(name, gameconfig.track_name, sizeof gameconfig.track_name);
@@ -409,7 +409,7 @@ bool load_best_times()
     char hig[FILE_PATH_BUF_CHARS];
     if (highscore_track_path(hig, FILE_PATH_BUF_CHARS) == 0 ||
         file_build_path(track_directory, name, ".trk", path, FILE_PATH_BUF_CHARS) == 0)
-        return false;
+        return 0;
     // Mend: the DOS program compared the track's chunk from the cache, which
     // is stale after the editor saved the track again or for a track of the
     // same name in another directory, and compared 901 bytes of whatever
@@ -422,16 +422,15 @@ bool load_best_times()
                                            dialog_border_color, nullptr, 0, 0);
         if (answer != 0) read = track_file_read(path, track) == 0;
     }
-    if (!read || std::memcmp(track, track_element_map, TRACK_CELLS + 1) != 0) return false;
+    if (!read || std::memcmp(track, track_element_map, TRACK_CELLS + 1) != 0) return 0;
     int16_t loaded = highscore_load_or_create(0);
     // Mend: the DOS program wrote a fresh table over any file it could not
     // read, losing the seven best times of a file it could not open for the
     // moment; a fresh table is made only when there is no file at all.
     if (loaded == HIGHSCORE_MISSING) loaded = highscore_load_or_create(1);
-    return loaded == HIGHSCORE_OK;
+    return loaded == HIGHSCORE_OK ? 1 : 0;
 }
 
-} // namespace
 
 uint8_t results_outcome()
 {
@@ -666,7 +665,7 @@ int16_t end_hiscore()
     v.panel = opponent && results_panel_shown(v.outcome) != 0;
     if (v.panel) prepare_comment(v);
 
-    v.best_times = load_best_times();
+    v.best_times = results_load_best_times() != 0;
     v.qualifies = v.best_times && results_time_qualifies(gState_total_finish_time) != 0;
 
     int16_t taken;

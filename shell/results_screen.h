@@ -71,6 +71,10 @@ int results_panel_shown(uint8_t outcome);
 // the race was neither continued from a replay position nor a repeated view,
 // and the time in 1/20 s is below the seventh entry's.
 int results_time_qualifies(uint16_t finish_ticks);
+// Whether the race has best times: the track's file, read afresh, is the
+// raced track, and its table is read (or made when there is none; a message
+// asks for the file once when it cannot be read). 1 with the table loaded.
+int results_load_best_times();
 // The statistics lines from the texts of misc (times, penalty, opponent,
 // average, impact and top speed, jumps); -> how many.
 int results_statistics_lines(uint8_t* misc, char lines[RESULT_STATISTICS_LINES][RESULT_LINE_CHARS]);
