@@ -137,7 +137,6 @@ struct results_view {
     bool box = false;
     uint8_t outcome = RESULT_OUTCOME_NONE;
     bool panel = false;
-    char letter = 'd';
     bool best_times = false;
     bool qualifies = false;
     bool show_table = false;
@@ -212,13 +211,12 @@ void prepare_comment(results_view& v)
     v.frame_count = opponent_frame_list_read(list, resource_entry_length(v.opponent_file, list), v.frames,
                                              OPPONENT_FRAME_LIST_MAX);
     const uint16_t random = as_u16(get_tobalrandom() + gState_frame);
-    if (won) {
+    // The comment's remark: "v" + 2 + a..d when the opponent won (c, d when
+    // the player finished behind it), else "d" + 2 + a..d.
+    if (won)
         end_outcome_variant = as_u8((random & 1) + (gState_total_finish_time != 0 ? 2 : 0));
-        v.letter = 'v';
-    } else {
+    else
         end_outcome_variant = as_u8(random & 3);
-        v.letter = 'd';
-    }
     v.bank = file_load_shape2d_nofatal(bank_name);
     if (v.outcome != RESULT_OUTCOME_NONE) opponent_animation_load(n, won ? 1 : 0);
 }
@@ -417,9 +415,10 @@ int results_load_best_times()
     // exactly 1802 bytes that pass the track check.
     static uint8_t track[TRACK_MAP_SIZE];
     bool read = track_file_read(path, track) == 0;
-    if (!read) {
-        const int16_t answer = show_dialog(DIALOG_MESSAGE, 1, dialog_text("ihd"), DIALOG_CENTRED, DIALOG_CENTRED,
-                                           dialog_border_color, nullptr, 0, 0);
+    const char* request = dialog_text("ihd");
+    if (!read && request != nullptr) {
+        const int16_t answer =
+            show_dialog(DIALOG_MESSAGE, 1, request, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
         if (answer != 0) read = track_file_read(path, track) == 0;
     }
     if (!read || std::memcmp(track, track_element_map, TRACK_CELLS + 1) != 0) return 0;
