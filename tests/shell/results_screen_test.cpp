@@ -391,6 +391,29 @@ TEST_F(ResultsScreenTest, TheButtonsWrapAroundAndEscDoesNothing)
     }
 }
 
+// The mouse over a button selects it and a click takes it: with three
+// buttons the main menu's (moved 36 pixels left), with four the best times'
+// (the table comes, the buttons stay where they were) and then the menu's.
+TEST_F(ResultsScreenTest, TheMouseSelectsAndAClickTakesAButton)
+{
+    const auto click = [](uint64_t at, int16_t x, int16_t y) {
+        scripted_mouse_motion(at, shell_kit_window_x(x), shell_kit_window_y(y));
+        scripted_mouse_button(at + 100, SDL_BUTTON_LEFT, true, shell_kit_window_x(x), shell_kit_window_y(y));
+        scripted_mouse_button(at + 101, SDL_BUTTON_LEFT, false, shell_kit_window_x(x), shell_kit_window_y(y));
+    };
+    set_race({0, 0, 0});
+    click(SHOWN_MS, 244, 185);
+    EXPECT_EQ(end_hiscore(), 2);
+
+    TearDown();
+    SetUp();
+    set_race({1, 0, 900});
+    click(SHOWN_MS, 40, 185);
+    click(SHOWN_MS + 600, 280, 185);
+    EXPECT_EQ(end_hiscore(), 2);
+    EXPECT_GT(count_colour(8, 4, 200, 14, static_cast<uint8_t>(dialog_fnt_colour)), 50) << "the table was shown";
+}
+
 // The opponent won: its comment left of its box, the box showing the first
 // picture of its winning bank, then the next of its "winn" list every 30
 // ticks; the best-times button swaps in the table with the track's name.
