@@ -1,8 +1,8 @@
 // The whole game through the results screen: a lap of DEFAULT driven with
-// the keys of the sample replays' scripted driver (it finishes),
-// the results with a best time entered under a typed name, the race again
-// from there, slower, ranked below it, and the game left with status 0; the
-// 364-byte ".hig" read back, and the table's rows on the presented picture.
+// the keys of the sample replays' scripted driver (it finishes), the results
+// with a best time entered under a typed name, the race again from there,
+// slower, ranked below it, and the game left with status 0; the 364-byte
+// ".hig" read back, and the table's rows on the presented picture.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,19 +13,17 @@
 #include "platform/le_access.h"
 #include "platform/video.h"
 #include "render/bitmap_font.h"
-#include "render/frame_camera.h"
 #include "render/race_assets.h"
 #include "render/text_format.h"
 #include "shell/best_times.h"
 #include "shell/dialog.h"
 #include "shell/main_menu.h"
 #include "shell/results_screen.h"
-#include "shell/text_entry.h"
+#include "simulation/car_data.h"
 #include "simulation/crash_state.h"
 #include "simulation/engine.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
-#include "simulation/car_data.h"
 #include "tools/sampledata/scripted_driver.h"
 
 namespace {
