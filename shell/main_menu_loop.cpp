@@ -25,6 +25,7 @@
 #include "shell/menu_input.h"
 #include "shell/race_loop.h"
 #include "shell/race_state.h"
+#include "shell/results_screen.h"
 #include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "simulation/game_state.h"

@@ -71,7 +71,6 @@ int16_t run_intro_looped()
         if (key != 0) return static_cast<int16_t>(key);
     }
 }
-int16_t end_hiscore() { return 2; }
 void run_car_menu(char*, uint8_t*, uint8_t*, int16_t) {}
 void run_opponent_menu() {}
 void run_tracks_menu(int16_t) {}
@@ -81,6 +80,9 @@ void menu_background_unload() {}
 void frame_adaptive_set_preset(uint16_t preset) { pending_adaptive_preset = preset; }
 uint16_t frame_adaptive_get_preset() { return pending_adaptive_preset; }
 void hires_set_enabled(int) {}
+void opponent_animation_load(uint8_t, int) {}
+int opponent_animation_draw(const sprite*, int16_t, int16_t, int16_t, int16_t) { return 0; }
+void opponent_animation_unload() {}
 void show_graphic_levels_menu() {}
 
 void shell_pending_reset()

@@ -46,10 +46,9 @@ void startup_apply_ampliview_preset(uint16_t preset);
 
 // The screens reached from the main loop that are not written yet. The title
 // sequence shows the title picture until a key and returns it (Esc asks the
-// exit question); the results screen goes back to the menu (2); the car,
-// opponent, tracks and options menus return at once (options: no replay).
+// exit question); the car, opponent, tracks and options menus return at once
+// (options: no replay).
 int16_t run_intro_looped();
-int16_t end_hiscore();
 void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent);
 void run_opponent_menu();
 void run_tracks_menu(int16_t show_error);
@@ -65,6 +64,13 @@ void frame_adaptive_set_preset(uint16_t preset);
 uint16_t frame_adaptive_get_preset();
 // Switches the high-resolution picture on or off (nothing yet).
 void hires_set_enabled(int enabled);
+// The opponent's clip of the results screen in the high-resolution mode (the
+// menu art fills these): prepared for opponent 1..6 winning or losing, drawn
+// scaled into a rectangle (1 when a picture was drawn), released. No clips
+// yet: nothing is prepared and nothing drawn.
+void opponent_animation_load(uint8_t opponent, int win);
+int opponent_animation_draw(const sprite* target, int16_t x, int16_t y, int16_t width, int16_t height);
+void opponent_animation_unload();
 // Options menu: the graphic levels menu (nothing yet).
 void show_graphic_levels_menu();
 

@@ -2,6 +2,7 @@
 // module gets its line here (or in its module's reset, called from here).
 #include "shell/shell_reset.h"
 
+#include "shell/best_times.h"
 #include "shell/dashboard.h"
 #include "shell/dialog.h"
 #include "shell/file_dialog.h"
@@ -13,6 +14,7 @@
 #include "shell/race_state.h"
 #include "shell/replay_recording.h"
 #include "shell/replay_viewer.h"
+#include "shell/results_screen.h"
 #include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "shell/text_entry.h"
@@ -32,5 +34,7 @@ void shell_reset()
     replay_recording_reset();
     main_menu_reset();
     race_loop_reset();
+    best_times_reset();
+    results_screen_reset();
     shell_pending_reset();
 }

@@ -17,6 +17,7 @@
 #include "simulation/simulation_reset.h"
 #include "tools/replaydump/zembrit.h"
 #include "tools/sampledata/car_shapes.h"
+#include "tools/sampledata/results_texts.h"
 #include "tools/sampledata/twod_art.h"
 
 namespace fs = std::filesystem;
@@ -288,6 +289,7 @@ std::vector<uint8_t> opponent_file(const sample_opponent& o, const compiled_cata
     f.name = o.name;
     f.description = o.description;
     f.sped = opponent_sped(o.speed_percent, c);
+    f.extra = opponent_comment_entries(o.number);
     return car_kit::opponent_resource(f);
 }
 
@@ -295,7 +297,9 @@ std::vector<uint8_t> car_file(const sample_car& c) { return car_kit::car_resourc
 
 std::vector<uint8_t> misc_file()
 {
-    return build_resource_file({{"gver", text_entry(SAMPLE_GAME_VERSION_TEXT)}});
+    std::vector<resource_entry_spec> entries = {{"gver", text_entry(SAMPLE_GAME_VERSION_TEXT)}};
+    for (resource_entry_spec& e : results_misc_entries()) entries.push_back(std::move(e));
+    return build_resource_file(entries);
 }
 
 std::vector<uint8_t> main_file()
@@ -341,12 +345,14 @@ std::vector<uint8_t> main_file()
         // The file dialogs' titles, drawn as plain text (no markup).
         {"erep", "Replay"},
         {"etrk", "Track"},
-        {"ehs0", "Best times]"},
-        {"ehs1", "1st]"},
-        {"ehs2", "2nd]"},
-        {"ehs3", "3rd]"},
-        {"ehs4", "4th]"},
-        {"ehs5", "5th]"},
+        // The best-time table's title (track menu, results) and columns;
+        // drawn as they are, without markup.
+        {"ehs0", "Best time"},
+        {"ehs1", "Best times on"},
+        {"ehs2", "Driver"},
+        {"ehs3", "Car"},
+        {"ehs4", "Time"},
+        {"ehs5", "Rival"},
     };
     std::vector<resource_entry_spec> entries;
     for (const auto& [id, text] : texts) entries.push_back({id, text_entry(text)});

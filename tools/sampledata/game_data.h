@@ -48,6 +48,7 @@ std::vector<uint8_t> car_file(const sample_car& c);
 
 // The version text the game's data check wants in misc.res "gver".
 extern const char* const SAMPLE_GAME_VERSION_TEXT;
+// misc.res: the version text and the results screen's texts.
 std::vector<uint8_t> misc_file();
 // The texts of every dialog and menu ("main.res"; ids with the language
 // letter "e").

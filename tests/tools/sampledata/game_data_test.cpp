@@ -273,7 +273,6 @@ TEST_F(GameData, MainResHoldsTheDialogTexts)
         {"dos", 2, 0}, {"mop", 7, 0}, {"mid", 3, 0}, {"mrl", 10, 0}, {"mdo", 5, 0}, {"men", 8, 0},
         {"fex", 2, 0}, {"dea", 2, 0}, {"rbf", 2, 0}, {"con", 2, 0},  {"loa", 0, 10}, {"sav", 0, 3},
         {"inh", 0, 1}, {"cop", 0, 1}, {"joy", 0, 7}, {"wai", 0, 0},  {"ser", 0, 0},  {"ihd", 0, 0},
-        {"hs0", 0, 0}, {"hs5", 0, 0},
     };
     for (const auto& t : texts) {
         const char* text = locate_text_res(file, t.id);
@@ -290,6 +289,14 @@ TEST_F(GameData, MainResHoldsTheDialogTexts)
         ASSERT_NE(title, nullptr) << id;
         EXPECT_GT(std::strlen(title), 0u) << id;
         EXPECT_EQ(std::strpbrk(title, "][}@"), nullptr) << id << ": " << title;
+    }
+    // The best-time table's title and headings are drawn as they are, so
+    // they carry no markup.
+    for (const char* id : {"hs0", "hs1", "hs2", "hs3", "hs4", "hs5"}) {
+        const char* text = locate_text_res(file, id);
+        ASSERT_NE(text, nullptr) << id;
+        EXPECT_GT(std::strlen(text), 0u) << id;
+        EXPECT_EQ(std::strpbrk(text, "][}@"), nullptr) << id;
     }
     // Only the size of the sound driver file counts; it has some.
     EXPECT_GT(driver_file().size(), 16u);
