@@ -1,8 +1,7 @@
 // Seams of start-up, the race and the menus whose owners are not written yet:
-// two hot-key routines, ghost racing, the high-resolution presets and the
-// menus' high-resolution backgrounds, the screens reached from the main loop
-// and the options-menu routines the race keys and the replay viewer call. Each does what the program needs until
-// its owner arrives (mostly nothing) and is replaced by it.
+// ghost racing, the high-resolution presets and the menus' high-resolution
+// backgrounds, and the screens reached from the main loop. Each does what the
+// program needs until its owner arrives (mostly nothing) and is replaced by it.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +10,6 @@
 
 struct car_state;
 
-// Binds the start-up hot keys (Ctrl+G, J, K, Alt+M, Ctrl+P and "p", Ctrl+Q,
-// S, X) to their routines. The graphics settings and the joystick
-// calibration are not written yet and do nothing.
-void startup_register_hot_keys();
 // Ghost racing: whether a ghost races and its car id. None yet.
 int ghost_is_active();
 const char* ghost_car_id();
@@ -58,7 +53,5 @@ void frame_adaptive_set_preset(uint16_t preset);
 uint16_t frame_adaptive_get_preset();
 // Switches the high-resolution picture on or off (nothing yet).
 void hires_set_enabled(int enabled);
-// Options menu: the graphic levels menu (nothing yet).
-void show_graphic_levels_menu();
 
 void shell_pending_reset();
