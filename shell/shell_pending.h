@@ -35,13 +35,12 @@ void startup_apply_ampliview_preset(uint16_t preset);
 // The screens reached from the main loop that are not written yet. The title
 // sequence shows the title picture until a key and returns it (Esc asks the
 // exit question); the results screen goes back to the menu (2); the car,
-// opponent, tracks and options menus return at once (options: no replay).
+// opponent and tracks menus return at once.
 int16_t run_intro_looped();
 int16_t end_hiscore();
 void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent);
 void run_opponent_menu();
 void run_tracks_menu(int16_t show_error);
-int16_t run_option_menu();
 // The menus' optional high-resolution background behind the 8-bit picture
 // (a 2D shape, 320 wide) of menu index (0 main, 1 showroom, 2 opponent) in
 // the target, and its release. No high-resolution pictures yet: nothing.

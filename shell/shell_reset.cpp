@@ -8,6 +8,7 @@
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
 #include "shell/menu_input.h"
+#include "shell/option_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_resources.h"
 #include "shell/race_state.h"
@@ -32,5 +33,6 @@ void shell_reset()
     replay_recording_reset();
     main_menu_reset();
     race_loop_reset();
+    option_menu_reset();
     shell_pending_reset();
 }
