@@ -12,6 +12,8 @@ constexpr int INPUT_CALLBACK_SLOTS = 64;
 constexpr int INPUT_CHAR_FLAGS = 128;
 constexpr int INPUT_EXTENDED_FLAGS = 137; // scan bytes 0..136; higher ones share entry 136
 constexpr uint16_t INPUT_EXTENDED_LAST = 136;
+// Extended keys can be bound up to Shift+F12 (with any low byte).
+constexpr uint16_t INPUT_EXTENDED_BIND_LAST = static_cast<uint16_t>(KEY_SHIFT_F12 | 0xFF);
 constexpr int INPUT_MODE_STACK_LEVELS = 8;
 constexpr int INPUT_HELD_KEYS = 10;
 constexpr uint16_t INPUT_REPEAT_TICKS = 20;   // a held joystick or mouse button repeats after more ticks
