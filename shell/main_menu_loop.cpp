@@ -23,6 +23,7 @@
 #include "shell/dialog.h"
 #include "shell/main_menu.h"
 #include "shell/menu_input.h"
+#include "shell/option_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_state.h"
 #include "shell/results_screen.h"

@@ -9,6 +9,7 @@
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
 #include "shell/menu_input.h"
+#include "shell/option_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_resources.h"
 #include "shell/race_state.h"
@@ -36,5 +37,6 @@ void shell_reset()
     race_loop_reset();
     best_times_reset();
     results_screen_reset();
+    option_menu_reset();
     shell_pending_reset();
 }

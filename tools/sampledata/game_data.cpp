@@ -297,7 +297,13 @@ std::vector<uint8_t> car_file(const sample_car& c) { return car_kit::car_resourc
 
 std::vector<uint8_t> misc_file()
 {
-    std::vector<resource_entry_spec> entries = {{"gver", text_entry(SAMPLE_GAME_VERSION_TEXT)}};
+    std::vector<resource_entry_spec> entries = {
+        {"gver", text_entry(SAMPLE_GAME_VERSION_TEXT)},
+        // The options menu and its driving-device menu, one choice a line.
+        {"emop", text_entry("Options]][Driving device][Music on or off][Sound effects on or off][Load a replay]"
+                            "[Graphic levels][Leave the game][Back]")},
+        {"emid", text_entry("Drive with]][Keyboard][Joystick][Mouse]")},
+    };
     for (resource_entry_spec& e : results_misc_entries()) entries.push_back(std::move(e));
     return build_resource_file(entries);
 }
@@ -308,9 +314,10 @@ std::vector<uint8_t> main_file()
     // "@" marks a field.
     const std::pair<const char*, const char*> texts[] = {
         {"edos", "Leave the game?]][No][Yes]"},
-        {"emop", "Options]][Keyboard][Joystick][Music][Effects][Graphic levels][Load a replay][Back]"},
-        {"emid", "Driving with]][Keyboard][Joystick][Mouse]"},
-        {"emrl", "Graphic levels]][0][1][2][3][4][Auto][Full][High][Medium][Low]"},
+        // The first nine choices start with a space: the current settings get
+        // a "*" there.
+        {"emrl", "Graphic levels]][ Detail 0 (most)][ Detail 1][ Detail 2][ Detail 3][ Detail 4 (least)]}"
+                 "[ Redraw the whole screen][ Redraw changed areas]}[ 10 ticks a second][ 20 ticks a second]}[Done]"},
         {"emdo", "View options]][Dashboard][Replay bar][Next camera][Graphic levels][Follow opponent]"},
         {"emen", "Race menu]][Continue][End the race][Restart][Drive on from here][Load a replay]"
                  "[Save the replay][View options][Back to the main menu]"},
@@ -322,7 +329,11 @@ std::vector<uint8_t> main_file()
         {"esav", "@]Enter: save  Esc: back  Tab: directory]}Directory @]Name @]"},
         {"einh", "Your name: @]"},
         {"ecop", "The opponent is still racing]@]"},
-        {"ejoy", "Move the stick to each corner]@ @ @]@ @ @]@]"},
+        // The seven markers lay out the 3 x 3 grid: a row of four (the three
+        // columns and the right edge), then the second and third rows and the
+        // bottom edge, three lines apart.
+        {"ejoy", "Move the stick all round and back to]the middle, then press a button.]Any key: no joystick.]]"
+                 "       @        @        @        @]]]@]]]@]]]@]"},
         {"ewai", "Please wait]"},
         {"elsu", "- more above -"},
         {"elsd", "- more below -"},
@@ -338,8 +349,8 @@ std::vector<uint8_t> main_file()
         {"esof", "Effects off]"},
         {"epau", "Paused]"},
         {"emer", "Not enough memory]"},
-        {"emrs", "Not enough memory for the race]"},
-        {"ejox", "No joystick found]"},
+        {"emrs", "The new rate counts from the next race.]"},
+        {"ejox", "The stick was not moved all round:]the joystick stays off.]"},
         {"eser", "The file could not be saved]"},
         {"eihd", "Insert the high score disk]"},
         // The file dialogs' titles, drawn as plain text (no markup).
