@@ -37,11 +37,9 @@ void ghost_clear();
 // beyond the extended scene flag start-up sets itself.
 void startup_apply_ampliview_preset(uint16_t preset);
 
-// The screens reached from the main loop that are not written yet. The title
-// sequence shows the title picture until a key and returns it (Esc asks the
-// exit question); the results screen goes back to the menu (2); the car,
-// opponent, tracks and options menus return at once (options: no replay).
-int16_t run_intro_looped();
+// The screens reached from the main loop that are not written yet. The
+// results screen goes back to the menu (2); the car, opponent, tracks and
+// options menus return at once (options: no replay).
 int16_t end_hiscore();
 void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent);
 void run_opponent_menu();

@@ -16,6 +16,7 @@
 #include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "shell/text_entry.h"
+#include "shell/title_sequence.h"
 
 void shell_reset()
 {
@@ -33,4 +34,5 @@ void shell_reset()
     main_menu_reset();
     race_loop_reset();
     shell_pending_reset();
+    title_sequence_reset();
 }
