@@ -29,6 +29,7 @@
 #include "shell/results_screen.h"
 #include "shell/shell_pending.h"
 #include "shell/startup.h"
+#include "shell/title_sequence.h"
 #include "simulation/game_state.h"
 #include "simulation/track_setup.h"
 

@@ -35,21 +35,6 @@ void startup_apply_ampliview_preset(uint16_t preset)
     platform_hooks.hires_set_render_scale(platform_hooks.frame_adaptive_render_scale());
 }
 
-int16_t run_intro_looped()
-{
-    uint8_t* bank = file_load_shape2d_nofatal("sdtitl");
-    if (bank != nullptr) {
-        uint8_t* picture = locate_shape_nofatal(bank, "titl");
-        sprite_select_screen();
-        sprite_clear_target(0);
-        if (picture != nullptr) sprite_putimage(picture);
-        mmgr_free(bank);
-    }
-    for (;;) {
-        const uint16_t key = input_checking(static_cast<uint16_t>(timer_get_delta_alt()));
-        if (key != 0) return static_cast<int16_t>(key);
-    }
-}
 void run_car_menu(char*, uint8_t*, uint8_t*, int16_t) {}
 void run_opponent_menu() {}
 void run_tracks_menu(int16_t) {}

@@ -39,10 +39,8 @@ void keenscan_mode_set(uint8_t on);
 // kept, the mode on (kept as above), the render scale asked for.
 void startup_apply_ampliview_preset(uint16_t preset);
 
-// The screens reached from the main loop that are not written yet. The title
-// sequence shows the title picture until a key and returns it (Esc asks the
-// exit question); the car, opponent and tracks menus return at once.
-int16_t run_intro_looped();
+// The screens reached from the main loop that are not written yet: the car,
+// opponent and tracks menus return at once.
 void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent);
 void run_opponent_menu();
 void run_tracks_menu(int16_t show_error);

@@ -19,6 +19,7 @@
 #include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "shell/text_entry.h"
+#include "shell/title_sequence.h"
 
 void shell_reset()
 {
@@ -39,4 +40,5 @@ void shell_reset()
     results_screen_reset();
     option_menu_reset();
     shell_pending_reset();
+    title_sequence_reset();
 }

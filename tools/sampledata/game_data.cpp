@@ -14,6 +14,7 @@
 #include "runtime/packed_file.h"
 #include "runtime/runtime_reset.h"
 #include "simulation/car_data.h"
+#include "shell/credits_page.h"
 #include "simulation/simulation_reset.h"
 #include "tools/replaydump/zembrit.h"
 #include "tools/sampledata/car_shapes.h"
@@ -459,6 +460,44 @@ bool write_misc_file(const data_context&, const fs::path& dir, std::string* erro
 bool write_main_file(const data_context&, const fs::path& dir, std::string* error)
 {
     return write_file_safely(dir / "main.res", main_file(), error);
+}
+
+std::vector<uint8_t> cred_file()
+{
+    // The headings, then the entries in the page's order: two under the
+    // title, five under "des", three under "mus", one under "pro", two under
+    // "opr" and four under "art".
+    static const char* const headings[CREDITS_HEADINGS] = {"CREDITS", "Programming", "Music and sound",
+                                                           "Sample data", "Tracks and cars", "Pictures"};
+    static const char* const entries[CREDITS_ENTRIES] = {
+        "Moltavex, a port of a 1990 racer",
+        "by the Moltavex authors",
+        "the Moltavex authors",
+        "C++20 on SDL3",
+        "an emulated DOS machine",
+        "velto-opl2 FM synthesis",
+        "free software: GPL v2+",
+        "the Moltavex authors",
+        "songs and voices written",
+        "for the sample data",
+        "the Moltavex authors",
+        "the Moltavex authors",
+        "made by tools/sampledata",
+        "the Moltavex authors",
+        "drawn in code",
+        "on our own palette",
+        "with our own fonts",
+    };
+    std::vector<resource_entry_spec> out;
+    for (int i = 0; i < CREDITS_HEADINGS; ++i)
+        out.push_back({std::string("e") + credits_heading_ids[i], text_entry(headings[i])});
+    for (int i = 0; i < CREDITS_ENTRIES; ++i) out.push_back({credits_entry_keys[i], text_entry(entries[i])});
+    return build_resource_file(out);
+}
+
+bool write_cred_file(const data_context&, const fs::path& dir, std::string* error)
+{
+    return write_file_safely(dir / "cred.res", cred_file(), error);
 }
 
 // The track editor's resource file. The game looks for it before every race
