@@ -2,20 +2,24 @@
 // module gets its line here (or in its module's reset, called from here).
 #include "shell/shell_reset.h"
 
+#include "shell/best_times.h"
 #include "shell/dashboard.h"
 #include "shell/dialog.h"
 #include "shell/file_dialog.h"
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
 #include "shell/menu_input.h"
+#include "shell/option_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_resources.h"
 #include "shell/race_state.h"
 #include "shell/replay_recording.h"
 #include "shell/replay_viewer.h"
+#include "shell/results_screen.h"
 #include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "shell/text_entry.h"
+#include "shell/title_sequence.h"
 #include "shell/track_editor.h"
 
 void shell_reset()
@@ -36,5 +40,9 @@ void shell_reset()
     track_editor_tables_reset();
     track_editor_model_reset();
     track_editor_reset();
+    best_times_reset();
+    results_screen_reset();
+    option_menu_reset();
     shell_pending_reset();
+    title_sequence_reset();
 }
