@@ -14,6 +14,8 @@ constexpr uint16_t KEY_TAB = 0x09;
 constexpr uint16_t KEY_ENTER = 0x0D;
 constexpr uint16_t KEY_ESC = 0x1B;
 constexpr uint16_t KEY_SPACE = 0x20;
+constexpr uint16_t KEY_PLUS = 0x2B;
+constexpr uint16_t KEY_MINUS = 0x2D;
 
 // Ctrl+letter gives the letter's control code (letter - 0x60), except Ctrl+M,
 // which gives the same code as Alt+M.
@@ -32,6 +34,8 @@ constexpr uint16_t KEY_F1 = key_code_of_scan(0x3B);
 constexpr uint16_t KEY_F2 = key_code_of_scan(0x3C);
 constexpr uint16_t KEY_F3 = key_code_of_scan(0x3D);
 constexpr uint16_t KEY_F4 = key_code_of_scan(0x3E);
+constexpr uint16_t KEY_F10 = key_code_of_scan(0x44);
+constexpr uint16_t KEY_SHIFT_F1 = key_code_of_scan(0x54);
 constexpr uint16_t KEY_F11 = key_code_of_scan(0x85);
 constexpr uint16_t KEY_F12 = key_code_of_scan(0x86);
 constexpr uint16_t KEY_SHIFT_F12 = key_code_of_scan(0x88);

@@ -60,13 +60,6 @@ constexpr int TEXT_CHARS = 256;
 constexpr int NAME_CHARS = 64;
 constexpr int16_t SCENERY_CANCEL = 5;
 
-// Key codes of the editor's keys beyond the menus' own.
-constexpr uint16_t KEY_F1 = 0x3B00;
-constexpr uint16_t KEY_F10 = 0x4400;
-constexpr uint16_t KEY_SHIFT_F1 = 0x5400;
-constexpr uint16_t KEY_PLUS = '+';
-constexpr uint16_t KEY_MINUS = '-';
-
 // Hot areas by index.
 enum : int16_t { AREA_MAP_COLUMNS = 0, AREA_MAP_ROWS, AREA_PAGE_BAR, AREA_MAP, AREA_PALETTE };
 
