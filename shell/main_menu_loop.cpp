@@ -30,6 +30,7 @@
 #include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "shell/title_sequence.h"
+#include "shell/track_menu.h"
 #include "simulation/game_state.h"
 #include "simulation/track_setup.h"
 
@@ -158,6 +159,9 @@ int16_t track_file_read(const char* path, uint8_t* map)
     static uint8_t scratch[TRACK_MAP_SIZE + 1];
     if (file_read_into(path, scratch, sizeof scratch) != TRACK_MAP_SIZE) return 1;
     if (track_map_check(scratch) != nullptr) return 1;
+    // Mend: a scenery without a sky ended the game when the track was shown
+    // or raced; such a file is no track either.
+    if (scratch[TRACK_SCENERY_BYTE] >= TRACK_SCENERIES) return 1;
     std::memcpy(map, scratch, TRACK_MAP_SIZE);
     return 0;
 }

@@ -37,7 +37,6 @@ void startup_apply_ampliview_preset(uint16_t preset)
 
 void run_car_menu(char*, uint8_t*, uint8_t*, int16_t) {}
 void run_opponent_menu() {}
-void run_tracks_menu(int16_t) {}
 void menu_background_draw(const sprite*, const uint8_t*, int16_t) {}
 void menu_background_unload() {}
 void frame_adaptive_set_preset(uint16_t preset) { pending_adaptive_preset = preset; }

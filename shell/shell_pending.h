@@ -39,11 +39,10 @@ void keenscan_mode_set(uint8_t on);
 // kept, the mode on (kept as above), the render scale asked for.
 void startup_apply_ampliview_preset(uint16_t preset);
 
-// The screens reached from the main loop that are not written yet: the car,
-// opponent and tracks menus return at once.
+// The screens reached from the main loop that are not written yet: the car
+// and opponent menus return at once.
 void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent);
 void run_opponent_menu();
-void run_tracks_menu(int16_t show_error);
 // The menus' optional high-resolution background behind the 8-bit picture
 // (a 2D shape, 320 wide) of menu index (0 main, 1 showroom, 2 opponent) in
 // the target, and its release. No high-resolution pictures yet: nothing.

@@ -21,6 +21,7 @@
 #include "shell/text_entry.h"
 #include "shell/title_sequence.h"
 #include "shell/track_editor.h"
+#include "shell/track_menu.h"
 
 void shell_reset()
 {
@@ -40,6 +41,7 @@ void shell_reset()
     track_editor_tables_reset();
     track_editor_model_reset();
     track_editor_reset();
+    track_menu_reset();
     best_times_reset();
     results_screen_reset();
     option_menu_reset();

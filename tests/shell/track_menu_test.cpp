@@ -1,0 +1,268 @@
+// The track menu on the sample data with scripted keys and mouse on the
+// virtual clock: its picture (the preview under the track's sky, the name,
+// the buttons), the best time only when the track's table exists (and none
+// made), a cancelled file dialog changing nothing, a chosen track loaded and
+// shown, damaged track files refused with a message and the menu again, the
+// keys and the mouse over the buttons, and the idle time-out.
+#include "shell/track_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/dialog_screen.h"
+#include "kit/shell_input_kit.h"
+#include "platform/dos_file.h"
+#include "platform/platform_hooks.h"
+#include "render/bitmap_font.h"
+#include "render/frame_scene.h"
+#include "render/race_assets.h"
+#include "render/shape3d_camera.h"
+#include "render/window_pool.h"
+#include "runtime/file_load.h"
+#include "runtime/mmgr.h"
+#include "shell/best_times.h"
+#include "shell/main_menu.h"
+#include "shell/main_menu_loop.h"
+#include "shell/palette_cursor.h"
+#include "shell/race_state.h"
+#include "simulation/game_state.h"
+#include "simulation/track_setup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t MENU_SHOWN_MS = SHELL_KIT_START_MS + 500;
+constexpr uint64_t KEY_GAP_MS = 80;
+
+std::function<void()> watch;
+void (*kit_step)() = nullptr;
+void watching_step()
+{
+    kit_step();
+    if (watch) watch();
+}
+
+class TrackMenuTest : public ShellInputTest {
+protected:
+    void SetUp() override
+    {
+        ShellInputTest::SetUp();
+        const fs::path data(MOLTAVEX_SAMPLE_DATA_DIR);
+        for (const auto& entry : fs::directory_iterator(data)) {
+            const std::string name = entry.path().filename().string();
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || ext == ".png" || ext == ".txt" || ext == ".rpl") continue;
+            fs::copy_file(entry.path(), fs::path(dir()) / name);
+        }
+        fontdefptr = font_load("fontdef.fnt", 1);
+        fontnptr = font_load("fontn.fnt", 1);
+        font_set_fontdef2(fontdefptr);
+        mainresptr = file_load_resfile("main");
+        load_palandcursor();
+        init_row_tables();
+        init_polyinfo();
+        frame_bind_object_shapes();
+        init_trackdata();
+        ASSERT_EQ(track_file_read("DEFAULT.trk", track_element_map), 0);
+        std::memcpy(gameconfig.track_name, "DEFAULT", 8);
+        kit_step = platform_hooks.input_script_step;
+        platform_hooks.input_script_step = watching_step;
+        watch = nullptr;
+        windows = wnd_count;
+    }
+    void TearDown() override
+    {
+        watch = nullptr;
+        ShellInputTest::TearDown();
+    }
+    static uint64_t keys(uint64_t at, const std::vector<SDL_Scancode>& scancodes)
+    {
+        for (SDL_Scancode s : scancodes) {
+            scripted_key_tap(at, s);
+            at += KEY_GAP_MS;
+        }
+        return at;
+    }
+    // Runs the menu; `look` runs once when the menu's picture is shown (a
+    // copy of the screen then is kept in `shown`).
+    void run(int16_t open_editor = 0)
+    {
+        looked = false;
+        watch = [this] {
+            if (!looked && clock_milliseconds() > MENU_SHOWN_MS - 100 && menu_idle_counter > 0) {
+                looked = true;
+                shown.assign(video_vga_page(), video_vga_page() + VGA_PIXELS);
+            }
+        };
+        run_tracks_menu(open_editor);
+    }
+    // Pixels of the kept screen in the rows of the best time that are the
+    // title's or the entry's colour.
+    int best_time_pixels() const
+    {
+        int n = 0;
+        for (int y = 18; y < 38; ++y)
+            for (int x = 16; x < 304; ++x) {
+                const uint8_t p = shown[static_cast<size_t>(y * 320 + x)];
+                n += p == 0 || p == dialog_fnt_colour;
+            }
+        return n;
+    }
+    // The kept screen's name row holds the name's white.
+    int name_pixels() const
+    {
+        int n = 0;
+        for (int y = 6; y < 16; ++y)
+            for (int x = 0; x < 320; ++x) n += shown[static_cast<size_t>(y * 320 + x)] == dialog_fnt_colour;
+        return n;
+    }
+    static std::vector<uint8_t> map_bytes() { return {track_element_map, track_element_map + TRACK_MAP_SIZE}; }
+    std::vector<uint8_t> shown;
+    bool looked = false;
+    uint16_t windows = 0;
+};
+
+TEST_F(TrackMenuTest, WithoutATableTheMenuShowsNoBestTimeAndMakesNone)
+{
+    keys(MENU_SHOWN_MS, {SDL_SCANCODE_ESCAPE});
+    run();
+    ASSERT_TRUE(looked);
+    EXPECT_GT(name_pixels(), 30) << "the name 'DEFAULT'";
+    EXPECT_EQ(best_time_pixels(), 0);
+    EXPECT_FALSE(fs::exists("DEFAULT.hig")) << "the menu only reads tables";
+    EXPECT_EQ(wnd_count, windows) << "the window is given back";
+    // The three buttons with their top edges.
+    for (const auto& r : trackmenu_buttons)
+        for (int x = r.x1 + 2; x < r.x1 + 90; ++x) ASSERT_EQ(shown[static_cast<size_t>(172 * 320 + x)], button_top_color);
+}
+
+TEST_F(TrackMenuTest, WithATableTheMenuShowsTheBestEntry)
+{
+    uint8_t table[HIGHSCORE_TABLE_BYTES];
+    highscore_make_fresh_table(table);
+    std::memset(table, 0, HIGHSCORE_ENTRY_BYTES);
+    std::memcpy(table, "Ada", 3);
+    table[HIGHSCORE_OPPONENT_OFS] = ' ';
+    table[HIGHSCORE_TIME_OFS] = 200;
+    write_file("DEFAULT.hig", std::vector<uint8_t>(table, table + sizeof table));
+    keys(MENU_SHOWN_MS, {SDL_SCANCODE_ESCAPE});
+    run();
+    EXPECT_GT(best_time_pixels(), 50);
+    // A table of empty entries has no best time to show.
+    TearDown();
+    SetUp();
+    highscore_make_fresh_table(table);
+    write_file("DEFAULT.hig", std::vector<uint8_t>(table, table + sizeof table));
+    keys(MENU_SHOWN_MS, {SDL_SCANCODE_ESCAPE});
+    run();
+    EXPECT_EQ(best_time_pixels(), 0);
+}
+
+TEST_F(TrackMenuTest, TheKeysAndTheMouseChooseTheButtons)
+{
+    const struct {
+        const char* what;
+        std::function<void()> script;
+    } cases[] = {
+        {"Enter on the main-menu button", [] { keys(MENU_SHOWN_MS, {SDL_SCANCODE_LEFT, SDL_SCANCODE_RETURN}); }},
+        {"Right wraps round to it", [] {
+             keys(MENU_SHOWN_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT,
+                                  SDL_SCANCODE_SPACE});
+         }},
+        {"a click on it", [] {
+             scripted_mouse_motion(MENU_SHOWN_MS, shell_kit_window_x(250), shell_kit_window_y(185));
+             scripted_mouse_button(MENU_SHOWN_MS + 100, SDL_BUTTON_LEFT, true, shell_kit_window_x(250),
+                                   shell_kit_window_y(185));
+             scripted_mouse_button(MENU_SHOWN_MS + 101, SDL_BUTTON_LEFT, false, shell_kit_window_x(250),
+                                   shell_kit_window_y(185));
+         }},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        c.script();
+        run();
+        EXPECT_EQ(idle_expired, 0) << c.what;
+        EXPECT_EQ(wnd_count, windows) << c.what;
+    }
+}
+
+TEST_F(TrackMenuTest, ACancelledFileDialogChangesNothing)
+{
+    const std::vector<uint8_t> track = map_bytes();
+    keys(MENU_SHOWN_MS, {SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_ESCAPE});
+    run();
+    EXPECT_EQ(map_bytes(), track);
+    EXPECT_STREQ(gameconfig.track_name, "DEFAULT");
+}
+
+TEST_F(TrackMenuTest, AChosenTrackIsLoadedAndShown)
+{
+    const std::vector<uint8_t> banks = read_file("BANKS.trk");
+    // The list: BANKS, DEFAULT, PIPES, SKYWAY, TUBES: "b" is BANKS.
+    uint64_t t = keys(MENU_SHOWN_MS, {SDL_SCANCODE_RETURN, SDL_SCANCODE_B, SDL_SCANCODE_RETURN});
+    bool looked_again = false;
+    int name_width = 0;
+    keys(t + 1500, {SDL_SCANCODE_ESCAPE});
+    looked = false;
+    watch = [&] {
+        if (!looked_again && clock_milliseconds() > t + 1200) {
+            looked_again = true;
+            shown.assign(video_vga_page(), video_vga_page() + VGA_PIXELS);
+            name_width = name_pixels();
+        }
+    };
+    run_tracks_menu(0);
+    EXPECT_EQ(map_bytes(), banks);
+    EXPECT_STREQ(gameconfig.track_name, "BANKS");
+    EXPECT_GT(name_width, 30) << "the picture is rebuilt with the name";
+    EXPECT_EQ(track_validation_column, start_finish_column) << "the track was set up";
+}
+
+TEST_F(TrackMenuTest, TrackFilesThatCannotBeLoadedAreAMessageAndTheMenuStays)
+{
+    const struct {
+        const char* what;
+        std::function<std::vector<uint8_t>(std::vector<uint8_t>)> damage;
+    } cases[] = {
+        {"one byte short", [](std::vector<uint8_t> f) { f.pop_back(); return f; }},
+        {"one byte long", [](std::vector<uint8_t> f) { f.push_back(0); return f; }},
+        {"empty", [](std::vector<uint8_t>) { return std::vector<uint8_t>{}; }},
+        {"a terrain code above 18", [](std::vector<uint8_t> f) { f[TRACK_CELLS + 1 + 7] = 19; return f; }},
+        {"a filler whose piece lies off the grid", [](std::vector<uint8_t> f) { f[29 * 30] = 255; return f; }},
+        {"a scenery without a sky", [](std::vector<uint8_t> f) { f[TRACK_SCENERY_BYTE] = 5; return f; }},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        const std::vector<uint8_t> track = map_bytes();
+        write_file("AAA.trk", c.damage(read_file("BANKS.trk")));
+        static bool refused;
+        refused = false;
+        const uint64_t t = keys(MENU_SHOWN_MS, {SDL_SCANCODE_RETURN, SDL_SCANCODE_A, SDL_SCANCODE_RETURN});
+        keys(t + 600, {SDL_SCANCODE_SPACE, SDL_SCANCODE_ESCAPE});
+        looked = true;
+        watch = [] { refused = refused || dialog_box_on_screen(dialog_text("btr"), DIALOG_CENTRED, dialog_border_color); };
+        run_tracks_menu(0);
+        EXPECT_TRUE(refused) << c.what;
+        EXPECT_EQ(map_bytes(), track) << c.what;
+        EXPECT_STREQ(gameconfig.track_name, "DEFAULT") << c.what;
+    }
+}
+
+TEST_F(TrackMenuTest, LeftAloneForAMinuteTheMenuReturnsWithTheIdleFlag)
+{
+    scripted_input_set_idle_limit(0);
+    run();
+    EXPECT_EQ(idle_expired, 1);
+    EXPECT_GE(clock_milliseconds(), SHELL_KIT_START_MS + 60000);
+    EXPECT_EQ(wnd_count, windows);
+}
+
+} // namespace
