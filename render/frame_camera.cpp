@@ -85,9 +85,9 @@ frame_followed_car frame_followed()
         f.car = frame_ghost != nullptr ? frame_ghost : &frame_state->player;
         f.record = frame_ghost_camera;
     } else {
-        const car_state* ghost = frame_hooks.ghost_car_state();
+        const car_state* ghost = render_hooks.ghost_car_state();
         f.car = ghost != nullptr ? ghost : &frame_state->player;
-        f.record = frame_hooks.ghost_camera_state();
+        f.record = render_hooks.ghost_camera_state();
     }
     return f;
 }
@@ -101,7 +101,7 @@ frame_camera frame_camera_for(const frame_followed_car& followed)
     if (cameramode == CAMERA_IN_CAR) {
         const car_spec* spec = &simd_player;
         if (followed.record != nullptr) {
-            const car_spec* ghost = frame_hooks.ghost_car_simd();
+            const car_spec* ghost = render_hooks.ghost_car_simd();
             if (ghost != nullptr) spec = ghost;
         }
         const vector3 eye = {0, as_i16(spec->car_height - IN_CAR_EYE_DROP), 0};
@@ -263,7 +263,7 @@ void update_frame_snapshot(uint16_t page, const rect* view, const game_state* im
     const car_state* ghost_ptr = nullptr;
     if (ghost != nullptr) {
         ghost_copy = *ghost;
-        const car_state* live = frame_hooks.ghost_car_state();
+        const car_state* live = render_hooks.ghost_car_state();
         ghost_copy.crash_state = live != nullptr ? live->crash_state : 0;
         ghost_ptr = &ghost_copy;
     }
@@ -271,7 +271,7 @@ void update_frame_snapshot(uint16_t page, const rect* view, const game_state* im
     const ghost_camera_record* camera_ptr = nullptr;
     if (ghost_camera != nullptr) {
         camera_copy = *ghost_camera;
-        const ghost_camera_record* live = frame_hooks.ghost_camera_state();
+        const ghost_camera_record* live = render_hooks.ghost_camera_state();
         if (live != nullptr) {
             camera_copy.tick = live->tick;
             camera_copy.end_tick = live->end_tick;

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "render/frame_hooks.h"
+#include "render/render_hooks.h"
 #include "render/line_draw.h"
 #include "render/shape3d.h"
 #include "render/shape3d_camera.h"
@@ -241,13 +241,13 @@ const car_state* slot1_car()
 {
     if (frame_state == nullptr) return nullptr;
     if (gameconfig.opponent_number != 0) return &frame_state->opponent;
-    return frame_uses_snapshot ? frame_ghost : frame_hooks.ghost_car_state();
+    return frame_uses_snapshot ? frame_ghost : render_hooks.ghost_car_state();
 }
 
 const car_spec* slot1_spec()
 {
     if (gameconfig.opponent_number != 0) return &simd_opponent;
-    const car_spec* s = frame_hooks.ghost_car_simd();
+    const car_spec* s = render_hooks.ghost_car_simd();
     return s != nullptr ? s : &simd_player;
 }
 
@@ -409,7 +409,7 @@ int16_t draw_entry(const visible_tile_list* list, int k, const frame_camera* cam
                           opponent_base_wheel_vertices, &opponent_front_wheel_centers,
                           &frame_layer_rects[FRAME_LAYER_OTHER_CAR], &slots[1].crash_rect, camera, low,
                           opponent ? base_flags : as_u8(base_flags | SHAPE_FLAG_GHOST),
-                          opponent ? gameconfig.opponent_car_colour : frame_hooks.ghost_car_material(),
+                          opponent ? gameconfig.opponent_car_colour : render_hooks.ghost_car_material(),
                           as_i16(slots[1].depth_bias & mask));
     }
 

@@ -11,7 +11,6 @@
 #include "render/drawing_target.h"
 #include "render/frame_present.h"
 #include "render/frame_camera.h"
-#include "render/frame_hooks.h"
 #include "render/frame_scene.h"
 #include "render/legacy_render_stack.h"
 #include "render/line_draw.h"
@@ -59,7 +58,6 @@ void render_reset()
     race_assets_reset();
     race_overlays_reset();
     car_shapes_reset();
-    frame_hooks_reset();
     frame_camera_reset();
     frame_scene_reset();
 }

@@ -5,6 +5,7 @@
 #include "platform/platform_hooks.h"
 #include "render/frame_present.h"
 #include "render/race_overlays.h"
+#include "shell/ghost.h"
 #include "shell/menu_input.h"
 #include "shell/race_state.h"
 #include "shell/hot_key_dialogs.h"

@@ -21,6 +21,7 @@
 #include "runtime/random.h"
 #include "runtime/resource_file.h"
 #include "shell/dialog.h"
+#include "shell/ghost.h"
 #include "shell/main_menu.h"
 #include "shell/menu_input.h"
 #include "shell/race_loop.h"

@@ -32,6 +32,7 @@
 #include "runtime/random.h"
 #include "shell/dashboard.h"
 #include "shell/dialog.h"
+#include "shell/ghost.h"
 #include "shell/hot_key_dialogs.h"
 #include "shell/ingame_keys.h"
 #include "shell/menu_input.h"
@@ -635,8 +636,8 @@ void race_draw_visual()
         f = race_interpolation_fraction(now_ns() - P.current_copy_time, d);
     }
     frame_interpolate_state(&P.interpolated, &state, &P.previous, f);
-    const car_state* ghost = frame_hooks.ghost_car_state();
-    const ghost_camera_record* camera = frame_hooks.ghost_camera_state();
+    const car_state* ghost = ghost_car_state();
+    const ghost_camera_record* camera = ghost_camera_state();
     P.ghost_valid = ghost != nullptr && camera != nullptr ? 1 : 0;
     if (P.ghost_valid != 0) {
         P.ghost_car = *ghost;

@@ -37,15 +37,6 @@ void startup_register_hot_keys()
     kb_reg_callback(24, hot_key_exit_question);
     kb_reg_callback(19, hot_key_sound_effects);
 }
-int ghost_is_active() { return 0; }
-const char* ghost_car_id() { return nullptr; }
-int16_t ghost_prepare_race() { return 0; }
-void ghost_update(uint16_t, uint16_t) {}
-void ghost_sample_render_pose(uint16_t, uint16_t, uint32_t, car_state*, ghost_camera_record*) {}
-void ghost_end_race() {}
-const car_state* ghost_car_state() { return nullptr; }
-void ghost_check_track() {}
-void ghost_clear() {}
 uint8_t keenscan_mode_get() { return pending_keenscan_mode; }
 void keenscan_mode_set(uint8_t on) { pending_keenscan_mode = on != 0 ? 1 : 0; }
 void startup_apply_ampliview_preset(uint16_t preset)

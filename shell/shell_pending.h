@@ -1,5 +1,5 @@
 // Seams of start-up, the race and the menus whose owners are not written yet:
-// two hot-key routines, ghost racing, the high-resolution presets and the
+// two hot-key routines, the high-resolution presets and the
 // menus' high-resolution backgrounds, the screens reached from the main loop
 // and the options-menu routines the race keys and the replay viewer call. Each does what the program needs until
 // its owner arrives (mostly nothing) and is replaced by it.
@@ -9,30 +9,10 @@
 
 #include "render/drawing_target.h"
 
-struct car_state;
-
 // Binds the start-up hot keys (Ctrl+G, J, K, Alt+M, Ctrl+P and "p", Ctrl+Q,
 // S, X) to their routines. The graphics settings and the joystick
 // calibration are not written yet and do nothing.
 void startup_register_hot_keys();
-// Ghost racing: whether a ghost races and its car id. None yet.
-int ghost_is_active();
-const char* ghost_car_id();
-struct ghost_camera_record;
-// The race's ghost: prepared before a new race (0 ready, which it always is
-// without ghost racing), moved with the race clock, sampled between ticks,
-// released after the race. Nothing yet.
-int16_t ghost_prepare_race();
-void ghost_update(uint16_t tick, uint16_t ticks_per_second);
-void ghost_sample_render_pose(uint16_t tick, uint16_t ticks_per_second, uint32_t fraction, car_state* car,
-                              ghost_camera_record* camera);
-void ghost_end_race();
-// The ghost car's live state while one races (none yet), and the check of a
-// loaded track for a ghost (nothing yet).
-const car_state* ghost_car_state();
-void ghost_check_track();
-// Forgets a chosen ghost and removes its temporary file. Nothing yet.
-void ghost_clear();
 // The high-resolution mode as "--zv:", F12 and Shift+F12 leave it (1 on).
 // There is no high-resolution renderer yet, so the mode is only kept here:
 // keenscan_enabled, which the classic picture (no depth sort of a tile's

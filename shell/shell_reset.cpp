@@ -5,6 +5,7 @@
 #include "shell/dashboard.h"
 #include "shell/dialog.h"
 #include "shell/file_dialog.h"
+#include "shell/ghost.h"
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
 #include "shell/menu_input.h"
@@ -33,4 +34,5 @@ void shell_reset()
     main_menu_reset();
     race_loop_reset();
     shell_pending_reset();
+    ghost_reset();
 }

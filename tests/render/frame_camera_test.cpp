@@ -138,8 +138,8 @@ TEST_F(FrameCamera, TheFollowedCar)
     EXPECT_EQ(frame_followed().is_ghost, 1);
     static car_state ghost;
     static ghost_camera_record record;
-    frame_hooks.ghost_car_state = []() -> const car_state* { return &ghost; };
-    frame_hooks.ghost_camera_state = []() -> const ghost_camera_record* { return &record; };
+    render_hooks.ghost_car_state = []() -> const car_state* { return &ghost; };
+    render_hooks.ghost_camera_state = []() -> const ghost_camera_record* { return &record; };
     EXPECT_EQ(frame_followed().car, &ghost);
     EXPECT_EQ(frame_followed().record, &record);
 }
@@ -247,8 +247,8 @@ TEST_F(FrameCamera, TheSnapshotDrawsCopiesWithTheLiveCrashStates)
     live_ghost.crash_state = 1;
     live_record.tick = 321;
     live_record.end_tick = 400;
-    frame_hooks.ghost_car_state = []() -> const car_state* { return &live_ghost; };
-    frame_hooks.ghost_camera_state = []() -> const ghost_camera_record* { return &live_record; };
+    render_hooks.ghost_car_state = []() -> const car_state* { return &live_ghost; };
+    render_hooks.ghost_camera_state = []() -> const ghost_camera_record* { return &live_record; };
     seen = seen_in_stage{};
     update_frame_draw_stage = [](uint16_t, const rect*) {
         seen.state = frame_state;
