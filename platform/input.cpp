@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos_runtime.h"
+#include "platform/key_codes.h"
 #include "platform/platform_hooks.h"
 #include "platform/timer_interrupt.h"
 #include "platform/video.h"
@@ -96,9 +97,9 @@ constexpr keymap build_keymap(keymap_kind kind)
         map[SCAN_F1 + n] = extended(code_scan);
     }
     for (uint8_t scan : navigation_scans) map[scan] = extended(scan);
-    map[1] = 0x1B;  // Esc
-    map[28] = 0x0D; // Return
-    map[57] = 0x20; // Space
+    map[1] = entry_for(KEY_ESC);
+    map[28] = entry_for(KEY_ENTER);
+    map[57] = entry_for(KEY_SPACE);
     map[74] = 0x2D; // keypad -
     map[78] = 0x2B; // keypad +
     for (const keymap_row& row : irregular_rows) map[row.scan] = entry_for(row.codes[kind]);
@@ -119,9 +120,6 @@ namespace {
 
 constexpr uint16_t PC_SCAN_F11 = 87;
 constexpr uint16_t PC_SCAN_F12 = 88;
-constexpr uint16_t KEY_F11 = 0x8500;
-constexpr uint16_t KEY_F12 = 0x8600;
-constexpr uint16_t KEY_SHIFT_F12 = 0x8800;
 
 // Rings of the key codes and the mouse transitions: when full, a new entry
 // drops the oldest.

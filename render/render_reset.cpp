@@ -12,6 +12,7 @@
 #include "render/frame_present.h"
 #include "render/frame_camera.h"
 #include "render/frame_scene.h"
+#include "render/intro_scene.h"
 #include "render/legacy_render_stack.h"
 #include "render/line_draw.h"
 #include "render/material_lists.h"
@@ -28,6 +29,7 @@
 #include "render/shape3d_transform.h"
 #include "render/span_fill.h"
 #include "render/text_format.h"
+#include "render/track_preview.h"
 #include "render/window_pool.h"
 
 void render_reset()
@@ -60,4 +62,6 @@ void render_reset()
     car_shapes_reset();
     frame_camera_reset();
     frame_scene_reset();
+    intro_scene_reset();
+    track_preview_reset();
 }

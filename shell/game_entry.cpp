@@ -92,6 +92,13 @@ const char* build_revision_text()
     return text;
 }
 
+const char* build_version_text()
+{
+    static char text[96];
+    std::snprintf(text, sizeof text, "Version %s (%s)", build_revision_text(), __DATE__);
+    return text;
+}
+
 int command_line_print_info(int argc, char** argv)
 {
     if (argc <= 1) return -1;
@@ -113,11 +120,9 @@ int command_line_print_info(int argc, char** argv)
         }
     }
     if (!found) return -1;
-    if (!write_all("Tarvendal Vrombo (Moltavex)\nVersion ")) return 1;
-    if (!write_all(build_revision_text())) return 1;
-    if (!write_all(" (")) return 1;
-    if (!write_all(__DATE__)) return 1;
-    if (!write_all(")\n")) return 1;
+    if (!write_all("Tarvendal Vrombo (Moltavex)\n")) return 1;
+    if (!write_all(build_version_text())) return 1;
+    if (!write_all("\n")) return 1;
     if (help && !write_all(usage_text)) return 1;
     return 0;
 }

@@ -13,3 +13,6 @@ int shell_front_end_start(int* argc, char** argv);
 int moltavex_sdl_main(int argc, char** argv);
 // The build's source revision as printed by "--version".
 const char* build_revision_text();
+// "Version ", that revision, " (", the build date, ")": the version line of
+// "--version" and of the options screen.
+const char* build_version_text();

@@ -5,16 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/key_codes.h"
 #include "render/frame_camera.h"
-
-// Key codes of the race keys.
-constexpr uint16_t KEY_F1 = 0x3B00;
-constexpr uint16_t KEY_F2 = 0x3C00;
-constexpr uint16_t KEY_F3 = 0x3D00;
-constexpr uint16_t KEY_F4 = 0x3E00;
-constexpr uint16_t KEY_F11 = 0x8500;
-constexpr uint16_t KEY_F12 = 0x8600;
-constexpr uint16_t KEY_SHIFT_F12 = 0x8800;
 
 constexpr uint8_t CAMERA_PRESETS = 3;     // F3 in the custom camera: presets 1..3
 constexpr int16_t CAMERA_PRESET_ELEVATION = 48;

@@ -24,10 +24,13 @@
 #include "shell/ghost.h"
 #include "shell/main_menu.h"
 #include "shell/menu_input.h"
+#include "shell/option_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_state.h"
+#include "shell/results_screen.h"
 #include "shell/shell_pending.h"
 #include "shell/startup.h"
+#include "shell/title_sequence.h"
 #include "simulation/game_state.h"
 #include "simulation/track_setup.h"
 

@@ -49,7 +49,7 @@ namespace {
 uint8_t* callback_flag_of(uint16_t key_code)
 {
     if ((key_code & 0xFFu) != 0) return key_code <= 127 ? &input_callback_flags[key_code] : nullptr;
-    if (key_code <= 0x88FF) return &input_extended_callback_flags[key_code >> 8];
+    if (key_code <= INPUT_EXTENDED_BIND_LAST) return &input_extended_callback_flags[key_code >> 8];
     return nullptr;
 }
 

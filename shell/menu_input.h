@@ -6,29 +6,18 @@
 
 #include <cstdint>
 
+#include "platform/key_codes.h"
+
 constexpr int INPUT_CALLBACK_SLOTS = 64;
 constexpr int INPUT_CHAR_FLAGS = 128;
 constexpr int INPUT_EXTENDED_FLAGS = 137; // scan bytes 0..136; higher ones share entry 136
 constexpr uint16_t INPUT_EXTENDED_LAST = 136;
+// Extended keys can be bound up to Shift+F12 (with any low byte).
+constexpr uint16_t INPUT_EXTENDED_BIND_LAST = static_cast<uint16_t>(KEY_SHIFT_F12 | 0xFF);
 constexpr int INPUT_MODE_STACK_LEVELS = 8;
 constexpr int INPUT_HELD_KEYS = 10;
 constexpr uint16_t INPUT_REPEAT_TICKS = 20;   // a held joystick or mouse button repeats after more ticks
 constexpr uint16_t INPUT_MOUSE_IDLE_TICKS = 500; // a still mouse hands over to the keyboard after more
-
-// Key codes the menus use.
-constexpr uint16_t KEY_BACKSPACE = 8;
-constexpr uint16_t KEY_TAB = 9;
-constexpr uint16_t KEY_ENTER = 13;
-constexpr uint16_t KEY_ESC = 27;
-constexpr uint16_t KEY_SPACE = 32;
-constexpr uint16_t KEY_UP = 0x4800;
-constexpr uint16_t KEY_DOWN = 0x5000;
-constexpr uint16_t KEY_LEFT = 0x4B00;
-constexpr uint16_t KEY_RIGHT = 0x4D00;
-constexpr uint16_t KEY_HOME = 0x4700;
-constexpr uint16_t KEY_END = 0x4F00;
-constexpr uint16_t KEY_INSERT = 0x5200;
-constexpr uint16_t KEY_DELETE = 0x5300;
 
 // A hot-key routine: called with the key code and its slot (both unused by
 // the game's routines).

@@ -1,18 +1,13 @@
 // Seams of start-up, the race and the menus whose owners are not written yet:
-// two hot-key routines, the high-resolution presets and the
-// menus' high-resolution backgrounds, the screens reached from the main loop
-// and the options-menu routines the race keys and the replay viewer call. Each does what the program needs until
-// its owner arrives (mostly nothing) and is replaced by it.
+// the high-resolution presets and the menus' high-resolution backgrounds, and
+// the screens reached from the main loop. Each does what the program needs
+// until its owner arrives (mostly nothing) and is replaced by it.
 #pragma once
 
 #include <cstdint>
 
 #include "render/drawing_target.h"
 
-// Binds the start-up hot keys (Ctrl+G, J, K, Alt+M, Ctrl+P and "p", Ctrl+Q,
-// S, X) to their routines. The graphics settings and the joystick
-// calibration are not written yet and do nothing.
-void startup_register_hot_keys();
 // The high-resolution mode as "--zv:", F12 and Shift+F12 leave it (1 on).
 // There is no high-resolution renderer yet, so the mode is only kept here:
 // keenscan_enabled, which the classic picture (no depth sort of a tile's
@@ -24,16 +19,11 @@ void keenscan_mode_set(uint8_t on);
 // kept, the mode on (kept as above), the render scale asked for.
 void startup_apply_ampliview_preset(uint16_t preset);
 
-// The screens reached from the main loop that are not written yet. The title
-// sequence shows the title picture until a key and returns it (Esc asks the
-// exit question); the results screen goes back to the menu (2); the car,
-// opponent, tracks and options menus return at once (options: no replay).
-int16_t run_intro_looped();
-int16_t end_hiscore();
+// The screens reached from the main loop that are not written yet: the car,
+// opponent and tracks menus return at once.
 void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent);
 void run_opponent_menu();
 void run_tracks_menu(int16_t show_error);
-int16_t run_option_menu();
 // The menus' optional high-resolution background behind the 8-bit picture
 // (a 2D shape, 320 wide) of menu index (0 main, 1 showroom, 2 opponent) in
 // the target, and its release. No high-resolution pictures yet: nothing.
@@ -45,7 +35,12 @@ void frame_adaptive_set_preset(uint16_t preset);
 uint16_t frame_adaptive_get_preset();
 // Switches the high-resolution picture on or off (nothing yet).
 void hires_set_enabled(int enabled);
-// Options menu: the graphic levels menu (nothing yet).
-void show_graphic_levels_menu();
+// The opponent's clip of the results screen in the high-resolution mode (the
+// menu art fills these): prepared for opponent 1..6 winning or losing, drawn
+// scaled into a rectangle (1 when a picture was drawn), released. No clips
+// yet: nothing is prepared and nothing drawn.
+void opponent_animation_load(uint8_t opponent, int win);
+int opponent_animation_draw(const sprite* target, int16_t x, int16_t y, int16_t width, int16_t height);
+void opponent_animation_unload();
 
 void shell_pending_reset();

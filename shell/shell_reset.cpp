@@ -2,6 +2,7 @@
 // module gets its line here (or in its module's reset, called from here).
 #include "shell/shell_reset.h"
 
+#include "shell/best_times.h"
 #include "shell/dashboard.h"
 #include "shell/dialog.h"
 #include "shell/file_dialog.h"
@@ -9,14 +10,17 @@
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
 #include "shell/menu_input.h"
+#include "shell/option_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_resources.h"
 #include "shell/race_state.h"
 #include "shell/replay_recording.h"
 #include "shell/replay_viewer.h"
+#include "shell/results_screen.h"
 #include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "shell/text_entry.h"
+#include "shell/title_sequence.h"
 
 void shell_reset()
 {
@@ -33,6 +37,10 @@ void shell_reset()
     replay_recording_reset();
     main_menu_reset();
     race_loop_reset();
+    best_times_reset();
+    results_screen_reset();
+    option_menu_reset();
     shell_pending_reset();
+    title_sequence_reset();
     ghost_reset();
 }

@@ -33,6 +33,7 @@
 #include "simulation/opponent_driving.h"
 #include "simulation/owoot_rule.h"
 #include "shell/palette_cursor.h"
+#include "shell/hot_key_dialogs.h"
 #include "shell/shell_pending.h"
 
 const startup_preset_row startup_preset_table[STARTUP_PRESETS] = {

@@ -1122,24 +1122,24 @@ const int16_t legacy_track_vectors[3 * LEGACY_TRACK_VECTOR_ENTRIES] = {
 
 track_object_info terrain_scene_objects[19] = {
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 0: border fence corner "cfen" / "zcfe"
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 1: water "lake"
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 2: shore 2 "lakc"
-    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 3: shore 3 "lakc"
-    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 4: shore 4 "lakc"
-    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 5: shore 5 "lakc"
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 6: hill top "high"
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 7: slope 7 "goup"
-    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 8: slope 8 "goup"
-    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 9: slope 9 "goup"
-    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 10: slope 10 "goup"
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 11: outer slope corner 11 "gouo"
-    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 12: outer slope corner 12 "gouo"
-    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 13: outer slope corner 13 "gouo"
-    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 14: outer slope corner 14 "gouo"
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 15: inner slope corner 15 "goui"
-    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 16: inner slope corner 16 "goui"
-    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 17: inner slope corner 17 "goui"
-    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 18: inner slope corner 18 "goui"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 1: water "lake" / "lake"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 2: shore 2 "lakc" / "lakc"
+    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 3: shore 3 "lakc" / "lakc"
+    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 4: shore 4 "lakc" / "lakc"
+    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 5: shore 5 "lakc" / "lakc"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 6: hill top "high" / "high"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 7: slope 7 "goup" / "goup"
+    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 8: slope 8 "goup" / "goup"
+    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 9: slope 9 "goup" / "goup"
+    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 10: slope 10 "goup" / "goup"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 11: outer slope corner 11 "gouo" / "gouo"
+    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 12: outer slope corner 12 "gouo" / "gouo"
+    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 13: outer slope corner 13 "gouo" / "gouo"
+    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 14: outer slope corner 14 "gouo" / "gouo"
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 15: inner slope corner 15 "goui" / "goui"
+    {nullptr, 768, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 16: inner slope corner 16 "goui" / "goui"
+    {nullptr, 512, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 17: inner slope corner 17 "goui" / "goui"
+    {nullptr, 256, nullptr, nullptr, 0, 0, 0, 0, 255, 0},  // 18: inner slope corner 18 "goui" / "goui"
 };
 
 track_object_info particle_scene_objects[12] = {
@@ -1381,24 +1381,24 @@ const uint8_t trkObjectList_shape_slots[TRKOBJECTLIST_ROWS][2] = {
 
 const uint8_t terrain_scene_object_shape_slots[TERRAIN_SCENE_OBJECT_ROWS][2] = {
     {108, 109},  // 0
-    {45, 255},  // 1
-    {44, 255},  // 2
-    {44, 255},  // 3
-    {44, 255},  // 4
-    {44, 255},  // 5
-    {43, 255},  // 6
-    {42, 255},  // 7
-    {42, 255},  // 8
-    {42, 255},  // 9
-    {42, 255},  // 10
-    {41, 255},  // 11
-    {41, 255},  // 12
-    {41, 255},  // 13
-    {41, 255},  // 14
-    {40, 255},  // 15
-    {40, 255},  // 16
-    {40, 255},  // 17
-    {40, 255},  // 18
+    {45, 45},  // 1
+    {44, 44},  // 2
+    {44, 44},  // 3
+    {44, 44},  // 4
+    {44, 44},  // 5
+    {43, 43},  // 6
+    {42, 42},  // 7
+    {42, 42},  // 8
+    {42, 42},  // 9
+    {42, 42},  // 10
+    {41, 41},  // 11
+    {41, 41},  // 12
+    {41, 41},  // 13
+    {41, 41},  // 14
+    {40, 40},  // 15
+    {40, 40},  // 16
+    {40, 40},  // 17
+    {40, 40},  // 18
 };
 
 const uint8_t particle_scene_object_shape_slots[PARTICLE_SCENE_OBJECT_ROWS][2] = {

@@ -39,6 +39,7 @@
 #include "shell/race_loop.h"
 #include "shell/race_state.h"
 #include "shell/replay_viewer.h"
+#include "shell/results_screen.h"
 #include "shell/shell_pending.h"
 #include "simulation/crash_state.h"
 #include "simulation/game_state.h"
@@ -356,6 +357,14 @@ void race_an_opponent_then_quit()
              left_at = state.frame;
              scripted_key(t, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
          }},
+        // The opponent won: four buttons, the replay's selected; two to the
+        // right is the main menu.
+        {"results: the main menu", [] { return results_selection >= 0; },
+         [](uint64_t t) {
+             tap(t + 100, SDL_SCANCODE_RIGHT);
+             tap(t + 200, SDL_SCANCODE_RIGHT);
+             tap(t + 300, SDL_SCANCODE_RETURN);
+         }},
         {"back at the menu: quit", [] { return in_main_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {
              std::fprintf(stderr, "left at %u, opponent %u at %u\n", left_at, state.opponent.crash_state, state.frame);
@@ -591,6 +600,14 @@ void race_dialogs_then_quit()
         {"the opponent's run under its box",
          [] { return dialog_box_on_screen(locate_text_res(gameresptr, "cop"), 80, performGraphColor); },
          [](uint64_t t) { scripted_key(t, SDL_SCANCODE_UP, SDL_KMOD_NONE, false); }},
+        // The opponent won: four buttons, the replay's selected; two to the
+        // right is the main menu.
+        {"results: the main menu", [] { return results_selection >= 0; },
+         [](uint64_t t) {
+             tap(t + 100, SDL_SCANCODE_RIGHT);
+             tap(t + 200, SDL_SCANCODE_RIGHT);
+             tap(t + 300, SDL_SCANCODE_RETURN);
+         }},
         {"back at the menu: quit", [] { return in_main_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {
              if (!question_seen || state.player.crash_state != CRASH_TYPE_CRASH) check_failed("the race drove on");

@@ -627,12 +627,14 @@ TEST_F(ReplayViewerTest, ViewOptionsAndTheSaveRefusedAfterTheWindowSlid)
     replay_pause_menu();
     EXPECT_EQ(cameramode, 2);
     // Up from the first choice wraps to the last one, following the opponent,
-    // unless it is disabled (no opponent, no ghost).
+    // unless it is disabled (no opponent, no ghost): then the graphics menu,
+    // which Esc leaves.
     for (uint8_t opponent : {0, 1}) {
         gameconfig.opponent_number = opponent;
         followOpponentFlag = 0;
         t = taps(soon(), menu_path(6));
-        taps(t + 50, {SDL_SCANCODE_UP, SDL_SCANCODE_RETURN});
+        t = taps(t + 50, {SDL_SCANCODE_UP, SDL_SCANCODE_RETURN});
+        if (opponent == 0) taps(t + 100, {SDL_SCANCODE_ESCAPE});
         replay_pause_menu();
         EXPECT_EQ(followOpponentFlag, opponent);
     }

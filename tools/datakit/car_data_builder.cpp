@@ -73,6 +73,7 @@ std::vector<uint8_t> opponent_resource(const opponent_fields& opp)
     if (opp.has_name) entries.push_back({"enam", text_entry(opp.name)});
     if (opp.has_path) entries.push_back({"path", std::vector<uint8_t>(8, 0)});
     if (!opp.description.empty()) entries.push_back({"edes", text_entry(opp.description)});
+    entries.insert(entries.end(), opp.extra.begin(), opp.extra.end());
     if (opp.has_sped) entries.push_back({"sped", opp.sped});
     return build_resource_file(entries);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/datakit/resource_builder.h"
+
 namespace car_kit {
 
 // Readable fields of one car; the defaults are a plausible four-gear car.
@@ -65,6 +67,9 @@ struct opponent_fields {
     bool has_sped = true;
     std::vector<uint8_t> sped = std::vector<uint8_t>(16, 100);
     std::string description;        // text "des" (language prefix "e"); none when empty
+    // Further entries (the results screen's comments and frame lists), put
+    // before "sped".
+    std::vector<resource_entry_spec> extra;
 };
 std::vector<uint8_t> opponent_resource(const opponent_fields& opp);
 

@@ -12,6 +12,7 @@
 #include "tools/sampledata/replay_recorder.h"
 #include "tools/sampledata/shape_files.h"
 #include "tools/sampledata/table_emitter.h"
+#include "tools/sampledata/title_shapes.h"
 #include "tools/sampledata/twod_writer.h"
 
 namespace fs = std::filesystem;
@@ -106,9 +107,11 @@ const std::vector<std::pair<const char*, data_file_writer>> data_file_writers = 
     // Before the replays: the car banks' sizes feed the simulation's legacy
     // route word.
     {"car shape banks", write_car_banks},
+    {"title shape bank", write_title_bank},
     {"misc.res", write_misc_file},
     {"main.res", write_main_file},
     {"tedit.res", write_tedit_file},
+    {"cred.res", write_cred_file},
     {"pc15.drv", write_driver_file},
     {"cars", write_car_files},
     {"opponents", write_opponent_files},

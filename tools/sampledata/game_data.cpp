@@ -14,9 +14,11 @@
 #include "runtime/packed_file.h"
 #include "runtime/runtime_reset.h"
 #include "simulation/car_data.h"
+#include "shell/credits_page.h"
 #include "simulation/simulation_reset.h"
 #include "tools/replaydump/zembrit.h"
 #include "tools/sampledata/car_shapes.h"
+#include "tools/sampledata/results_texts.h"
 #include "tools/sampledata/twod_art.h"
 
 namespace fs = std::filesystem;
@@ -288,6 +290,7 @@ std::vector<uint8_t> opponent_file(const sample_opponent& o, const compiled_cata
     f.name = o.name;
     f.description = o.description;
     f.sped = opponent_sped(o.speed_percent, c);
+    f.extra = opponent_comment_entries(o.number);
     return car_kit::opponent_resource(f);
 }
 
@@ -295,7 +298,15 @@ std::vector<uint8_t> car_file(const sample_car& c) { return car_kit::car_resourc
 
 std::vector<uint8_t> misc_file()
 {
-    return build_resource_file({{"gver", text_entry(SAMPLE_GAME_VERSION_TEXT)}});
+    std::vector<resource_entry_spec> entries = {
+        {"gver", text_entry(SAMPLE_GAME_VERSION_TEXT)},
+        // The options menu and its driving-device menu, one choice a line.
+        {"emop", text_entry("Options]][Driving device][Music on or off][Sound effects on or off][Load a replay]"
+                            "[Graphic levels][Leave the game][Back]")},
+        {"emid", text_entry("Drive with]][Keyboard][Joystick][Mouse]")},
+    };
+    for (resource_entry_spec& e : results_misc_entries()) entries.push_back(std::move(e));
+    return build_resource_file(entries);
 }
 
 std::vector<uint8_t> main_file()
@@ -304,9 +315,10 @@ std::vector<uint8_t> main_file()
     // "@" marks a field.
     const std::pair<const char*, const char*> texts[] = {
         {"edos", "Leave the game?]][No][Yes]"},
-        {"emop", "Options]][Keyboard][Joystick][Music][Effects][Graphic levels][Load a replay][Back]"},
-        {"emid", "Driving with]][Keyboard][Joystick][Mouse]"},
-        {"emrl", "Graphic levels]][0][1][2][3][4][Auto][Full][High][Medium][Low]"},
+        // The first nine choices start with a space: the current settings get
+        // a "*" there.
+        {"emrl", "Graphic levels]][ Detail 0 (most)][ Detail 1][ Detail 2][ Detail 3][ Detail 4 (least)]}"
+                 "[ Redraw the whole screen][ Redraw changed areas]}[ 10 ticks a second][ 20 ticks a second]}[Done]"},
         {"emdo", "View options]][Dashboard][Replay bar][Next camera][Graphic levels][Follow opponent]"},
         {"emen", "Race menu]][Continue][End the race][Restart][Drive on from here][Load a replay]"
                  "[Save the replay][View options][Back to the main menu]"},
@@ -318,7 +330,11 @@ std::vector<uint8_t> main_file()
         {"esav", "@]Enter: save  Esc: back  Tab: directory]}Directory @]Name @]"},
         {"einh", "Your name: @]"},
         {"ecop", "The opponent is still racing]@]"},
-        {"ejoy", "Move the stick to each corner]@ @ @]@ @ @]@]"},
+        // The seven markers lay out the 3 x 3 grid: a row of four (the three
+        // columns and the right edge), then the second and third rows and the
+        // bottom edge, three lines apart.
+        {"ejoy", "Move the stick all round and back to]the middle, then press a button.]Any key: no joystick.]]"
+                 "       @        @        @        @]]]@]]]@]]]@]"},
         {"ewai", "Please wait]"},
         {"elsu", "- more above -"},
         {"elsd", "- more below -"},
@@ -334,19 +350,21 @@ std::vector<uint8_t> main_file()
         {"esof", "Effects off]"},
         {"epau", "Paused]"},
         {"emer", "Not enough memory]"},
-        {"emrs", "Not enough memory for the race]"},
-        {"ejox", "No joystick found]"},
+        {"emrs", "The new rate counts from the next race.]"},
+        {"ejox", "The stick was not moved all round:]the joystick stays off.]"},
         {"eser", "The file could not be saved]"},
         {"eihd", "Insert the high score disk]"},
         // The file dialogs' titles, drawn as plain text (no markup).
         {"erep", "Replay"},
         {"etrk", "Track"},
-        {"ehs0", "Best times]"},
-        {"ehs1", "1st]"},
-        {"ehs2", "2nd]"},
-        {"ehs3", "3rd]"},
-        {"ehs4", "4th]"},
-        {"ehs5", "5th]"},
+        // The best-time table's title (track menu, results) and columns;
+        // drawn as they are, without markup.
+        {"ehs0", "Best time"},
+        {"ehs1", "Best times on"},
+        {"ehs2", "Driver"},
+        {"ehs3", "Car"},
+        {"ehs4", "Time"},
+        {"ehs5", "Rival"},
     };
     std::vector<resource_entry_spec> entries;
     for (const auto& [id, text] : texts) entries.push_back({id, text_entry(text)});
@@ -442,6 +460,44 @@ bool write_misc_file(const data_context&, const fs::path& dir, std::string* erro
 bool write_main_file(const data_context&, const fs::path& dir, std::string* error)
 {
     return write_file_safely(dir / "main.res", main_file(), error);
+}
+
+std::vector<uint8_t> cred_file()
+{
+    // The headings, then the entries in the page's order: two under the
+    // title, five under "des", three under "mus", one under "pro", two under
+    // "opr" and four under "art".
+    static const char* const headings[CREDITS_HEADINGS] = {"CREDITS", "Programming", "Music and sound",
+                                                           "Sample data", "Tracks and cars", "Pictures"};
+    static const char* const entries[CREDITS_ENTRIES] = {
+        "Moltavex, a port of a 1990 racer",
+        "by the Moltavex authors",
+        "the Moltavex authors",
+        "C++20 on SDL3",
+        "an emulated DOS machine",
+        "velto-opl2 FM synthesis",
+        "free software: GPL v2+",
+        "the Moltavex authors",
+        "songs and voices written",
+        "for the sample data",
+        "the Moltavex authors",
+        "the Moltavex authors",
+        "made by tools/sampledata",
+        "the Moltavex authors",
+        "drawn in code",
+        "on our own palette",
+        "with our own fonts",
+    };
+    std::vector<resource_entry_spec> out;
+    for (int i = 0; i < CREDITS_HEADINGS; ++i)
+        out.push_back({std::string("e") + credits_heading_ids[i], text_entry(headings[i])});
+    for (int i = 0; i < CREDITS_ENTRIES; ++i) out.push_back({credits_entry_keys[i], text_entry(entries[i])});
+    return build_resource_file(out);
+}
+
+bool write_cred_file(const data_context&, const fs::path& dir, std::string* error)
+{
+    return write_file_safely(dir / "cred.res", cred_file(), error);
 }
 
 // The track editor's resource file. The game looks for it before every race

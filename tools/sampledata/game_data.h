@@ -48,6 +48,7 @@ std::vector<uint8_t> car_file(const sample_car& c);
 
 // The version text the game's data check wants in misc.res "gver".
 extern const char* const SAMPLE_GAME_VERSION_TEXT;
+// misc.res: the version text and the results screen's texts.
 std::vector<uint8_t> misc_file();
 // The texts of every dialog and menu ("main.res"; ids with the language
 // letter "e").
@@ -76,6 +77,10 @@ std::vector<pack_method> sample_pack_passes(int n);
 
 bool write_misc_file(const data_context& context, const std::filesystem::path& dir, std::string* error);
 bool write_main_file(const data_context& context, const std::filesystem::path& dir, std::string* error);
+// The credits page's texts ("cred.res"): the six headings (with the
+// language letter) and the entries under the keys the page looks up.
+std::vector<uint8_t> cred_file();
+bool write_cred_file(const data_context& context, const std::filesystem::path& dir, std::string* error);
 std::vector<uint8_t> tedit_file();
 bool write_tedit_file(const data_context& context, const std::filesystem::path& dir, std::string* error);
 bool write_driver_file(const data_context& context, const std::filesystem::path& dir, std::string* error);

@@ -2,6 +2,7 @@
 // producer and title pictures (sdtitl), the credits arrow (sdcred), the main
 // menu (sdmsel), the opponent screen and portraits (sdosel), the showroom
 // (sdcsel), and the opponents' results pictures (opp<n>lose, opp<n>win).
+#include <algorithm>
 #include <cmath>
 
 #include "tools/sampledata/twod_art.h"
@@ -117,14 +118,15 @@ bank_output sdcred()
     canvas final_arrow(120, 20, band);
     draw_arrow(final_arrow, 0, 0, 120, 20, -1, shade(pal::yellows, 15), shade(pal::reds, 8));
     p.push_back(final_arrow.picture("arow", 100, 150));
-    // The flash: the arrow in a growing halo.
+    // The flash: the arrow in a halo growing sideways. The page shows only
+    // the rows from the final arrow's row down, so the frames start there.
     for (int i = 1; i <= 8; ++i) {
-        canvas f(136, 36, band);
+        canvas f(136, 20, band);
         const double grow = i * 1.2;
-        f.ellipse(68, 18, 48 + grow * 2, 8 + grow, shade(pal::neon, 2 + i));
-        f.ellipse(68, 18, 40 + grow, 5 + grow / 2, shade(pal::neon, 6 + i / 2));
-        draw_arrow(f, 8, 8, 120, 20, -1, shade(pal::yellows, 8 + i), shade(pal::reds, 4 + i));
-        p.push_back(f.picture("arw" + std::to_string(i), 92, 142));
+        f.ellipse(68, 10, 48 + grow * 2, std::min(10.0, 4 + grow), shade(pal::neon, 2 + i));
+        f.ellipse(68, 10, 40 + grow, std::min(8.0, 2 + grow / 2), shade(pal::neon, 6 + i / 2));
+        draw_arrow(f, 8, 0, 120, 20, -1, shade(pal::yellows, 8 + i), shade(pal::reds, 4 + i));
+        p.push_back(f.picture("arw" + std::to_string(i), 92, 150));
     }
     canvas type(240, 16, band);
     type.text_centred(fontdef(), "Thank you for playing", 120, 4, shade(pal::sky, 13));

@@ -125,7 +125,7 @@ TEST_F(DataWriter, ProgramChecksAndWritesTheDataDirectory)
     EXPECT_FALSE(exists("data/game.res.tmp"));
     // Our game data and the replays; a packed file has no ".res" beside it.
     for (const char* name : {"misc.res", "main.res", "pc15.drv", "carCOUN.res", "carBULK.pre", "opp1.res", "opp6.pre",
-                             "default.rpl", "long.rpl"})
+                             "default.rpl", "long.rpl", "title.3sh", "cred.res"})
         EXPECT_TRUE(exists(std::string("data/") + name)) << name;
     EXPECT_FALSE(exists("data/carBULK.res"));
 }

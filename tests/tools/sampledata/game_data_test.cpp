@@ -270,10 +270,12 @@ TEST_F(GameData, MainResHoldsTheDialogTexts)
         int choices;
         int fields;
     } texts[] = {
-        {"dos", 2, 0}, {"mop", 7, 0}, {"mid", 3, 0}, {"mrl", 10, 0}, {"mdo", 5, 0}, {"men", 8, 0},
+        {"dos", 2, 0}, {"mrl", 10, 0}, {"mdo", 5, 0}, {"men", 8, 0},
         {"fex", 2, 0}, {"dea", 2, 0}, {"rbf", 2, 0}, {"con", 2, 0},  {"loa", 0, 10}, {"sav", 0, 3},
         {"inh", 0, 1}, {"cop", 0, 1}, {"joy", 0, 7}, {"wai", 0, 0},  {"ser", 0, 0},  {"ihd", 0, 0},
-        {"hs0", 0, 0}, {"hs5", 0, 0},
+        // The hot keys' and the options menu's messages.
+        {"key", 0, 0}, {"mou", 0, 0}, {"mon", 0, 0}, {"mof", 0, 0}, {"son", 0, 0}, {"sof", 0, 0},
+        {"pau", 0, 0}, {"mer", 0, 0}, {"mrs", 0, 0}, {"jox", 0, 0},
     };
     for (const auto& t : texts) {
         const char* text = locate_text_res(file, t.id);
@@ -290,6 +292,24 @@ TEST_F(GameData, MainResHoldsTheDialogTexts)
         ASSERT_NE(title, nullptr) << id;
         EXPECT_GT(std::strlen(title), 0u) << id;
         EXPECT_EQ(std::strpbrk(title, "][}@"), nullptr) << id << ": " << title;
+    }
+    // The best-time table's title and headings are drawn as they are, so
+    // they carry no markup.
+    for (const char* id : {"hs0", "hs1", "hs2", "hs3", "hs4", "hs5"}) {
+        const char* text = locate_text_res(file, id);
+        ASSERT_NE(text, nullptr) << id;
+        EXPECT_GT(std::strlen(text), 0u) << id;
+        EXPECT_EQ(std::strpbrk(text, "][}@"), nullptr) << id;
+    }
+    // The options menu's own two menus are in "misc".
+    const std::vector<uint8_t> misc = misc_file();
+    uint8_t* misc_chunk = mmgr_alloc_resbytes("misc", static_cast<int32_t>(misc.size()));
+    std::copy(misc.begin(), misc.end(), misc_chunk);
+    for (const auto& [id, choices] : {std::pair<const char*, int>{"mop", 7}, {"mid", 3}}) {
+        const char* text = locate_text_res(misc_chunk, id);
+        ASSERT_NE(text, nullptr) << id;
+        EXPECT_EQ(count_of(text, '['), choices) << id;
+        EXPECT_EQ(text[std::strlen(text) - 1], ']') << id;
     }
     // Only the size of the sound driver file counts; it has some.
     EXPECT_GT(driver_file().size(), 16u);

@@ -25,6 +25,7 @@
 #include "tools/sampledata/scenery_shapes.h"
 #include "tools/sampledata/shape_builder.h"
 #include "tools/sampledata/shape_files.h"
+#include "tools/sampledata/title_shapes.h"
 
 inline bool operator==(const vector3& a, const vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 inline std::ostream& operator<<(std::ostream& os, const vector3& v) { return os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
@@ -251,6 +252,10 @@ TEST_F(ShapeBanks, PolygonsAreFlatAndConvex)
         for (named_shape_spec& s : shapes) s.id = std::string(car.id) + " " + s.id;
         all.insert(all.end(), shapes.begin(), shapes.end());
     }
+    std::vector<named_shape_spec> title;
+    ASSERT_TRUE(title_bank_shapes(&title, &error)) << error;
+    for (named_shape_spec& s : title) s.id = "title " + s.id;
+    all.insert(all.end(), title.begin(), title.end());
     long polygons = 0;
     for (const named_shape_spec& n : all) {
         for (const shape_primitive_spec& p : n.shape.primitives) {

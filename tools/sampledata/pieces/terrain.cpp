@@ -20,19 +20,21 @@ void add_terrain_family(piece_set& set)
     define_plane(set, 5, {512, 0, -512}, {-512, 450, -512}, {512, 450, 512}, {0, 1, 0}, {0, 450, 0},
                  "inner slope corner");
 
-    // Terrain code t draws row t; row 0 is the border-fence corner.
+    // Terrain code t draws row t; row 0 is the border-fence corner. Terrain
+    // has no simpler shape: the low-detail views (the track menu's preview)
+    // draw the same one.
     const int16_t turns[4] = {0, 768, 512, 256};
     set.terrain_rows[0] = object_row(0, "cfen", "zcfe", "border fence corner");
-    set.terrain_rows[1] = object_row(0, "lake", "", "water");
+    set.terrain_rows[1] = object_row(0, "lake", "lake", "water");
     for (int i = 0; i < 4; i++) {
         // Lake corner: water in the south-west half at orientation 0.
-        set.terrain_rows[2 + i] = object_row(turns[i], "lakc", "", "shore " + std::to_string(2 + i));
+        set.terrain_rows[2 + i] = object_row(turns[i], "lakc", "lakc", "shore " + std::to_string(2 + i));
         // Slope: rising toward local +z.
-        set.terrain_rows[7 + i] = object_row(turns[i], "goup", "", "slope " + std::to_string(7 + i));
-        set.terrain_rows[11 + i] = object_row(turns[i], "gouo", "", "outer slope corner " + std::to_string(11 + i));
-        set.terrain_rows[15 + i] = object_row(turns[i], "goui", "", "inner slope corner " + std::to_string(15 + i));
+        set.terrain_rows[7 + i] = object_row(turns[i], "goup", "goup", "slope " + std::to_string(7 + i));
+        set.terrain_rows[11 + i] = object_row(turns[i], "gouo", "gouo", "outer slope corner " + std::to_string(11 + i));
+        set.terrain_rows[15 + i] = object_row(turns[i], "goui", "goui", "inner slope corner " + std::to_string(15 + i));
     }
-    set.terrain_rows[6] = object_row(0, "high", "", "hill top");
+    set.terrain_rows[6] = object_row(0, "high", "high", "hill top");
 
     define_plain_row(set, 214, object_row(0, "fenc", "zfen", "border fence"));
 }

@@ -1,0 +1,250 @@
+// The title sequence on the sample data with scripted input on the virtual
+// clock: its length without input, the key that cuts each part short and
+// what it returns, the intro scene alone at both simulation rates (its
+// length, F11, a key), and the credits page's arrow, flash and final picture.
+#include "shell/title_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "kit/shell_input_kit.h"
+#include "platform/platform_hooks.h"
+#include "render/bitmap_font.h"
+#include "render/frame_scene.h"
+#include "render/intro_scene.h"
+#include "render/race_assets.h"
+#include "render/race_overlays.h"
+#include "render/shape3d_camera.h"
+#include "render/window_pool.h"
+#include "runtime/file_load.h"
+#include "runtime/random.h"
+#include "shell/credits_page.h"
+#include "shell/intro_scene_loop.h"
+#include "shell/licence_notice.h"
+#include "shell/shell_install.h"
+#include "simulation/game_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t START = SHELL_KIT_START_MS;
+constexpr uint8_t FLASH_FIRST_COLOUR = 240;  // the flash's halo, and nothing else on the page
+constexpr int16_t ARROW_BAND_TOP = 150;
+
+// Called on every pump, after the script.
+std::function<void()> watcher;
+void (*script_step)() = nullptr;
+void watched_step()
+{
+    script_step();
+    if (watcher) watcher();
+}
+
+class TitleSequence : public ShellInputTest {
+protected:
+    void SetUp() override
+    {
+        ShellInputTest::SetUp();
+        for (const char* name : {"sdtitl.pvs", "sdcred.xvs", "cred.res", "title.3sh", "carCOUN.res", "fontn.fnt",
+                                 "fontdef.fnt", "skidtitl.Pkm", "adskidms.vce"})
+            fs::copy_file(fs::path(MOLTAVEX_SAMPLE_DATA_DIR) / name, fs::path(dir()) / name);
+        shell_install_hooks();
+        init_polyinfo();
+        init_row_tables();
+        init_trackdata();
+        fontdefptr = font_load_resource("fontdef.fnt");
+        fontnptr = font_load_resource("fontn.fnt");
+        font_set_fontdef2(fontdefptr);
+        static const uint8_t seed[6] = {'t', 'o', 'b', 'a', 'l', '\0'};
+        init_tobalrandom(seed);
+        init_game_state_with_frame_rate(20);
+        watcher = nullptr;
+        script_step = platform_hooks.input_script_step;
+        platform_hooks.input_script_step = watched_step;
+        windows_before = wnd_count;
+    }
+    void TearDown() override
+    {
+        watcher = nullptr;
+        ShellInputTest::TearDown();
+    }
+    static uint64_t now() { return clock_milliseconds(); }
+    static int count_screen(int16_t top, int16_t bottom, bool (*match)(uint8_t))
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (match(screen_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)))) ++n;
+        return n;
+    }
+    // Nothing of the sequence is left behind.
+    void expect_all_given_back() const
+    {
+        EXPECT_EQ(wnd_count, windows_before);
+        EXPECT_EQ(render_window_sprite, nullptr);
+        EXPECT_EQ(ui_temp_resource, nullptr);
+        EXPECT_EQ(logoshape.vertices, nullptr);
+        EXPECT_EQ(is_audioloaded, 0);
+    }
+    uint16_t windows_before = 0;
+};
+
+// The notice lines fit the dark panel of the sample data's title picture
+// (x 3 to 207) in "fontn".
+TEST_F(TitleSequence, TheNoticeLinesFitUnderTheTitle)
+{
+    font_set_fontdef2(fontnptr);
+    for (int16_t i = 0; i < synth_title_notice_line_count; ++i) {
+        const char* line = synth_title_notice_line(i);
+        EXPECT_LE(TITLE_NOTICE_X + font_text_width(line), 207) << line;
+    }
+}
+
+TEST_F(TitleSequence, WithoutInputEveryPartPlaysAndTheMenuFollows)
+{
+    EXPECT_EQ(run_intro_looped(), 0);
+    const uint64_t took = now() - START;
+    // About 4 s of producer, 4 s of title, 23 s of intro scene, the arrow,
+    // its flash and 5 s of credits.
+    EXPECT_GT(took, 37000u);
+    EXPECT_LT(took, 41000u);
+    expect_all_given_back();
+}
+
+// The key that cuts a part short, what the sequence returns and how soon.
+TEST_F(TitleSequence, AKeyCutsEachPartShort)
+{
+    const struct {
+        const char* when;
+        uint64_t at;
+        SDL_Scancode key;
+        int16_t result;
+        uint64_t by;  // the sequence has ended by then
+    } cases[] = {
+        {"producer picture", 300, SDL_SCANCODE_ESCAPE, 27, 1000},
+        {"producer picture", 2000, SDL_SCANCODE_SPACE, 32, 2600},
+        {"title picture", 6000, SDL_SCANCODE_A, 'a', 6600},
+        {"title picture", 7000, SDL_SCANCODE_ESCAPE, 27, 7600},
+        // The intro scene answers any key with 1, Esc too: no exit question.
+        {"intro scene", 12000, SDL_SCANCODE_ESCAPE, 1, 12600},
+        {"credits' final picture", 36000, SDL_SCANCODE_SPACE, 1, 36600},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        scripted_key_tap(START + c.at, c.key);
+        EXPECT_EQ(run_intro_looped(), c.result) << c.when;
+        EXPECT_LT(now(), START + c.by) << c.when;
+        expect_all_given_back();
+    }
+}
+
+// F11 in the intro scene shows the frame-rate lines and the scene goes on.
+TEST_F(TitleSequence, F11InTheIntroSceneTogglesTheFrameRateWithoutEndingIt)
+{
+    scripted_key_tap(START + 12000, SDL_SCANCODE_F11);
+    EXPECT_EQ(run_intro_looped(), 0);
+    EXPECT_EQ(fps_display_enabled, 1);
+    EXPECT_GT(now() - START, 37000u);
+}
+
+TEST_F(TitleSequence, TheIntroSceneRuns23SecondsAtEitherRate)
+{
+    for (const uint16_t fps : {uint16_t{20}, uint16_t{10}}) {
+        TearDown();
+        SetUp();
+        init_game_state_with_frame_rate(fps);
+        // The screen is looked at every 100 ms: the pictures change.
+        uint64_t last = 0;
+        uint32_t changes = 0;
+        uint32_t previous = 0;
+        watcher = [&] {
+            if (now() < last + 100) return;
+            last = now();
+            uint32_t h = 2166136261u;
+            for (int i = 0; i < 64000; i += 7) h = (h ^ screen_pixel(static_cast<int16_t>(i % 320), static_cast<int16_t>(i / 320))) * 16777619u;
+            if (h != previous) ++changes;
+            previous = h;
+        };
+        EXPECT_EQ(setup_intro(), 0) << fps;
+        const uint64_t took = now() - START;
+        EXPECT_GE(took, 23000u) << fps;
+        EXPECT_LT(took, 23300u) << fps;
+        EXPECT_GT(changes, 200u) << fps << " ticks a second: the picture moves";
+        EXPECT_EQ(framespersec, fps);
+        EXPECT_EQ(render_window_sprite, nullptr);
+        EXPECT_EQ(wnd_count, windows_before);
+    }
+}
+
+TEST_F(TitleSequence, AKeyEndsTheIntroSceneWithOne)
+{
+    scripted_key_tap(START + 3000, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(setup_intro(), 1);
+    EXPECT_LT(now(), START + 3100);
+    EXPECT_EQ(logoshape.vertices, nullptr);
+}
+
+class CreditsPage : public TitleSequence {
+protected:
+    void SetUp() override
+    {
+        TitleSequence::SetUp();
+        ui_temp_resource = file_load_resource(RESOURCE_TYPE_SHAPE2D, "sdcred");
+        render_window_sprite = sprite_make_wnd(320, 200);
+        watcher = [this] {
+            if (now() < last_look + 20) return;
+            last_look = now();
+            const int flash = count_screen(ARROW_BAND_TOP, 200, [](uint8_t c) { return c >= FLASH_FIRST_COLOUR && c < 255; });
+            if (flash > 0 && flash_seen == 0) flash_seen = now();
+            // The final picture: "Thank you for playing" under the arrow.
+            const int type = count_screen(178, 194, [](uint8_t c) { return c != 0; });
+            if (type > 100 && final_seen == 0) final_seen = now();
+        };
+    }
+    void TearDown() override
+    {
+        sprite_free_wnd(render_window_sprite);
+        render_window_sprite = nullptr;
+        TitleSequence::TearDown();
+    }
+    uint64_t last_look = 0, flash_seen = 0, final_seen = 0;
+};
+
+TEST_F(CreditsPage, TheArrowFliesInFlashesAndTheFinalPictureWaits)
+{
+    EXPECT_EQ(load_intro_resources(), 0);
+    // The texts of "cred" in their colours: the title and an entry.
+    EXPECT_GT(count_screen(0, 10, [](uint8_t c) { return c == credits_title_color; }), 20);
+    EXPECT_GT(count_screen(44, 52, [](uint8_t c) { return c == credits_entry_color; }), 50);
+    ASSERT_NE(flash_seen, 0u);
+    ASSERT_NE(final_seen, 0u);
+    // 230 pixels at 2 a tick, then 40 ticks of flash, then 5 s.
+    EXPECT_GT(flash_seen - START, 1100u);
+    EXPECT_LT(flash_seen - START, 1400u);
+    EXPECT_GT(final_seen, flash_seen + 350);
+    EXPECT_GT(now(), final_seen + 4900);
+    EXPECT_LT(now(), final_seen + 5300);
+}
+
+TEST_F(CreditsPage, AKeyDuringTheArrowsFlightJumpsToTheFinalPicture)
+{
+    scripted_key_tap(START + 500, SDL_SCANCODE_SPACE);
+    EXPECT_EQ(load_intro_resources(), 0);
+    EXPECT_EQ(flash_seen, 0u) << "no flash";
+    ASSERT_NE(final_seen, 0u);
+    EXPECT_LT(final_seen, START + 700);
+}
+
+TEST_F(CreditsPage, AKeyOnTheFinalPictureReturnsOne)
+{
+    scripted_key_tap(START + 4000, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(load_intro_resources(), 1);
+    EXPECT_LT(now(), START + 4100);
+}
+
+} // namespace
