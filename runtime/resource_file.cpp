@@ -180,6 +180,25 @@ uint32_t resource_entry_length(const uint8_t* file, const uint8_t* entry)
     return end - own;
 }
 
+int resource_text_copy(uint8_t* file, const char* id3, char* out, size_t capacity)
+{
+    if (out == nullptr || capacity == 0) return 0;
+    out[0] = '\0';
+    if (file == nullptr || id3 == nullptr) return 0;
+    char id[RESOURCE_ID_LENGTH + 1] = {textresprefix, 0, 0, 0, 0};
+    for (int c = 0; c < 3 && id3[c] != '\0'; ++c) id[c + 1] = id3[c];
+    const uint8_t* text = locate_resource(file, id, RESOURCE_MODE_NOFATAL);
+    if (text == nullptr) return 0;
+    const uint32_t length = resource_entry_length(file, text);
+    size_t n = 0;
+    while (n + 1 < capacity && n < length && text[n] != 0) {
+        out[n] = static_cast<char>(text[n]);
+        ++n;
+    }
+    out[n] = '\0';
+    return 1;
+}
+
 int resource_text_equals(const uint8_t* data, int32_t length, const char* id, const char* text)
 {
     if (data == nullptr || id == nullptr || text == nullptr || length <= 5) return 0;

@@ -3,6 +3,7 @@
 // result points outside it; entry lengths can be asked for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int RESOURCE_ID_LENGTH = 4;
@@ -35,6 +36,12 @@ uint32_t resource_entry_length(const uint8_t* file, const uint8_t* entry);
 int resource_file_is_valid(const uint8_t* file, uint32_t capacity);
 
 int resource_text_equals(const uint8_t* data, int32_t length, const char* id, const char* text);
+
+// Copies the text of id3 (the language letter is put in front) into out, up to
+// its NUL, the end of its entry or capacity - 1 characters, whichever comes
+// first; out is always terminated. 1 when the text was found, 0 (out empty)
+// when the file does not hold it.
+int resource_text_copy(uint8_t* file, const char* id3, char* out, size_t capacity);
 
 // Accessors and builders.
 uint16_t resource_read_u16le(const uint8_t* pointer);
