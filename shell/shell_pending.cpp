@@ -46,6 +46,8 @@ void ghost_end_race() {}
 const car_state* ghost_car_state() { return nullptr; }
 void ghost_check_track() {}
 void ghost_clear() {}
+int ghost_is_selected() { return 0; }
+int16_t ghost_select_replay(const char*, const char*) { return 1; }
 uint8_t keenscan_mode_get() { return pending_keenscan_mode; }
 void keenscan_mode_set(uint8_t on) { pending_keenscan_mode = on != 0 ? 1 : 0; }
 void startup_apply_ampliview_preset(uint16_t preset)
@@ -72,12 +74,14 @@ int16_t run_intro_looped()
     }
 }
 int16_t end_hiscore() { return 2; }
-void run_car_menu(char*, uint8_t*, uint8_t*, int16_t) {}
-void run_opponent_menu() {}
 void run_tracks_menu(int16_t) {}
 int16_t run_option_menu() { return 0; }
 void menu_background_draw(const sprite*, const uint8_t*, int16_t) {}
 void menu_background_unload() {}
+void menu_background_draw_overlay(const sprite*, const uint8_t*, int16_t) {}
+void opponent_portrait_draw(const sprite*, const uint8_t*, uint8_t) {}
+void opponent_portrait_draw_at(const sprite*, const uint8_t*, uint8_t, int16_t, int16_t) {}
+void opponent_portrait_unload() {}
 void frame_adaptive_set_preset(uint16_t preset) { pending_adaptive_preset = preset; }
 uint16_t frame_adaptive_get_preset() { return pending_adaptive_preset; }
 void hires_set_enabled(int) {}

@@ -33,6 +33,11 @@ const car_state* ghost_car_state();
 void ghost_check_track();
 // Forgets a chosen ghost and removes its temporary file. Nothing yet.
 void ghost_clear();
+// The opponent menu's ghost: whether a replay is chosen as the ghost (none
+// yet), and the choice of one by its name in a directory (0 chosen, 1 not:
+// without ghost racing no replay can be chosen).
+int ghost_is_selected();
+int16_t ghost_select_replay(const char* directory, const char* name);
 // The high-resolution mode as "--zv:", F12 and Shift+F12 leave it (1 on).
 // There is no high-resolution renderer yet, so the mode is only kept here:
 // keenscan_enabled, which the classic picture (no depth sort of a tile's
@@ -46,12 +51,10 @@ void startup_apply_ampliview_preset(uint16_t preset);
 
 // The screens reached from the main loop that are not written yet. The title
 // sequence shows the title picture until a key and returns it (Esc asks the
-// exit question); the results screen goes back to the menu (2); the car,
-// opponent, tracks and options menus return at once (options: no replay).
+// exit question); the results screen goes back to the menu (2); the tracks
+// and options menus return at once (options: no replay).
 int16_t run_intro_looped();
 int16_t end_hiscore();
-void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent);
-void run_opponent_menu();
 void run_tracks_menu(int16_t show_error);
 int16_t run_option_menu();
 // The menus' optional high-resolution background behind the 8-bit picture
@@ -59,6 +62,14 @@ int16_t run_option_menu();
 // the target, and its release. No high-resolution pictures yet: nothing.
 void menu_background_draw(const sprite* target, const uint8_t* picture, int16_t index);
 void menu_background_unload();
+// The menu art's other pictures (filled with it; nothing yet): the background
+// under the shape's own pixels (a frame drawn over the picture), and the
+// opponent's true-colour portrait over the 8-bit portrait `frame` (80 x 83) at
+// its default position or at (x, y), and its release.
+void menu_background_draw_overlay(const sprite* target, const uint8_t* shape, int16_t index);
+void opponent_portrait_draw(const sprite* target, const uint8_t* frame, uint8_t opponent);
+void opponent_portrait_draw_at(const sprite* target, const uint8_t* frame, uint8_t opponent, int16_t x, int16_t y);
+void opponent_portrait_unload();
 // The adaptive detail controller of the high-resolution mode: its preset
 // (0 automatic, 1..4 fixed). The stand-in only keeps the number.
 void frame_adaptive_set_preset(uint16_t preset);

@@ -2,12 +2,14 @@
 // module gets its line here (or in its module's reset, called from here).
 #include "shell/shell_reset.h"
 
+#include "shell/car_menu.h"
 #include "shell/dashboard.h"
 #include "shell/dialog.h"
 #include "shell/file_dialog.h"
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
 #include "shell/menu_input.h"
+#include "shell/opponent_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_resources.h"
 #include "shell/race_state.h"
@@ -32,5 +34,7 @@ void shell_reset()
     replay_recording_reset();
     main_menu_reset();
     race_loop_reset();
+    opponent_menu_reset();
+    car_menu_reset();
     shell_pending_reset();
 }
