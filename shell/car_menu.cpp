@@ -376,6 +376,8 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
         view.misc = file_load_resfile("misc");
         view.misc_loaded_here = true;
     } else {
+        // The menus never flip pages, so the portrait needs no window of its
+        // own: it is drawn into the window beside the turntable.
         view.misc = opponent_menu_misc;
         view.portrait = oppresources[opponent >= 0 && opponent <= OPPONENT_MENU_LAST ? opponent : 0];
     }

@@ -224,6 +224,8 @@ void run_opponent_menu()
 
 void opponent_menu_draw_background()
 {
+    // The menus never flip pages (video_uses_page_flipping stays 0): the
+    // picture goes straight into the window, with no back buffer to copy.
     sprite_select_target(view.window);
     sprite_clear_target(0);
     sprite_draw_palette_mapped(view.scrn);
