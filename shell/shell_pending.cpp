@@ -26,11 +26,13 @@ void startup_apply_ampliview_preset(uint16_t preset)
     platform_hooks.hires_set_render_scale(platform_hooks.frame_adaptive_render_scale());
 }
 
-void run_car_menu(char*, uint8_t*, uint8_t*, int16_t) {}
-void run_opponent_menu() {}
 void run_tracks_menu(int16_t) {}
 void menu_background_draw(const sprite*, const uint8_t*, int16_t) {}
 void menu_background_unload() {}
+void menu_background_draw_overlay(const sprite*, const uint8_t*, int16_t) {}
+void opponent_portrait_draw(const sprite*, const uint8_t*, uint8_t) {}
+void opponent_portrait_draw_at(const sprite*, const uint8_t*, uint8_t, int16_t, int16_t) {}
+void opponent_portrait_unload() {}
 void frame_adaptive_set_preset(uint16_t preset) { pending_adaptive_preset = preset; }
 uint16_t frame_adaptive_get_preset() { return pending_adaptive_preset; }
 void hires_set_enabled(int) {}

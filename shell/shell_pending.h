@@ -19,16 +19,22 @@ void keenscan_mode_set(uint8_t on);
 // kept, the mode on (kept as above), the render scale asked for.
 void startup_apply_ampliview_preset(uint16_t preset);
 
-// The screens reached from the main loop that are not written yet: the car,
-// opponent and tracks menus return at once.
-void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent);
-void run_opponent_menu();
+// The screen reached from the main loop that is not written yet: the tracks
+// menu returns at once.
 void run_tracks_menu(int16_t show_error);
 // The menus' optional high-resolution background behind the 8-bit picture
 // (a 2D shape, 320 wide) of menu index (0 main, 1 showroom, 2 opponent) in
 // the target, and its release. No high-resolution pictures yet: nothing.
 void menu_background_draw(const sprite* target, const uint8_t* picture, int16_t index);
 void menu_background_unload();
+// The menu art's other pictures (filled with it; nothing yet): the background
+// under the shape's own pixels (a frame drawn over the picture), and the
+// opponent's true-colour portrait over the 8-bit portrait `frame` (80 x 83) at
+// its default position or at (x, y), and its release.
+void menu_background_draw_overlay(const sprite* target, const uint8_t* shape, int16_t index);
+void opponent_portrait_draw(const sprite* target, const uint8_t* frame, uint8_t opponent);
+void opponent_portrait_draw_at(const sprite* target, const uint8_t* frame, uint8_t opponent, int16_t x, int16_t y);
+void opponent_portrait_unload();
 // The adaptive detail controller of the high-resolution mode: its preset
 // (0 automatic, 1..4 fixed). The stand-in only keeps the number.
 void frame_adaptive_set_preset(uint16_t preset);
