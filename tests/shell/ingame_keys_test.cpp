@@ -297,6 +297,25 @@ TEST_F(IngameKeysTest, F12AndShiftF12SwitchTheHighResolutionModeAndItsPresets)
     }
 }
 
+// Each "--zv:" preset goes into the adaptive detail controller, which gives
+// the render scale asked for at start-up.
+TEST_F(IngameKeysTest, TheStartUpPresetSetsTheControllerAndItsRenderScale)
+{
+    platform_hooks.hires_set_render_scale = record_scale;
+    const struct {
+        uint16_t preset, level;
+        int scale;
+    } cases[] = {{0, 0, 4}, {1, 0, 4}, {2, 1, 4}, {3, 2, 2}, {4, 3, 1}};
+    for (const auto& c : cases) {
+        render_scales.clear();
+        startup_apply_ampliview_preset(c.preset);
+        EXPECT_EQ(frame_adaptive.preset, c.preset);
+        EXPECT_EQ(frame_adaptive.level, c.level) << c.preset;
+        EXPECT_EQ(render_scales, std::vector<int>{c.scale}) << c.preset;
+        EXPECT_EQ(keenscan_mode_get(), 1);
+    }
+}
+
 // A "--zv:" preset keeps its number and the mode: Shift+F12 goes on from it,
 // F12 switches the mode off.
 TEST_F(IngameKeysTest, TheStartUpPresetIsWhereTheKeysGoOnFrom)
