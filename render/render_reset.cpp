@@ -9,6 +9,7 @@
 #include "render/car_shapes.h"
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
+#include "render/frame_adaptive.h"
 #include "render/frame_present.h"
 #include "render/frame_camera.h"
 #include "render/frame_scene.h"
@@ -61,6 +62,7 @@ void render_reset()
     race_overlays_reset();
     car_shapes_reset();
     frame_camera_reset();
+    frame_adaptive_module_reset();
     frame_scene_reset();
     intro_scene_reset();
     track_preview_reset();

@@ -13,6 +13,7 @@
 #include "platform/video.h"
 #include "render/bitmap_font.h"
 #include "render/drawing_target.h"
+#include "render/frame_adaptive.h"
 #include "render/frame_camera.h"
 #include "render/frame_interpolate.h"
 #include "render/frame_present.h"
@@ -355,8 +356,7 @@ void clean_up(bool left_driving)
     mouse_minmax_position(0);
     remove_frame_callback();
     free_player_cars();
-    platform_hooks.hires_set_render_scale(
-        platform_hooks.frame_adaptive_preset() != 0 ? platform_hooks.frame_adaptive_render_scale() : 4);
+    platform_hooks.hires_set_render_scale(frame_adaptive.preset != 0 ? frame_adaptive_render_scale(&frame_adaptive) : 4);
 }
 
 void final_steps()
@@ -567,7 +567,7 @@ uint16_t race_rewind_step(uint16_t start_tick, uint32_t t, uint32_t* time, uint3
 
 void race_draw_frame()
 {
-    const int s = keenscan_enabled != 0 ? platform_hooks.frame_adaptive_render_scale() : 4;
+    const int s = keenscan_enabled != 0 ? frame_adaptive_render_scale(&frame_adaptive) : 4;
     if (s != L.render_scale) {
         platform_hooks.hires_set_render_scale(s);
         L.render_scale = s;

@@ -16,7 +16,8 @@
 uint8_t keenscan_mode_get();
 void keenscan_mode_set(uint8_t on);
 // The high-resolution mode with a preset of the "--zv:" option: the preset
-// kept, the mode on (kept as above), the render scale asked for.
+// set in the adaptive detail controller, the mode on (kept as above), the
+// render scale of the preset asked for.
 void startup_apply_ampliview_preset(uint16_t preset);
 
 // The screen reached from the main loop that is not written yet: the tracks
@@ -35,10 +36,6 @@ void menu_background_draw_overlay(const sprite* target, const uint8_t* shape, in
 void opponent_portrait_draw(const sprite* target, const uint8_t* frame, uint8_t opponent);
 void opponent_portrait_draw_at(const sprite* target, const uint8_t* frame, uint8_t opponent, int16_t x, int16_t y);
 void opponent_portrait_unload();
-// The adaptive detail controller of the high-resolution mode: its preset
-// (0 automatic, 1..4 fixed). The stand-in only keeps the number.
-void frame_adaptive_set_preset(uint16_t preset);
-uint16_t frame_adaptive_get_preset();
 // Switches the high-resolution picture on or off (nothing yet).
 void hires_set_enabled(int enabled);
 // The opponent's clip of the results screen in the high-resolution mode (the

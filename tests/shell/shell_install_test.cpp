@@ -120,9 +120,9 @@ TEST_F(ShellInstallTest, EveryHookEntryOfEveryLayerIsTheIntendedOne)
         HOOK(P, hires_set_render_scale, DEFAULT, NO_HIRES),
         HOOK(P, hires_shutdown, DEFAULT, NO_HIRES),
         HOOK(P, hires_copy_framebuffer_argb, DEFAULT, "the classic picture: each VGA byte through the palette"),
-        HOOK(P, frame_adaptive_preset, DEFAULT, NO_HIRES),
-        HOOK(P, frame_adaptive_render_scale, DEFAULT, NO_HIRES),
-        HOOK(P, frame_adaptive_record, DEFAULT, NO_HIRES),
+        HOOK(P, frame_adaptive_preset, INSTALLED, ""),
+        HOOK(P, frame_adaptive_render_scale, INSTALLED, ""),
+        HOOK(P, frame_adaptive_record, INSTALLED, ""),
         HOOK(P, frame_render_timing_record, INSTALLED, ""),
         HOOK(P, frame_render_timing_reset, INSTALLED, ""),
     };
