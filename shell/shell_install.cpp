@@ -2,6 +2,7 @@
 #include "shell/shell_install.h"
 
 #include "audio/audio_install.h"
+#include "hires/hires_install.h"
 #include "render/render_install.h"
 #include "render/shape2d_bank.h"
 #include "shell/dialog.h"
@@ -24,6 +25,7 @@ int car_file_available(const char* car_id)
 void shell_install_hooks()
 {
     render_install_hooks();
+    hires_install_hooks();
     shape2d_install_resource_loaders();
     audio_install_hooks();
     menu_input_install_hooks();

@@ -1,8 +1,10 @@
 // Seams whose owners are not written yet (see the header).
 #include "shell/shell_pending.h"
 
+#include "hires/hires_surface.h"
 #include "platform/platform_hooks.h"
 #include "render/drawing_target.h"
+#include "render/frame_camera.h"
 #include "render/shape2d_bank.h"
 #include "render/shape_blit.h"
 #include "runtime/game_timing.h"
@@ -52,7 +54,7 @@ void startup_apply_ampliview_preset(uint16_t preset)
 {
     frame_adaptive_set_preset(preset);
     keenscan_mode_set(1);
-    hires_set_enabled(1);
+    hires_set_enabled(keenscan_enabled);
     platform_hooks.hires_set_render_scale(platform_hooks.frame_adaptive_render_scale());
 }
 
@@ -80,7 +82,6 @@ void menu_background_draw(const sprite*, const uint8_t*, int16_t) {}
 void menu_background_unload() {}
 void frame_adaptive_set_preset(uint16_t preset) { pending_adaptive_preset = preset; }
 uint16_t frame_adaptive_get_preset() { return pending_adaptive_preset; }
-void hires_set_enabled(int) {}
 void show_graphic_levels_menu() {}
 
 void shell_pending_reset()

@@ -34,10 +34,11 @@ void ghost_check_track();
 // Forgets a chosen ghost and removes its temporary file. Nothing yet.
 void ghost_clear();
 // The high-resolution mode as "--zv:", F12 and Shift+F12 leave it (1 on).
-// There is no high-resolution renderer yet, so the mode is only kept here:
+// The high-resolution scene is not drawn yet, so the mode is only kept here:
 // keenscan_enabled, which the classic picture (no depth sort of a tile's
-// objects) and the race's pacing (pictures between ticks) follow, stays 0.
-// The renderer's owner sets keenscan_enabled together with it.
+// objects), the race's pacing (pictures between ticks) and the
+// high-resolution picture (hires_set_enabled) follow, stays 0. The scene
+// renderer's owner sets keenscan_enabled together with it.
 uint8_t keenscan_mode_get();
 void keenscan_mode_set(uint8_t on);
 // The high-resolution mode with a preset of the "--zv:" option: the preset
@@ -63,8 +64,6 @@ void menu_background_unload();
 // (0 automatic, 1..4 fixed). The stand-in only keeps the number.
 void frame_adaptive_set_preset(uint16_t preset);
 uint16_t frame_adaptive_get_preset();
-// Switches the high-resolution picture on or off (nothing yet).
-void hires_set_enabled(int enabled);
 // Options menu: the graphic levels menu (nothing yet).
 void show_graphic_levels_menu();
 
