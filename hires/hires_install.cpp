@@ -9,11 +9,14 @@
 #include "render/render_hooks.h"
 #include "runtime/runtime_hooks.h"
 
+namespace {
+bool installed;
+} // namespace
+
 void hires_install_hooks()
 {
-    render_hooks.hires_write = hires_write;
-    render_hooks.hires_write_run = hires_write_run;
-    render_hooks.hires_raster = hires_raster;
+    installed = true;
+    hires_install_mirror();
     render_hooks.hires_forget = hires_forget;
     render_hooks.hires_enabled = hires_enabled;
     render_hooks.hires_begin = hires_begin;
@@ -28,3 +31,14 @@ void hires_install_hooks()
     platform_hooks.hires_shutdown = hires_shutdown;
     platform_hooks.hires_copy_framebuffer_argb = hires_copy_framebuffer_argb;
 }
+
+void hires_install_mirror()
+{
+    if (!installed) return;
+    const bool on = hires_enabled() != 0;
+    render_hooks.hires_write = on ? hires_write : render_hook_defaults.hires_write;
+    render_hooks.hires_write_run = on ? hires_write_run : render_hook_defaults.hires_write_run;
+    render_hooks.hires_raster = on ? hires_raster : render_hook_defaults.hires_raster;
+}
+
+void hires_install_reset() { installed = false; }

@@ -5,3 +5,8 @@
 #pragma once
 
 void hires_install_hooks();
+// The 2D mirror's entries follow the mode once the hooks are installed: the
+// layer's own while it is on, the render layer's no-op defaults while it is
+// off, so the classic drawing pays nothing for them. Called on every switch.
+void hires_install_mirror();
+void hires_install_reset();

@@ -2,6 +2,11 @@
 // module of the layer gets its line here (or in its module's reset).
 #include "hires/hires_reset.h"
 
+#include "hires/hires_install.h"
 #include "hires/hires_surface.h"
 
-void hires_reset() { hires_surface_reset(); }
+void hires_reset()
+{
+    hires_install_reset();
+    hires_surface_reset();
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hires/hires_depth.h"
+#include "hires/hires_install.h"
 #include "hires/hires_present.h"
 #include "hires/render_workers.h"
 #include "platform/dos_runtime.h"
@@ -119,6 +120,7 @@ void hires_set_enabled(int on)
     release_every_buffer();
     enabled = wanted;
     set_scale_globals(4);
+    hires_install_mirror();
 }
 
 int hires_enabled() { return enabled; }
@@ -142,6 +144,7 @@ void hires_shutdown()
     release_every_buffer();
     set_scale_globals(4);
     enabled = 0;
+    hires_install_mirror();
 }
 
 hires_surface* hires_surface_find(const uint8_t* page)

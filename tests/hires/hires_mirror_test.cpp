@@ -23,6 +23,22 @@ namespace {
 
 using HiresMirrorTest = HiresTest;
 
+TEST_F(HiresMirrorTest, TheMirrorIsInstalledOnlyWhileTheModeIsOn)
+{
+    EXPECT_EQ(render_hooks.hires_write, hires_write);
+    EXPECT_EQ(render_hooks.hires_write_run, hires_write_run);
+    EXPECT_EQ(render_hooks.hires_raster, hires_raster);
+    hires_set_enabled(0);
+    EXPECT_EQ(render_hooks.hires_write, render_hook_defaults.hires_write);
+    EXPECT_EQ(render_hooks.hires_write_run, render_hook_defaults.hires_write_run);
+    EXPECT_EQ(render_hooks.hires_raster, render_hook_defaults.hires_raster);
+    EXPECT_EQ(render_hooks.hires_forget, hires_forget);
+    hires_set_enabled(1);
+    EXPECT_EQ(render_hooks.hires_raster, hires_raster);
+    hires_shutdown();
+    EXPECT_EQ(render_hooks.hires_raster, render_hook_defaults.hires_raster);
+}
+
 TEST_F(HiresMirrorTest, WritesDuringAFrameLeaveTheCells)
 {
     ASSERT_EQ(hires_begin(&screen_sprite), 1);
