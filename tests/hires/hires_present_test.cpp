@@ -1,16 +1,18 @@
 // Presentation of a page at scales 1, 2 and 4, with and without overlay
 // cells: stale cells in their byte's colour, sub-pixels in theirs, overlays
 // blended over the palette (scaled by palette entry 15), the true-colour
-// picture only while overlay cells exist, and the classic picture with the
-// mode off.
+// picture only while overlay cells exist, the classic picture with the mode
+// off, and the video layer presenting the picture.
 #include "hires/hires_present.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "hires/hires_pixel.h"
 #include "kit/hires_kit.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -141,6 +143,50 @@ TEST_F(HiresPresentTest, APitchNarrowerThanThePictureWritesNothing)
     EXPECT_EQ(out[0], CANARY);
     hires_copy_framebuffer_argb(hires_kit_vga(), palette.data(), out.data(), 1280 * 4);
     EXPECT_EQ(out[0], palette[0]);
+}
+
+// The video layer presents the installed layer's picture: the render size
+// while the mode is on, with the cells drawn, and setting mode 13h forgets
+// the screen's surface.
+class HiresVideoTest : public HiresTest {
+protected:
+    void SetUp() override
+    {
+        HiresTest::SetUp();
+        sdl3_batch_mode = 0;
+        setenv("MOLTAVEX_VSYNC", "0", 1);
+    }
+    void TearDown() override
+    {
+        sdl3_video_shutdown();
+        SDL_Quit();
+        HiresTest::TearDown();
+    }
+};
+
+TEST_F(HiresVideoTest, TheVideoLayerPresentsThePictureAtTheRenderSize)
+{
+    dos_video_set_mode_13h();
+    hires_set_render_scale(2);
+    ASSERT_EQ(hires_begin(&screen_sprite), 1);
+    hires_pixel(3, 1, 7); // cell (1, 0), sub-pixel 3
+    hires_end();
+    sdl3_video_present();
+    const presentation_page& page = sdl3_video.presentation_pages[sdl3_video.front_page];
+    ASSERT_EQ(page.width, 640);
+    ASSERT_EQ(page.height, 400);
+    EXPECT_EQ(sdl3_video.texture_width, 640);
+    EXPECT_EQ(sdl3_video.texture_height, 400);
+    EXPECT_EQ(page.pixels[1 * 640 + 3], sdl3_video.palette_pixels[7]);
+    EXPECT_EQ(page.pixels[1 * 640 + 2], sdl3_video.palette_pixels[0]);
+    EXPECT_EQ(sdl3_video.previous_generation, hires_generation());
+
+    dos_video_set_mode_13h();
+    EXPECT_EQ(hires_surface_find(hires_kit_vga()), nullptr);
+    hires_set_enabled(0);
+    sdl3_video_present();
+    EXPECT_EQ(sdl3_video.texture_width, 320);
+    EXPECT_EQ(sdl3_video.texture_height, 200);
 }
 
 } // namespace
