@@ -117,13 +117,13 @@ inline bool hires_overlay_clear(const uint32_t* values, int32_t cell_pixels)
     for (int32_t i = 0; i < cell_pixels; ++i) any |= values[i];
     return any == 0;
 }
-// A cell leaves state 2 (the caller keeps overlay_cells right).
+// A cell leaves state 2 for state 1 (one overlay cell fewer).
 inline void hires_cell_leave_overlay(hires_surface* s, uint32_t k)
 {
     s->state[k] = HIRES_CELL_OWN;
     --s->overlay_cells;
 }
-// A cell enters state 2 with an all-zero overlay.
+// A cell enters state 2 with an all-zero overlay (one overlay cell more).
 inline void hires_cell_enter_overlay(hires_surface* s, uint32_t k)
 {
     uint32_t* values = hires_overlay_cell(s, k);
