@@ -2,6 +2,7 @@
 // (see the header).
 #include "shell/ingame_keys.h"
 
+#include "hires/hires_surface.h"
 #include "platform/platform_hooks.h"
 #include "render/frame_adaptive.h"
 #include "render/frame_present.h"
@@ -75,7 +76,7 @@ void keenscan_show()
 void keenscan_switched()
 {
     frame_render_timing_reset();
-    hires_set_enabled(keenscan_mode_get());
+    hires_set_enabled(keenscan_enabled);
 }
 
 // F12: the mode on or off, with the automatic preset.

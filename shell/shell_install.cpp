@@ -3,6 +3,7 @@
 
 #include "audio/audio_hooks.h"
 #include "audio/audio_install.h"
+#include "hires/hires_install.h"
 #include "render/render_hooks.h"
 #include "render/render_install.h"
 #include "render/shape2d_bank.h"
@@ -27,6 +28,7 @@ int car_file_available(const char* car_id)
 void shell_install_hooks()
 {
     render_install_hooks();
+    hires_install_hooks();
     shape2d_install_resource_loaders();
     audio_install_hooks();
     menu_input_install_hooks();

@@ -1,9 +1,11 @@
 // Seams whose owners are not written yet (see the header).
 #include "shell/shell_pending.h"
 
+#include "hires/hires_surface.h"
 #include "platform/platform_hooks.h"
 #include "render/drawing_target.h"
 #include "render/frame_adaptive.h"
+#include "render/frame_camera.h"
 #include "render/shape2d_bank.h"
 #include "render/shape_blit.h"
 #include "runtime/game_timing.h"
@@ -22,7 +24,7 @@ void startup_apply_ampliview_preset(uint16_t preset)
 {
     frame_adaptive_set_preset(&frame_adaptive, preset);
     keenscan_mode_set(1);
-    hires_set_enabled(1);
+    hires_set_enabled(keenscan_enabled);
     platform_hooks.hires_set_render_scale(frame_adaptive_render_scale(&frame_adaptive));
 }
 
@@ -33,7 +35,6 @@ void menu_background_draw_overlay(const sprite*, const uint8_t*, int16_t) {}
 void opponent_portrait_draw(const sprite*, const uint8_t*, uint8_t) {}
 void opponent_portrait_draw_at(const sprite*, const uint8_t*, uint8_t, int16_t, int16_t) {}
 void opponent_portrait_unload() {}
-void hires_set_enabled(int) {}
 void opponent_animation_load(uint8_t, int) {}
 int opponent_animation_draw(const sprite*, int16_t, int16_t, int16_t, int16_t) { return 0; }
 void opponent_animation_unload() {}

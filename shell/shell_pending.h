@@ -9,10 +9,11 @@
 #include "render/drawing_target.h"
 
 // The high-resolution mode as "--zv:", F12 and Shift+F12 leave it (1 on).
-// There is no high-resolution renderer yet, so the mode is only kept here:
+// The high-resolution scene is not drawn yet, so the mode is only kept here:
 // keenscan_enabled, which the classic picture (no depth sort of a tile's
-// objects) and the race's pacing (pictures between ticks) follow, stays 0.
-// The renderer's owner sets keenscan_enabled together with it.
+// objects), the race's pacing (pictures between ticks) and the
+// high-resolution picture (hires_set_enabled) follow, stays 0. The scene
+// renderer's owner sets keenscan_enabled together with it.
 uint8_t keenscan_mode_get();
 void keenscan_mode_set(uint8_t on);
 // The high-resolution mode with a preset of the "--zv:" option: the preset
@@ -36,8 +37,6 @@ void menu_background_draw_overlay(const sprite* target, const uint8_t* shape, in
 void opponent_portrait_draw(const sprite* target, const uint8_t* frame, uint8_t opponent);
 void opponent_portrait_draw_at(const sprite* target, const uint8_t* frame, uint8_t opponent, int16_t x, int16_t y);
 void opponent_portrait_unload();
-// Switches the high-resolution picture on or off (nothing yet).
-void hires_set_enabled(int enabled);
 // The opponent's clip of the results screen in the high-resolution mode (the
 // menu art fills these): prepared for opponent 1..6 winning or losing, drawn
 // scaled into a rectangle (1 when a picture was drawn), released. No clips

@@ -62,7 +62,8 @@ struct hook_entry {
 
 constexpr wanted INSTALLED = wanted::installed;
 constexpr wanted DEFAULT = wanted::default_;
-constexpr const char* NO_HIRES = "no high-resolution renderer yet: the mode stays off";
+constexpr const char* NO_HIRES = "no high-resolution scene yet";
+constexpr const char* MIRROR_WHEN_ON = "the mirror is installed while the high-resolution mode is on";
 constexpr const char* TESTS_ONLY = "tests install it";
 
 // Checks one table after the installer ran against its defaults: the entries
@@ -112,14 +113,14 @@ TEST_F(ShellInstallTest, EveryHookEntryOfEveryLayerIsTheIntendedOne)
         HOOK(P, parse_key, INSTALLED, ""),
         HOOK(P, input_script_step, DEFAULT, TESTS_ONLY),
         HOOK(P, audio_shutdown, INSTALLED, ""),
-        HOOK(P, hires_enabled, DEFAULT, NO_HIRES),
-        HOOK(P, hires_render_width, DEFAULT, NO_HIRES),
-        HOOK(P, hires_render_height, DEFAULT, NO_HIRES),
-        HOOK(P, hires_generation, DEFAULT, NO_HIRES),
-        HOOK(P, hires_forget, DEFAULT, NO_HIRES),
-        HOOK(P, hires_set_render_scale, DEFAULT, NO_HIRES),
-        HOOK(P, hires_shutdown, DEFAULT, NO_HIRES),
-        HOOK(P, hires_copy_framebuffer_argb, DEFAULT, "the classic picture: each VGA byte through the palette"),
+        HOOK(P, hires_enabled, INSTALLED, ""),
+        HOOK(P, hires_render_width, INSTALLED, ""),
+        HOOK(P, hires_render_height, INSTALLED, ""),
+        HOOK(P, hires_generation, INSTALLED, ""),
+        HOOK(P, hires_forget, INSTALLED, ""),
+        HOOK(P, hires_set_render_scale, INSTALLED, ""),
+        HOOK(P, hires_shutdown, INSTALLED, ""),
+        HOOK(P, hires_copy_framebuffer_argb, INSTALLED, ""),
         HOOK(P, frame_adaptive_preset, INSTALLED, ""),
         HOOK(P, frame_adaptive_render_scale, INSTALLED, ""),
         HOOK(P, frame_adaptive_record, INSTALLED, ""),
@@ -134,7 +135,7 @@ TEST_F(ShellInstallTest, EveryHookEntryOfEveryLayerIsTheIntendedOne)
         HOOK(R, file_write_error_format, DEFAULT, "the game's messages are the defaults"),
         HOOK(R, file_size_error_format, DEFAULT, "the game's messages are the defaults"),
         HOOK(R, invalid_pack_type_error_format, DEFAULT, "the game's messages are the defaults"),
-        HOOK(R, hires_forget_range, DEFAULT, NO_HIRES),
+        HOOK(R, hires_forget_range, INSTALLED, ""),
         HOOK(R, show_disk_error_dialog, INSTALLED, ""),
         HOOK(R, resource_load_no_retry, DEFAULT, "0: the game retries (the replay-dump tool sets it)"),
         HOOK(R, resource_type_loaders, INSTALLED, "each type below"),
@@ -151,15 +152,15 @@ TEST_F(ShellInstallTest, EveryHookEntryOfEveryLayerIsTheIntendedOne)
     };
     using D = render_hook_table;
     const std::vector<hook_entry> render = {
-        HOOK(D, hires_write, DEFAULT, NO_HIRES),
-        HOOK(D, hires_write_run, DEFAULT, NO_HIRES),
-        HOOK(D, hires_raster, DEFAULT, NO_HIRES),
-        HOOK(D, hires_forget, DEFAULT, NO_HIRES),
+        HOOK(D, hires_write, DEFAULT, MIRROR_WHEN_ON),
+        HOOK(D, hires_write_run, DEFAULT, MIRROR_WHEN_ON),
+        HOOK(D, hires_raster, DEFAULT, MIRROR_WHEN_ON),
+        HOOK(D, hires_forget, INSTALLED, ""),
         HOOK(D, mouse_draw_opaque_check, INSTALLED, ""),
         HOOK(D, mouse_draw_transparent_check, INSTALLED, ""),
-        HOOK(D, hires_enabled, DEFAULT, NO_HIRES),
-        HOOK(D, hires_begin, DEFAULT, NO_HIRES),
-        HOOK(D, hires_end, DEFAULT, NO_HIRES),
+        HOOK(D, hires_enabled, INSTALLED, ""),
+        HOOK(D, hires_begin, INSTALLED, ""),
+        HOOK(D, hires_end, INSTALLED, ""),
         HOOK(D, shape3d_hires_reset, DEFAULT, NO_HIRES),
         HOOK(D, shape3d_hires_set_model_scale, DEFAULT, NO_HIRES),
         HOOK(D, shape3d_hires_begin_shape, DEFAULT, NO_HIRES),
