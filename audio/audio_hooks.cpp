@@ -2,12 +2,12 @@
 #include "audio/audio_hooks.h"
 
 namespace {
-int no_ghost(uint8_t, int16_t*, int16_t*) { return 0; }
+void ghost_motion_as_taken(int16_t*, const int16_t*) {}
 void nothing_recorded(uint8_t, uint8_t, int) {}
 } // namespace
 
 constexpr audio_hook_table audio_hook_defaults = {
-    .ghost_listener = no_ghost,
+    .ghost_adjust_camera_motion = ghost_motion_as_taken,
     .register_written = nothing_recorded,
 };
 

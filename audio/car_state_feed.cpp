@@ -8,6 +8,7 @@
 #include "audio/sound_driver.h"
 #include "platform/le_access.h"
 #include "render/frame_camera.h"
+#include "render/render_hooks.h"
 #include "runtime/fixed_math.h"
 #include "runtime/legacy_int.h"
 #include "runtime/mmgr.h"
@@ -62,13 +63,37 @@ point3 trackside_camera(uint8_t index)
     return p;
 }
 
+// The listener's points when the ghost car is followed: its chase camera, the
+// trackside camera of its record or the car itself, then corrected for the
+// ghost's tick rate. False when no ghost car (or no record) is there.
+bool ghost_listener(point3& previous, point3& current)
+{
+    const car_state* ghost = render_hooks.ghost_car_state();
+    const ghost_camera_record* record = render_hooks.ghost_camera_state();
+    if (ghost == nullptr || record == nullptr) return false;
+    if (cameramode == CAMERA_CHASE) {
+        for (int i = 0; i < 3; ++i) {
+            current.v[i] = record->chase[i];
+            previous.v[i] = record->previous[i];
+        }
+    } else if (cameramode == CAMERA_TRACKSIDE) {
+        // The record's index is the game state's byte, written by the ghost's
+        // own race.
+        current = trackside_camera(as_u8(record->trackside_index));
+        previous = current;
+    } else {
+        current = car_current(*ghost);
+        previous = car_previous(*ghost);
+    }
+    audio_hooks.ghost_adjust_camera_motion(previous.v, current.v);
+    return true;
+}
+
 // The listener's previous and current points.
 void listener(point3& previous, point3& current)
 {
     const bool follow_opponent = followOpponentFlag != 0 && opponent_races();
-    if (followOpponentFlag != 0 && !opponent_races() &&
-        audio_hooks.ghost_listener(cameramode, previous.v, current.v) != 0)
-        return;
+    if (followOpponentFlag != 0 && !opponent_races() && ghost_listener(previous, current)) return;
     const car_state& followed = follow_opponent ? state.opponent : state.player;
     if (cameramode == CAMERA_CHASE) {
         const int16_t* cur = follow_opponent ? state.opponent_camera : state.player_camera;

@@ -14,14 +14,14 @@ uint16_t key_unchanged(uint16_t key_code) { return key_code; }
 void forget_nothing(const uint8_t*) {}
 void scale_ignored(int) {}
 void time_ignored(uint64_t) {}
+} // namespace
 
-void palette_lookup(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch)
+void video_palette_picture(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch)
 {
     const int row_pixels = pitch / 4;
     for (int y = 0; y < VGA_ROWS; y++)
         for (int x = 0; x < VGA_COLUMNS; x++) pixels[y * row_pixels + x] = palette[page[y * VGA_COLUMNS + x]];
 }
-} // namespace
 
 constexpr platform_hook_table platform_hook_defaults = {
     .audio_update = nothing,
@@ -37,7 +37,7 @@ constexpr platform_hook_table platform_hook_defaults = {
     .hires_forget = forget_nothing,
     .hires_set_render_scale = scale_ignored,
     .hires_shutdown = nothing,
-    .hires_copy_framebuffer_argb = palette_lookup,
+    .hires_copy_framebuffer_argb = video_palette_picture,
     .frame_adaptive_preset = zero,
     .frame_adaptive_render_scale = scale_4,
     .frame_adaptive_record = time_ignored,

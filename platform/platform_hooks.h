@@ -46,6 +46,10 @@ struct platform_hook_table {
     void (*frame_render_timing_reset)();
 };
 
+// The classic picture: each of the 320 x 200 VGA bytes looked up in the
+// palette, rows pitch bytes apart (the default of hires_copy_framebuffer_argb).
+void video_palette_picture(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch);
+
 extern const platform_hook_table platform_hook_defaults;
 extern platform_hook_table platform_hooks;
 

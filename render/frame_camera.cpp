@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "render/frame_adaptive.h"
 #include "render/frame_scene.h"
 #include "render/line_draw.h"
 #include "render/race_frame_draw.h"
@@ -85,9 +86,9 @@ frame_followed_car frame_followed()
         f.car = frame_ghost != nullptr ? frame_ghost : &frame_state->player;
         f.record = frame_ghost_camera;
     } else {
-        const car_state* ghost = frame_hooks.ghost_car_state();
+        const car_state* ghost = render_hooks.ghost_car_state();
         f.car = ghost != nullptr ? ghost : &frame_state->player;
-        f.record = frame_hooks.ghost_camera_state();
+        f.record = render_hooks.ghost_camera_state();
     }
     return f;
 }
@@ -101,7 +102,7 @@ frame_camera frame_camera_for(const frame_followed_car& followed)
     if (cameramode == CAMERA_IN_CAR) {
         const car_spec* spec = &simd_player;
         if (followed.record != nullptr) {
-            const car_spec* ghost = frame_hooks.ghost_car_simd();
+            const car_spec* ghost = render_hooks.ghost_car_simd();
             if (ghost != nullptr) spec = ghost;
         }
         const vector3 eye = {0, as_i16(spec->car_height - IN_CAR_EYE_DROP), 0};
@@ -185,10 +186,16 @@ uint8_t frame_material_phase()
 
 void update_frame_queue(uint16_t page, const rect* view)
 {
-    // Stage 1: the queue's mode. Seam: the adaptive detail controller of the
-    // high-resolution renderer restarts or decides here.
+    // Stage 1: the queue's mode, and whether the adaptive detail controller
+    // decides per tile: only for the interpolated pictures of the
+    // high-resolution mode below its finest level.
     polyinfo_set_keenscan(keenscan_enabled);
-    frame_adaptive_active = 0;
+    if (keenscan_enabled == 0) {
+        frame_adaptive_restart(&frame_adaptive);
+        frame_adaptive_active = 0;
+    } else {
+        frame_adaptive_active = frame_uses_snapshot != 0 && frame_adaptive.level != 0 ? 1 : 0;
+    }
 
     // Stage 2: the dirty-rectangle pages.
     if (video_uses_page_flipping != 0 && page != 0) {
@@ -223,15 +230,24 @@ void update_frame_queue(uint16_t page, const rect* view)
     // Stage 5: the clouds.
     if (detail_level == 0) frame_add_clouds(&v.camera, v.camera_heading, &v.roll_pitch, base_flags);
 
-    // Stage 6: the visible tiles. Seam: the full-grid list comes with the
-    // high-resolution renderer.
-    visible_tiles_build(&frame_visible_tiles, v.camera.x, v.camera.z, octant, frame_state->player.pos_x,
-                        frame_state->player.pos_z, detail_level);
+    // Stage 6: the visible tiles: the look-ahead pattern, or the whole grid
+    // in the high-resolution mode.
+    if (keenscan_enabled != 0)
+        visible_tiles_build_full_grid(&frame_visible_tiles, v.camera.x, v.camera.z, v.camera_heading,
+                                      frame_state->player.pos_x, frame_state->player.pos_z, detail_level,
+                                      frame_adaptive_active != 0 ? &frame_adaptive : nullptr);
+    else
+        visible_tiles_build(&frame_visible_tiles, v.camera.x, v.camera.z, octant, frame_state->player.pos_x,
+                            frame_state->player.pos_z, detail_level);
 
-    // Stage 7: the cars' places and the tiles. Seam: the ground plane and the
-    // car shadows of the high-resolution renderer come before the tiles.
+    // Stage 7: the cars' places and the tiles, then the debris the adaptive
+    // detail left out of the tiles. Seam: the ground plane and the car
+    // shadows of the high-resolution renderer come before the tiles.
     frame_place_cars(&frame_visible_tiles, frame_car_slots);
-    frame_draw_tiles(&frame_visible_tiles, &v.camera, frame_car_slots, base_flags, v.material_phase);
+    const int16_t queue_full =
+        frame_draw_tiles(&frame_visible_tiles, &v.camera, frame_car_slots, base_flags, v.material_phase);
+    if (queue_full == 0 && frame_adaptive_active != 0 && frame_state->particles_alive != 0)
+        frame_draw_adaptive_debris(&v.camera, frame_car_slots, base_flags);
 }
 
 void update_frame(uint16_t page, const rect* view)
@@ -263,7 +279,7 @@ void update_frame_snapshot(uint16_t page, const rect* view, const game_state* im
     const car_state* ghost_ptr = nullptr;
     if (ghost != nullptr) {
         ghost_copy = *ghost;
-        const car_state* live = frame_hooks.ghost_car_state();
+        const car_state* live = render_hooks.ghost_car_state();
         ghost_copy.crash_state = live != nullptr ? live->crash_state : 0;
         ghost_ptr = &ghost_copy;
     }
@@ -271,7 +287,7 @@ void update_frame_snapshot(uint16_t page, const rect* view, const game_state* im
     const ghost_camera_record* camera_ptr = nullptr;
     if (ghost_camera != nullptr) {
         camera_copy = *ghost_camera;
-        const ghost_camera_record* live = frame_hooks.ghost_camera_state();
+        const ghost_camera_record* live = render_hooks.ghost_camera_state();
         if (live != nullptr) {
             camera_copy.tick = live->tick;
             camera_copy.end_tick = live->end_tick;
@@ -303,7 +319,7 @@ void update_frame_snapshot(uint16_t page, const rect* view, const game_state* im
 
 void frame_keenscan_reset()
 {
-    // Seam: the adaptive detail controller restarts here.
+    frame_adaptive_restart(&frame_adaptive);
     frame_adaptive_active = 0;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "render/frame_hooks.h"
+#include "render/render_hooks.h"
 #include "render/visible_tiles.h"
 #include "runtime/fixed_math.h"
 #include "runtime/rect.h"

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-#include "render/frame_hooks.h"
+#include "render/frame_adaptive.h"
+#include "render/render_hooks.h"
 #include "render/line_draw.h"
 #include "render/shape3d.h"
 #include "render/shape3d_camera.h"
@@ -52,6 +53,8 @@ constexpr uint8_t FLAGS_UPRIGHT = 0x04;
 constexpr uint8_t FLAGS_CLOUD = 0x27;
 constexpr uint8_t FLAGS_CAR_KEEP = 0x50;
 constexpr uint8_t FLAGS_CAR_RECT = 0x0C;
+constexpr uint8_t FLAGS_RENDER_OFFSET = 0x40;  // a car lifted onto the ground of the full-grid view
+constexpr uint8_t FLAGS_ADAPTIVE_CAR_DEBRIS = 0x45;
 constexpr uint8_t CRASHED = 1;
 constexpr uint8_t IN_WATER = 2;
 constexpr uint8_t SURFACE_GRASS = 4;
@@ -104,9 +107,27 @@ const shape3d* low_shape(const track_object_info* row)
 {
     return row == nullptr ? nullptr : static_cast<const shape3d*>(row->low_detail_shape);
 }
-// The shape choice of the classic mode for fences, elements and secondary
-// parts: the low-detail shape in low detail, else the full one.
-const shape3d* chosen_shape(const track_object_info* row, uint8_t low) { return low ? low_shape(row) : full_shape(row); }
+// The shape choice for fences, elements and secondary parts: the full shape,
+// or in low detail the low-detail one (none when the row has none; in the
+// high-resolution mode the full one then).
+const shape3d* chosen_shape(const track_object_info* row, uint8_t low)
+{
+    if (low == 0) return full_shape(row);
+    const shape3d* shape = low_shape(row);
+    return shape == nullptr && keenscan_enabled != 0 ? full_shape(row) : shape;
+}
+// Terrain and signs: the full shape, except in low detail in the
+// high-resolution mode, which takes the rule above.
+const shape3d* ground_shape(const track_object_info* row, uint8_t low)
+{
+    return keenscan_enabled != 0 ? chosen_shape(row, low) : full_shape(row);
+}
+
+// While the adaptive detail controller decides, the tiles it hides.
+bool adaptive_hidden(int c, int r)
+{
+    return frame_adaptive_active != 0 && frame_adaptive_flags(&frame_adaptive, c, r) == TILE_DETAIL_HIDDEN;
+}
 
 uint8_t material_of(const track_object_info* row, uint8_t phase)
 {
@@ -174,6 +195,7 @@ void queue_fences(const visible_tile_list* list, const frame_camera* camera, int
         const int tc = c + offsets[i].column, tr = r + offsets[i].row;
         if (detail_level > 0 && !is_player_tile(list, tc, tr)) continue;
         if (!tile_on_grid(tc, tr)) continue;
+        if (adaptive_hidden(tc, tr)) continue;
         const int f = fence_case(tc, tr);
         if (f < 0) continue;
         const track_object_info* row = frame_track_object_from_legacy_index((f & 1) ? FENCE_CODE + 1 : FENCE_CODE);
@@ -188,13 +210,14 @@ void queue_fences(const visible_tile_list* list, const frame_camera* camera, int
 }
 
 // Terrain t of tile (c, r) at a height; the queue's result (1 full).
-int16_t queue_terrain(const frame_camera* camera, int c, int r, uint8_t t, int16_t height, uint8_t base_flags)
+int16_t queue_terrain(const frame_camera* camera, int c, int r, uint8_t t, int16_t height, uint8_t low,
+                      uint8_t base_flags)
 {
     // Mend: terrain codes above 18 have no row; the DOS program read past
     // the terrain rows. They draw nothing.
     if (t == 0 || t > TERRAIN_CODE_LAST || !tile_on_grid(c, r)) return -1;
     const track_object_info* row = &terrain_scene_objects[t];
-    const shape3d* shape = full_shape(row);
+    const shape3d* shape = ground_shape(row, low);
     if (shape == nullptr) return -1;
     const transformed_shape tr =
         make(as_i16(track_column_centers[c] - camera->x), as_i16(height - camera->y),
@@ -241,14 +264,26 @@ const car_state* slot1_car()
 {
     if (frame_state == nullptr) return nullptr;
     if (gameconfig.opponent_number != 0) return &frame_state->opponent;
-    return frame_uses_snapshot ? frame_ghost : frame_hooks.ghost_car_state();
+    return frame_uses_snapshot ? frame_ghost : render_hooks.ghost_car_state();
 }
 
 const car_spec* slot1_spec()
 {
     if (gameconfig.opponent_number != 0) return &simd_opponent;
-    const car_spec* s = frame_hooks.ghost_car_simd();
+    const car_spec* s = render_hooks.ghost_car_simd();
     return s != nullptr ? s : &simd_player;
+}
+
+// Places car debris piece i at the car's position plus its own, relative to
+// the camera and moved by the car's render offset.
+void place_car_debris(const car_state* car, int i, const frame_camera* camera, const vector3* offset)
+{
+    curtransshape_ptr->x = as_i16(as_i16(sar32(as_i32(static_cast<int64_t>(car->pos_x) + frame_state->particle_x[i]), 6)) -
+                                  camera->x + offset->x);
+    curtransshape_ptr->y = as_i16(as_i16(sar32(as_i32(static_cast<int64_t>(car->pos_y) + frame_state->particle_y[i]), 6)) -
+                                  camera->y + offset->y);
+    curtransshape_ptr->z = as_i16(as_i16(sar32(as_i32(static_cast<int64_t>(car->pos_z) + frame_state->particle_z[i]), 6)) -
+                                  camera->z + offset->z);
 }
 
 // One entry of the list; 1 where the extended queue would stop at a full queue.
@@ -258,9 +293,21 @@ int16_t draw_entry(const visible_tile_list* list, int k, const frame_camera* cam
     const int c = list->column[k], r = list->row[k];
     const uint8_t t = list->terrain[k];
     const uint8_t e = list->element[k];
-    const uint8_t low = list->detail_class[k] != 0 ? 1 : 0;
     const track_object_info* element = e != 0 ? frame_track_object_from_legacy_index(e) : nullptr;
     const uint8_t size_flags = element != nullptr ? as_u8(element->size_flags & 3) : 0;
+    uint8_t low;
+    if (keenscan_enabled != 0) low = list->detail_class[k] >= list->low_detail_threshold ? 1 : 0;
+    else low = list->detail_class[k] != 0 ? 1 : 0;
+    if (frame_adaptive_active != 0) {
+        // The piece is hidden only when all its tiles are, and low in detail
+        // when none of them is full.
+        tile_detail_flag f = TILE_DETAIL_HIDDEN;
+        for (int dr = 0; dr <= ((size_flags & TRACK_PIECE_TWO_ROWS) != 0 ? 1 : 0); ++dr)
+            for (int dc = 0; dc <= ((size_flags & TRACK_PIECE_TWO_COLUMNS) != 0 ? 1 : 0); ++dc)
+                f &= frame_adaptive_flags(&frame_adaptive, c + dc, r + dr);
+        if (f == TILE_DETAIL_HIDDEN) return 0;
+        if ((f & TILE_DETAIL_LOW) != 0) low = 1;
+    }
 
     // Fences.
     queue_fences(list, camera, c, r, size_flags, low, base_flags);
@@ -269,7 +316,7 @@ int16_t draw_entry(const visible_tile_list* list, int k, const frame_camera* cam
     int16_t height = 0;
     if (t == TERRAIN_HILL_TOP) {
         if (e == 0) {
-            if (queue_terrain(camera, c, r, t, hillHeightConsts[1], base_flags) == 1) return 1;
+            if (queue_terrain(camera, c, r, t, hillHeightConsts[1], low, base_flags) == 1) return 1;
         } else {
             height = hillHeightConsts[1];
         }
@@ -278,11 +325,11 @@ int16_t draw_entry(const visible_tile_list* list, int k, const frame_camera* cam
         for (const auto& tile : tiles) {
             if (!tile_on_grid(tile[0], tile[1])) continue;
             const uint8_t own = track_terrain_map[terrainrows[tile[1]] + tile[0]];
-            if (own == 0) continue;
-            if (queue_terrain(camera, tile[0], tile[1], own, 0, base_flags) == 1) break;
+            if (own == 0 || adaptive_hidden(tile[0], tile[1])) continue;
+            if (queue_terrain(camera, tile[0], tile[1], own, 0, low, base_flags) == 1) break;
         }
     } else if (t != 0) {
-        if (queue_terrain(camera, c, r, t, 0, base_flags) == 1) return 1;
+        if (queue_terrain(camera, c, r, t, 0, low, base_flags) == 1) return 1;
     }
 
     uint16_t mask = 0;
@@ -364,7 +411,7 @@ int16_t draw_entry(const visible_tile_list* list, int k, const frame_camera* cam
             if (frame_state->sign_knocked_down[s] == 0) {
                 const track_object_info* row =
                     frame_track_object_from_legacy_index(as_u16(SIGN_ROW_BASE + roadside_sign_shape_indices[s]));
-                const shape3d* sign = full_shape(row);
+                const shape3d* sign = ground_shape(row, low);
                 if (sign != nullptr) {
                     const transformed_shape t2 = make(as_i16(sx - camera->x), as_i16(sy - camera->y),
                                                       as_i16(sz - camera->z), sign, FRAME_LAYER_OBJECTS,
@@ -409,7 +456,7 @@ int16_t draw_entry(const visible_tile_list* list, int k, const frame_camera* cam
                           opponent_base_wheel_vertices, &opponent_front_wheel_centers,
                           &frame_layer_rects[FRAME_LAYER_OTHER_CAR], &slots[1].crash_rect, camera, low,
                           opponent ? base_flags : as_u8(base_flags | SHAPE_FLAG_GHOST),
-                          opponent ? gameconfig.opponent_car_colour : frame_hooks.ghost_car_material(),
+                          opponent ? gameconfig.opponent_car_colour : render_hooks.ghost_car_material(),
                           as_i16(slots[1].depth_bias & mask));
     }
 
@@ -480,6 +527,17 @@ int16_t frame_find_car_wheel(const car_state* car, const car_spec* spec, const v
         mat_mul_vector(&point, &m, &turned);
         const int32_t column = sar32(as_i32(static_cast<int64_t>(car->pos_x) + turned.x), 16);
         const int32_t row = GRID_LAST - sar32(as_i32(static_cast<int64_t>(car->pos_z) + turned.z), 16);
+        const bool on_grid = tile_on_grid(column, row);
+        if (frame_adaptive_active != 0 && !on_grid) continue;
+        if (list->grid_valid != 0) {
+            const int16_t k = on_grid ? list->grid_index[row][column] : -1;
+            if (k > best && list->state[k] != VISIBLE_EXCLUDED) {
+                best = k;
+                *out_column = as_u8(column);
+                *out_row = as_u8(row);
+            }
+            continue;
+        }
         for (int k = list->count - 1; k > best; --k) {
             // The entry's own tile (the camera's tile plus its offsets), so
             // that a car on the second tile of a multi-tile piece is found
@@ -549,34 +607,46 @@ void frame_add_car(const car_state* car, int car_index, uint16_t row, shape3d* c
                    rect* crash_rect, const frame_camera* camera, uint8_t low_detail, uint8_t flags, uint8_t material,
                    int16_t depth_bias)
 {
-    // Seam: the adaptive detail flags and the render offset of the
-    // high-resolution renderer come here.
+    if (frame_adaptive_active != 0) {
+        const car_spec* spec = car_index == 0 ? &simd_player : slot1_spec();
+        const tile_detail_flag f = frame_adaptive_car_flags(car, spec);
+        if (f == TILE_DETAIL_HIDDEN) return;
+        low_detail = f == TILE_DETAIL_LOW ? 1 : 0;
+    }
+    vector3 offset = {0, 0, 0};
+    if (keenscan_enabled != 0) {
+        frame_car_render_offset(&offset, car, car1);
+        flags = as_u8(flags | FLAGS_RENDER_OFFSET);
+    }
     if (frame_state->particles_alive != 0 && (flags & SHAPE_FLAG_GHOST) == 0 && frame_adaptive_active == 0) {
         for (int i = 0; i < GAME_STATE_PARTICLES; ++i) {
             if (frame_state->particle_speed[i] == 0 || frame_state->particle_kind[i] != car_index) continue;
             const uint8_t shape_index = frame_state->particle_shape[i];
             // Mend: a debris shape index past the debris rows is skipped.
             if (shape_index >= PARTICLE_SCENE_OBJECT_ROWS) continue;
-            curtransshape_ptr->x = as_i16(as_i16(sar32(as_i32(static_cast<int64_t>(car->pos_x) + frame_state->particle_x[i]), 6)) - camera->x);
-            curtransshape_ptr->y = as_i16(as_i16(sar32(as_i32(static_cast<int64_t>(car->pos_y) + frame_state->particle_y[i]), 6)) - camera->y);
-            curtransshape_ptr->z = as_i16(as_i16(sar32(as_i32(static_cast<int64_t>(car->pos_z) + frame_state->particle_z[i]), 6)) - camera->z);
+            place_car_debris(car, i, camera, &offset);
             frame_add_dynamic_shape(&particle_scene_objects[shape_index], i, as_u8(flags | FLAGS_GROUND), material,
                                     depth_bias, camera);
         }
     }
     const track_object_info* info = frame_track_object_from_legacy_index(row);
     const shape3d* shape;
-    if (low_detail != 0) shape = low_shape(info);
-    else if (detail_level <= 2) shape = full_shape(info);
-    else shape = low_shape(info);
+    if (low_detail != 0) {
+        shape = low_shape(info);
+        if (shape == nullptr && keenscan_enabled != 0) shape = full_shape(info);
+    } else if (keenscan_enabled != 0 || detail_level <= 2) {
+        shape = full_shape(info);
+    } else {
+        shape = low_shape(info);
+    }
     if (shape == nullptr || shape->vertices == nullptr) return;
     if (shape == car1)
         shape3d_update_car_wheel_vertices(car1, CAR_WHEEL_FIRST_VERTEX, car->steering, car->suspension, wheels,
                                           base_wheels, centres);
     transformed_shape t{};
-    t.x = as_i16(as_i16(sar32(car->pos_x, 6)) - camera->x);
-    t.y = as_i16(as_i16(sar32(car->pos_y, 6)) - camera->y);
-    t.z = as_i16(as_i16(sar32(car->pos_z, 6)) - camera->z);
+    t.x = as_i16(as_i16(sar32(car->pos_x, 6)) - camera->x + offset.x);
+    t.y = as_i16(as_i16(sar32(car->pos_y, 6)) - camera->y + offset.y);
+    t.z = as_i16(as_i16(sar32(car->pos_z, 6)) - camera->z + offset.z);
     t.shape = shape;
     uint8_t f;
     if (slow_video_mgmt_copy != 0) {
@@ -602,8 +672,16 @@ void frame_add_car(const car_state* car, int car_index, uint16_t row, shape3d* c
 void frame_add_dynamic_shape(const track_object_info* row, int particle, uint8_t flags, uint8_t material,
                              int16_t depth_bias, const frame_camera* camera)
 {
-    (void)camera;  // the adaptive detail flags of the high-resolution renderer look at the camera
     const shape3d* shape = full_shape(row);
+    if (frame_adaptive_active != 0) {
+        // The piece's tile from its world position (16-bit sums, as the
+        // camera-relative position was made).
+        const int column = sar16(as_i16(curtransshape_ptr->x + camera->x), 10);
+        const int tile_row = GRID_LAST - sar16(as_i16(curtransshape_ptr->z + camera->z), 10);
+        const tile_detail_flag f = frame_adaptive_flags(&frame_adaptive, column, tile_row);
+        if (f == TILE_DETAIL_HIDDEN) return;
+        if (f == TILE_DETAIL_LOW && low_shape(row) != nullptr) shape = low_shape(row);
+    }
     if (shape == nullptr || shape->vertices == nullptr) return;
     transformed_shape& t = *curtransshape_ptr;
     t.shape = shape;
@@ -656,6 +734,83 @@ int16_t frame_draw_sorted_shapes(frame_car_slot slots[2])
             slots[1].drawn_while_crashed = 1;
     }
     return 0;
+}
+
+void frame_car_render_offset(vector3* out, const car_state* car, const shape3d* car_shape)
+{
+    const matrix3 m = *mat_rot_zxy(as_u16(-car->roll), as_u16(-car->pitch), as_u16(-car->yaw), 0);
+    const vector3 down = {0, as_i16(-shape3d_car_ground_offset(car_shape)), 0};
+    mat_mul_vector(&down, &m, out);
+    // A car with a wheel on grass sinks by 0 or 1 by where that wheel
+    // stands, else by 2.
+    int sink = 2;
+    for (int w = 0; w < 4; ++w) {
+        if (car->wheel_surface[w] != SURFACE_GRASS) continue;
+        const int x = car->wheel_positions[3 * w], z = car->wheel_positions[3 * w + 2];
+        const int e = ((z ^ x) >> 8) & 1;
+        if (e < sink) sink = e;
+    }
+    out->y = as_i16(out->y - sink);
+}
+
+tile_detail_flag frame_adaptive_car_flags(const car_state* car, const car_spec* spec)
+{
+    const matrix3 m = *mat_rot_zxy(as_u16(-car->roll), as_u16(-car->pitch), as_u16(-car->yaw), 0);
+    int32_t min_column = sar32(car->pos_x, 16), max_column = min_column;
+    int32_t min_row = GRID_LAST - sar32(car->pos_z, 16), max_row = min_row;
+    for (int w = 0; w < 4; ++w) {
+        const vector3 point = {spec->wheel_points[w][0], spec->wheel_points[w][1], spec->wheel_points[w][2]};
+        vector3 turned;
+        mat_mul_vector(&point, &m, &turned);
+        const int32_t column = sar32(as_i32(static_cast<int64_t>(car->pos_x) + turned.x), 16);
+        const int32_t row = GRID_LAST - sar32(as_i32(static_cast<int64_t>(car->pos_z) + turned.z), 16);
+        if (column < min_column) min_column = column;
+        if (column > max_column) max_column = column;
+        if (row < min_row) min_row = row;
+        if (row > max_row) max_row = row;
+    }
+    auto clip = [](int32_t v) { return v < 0 ? 0 : v > GRID_LAST ? static_cast<int32_t>(GRID_LAST) : v; };
+    tile_detail_flag f = TILE_DETAIL_HIDDEN;
+    for (int32_t r = clip(min_row); r <= clip(max_row); ++r)
+        for (int32_t c = clip(min_column); c <= clip(max_column); ++c) f &= frame_adaptive_flags(&frame_adaptive, c, r);
+    return f;
+}
+
+void frame_draw_adaptive_debris(const frame_camera* camera, frame_car_slot slots[2], uint8_t base_flags)
+{
+    sorted_list_empty();
+    const bool opponent = gameconfig.opponent_number != 0;
+    vector3 offsets[2];
+    frame_car_render_offset(&offsets[0], &frame_state->player, &game3dshapes[GAME_SHAPE_PLAYER_CAR0 + 2]);
+    if (opponent)
+        frame_car_render_offset(&offsets[1], &frame_state->opponent, &game3dshapes[GAME_SHAPE_OPPONENT_CAR0 + 2]);
+    for (int i = 0; i < GAME_STATE_PARTICLES; ++i) {
+        if (frame_state->particle_speed[i] == 0) continue;
+        const uint8_t kind = frame_state->particle_kind[i];
+        const uint8_t shape_index = frame_state->particle_shape[i];
+        // Mend: a debris shape index past the debris rows is skipped.
+        if (shape_index >= PARTICLE_SCENE_OBJECT_ROWS) continue;
+        const track_object_info* row = &particle_scene_objects[shape_index];
+        if (kind == 0 || (kind == 1 && opponent)) {
+            const car_state* car = kind == 0 ? &frame_state->player : &frame_state->opponent;
+            place_car_debris(car, i, camera, &offsets[kind]);
+            frame_add_dynamic_shape(row, i, as_u8(base_flags | FLAGS_ADAPTIVE_CAR_DEBRIS),
+                                    kind == 0 ? gameconfig.player_car_colour : gameconfig.opponent_car_colour, 0,
+                                    camera);
+        } else if (kind >= 2) {
+            const int s = kind - 2;
+            // Mend: a sign index at or past the sign table's end is ignored.
+            if (s >= ROADSIDE_SIGNS_MAX || frame_state->sign_knocked_down[s] == 0) continue;
+            curtransshape_ptr->x = as_i16(trakdata_get_i16(roadside_sign_positions, 3 * s) +
+                                          as_i16(sar32(frame_state->particle_x[i], 6)) - camera->x);
+            curtransshape_ptr->y = as_i16(trakdata_get_i16(roadside_sign_positions, 3 * s + 1) +
+                                          as_i16(sar32(frame_state->particle_y[i], 6)) - camera->y);
+            curtransshape_ptr->z = as_i16(trakdata_get_i16(roadside_sign_positions, 3 * s + 2) +
+                                          as_i16(sar32(frame_state->particle_z[i], 6)) - camera->z);
+            frame_add_dynamic_shape(row, i, as_u8(base_flags | FLAGS_GROUND), 0, 0, camera);
+        }
+    }
+    frame_draw_sorted_shapes(slots);
 }
 
 void frame_scene_reset()

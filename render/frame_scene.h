@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "render/car_shapes.h"
+#include "render/frame_adaptive.h"
 #include "render/frame_camera.h"
 #include "render/shape3d_transform.h"
 #include "render/visible_tiles.h"
@@ -63,5 +64,16 @@ void frame_add_dynamic_shape(const track_object_info* row, int particle, uint8_t
                              int16_t depth_bias, const frame_camera* camera);
 int16_t frame_draw_sorted_shapes(frame_car_slot slots[2]);
 int16_t transformed_shape_add_for_sort(int16_t depth_bias, uint8_t sort_type);
+
+// The high-resolution mode's additions. The lift that puts a car's shape on
+// the ground of the full-grid view (its "car1" shape's ground offset turned
+// with the car, sunk a little on grass).
+void frame_car_render_offset(vector3* out, const car_state* car, const shape3d* car_shape);
+// The detail of the tiles under a car and its four wheels (clipped to the
+// grid): hidden only when all are, low when none is full.
+tile_detail_flag frame_adaptive_car_flags(const car_state* car, const car_spec* spec);
+// While the adaptive detail controller decides, the tiles leave out crash
+// debris: it is queued after them, every live piece by its own tile's detail.
+void frame_draw_adaptive_debris(const frame_camera* camera, frame_car_slot slots[2], uint8_t base_flags);
 
 void frame_scene_reset();

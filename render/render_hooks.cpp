@@ -23,6 +23,10 @@ int no_sky_render(const sprite*, const uint16_t*, uint8_t* const*, int16_t, cons
     return 0;
 }
 void no_sky_palette(const uint8_t*) {}
+const car_state* no_ghost_car() { return nullptr; }
+const ghost_camera_record* no_ghost_camera() { return nullptr; }
+const car_spec* no_ghost_simd() { return nullptr; }
+uint8_t no_ghost_material() { return 0; }
 } // namespace
 
 constexpr render_hook_table render_hook_defaults = {
@@ -48,6 +52,10 @@ constexpr render_hook_table render_hook_defaults = {
     .skybox_hires_render = no_sky_render,
     .skybox_hires_unload = no_hires_call,
     .skybox_hires_set_palette = no_sky_palette,
+    .ghost_car_state = no_ghost_car,
+    .ghost_camera_state = no_ghost_camera,
+    .ghost_car_simd = no_ghost_simd,
+    .ghost_car_material = no_ghost_material,
 };
 
 constinit render_hook_table render_hooks = render_hook_defaults;

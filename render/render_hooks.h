@@ -1,13 +1,27 @@
 // What the classic renderer asks of the layers above it, as one table of
 // function pointers: the high-resolution mirror of every 8-bit byte it changes,
-// the high-resolution 3D scene that shadows the classic queue, and the shell's
-// mouse-cursor checks around saved dialog backgrounds. Every entry has a
-// working no-op default; a front end installs its own.
+// the high-resolution 3D scene that shadows the classic queue, the shell's
+// mouse-cursor checks around saved dialog backgrounds and the ghost car the
+// race frame draws. Every entry has a working no-op default; a front end
+// installs its own.
 #pragma once
 
 #include <cstdint>
 
 struct sprite;
+struct car_state;
+struct car_spec;
+
+// The ghost's camera record: the chase camera position, its previous
+// position, the trackside camera index, the ghost's tick and its end tick.
+struct ghost_camera_record {
+    int16_t chase[3];
+    int16_t previous[3];
+    uint16_t trackside_index;  // low half of the u32 at byte 12
+    uint16_t tick;             // high half
+    int16_t end_tick;
+};
+constexpr int GHOST_CAMERA_RECORD_SIZE = 18;
 
 // A camera-space vertex of the high-resolution 3D path.
 struct shape3d_hires_vertex {
@@ -79,6 +93,16 @@ struct render_hook_table {
     void (*skybox_hires_unload)();
     // The game's palette (768 bytes of 6-bit components) was set.
     void (*skybox_hires_set_palette)(const uint8_t* palette);
+
+    // --- the ghost car of ghost racing (defaults: no ghost) ---
+    // The ghost car's state, or null when no ghost races. Default: null.
+    const car_state* (*ghost_car_state)();
+    // The ghost's camera record, or null. Default: null.
+    const ghost_camera_record* (*ghost_camera_state)();
+    // The ghost car's simulation data, or null. Default: null.
+    const car_spec* (*ghost_car_simd)();
+    // The ghost car's colour byte. Default: 0.
+    uint8_t (*ghost_car_material)();
 };
 
 extern const render_hook_table render_hook_defaults;

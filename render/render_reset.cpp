@@ -9,9 +9,9 @@
 #include "render/car_shapes.h"
 #include "render/dialog_background.h"
 #include "render/drawing_target.h"
+#include "render/frame_adaptive.h"
 #include "render/frame_present.h"
 #include "render/frame_camera.h"
-#include "render/frame_hooks.h"
 #include "render/frame_scene.h"
 #include "render/intro_scene.h"
 #include "render/legacy_render_stack.h"
@@ -61,8 +61,8 @@ void render_reset()
     race_assets_reset();
     race_overlays_reset();
     car_shapes_reset();
-    frame_hooks_reset();
     frame_camera_reset();
+    frame_adaptive_module_reset();
     frame_scene_reset();
     intro_scene_reset();
     track_preview_reset();

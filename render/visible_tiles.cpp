@@ -1,7 +1,9 @@
 // The look-ahead tables, the detail thresholds and the building of the classic
-// list of visible tiles from the track maps.
+// and the full-grid lists of visible tiles from the track maps.
 #include "render/visible_tiles.h"
 
+#include "render/frame_adaptive.h"
+#include "runtime/fixed_math.h"
 #include "runtime/legacy_int.h"
 #include "simulation/game_state.h"
 #include "simulation/track_catalogue.h"
@@ -78,17 +80,30 @@ void mark_covered(visible_tile_list* list, int k, uint8_t size_flags, int8_t oc,
     }
 }
 
-}  // namespace
-
-void visible_tiles_build(visible_tile_list* list, int16_t camera_x, int16_t camera_z, uint16_t octant,
-                         int32_t player_pos_x, int32_t player_pos_z, uint8_t detail)
+// The same through the full grid's index: the entries below k on the tiles
+// of the piece owned by (column, row), clipped to the grid.
+void mark_covered_by_grid(visible_tile_list* list, int k, uint8_t size_flags, uint8_t column, uint8_t row)
 {
-    list->entries = lookahead_tiles_tables[octant & 7];
-    list->count = LOOKAHEAD_ENTRIES;
-    list->start = 0;
-    list->grid_valid = 0;
+    const int last_column = (size_flags & TRACK_PIECE_TWO_COLUMNS) != 0 && column < GRID_LAST ? column + 1 : column;
+    const int last_row = (size_flags & TRACK_PIECE_TWO_ROWS) != 0 && row < GRID_LAST ? row + 1 : row;
+    for (int r = row; r <= last_row; ++r)
+        for (int c = column; c <= last_column; ++c) {
+            const int16_t j = list->grid_index[r][c];
+            if (j >= 0 && j < k) list->state[j] = VISIBLE_COVERED;
+        }
+}
+
+void set_camera_tile(visible_tile_list* list, int16_t camera_x, int16_t camera_z)
+{
     list->camera_column = as_i8(sar16(camera_x, 10));
     list->camera_row = as_i8(GRID_LAST - sar16(camera_z, 10));
+}
+
+// What the entries draw: from the last entry to the first, each entry's
+// element, terrain and owning tile, or its exclusion or cover.
+void resolve_entries(visible_tile_list* list, int32_t player_pos_x, int32_t player_pos_z, uint8_t detail,
+                     bool classic)
+{
     if (detail > 0) {
         list->player_column = as_i8(sar32(player_pos_x, 16));
         list->player_row = as_i8(GRID_LAST - sar32(player_pos_z, 16));
@@ -100,7 +115,7 @@ void visible_tiles_build(visible_tile_list* list, int16_t camera_x, int16_t came
         const lookahead_entry& entry = list->entries[k];
         const uint8_t row = as_u8(list->camera_row + entry.row);
         const uint8_t column = as_u8(list->camera_column + entry.column);
-        if (entry.detail_class > static_cast<int8_t>(threshold) || row > GRID_LAST || column > GRID_LAST) {
+        if ((classic && entry.detail_class > static_cast<int8_t>(threshold)) || row > GRID_LAST || column > GRID_LAST) {
             list->state[k] = VISIBLE_EXCLUDED;
             continue;
         }
@@ -146,8 +161,57 @@ void visible_tiles_build(visible_tile_list* list, int16_t camera_x, int16_t came
             tile_column == as_u8(list->player_column) && tile_row == as_u8(list->player_row);
         if (detail > 0 && as_i8(info->physics_id) > SCENERY_PHYSICS_LIMIT && !player_tile) continue;
         list->element[k] = e;
-        if (info->size_flags != 0)
+        if (info->size_flags == 0) continue;
+        if (list->grid_valid != 0)
+            mark_covered_by_grid(list, k, info->size_flags & 3, tile_column, tile_row);
+        else
             mark_covered(list, k, info->size_flags & 3, as_i8(tile_column - list->camera_column),
                          as_i8(tile_row - list->camera_row));
     }
+}
+
+}  // namespace
+
+void visible_tiles_build(visible_tile_list* list, int16_t camera_x, int16_t camera_z, uint16_t octant,
+                         int32_t player_pos_x, int32_t player_pos_z, uint8_t detail)
+{
+    list->entries = lookahead_tiles_tables[octant & 7];
+    list->count = LOOKAHEAD_ENTRIES;
+    list->start = 0;
+    list->grid_valid = 0;
+    set_camera_tile(list, camera_x, camera_z);
+    resolve_entries(list, player_pos_x, player_pos_z, detail, true);
+}
+
+void visible_tiles_build_full_grid(visible_tile_list* list, int16_t camera_x, int16_t camera_z, uint16_t heading,
+                                   int32_t player_pos_x, int32_t player_pos_z, uint8_t detail,
+                                   frame_adaptive_state* adaptive)
+{
+    list->entries = list->storage;
+    list->start = 0;
+    list->low_detail_threshold = FULL_GRID_LOW_DETAIL_THRESHOLD;
+    set_camera_tile(list, camera_x, camera_z);
+    if (adaptive != nullptr)
+        frame_adaptive_prepare(adaptive, list->camera_column, list->camera_row, cos_fast(heading), sin_fast(heading));
+    for (auto& line : list->grid_index)
+        for (int16_t& index : line) index = -1;
+    int16_t count = 0;
+    for (int r = 0; r <= GRID_LAST; ++r)
+        for (int c = 0; c <= GRID_LAST; ++c) {
+            if (adaptive != nullptr && frame_adaptive_flags(adaptive, c, r) == TILE_DETAIL_HIDDEN) continue;
+            list->storage[count] = lookahead_entry{as_i8(c - list->camera_column), as_i8(r - list->camera_row), 0};
+            ++count;
+        }
+    list->count = count;
+    list->grid_valid = 1;
+    for (int16_t k = 0; k < count; ++k) {
+        const int column = as_i8(list->camera_column + list->storage[k].column);
+        const int row = as_i8(list->camera_row + list->storage[k].row);
+        if (column < 0 || column > GRID_LAST || row < 0 || row > GRID_LAST) {
+            list->grid_valid = 0;
+            continue;
+        }
+        list->grid_index[row][column] = k;
+    }
+    resolve_entries(list, player_pos_x, player_pos_z, detail, false);
 }

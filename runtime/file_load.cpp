@@ -176,27 +176,30 @@ uint8_t* load_with_retry(uint8_t* (*attempt)(const char*, uint32_t), const char*
 // count or index read or wrote past the bank. A shape bank is now trusted only
 // when every shape in it passes the check of shape3d_bank.h; one that fails
 // it is a file that did not load. A "car1" without its 32 wheel vertices ends
-// the program with the wheel rule's own message.
-uint8_t* keep_if_valid_3dres(uint8_t* chunk)
+// the program with the wheel rule's own message, unless the caller only tries
+// the bank (then it is a bank that did not load).
+uint8_t* keep_if_valid_3dres(uint8_t* chunk, bool short_car_fatal)
 {
     if (chunk == nullptr) return nullptr;
     const shape3d_bank_report check = shape3d_bank_check(chunk, mmgr_get_chunk_size_bytes(chunk));
     if (check.status == SHAPE3D_BANK_OK) return chunk;
     mmgr_release(chunk);
-    if (check.status == SHAPE3D_BANK_SHORT_CAR) fatal_error(SHAPE3D_SHORT_CAR_MESSAGE);
+    if (check.status == SHAPE3D_BANK_SHORT_CAR && short_car_fatal) fatal_error(SHAPE3D_SHORT_CAR_MESSAGE);
     return nullptr;
 }
 
-uint8_t* load_3dres_once(const char* name, uint32_t)
+uint8_t* load_3dres_attempt(const char* name, bool short_car_fatal)
 {
     char path[DOS_PATH_MAX + 1];
     if (build_with_extension(name, ".p3s", path)) {
-        uint8_t* chunk = keep_if_valid_3dres(file_decomp_internal(path, 0, 0));
+        uint8_t* chunk = keep_if_valid_3dres(file_decomp_internal(path, 0, 0), short_car_fatal);
         if (chunk != nullptr) return chunk;
     }
-    if (build_with_extension(name, ".3sh", path)) return keep_if_valid_3dres(file_load_binary(path, 0));
+    if (build_with_extension(name, ".3sh", path)) return keep_if_valid_3dres(file_load_binary(path, 0), short_car_fatal);
     return nullptr;
 }
+
+uint8_t* load_3dres_once(const char* name, uint32_t) { return load_3dres_attempt(name, true); }
 
 } // namespace
 
@@ -429,6 +432,8 @@ uint8_t* file_load_resource(int type, const char* path)
 uint8_t* file_load_resfile(const char* name) { return load_with_retry(load_resfile_once, name, 0); }
 uint8_t* file_load_resfile_with_tail(const char* name, uint32_t tail) { return load_with_retry(load_resfile_once, name, tail); }
 uint8_t* file_load_3dres(const char* name) { return load_with_retry(load_3dres_once, name, 0); }
+uint8_t* file_try_load_resfile(const char* name) { return load_resfile_once(name, 0); }
+uint8_t* file_try_load_3dres(const char* name) { return load_3dres_attempt(name, false); }
 
 uint8_t* file_prepare_audiores(const char* song_path, const char* voice_path, const char* name)
 {

@@ -113,6 +113,11 @@ uint8_t* file_load_resfile_with_tail(const char* name, uint32_t tail);
 // A 3D shape bank: name + ".p3s" packed, else name + ".3sh", each taken only
 // when it passes shape3d_bank_check (runtime/shape3d_bank.h).
 uint8_t* file_load_3dres(const char* name);
+// One attempt of file_load_resfile and file_load_3dres, without the disk-error
+// dialog and its retry: null when the file is missing or fails its checks (a
+// bank whose "car1" lacks its wheel vertices too, which is not fatal here).
+uint8_t* file_try_load_resfile(const char* name);
+uint8_t* file_try_load_3dres(const char* name);
 uint8_t* file_prepare_audiores(const char* song_path, const char* voice_path, const char* name);
 void file_load_audiores(const char* song_path, const char* voice_path, const char* name);
 uint8_t* unload_resource(uint8_t* chunk);

@@ -2,9 +2,12 @@
 // (see the header).
 #include "shell/ingame_keys.h"
 
+#include "hires/hires_surface.h"
 #include "platform/platform_hooks.h"
+#include "render/frame_adaptive.h"
 #include "render/frame_present.h"
 #include "render/race_overlays.h"
+#include "shell/ghost.h"
 #include "shell/menu_input.h"
 #include "shell/race_state.h"
 #include "shell/hot_key_dialogs.h"
@@ -59,13 +62,13 @@ void full_redraw() { full_redraw_frames_remaining = static_cast<uint8_t>(video_p
 
 void keenscan_set_render_scale()
 {
-    if (keenscan_mode_get() != 0) platform_hooks.hires_set_render_scale(platform_hooks.frame_adaptive_render_scale());
+    if (keenscan_mode_get() != 0) platform_hooks.hires_set_render_scale(frame_adaptive_render_scale(&frame_adaptive));
 }
 
 // The status line with the preset's name (or "Off"), and a full redraw.
 void keenscan_show()
 {
-    const uint16_t preset = frame_adaptive_get_preset();
+    const uint16_t preset = frame_adaptive.preset;
     frame_keenscan_show_status(keenscan_mode_get() == 0 ? "Off" : preset < AMPLIVIEW_PRESETS ? preset_names[preset] : "");
     full_redraw();
 }
@@ -73,14 +76,14 @@ void keenscan_show()
 void keenscan_switched()
 {
     frame_render_timing_reset();
-    hires_set_enabled(keenscan_mode_get());
+    hires_set_enabled(keenscan_enabled);
 }
 
 // F12: the mode on or off, with the automatic preset.
 void keenscan_toggle()
 {
     keenscan_mode_set(flipped(keenscan_mode_get()));
-    frame_adaptive_set_preset(0);
+    frame_adaptive_set_preset(&frame_adaptive, ADAPTIVE_PRESET_AUTO);
     keenscan_switched();
     keenscan_set_render_scale();
     frame_keenscan_reset();
@@ -92,10 +95,11 @@ void keenscan_toggle()
 void keenscan_next_preset()
 {
     if (keenscan_mode_get() != 0) {
-        const uint16_t preset = frame_adaptive_get_preset();
-        frame_adaptive_set_preset(preset >= AMPLIVIEW_PRESET_LAST ? 1 : static_cast<uint16_t>(preset + 1));
+        const uint16_t preset = frame_adaptive.preset;
+        frame_adaptive_set_preset(&frame_adaptive, preset >= AMPLIVIEW_PRESET_LAST ? ADAPTIVE_PRESET_FULL
+                                                                                  : static_cast<uint16_t>(preset + 1));
     } else {
-        frame_adaptive_set_preset(1);
+        frame_adaptive_set_preset(&frame_adaptive, ADAPTIVE_PRESET_FULL);
         keenscan_mode_set(1);
         keenscan_switched();
         frame_keenscan_reset();

@@ -169,6 +169,24 @@ void draw_button(const char* label, int16_t x, int16_t y, int16_t width, int16_t
     }
 }
 
+void draw_text_lines(const char* text, int16_t x, int16_t y)
+{
+    if (text == nullptr) return;
+    char line[BUTTON_LINE_CHARS];
+    int n = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p != DIALOG_LINE_BREAK) {
+            // A line longer than the buffer (no text comes near) is cut.
+            if (n + 1 < BUTTON_LINE_CHARS) line[n++] = *p;
+            continue;
+        }
+        line[n] = '\0';
+        if (n != 0) font_draw_text(line, x, y);
+        y = as_i16(y + font_glyph_height);
+        n = 0;
+    }
+}
+
 void main_menu_reset()
 {
     menu_animation_counter = 0;

@@ -47,5 +47,9 @@ void menu_reset_animation_timers();
 // label: lines separated by "]", or null for a plain button.
 void draw_button(const char* label, int16_t x, int16_t y, int16_t width, int16_t height, uint8_t top_colour,
                  uint8_t bottom_colour, uint8_t fill_colour, uint8_t text_colour);
+// The lines of a text, each ended by "]", in the active font and its colours
+// from (x, y), each one glyph height below the one before; an empty line only
+// moves down, and text after the last "]" is not drawn.
+void draw_text_lines(const char* text, int16_t x, int16_t y);
 
 void main_menu_reset();

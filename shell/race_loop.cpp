@@ -13,6 +13,7 @@
 #include "platform/video.h"
 #include "render/bitmap_font.h"
 #include "render/drawing_target.h"
+#include "render/frame_adaptive.h"
 #include "render/frame_camera.h"
 #include "render/frame_interpolate.h"
 #include "render/frame_present.h"
@@ -32,6 +33,7 @@
 #include "runtime/random.h"
 #include "shell/dashboard.h"
 #include "shell/dialog.h"
+#include "shell/ghost.h"
 #include "shell/hot_key_dialogs.h"
 #include "shell/ingame_keys.h"
 #include "shell/menu_input.h"
@@ -354,8 +356,7 @@ void clean_up(bool left_driving)
     mouse_minmax_position(0);
     remove_frame_callback();
     free_player_cars();
-    platform_hooks.hires_set_render_scale(
-        platform_hooks.frame_adaptive_preset() != 0 ? platform_hooks.frame_adaptive_render_scale() : 4);
+    platform_hooks.hires_set_render_scale(frame_adaptive.preset != 0 ? frame_adaptive_render_scale(&frame_adaptive) : 4);
 }
 
 void final_steps()
@@ -566,7 +567,7 @@ uint16_t race_rewind_step(uint16_t start_tick, uint32_t t, uint32_t* time, uint3
 
 void race_draw_frame()
 {
-    const int s = keenscan_enabled != 0 ? platform_hooks.frame_adaptive_render_scale() : 4;
+    const int s = keenscan_enabled != 0 ? frame_adaptive_render_scale(&frame_adaptive) : 4;
     if (s != L.render_scale) {
         platform_hooks.hires_set_render_scale(s);
         L.render_scale = s;
@@ -635,8 +636,8 @@ void race_draw_visual()
         f = race_interpolation_fraction(now_ns() - P.current_copy_time, d);
     }
     frame_interpolate_state(&P.interpolated, &state, &P.previous, f);
-    const car_state* ghost = frame_hooks.ghost_car_state();
-    const ghost_camera_record* camera = frame_hooks.ghost_camera_state();
+    const car_state* ghost = ghost_car_state();
+    const ghost_camera_record* camera = ghost_camera_state();
     P.ghost_valid = ghost != nullptr && camera != nullptr ? 1 : 0;
     if (P.ghost_valid != 0) {
         P.ghost_car = *ghost;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "render/frame_hooks.h"
+#include "render/render_hooks.h"
 #include "simulation/game_state.h"
 
 constexpr int RACE_PRESENTATION_WATCHED = 13;

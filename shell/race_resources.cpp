@@ -25,6 +25,7 @@
 #include "runtime/video_geometry.h"
 #include "render/car_shapes.h"
 #include "shell/dialog.h"
+#include "shell/ghost.h"
 #include "shell/dashboard.h"
 #include "shell/replay_viewer.h"
 #include "shell/shell_pending.h"

@@ -21,6 +21,7 @@
 #include "runtime/legacy_int.h"
 #include "runtime/resource_file.h"
 #include "shell/dialog.h"
+#include "shell/ghost.h"
 #include "shell/file_dialog.h"
 #include "shell/ingame_keys.h"
 #include "shell/race_resources.h"

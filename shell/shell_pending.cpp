@@ -1,8 +1,11 @@
 // Seams whose owners are not written yet (see the header).
 #include "shell/shell_pending.h"
 
+#include "hires/hires_surface.h"
 #include "platform/platform_hooks.h"
 #include "render/drawing_target.h"
+#include "render/frame_adaptive.h"
+#include "render/frame_camera.h"
 #include "render/shape2d_bank.h"
 #include "render/shape_blit.h"
 #include "runtime/game_timing.h"
@@ -12,42 +15,30 @@
 #include "shell/race_state.h"
 
 namespace {
-uint16_t pending_adaptive_preset;
 uint8_t pending_keenscan_mode;
 } // namespace
 
-int ghost_is_active() { return 0; }
-const char* ghost_car_id() { return nullptr; }
-int16_t ghost_prepare_race() { return 0; }
-void ghost_update(uint16_t, uint16_t) {}
-void ghost_sample_render_pose(uint16_t, uint16_t, uint32_t, car_state*, ghost_camera_record*) {}
-void ghost_end_race() {}
-const car_state* ghost_car_state() { return nullptr; }
-void ghost_check_track() {}
-void ghost_clear() {}
 uint8_t keenscan_mode_get() { return pending_keenscan_mode; }
 void keenscan_mode_set(uint8_t on) { pending_keenscan_mode = on != 0 ? 1 : 0; }
 void startup_apply_ampliview_preset(uint16_t preset)
 {
-    frame_adaptive_set_preset(preset);
+    frame_adaptive_set_preset(&frame_adaptive, preset);
     keenscan_mode_set(1);
-    hires_set_enabled(1);
-    platform_hooks.hires_set_render_scale(platform_hooks.frame_adaptive_render_scale());
+    hires_set_enabled(keenscan_enabled);
+    platform_hooks.hires_set_render_scale(frame_adaptive_render_scale(&frame_adaptive));
 }
 
-void run_car_menu(char*, uint8_t*, uint8_t*, int16_t) {}
-void run_opponent_menu() {}
 void menu_background_draw(const sprite*, const uint8_t*, int16_t) {}
 void menu_background_unload() {}
-void frame_adaptive_set_preset(uint16_t preset) { pending_adaptive_preset = preset; }
-uint16_t frame_adaptive_get_preset() { return pending_adaptive_preset; }
-void hires_set_enabled(int) {}
+void menu_background_draw_overlay(const sprite*, const uint8_t*, int16_t) {}
+void opponent_portrait_draw(const sprite*, const uint8_t*, uint8_t) {}
+void opponent_portrait_draw_at(const sprite*, const uint8_t*, uint8_t, int16_t, int16_t) {}
+void opponent_portrait_unload() {}
 void opponent_animation_load(uint8_t, int) {}
 int opponent_animation_draw(const sprite*, int16_t, int16_t, int16_t, int16_t) { return 0; }
 void opponent_animation_unload() {}
 
 void shell_pending_reset()
 {
-    pending_adaptive_preset = 0;
     pending_keenscan_mode = 0;
 }

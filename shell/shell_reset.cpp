@@ -3,12 +3,15 @@
 #include "shell/shell_reset.h"
 
 #include "shell/best_times.h"
+#include "shell/car_menu.h"
 #include "shell/dashboard.h"
 #include "shell/dialog.h"
 #include "shell/file_dialog.h"
+#include "shell/ghost.h"
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
 #include "shell/menu_input.h"
+#include "shell/opponent_menu.h"
 #include "shell/option_menu.h"
 #include "shell/race_loop.h"
 #include "shell/race_resources.h"
@@ -45,6 +48,9 @@ void shell_reset()
     best_times_reset();
     results_screen_reset();
     option_menu_reset();
+    opponent_menu_reset();
+    car_menu_reset();
     shell_pending_reset();
     title_sequence_reset();
+    ghost_reset();
 }

@@ -32,7 +32,7 @@ int file_load_replay(const char* directory, const char* name)
     if (file_build_path(directory, name, ".rpl", g_path_buf, FILE_PATH_BUF_CHARS) == 0) file_fatal_read(name);
     g_is_busy = 1;
     if (replay_header_buffer == nullptr) file_fatal_read(g_path_buf);
-    const int32_t size = file_read_into(g_path_buf, replay_header_buffer, static_cast<uint32_t>(REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS));
+    const int32_t size = file_read_into(g_path_buf, replay_header_buffer, REPLAY_IMAGE_BYTES);
     // Mend: a replay whose header does not describe a race this program can
     // run (shorter than its header and track, longer than the 12000-tick
     // window or than the file, bad rate, opponent, transmission, car id or
@@ -51,7 +51,7 @@ namespace {
 
 // The replay image of a load being checked, and the copy of the track data
 // its track is set up in before anything live changes.
-uint8_t load_scratch[REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS];
+uint8_t load_scratch[REPLAY_IMAGE_BYTES];
 uint8_t trial_block[TRAKDATA_SIZE];
 
 // The second car's id names a car whenever an opponent races or its first
@@ -61,17 +61,17 @@ bool second_car_named(const game_config& c)
     return c.opponent_number != 0 || static_cast<uint8_t>(c.opponent_car_id[0]) != CAR_NO_OPPONENT;
 }
 
-// Why the replay of `size` bytes in load_scratch cannot replace the race, or
+// Why the replay of `size` bytes in `image` cannot replace the race, or
 // nullptr when it can.
-const char* refuse_reason(int32_t size)
+const char* refuse_reason(const uint8_t* image, int32_t size)
 {
-    const char* why = replay_header_check(load_scratch, size);
-    if (why == nullptr) why = track_map_check(load_scratch + GAME_CONFIG_SIZE);
+    const char* why = replay_header_check(image, size);
+    if (why == nullptr) why = track_map_check(image + GAME_CONFIG_SIZE);
     if (why != nullptr) return why;
     // Mend: a scenery without a sky ended the game when the race loaded it.
-    if (load_scratch[GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE] >= TRACK_SCENERIES) return "no such scenery";
+    if (image[GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE] >= TRACK_SCENERIES) return "no such scenery";
     game_config header{};
-    replay_gameinfo_decode(&header, load_scratch);
+    replay_gameinfo_decode(&header, image);
     if (simulation_hooks.car_available(header.player_car_id) == 0) return "the player's car is not there";
     // Mend: without an opponent the second id went unchecked, but the race
     // loads its shapes unless it is marked "no car": an id that is not a car
@@ -81,24 +81,41 @@ const char* refuse_reason(int32_t size)
         return "the opponent's car is not there";
     // The track must set up; it is tried on a copy of the track data.
     std::memcpy(trial_block, trakdata_ptr, TRAKDATA_SIZE);
-    std::memcpy(trial_block + TRAKDATA_OFS_REPLAY_HEADER, load_scratch, static_cast<size_t>(size));
+    std::memcpy(trial_block + TRAKDATA_OFS_REPLAY_HEADER, image, static_cast<size_t>(size));
     if (track_setup_trial(trial_block) != TRACK_SETUP_OK) return "the track cannot be set up";
     return nullptr;
 }
 
 } // namespace
 
-int file_load_replay_checked(const char* directory, const char* name, const char** reason)
+namespace {
+
+// The read and the checks, with the path that was read.
+int32_t read_checked(const char* directory, const char* name, uint8_t* image, char* path, const char** reason)
 {
     const char* why = nullptr;
-    char path[FILE_PATH_BUF_CHARS];
     int32_t size = -1;
     if (replay_header_buffer == nullptr || trakdata_ptr == nullptr) why = "no replay image";
     else if (file_build_path(directory, name, ".rpl", path, FILE_PATH_BUF_CHARS) == 0) why = "path too long";
-    else if ((size = file_read_into(path, load_scratch, sizeof load_scratch)) < 0) why = "cannot be read";
-    else why = refuse_reason(size);
+    else if ((size = file_read_into(path, image, REPLAY_IMAGE_BYTES)) < 0) why = "cannot be read";
+    else why = refuse_reason(image, size);
     if (reason != nullptr) *reason = why;
-    if (why != nullptr) return 1;
+    return why != nullptr ? -1 : size;
+}
+
+} // namespace
+
+int32_t file_read_replay_checked(const char* directory, const char* name, uint8_t* image, const char** reason)
+{
+    char path[FILE_PATH_BUF_CHARS];
+    return read_checked(directory, name, image, path, reason);
+}
+
+int file_load_replay_checked(const char* directory, const char* name, const char** reason)
+{
+    char path[FILE_PATH_BUF_CHARS];
+    const int32_t size = read_checked(directory, name, load_scratch, path, reason);
+    if (size < 0) return 1;
     std::memcpy(replay_header_buffer, load_scratch, static_cast<size_t>(size));
     replay_gameinfo_decode(&gameconfig, replay_header_buffer);
     replay_filename_from_path(path);

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
+#include "simulation/replay_header.h"
+
 constexpr int REPLAY_FILENAME_CHARS = 128;
+// The largest replay: header, track and the 12000-tick input window.
+constexpr uint32_t REPLAY_IMAGE_BYTES = REPLAY_FILE_OVERHEAD + REPLAY_MAX_TICKS;
 
 // The name of the replay last loaded or saved: the file-name part of its path
 // without the extension, at most 127 characters.
@@ -26,6 +30,10 @@ int file_load_replay(const char* directory, const char* name);
 // and the track set up. 0 loaded; 1 refused, with everything left as it was
 // and *reason, when given, saying why.
 int file_load_replay_checked(const char* directory, const char* name, const char** reason);
+// Its reading and checking alone: DIRECTORY\NAME.rpl read into `image` (of
+// REPLAY_IMAGE_BYTES) and checked as above, nothing else changed. The file's
+// size; -1 when refused, with *reason, when given, saying why.
+int32_t file_read_replay_checked(const char* directory, const char* name, uint8_t* image, const char** reason);
 // Saves the race configuration and the recorded inputs. 0 saved; 1 when it
 // could not be (the old file is kept).
 int file_write_replay(const char* path);

@@ -10,6 +10,7 @@
 
 #include "audio/adlib_voice.h"
 #include "audio/audio_data.h"
+#include "audio/audio_hooks.h"
 #include "audio/audio_install.h"
 #include "audio/audio_resources.h"
 #include "audio/car_state_feed.h"
@@ -19,6 +20,7 @@
 #include "platform/dos_runtime.h"
 #include "platform/le_access.h"
 #include "render/frame_camera.h"
+#include "render/render_hooks.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
 #include "simulation/simulation_hooks.h"
@@ -256,6 +258,56 @@ TEST_F(CarStateFeedTest, TracksideListenerRisesAboveItsCamera)
     camera_track_height_offset = 300;
     audio_carstate();
     EXPECT_EQ(le_read_i16(record(1) + car_record_ofs::PLAYER_CURRENT + 2), 400);
+}
+
+// Following the ghost car (no opponent): the listener is taken from the
+// ghost's car and camera record that the render hooks give, then handed to the
+// ghost's motion correction; without a ghost car the player's is used.
+TEST_F(CarStateFeedTest, AFollowedGhostGivesTheListener)
+{
+    static car_state ghost;
+    static ghost_camera_record camera;
+    static uint8_t block[TRAKDATA_SIZE];
+    static int corrected;
+    ghost = car_state{};
+    ghost.pos_x = 64 * 1200;
+    ghost.prev_x = 64 * 1150;
+    camera = ghost_camera_record{{1400, 0, 0}, {1300, 0, 0}, 3, 0, 0};
+    corrected = 0;
+    trackside_camera_positions = block + TRAKDATA_OFS_CAMERA_POSITIONS;
+    le_write_i16(trackside_camera_positions + 6 * 3, 1700);
+    render_hooks.ghost_car_state = []() -> const car_state* { return &ghost; };
+    render_hooks.ghost_camera_state = []() -> const ghost_camera_record* { return &camera; };
+    audio_hooks.ghost_adjust_camera_motion = [](int16_t previous[3], const int16_t current[3]) {
+        ++corrected;
+        previous[0] = static_cast<int16_t>(current[0] - 5);
+    };
+    followOpponentFlag = 1;
+    const struct {
+        uint8_t camera;
+        int16_t current, previous;  // the listener's x less the player car's x (1000, before: 990)
+    } cases[] = {
+        {1, 400, 405},  // the record's chase camera, previous corrected
+        {3, 700, 705},  // the record's trackside camera
+        {0, 200, 205},  // the ghost car itself
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        cameramode = c.camera;
+        audio_carstate();
+        EXPECT_EQ(le_read_i16(record(index) + car_record_ofs::PLAYER_CURRENT), c.current) << int(c.camera);
+        EXPECT_EQ(le_read_i16(record(index) + car_record_ofs::PLAYER_PREVIOUS), c.previous) << int(c.camera);
+        ++index;
+    }
+    EXPECT_EQ(corrected, 3);
+    render_hooks.ghost_car_state = render_hook_defaults.ghost_car_state;
+    cameramode = 0;
+    audio_carstate();
+    EXPECT_EQ(le_read_i16(record(index) + car_record_ofs::PLAYER_CURRENT), 0) << "no ghost car: the player's";
+    EXPECT_EQ(corrected, 3);
+    followOpponentFlag = 0;
+    render_hooks_reset();
+    audio_hooks_reset();
 }
 
 TEST_F(CarStateFeedTest, EventBitsStartEnginesAndSkidsAndAGroundChangeTakesTwoTicks)

@@ -1,8 +1,9 @@
 // The race frame's cameras and stages up to the queue: the roll snap of the
 // in-car view, the custom camera's look at the car, the material phase, the
 // followed car, the snapshot variant leaving the simulation's globals alone,
-// and seeded scenes drawn whole (nothing outside the clip changes; a heading a
-// whole turn further gives the same picture).
+// when the adaptive detail controller decides, and seeded scenes drawn whole
+// (nothing outside the clip changes; a heading a whole turn further gives the
+// same picture).
 #include "render/frame_camera.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "kit/render3d_kit.h"
+#include "render/frame_adaptive.h"
 #include "render/frame_scene.h"
 #include "render/line_draw.h"
 #include "render/shape3d_render.h"
@@ -138,8 +140,8 @@ TEST_F(FrameCamera, TheFollowedCar)
     EXPECT_EQ(frame_followed().is_ghost, 1);
     static car_state ghost;
     static ghost_camera_record record;
-    frame_hooks.ghost_car_state = []() -> const car_state* { return &ghost; };
-    frame_hooks.ghost_camera_state = []() -> const ghost_camera_record* { return &record; };
+    render_hooks.ghost_car_state = []() -> const car_state* { return &ghost; };
+    render_hooks.ghost_camera_state = []() -> const ghost_camera_record* { return &record; };
     EXPECT_EQ(frame_followed().car, &ghost);
     EXPECT_EQ(frame_followed().record, &record);
 }
@@ -228,6 +230,69 @@ TEST_F(FrameCamera, TheSnapshotLeavesTheSimulationsGlobalsAsTheyWere)
     EXPECT_FALSE(capture() == before);
 }
 
+// The controller decides per tile only for the interpolated pictures of the
+// high-resolution mode below its finest level; the classic picture restarts
+// it every time, as does the mode's reset.
+TEST_F(FrameCamera, TheAdaptiveDetailDecidesOnlyForInterpolatedHighResolutionPictures)
+{
+    cameramode = CAMERA_CHASE;
+    state.player_camera[0] = 15 * 1024 + 512;
+    state.player_camera[1] = 300;
+    state.player_camera[2] = 12 * 1024 + 512;  // tile (15, 17), looking north
+    rect view = {0, 319, 0, 199};
+    static game_state image;
+    image = state;
+    auto dirty = []() {
+        frame_adaptive.window_frames = 5;
+        frame_adaptive.good_windows = 2;
+    };
+
+    frame_adaptive_set_preset(&frame_adaptive, ADAPTIVE_PRESET_MEDIUM);
+    dirty();
+    update_frame(0, &view);
+    EXPECT_EQ(frame_adaptive_active, 0);
+    EXPECT_EQ(frame_adaptive.window_frames, 0);
+    EXPECT_EQ(frame_adaptive.good_windows, 0);
+    EXPECT_EQ(frame_adaptive.preset, ADAPTIVE_PRESET_MEDIUM);
+    EXPECT_EQ(frame_visible_tiles.count, LOOKAHEAD_ENTRIES);
+
+    keenscan_enabled = 1;
+    const struct {
+        const char* what;
+        uint16_t preset;
+        bool snapshot;
+        uint8_t active;
+        int16_t tiles;
+    } cases[] = {
+        {"live picture", ADAPTIVE_PRESET_MEDIUM, false, 0, 900},
+        {"interpolated picture", ADAPTIVE_PRESET_MEDIUM, true, 1, 70},
+        {"interpolated picture at the finest level", ADAPTIVE_PRESET_FULL, true, 0, 900},
+        {"interpolated picture, small mask", ADAPTIVE_PRESET_AUTO, true, 1, 23},
+    };
+    for (const auto& c : cases) {
+        frame_adaptive_set_preset(&frame_adaptive, c.preset);
+        if (c.preset == ADAPTIVE_PRESET_AUTO) frame_adaptive.level = 4;
+        dirty();
+        if (c.snapshot) update_frame_snapshot(0, &view, &image, nullptr, nullptr);
+        else update_frame(0, &view);
+        EXPECT_EQ(frame_adaptive_active, c.active) << c.what;
+        EXPECT_EQ(frame_adaptive.window_frames, 5) << c.what;  // the history is kept
+        EXPECT_EQ(frame_visible_tiles.count, c.tiles) << c.what;
+        EXPECT_EQ(frame_adaptive.grid_valid, c.active) << c.what;
+        if (c.active != 0) {
+            EXPECT_EQ(frame_adaptive.key_column, 15) << c.what;
+            EXPECT_EQ(frame_adaptive.key_row, 17) << c.what;
+        }
+    }
+
+    frame_keenscan_reset();
+    EXPECT_EQ(frame_adaptive_active, 0);
+    EXPECT_EQ(frame_adaptive.window_frames, 0);
+    EXPECT_EQ(frame_adaptive.grid_valid, 0);
+    EXPECT_EQ(frame_adaptive.preset, ADAPTIVE_PRESET_AUTO);
+    EXPECT_EQ(frame_adaptive.level, 0);  // the automatic preset starts again at the finest level
+}
+
 struct seen_in_stage {
     const game_state* state;
     uint8_t uses_snapshot;
@@ -247,8 +312,8 @@ TEST_F(FrameCamera, TheSnapshotDrawsCopiesWithTheLiveCrashStates)
     live_ghost.crash_state = 1;
     live_record.tick = 321;
     live_record.end_tick = 400;
-    frame_hooks.ghost_car_state = []() -> const car_state* { return &live_ghost; };
-    frame_hooks.ghost_camera_state = []() -> const ghost_camera_record* { return &live_record; };
+    render_hooks.ghost_car_state = []() -> const car_state* { return &live_ghost; };
+    render_hooks.ghost_camera_state = []() -> const ghost_camera_record* { return &live_record; };
     seen = seen_in_stage{};
     update_frame_draw_stage = [](uint16_t, const rect*) {
         seen.state = frame_state;

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kit/render3d_kit.h"
+#include "render/frame_adaptive.h"
 #include "render/frame_camera.h"
 #include "render/line_draw.h"
 #include "simulation/car_data.h"
@@ -121,6 +123,35 @@ protected:
         std::vector<uint8_t> out;
         for (const record_seen& r : records()) out.push_back(r.paint);
         return out;
+    }
+
+    // The high-resolution mode with the adaptive detail controller at level
+    // 1 (large mask) deciding, its grid made for a camera on (column, row).
+    void adaptive_view(int column, int row, uint16_t heading = 0)
+    {
+        keenscan_enabled = 1;
+        frame_adaptive_active = 1;
+        frame_adaptive_set_preset(&frame_adaptive, ADAPTIVE_PRESET_HIGH);
+        frame_adaptive_prepare(&frame_adaptive, static_cast<int16_t>(column), static_cast<int16_t>(row),
+                               cos_fast(heading), sin_fast(heading));
+    }
+    void classic_view()
+    {
+        keenscan_enabled = 0;
+        frame_adaptive_active = 0;
+    }
+    // The paints of the queue for one entry, drawn from a camera on (15, 29).
+    std::vector<uint8_t> entry_paints(int column, int row, uint8_t e, uint8_t t = 0)
+    {
+        camera_on(15, 29);
+        one_entry(column, row, e, t);
+        list.low_detail_threshold = FULL_GRID_LOW_DETAIL_THRESHOLD;
+        draw();
+        return paints();
+    }
+    static uint8_t paint_of(const void* shape)
+    {
+        return static_cast<uint8_t>(static_cast<const shape3d*>(shape) - game3dshapes);
     }
 
     frame_camera camera{};
@@ -478,6 +509,265 @@ TEST_F(FrameScene, ObjectRowsByCode)
     EXPECT_EQ(trkObjectList[3].low_detail_shape, &game3dshapes[GAME_SHAPE_OPPONENT_CAR0 + 4]);
     EXPECT_EQ(particle_scene_objects[9].shape, &game3dshapes[GAME_SHAPE_OPPONENT_DEBRIS + 1]);
     EXPECT_EQ(trkObjectList[33].shape, nullptr);  // an empty code
+}
+
+// The adaptive detail's grid for a camera on (15, 20) looking north, the
+// large mask: rows 11..20 ahead, columns 11..19.
+TEST_F(FrameScene, TheAdaptiveDetailDrawsATileFullLowOrNotAtAll)
+{
+    const uint8_t full = paint_of(trkObjectList[4].shape), low = paint_of(trkObjectList[4].low_detail_shape);
+    ASSERT_NE(full, low);
+    const struct {
+        int column, row;
+        std::vector<uint8_t> paints;
+    } cases[] = {
+        {15, 15, {full}}, // "H"
+        {11, 15, {low}},  // "L", four to the left
+        {15, 11, {low}},  // nine ahead
+        {11, 12, {}},     // "." in the mask
+        {15, 21, {}},     // behind the camera
+        {10, 15, {}},     // too far aside
+    };
+    for (const auto& c : cases) {
+        classic_view();
+        EXPECT_EQ(entry_paints(c.column, c.row, 4), std::vector<uint8_t>{full}) << c.column << "," << c.row;
+        adaptive_view(15, 20);
+        EXPECT_EQ(entry_paints(c.column, c.row, 4), c.paints) << c.column << "," << c.row;
+    }
+    // Without the controller deciding (the finest level, or a picture that
+    // is not interpolated) the high-resolution mode draws every tile full.
+    adaptive_view(15, 20);
+    frame_adaptive_active = 0;
+    EXPECT_EQ(entry_paints(11, 12, 4), std::vector<uint8_t>{full});
+}
+
+TEST_F(FrameScene, APieceIsHiddenOnlyWhenAllItsTilesAreAndLowWhenNoneIsFull)
+{
+    // The two-by-two large corner (code 10) by its owning tile.
+    ASSERT_EQ(trkObjectList[10].size_flags & 3, 3);
+    const uint8_t full = paint_of(trkObjectList[10].shape), low = paint_of(trkObjectList[10].low_detail_shape);
+    const struct {
+        int column, row;
+        std::vector<uint8_t> paints;
+    } cases[] = {
+        {9, 13, {}},      // all four tiles outside the mask
+        {10, 13, {low}},  // three outside, (11, 14) low
+        {12, 14, {full}}, // (13, 14) full
+    };
+    for (const auto& c : cases) {
+        adaptive_view(15, 20);
+        EXPECT_EQ(entry_paints(c.column, c.row, 10), c.paints) << c.column << "," << c.row;
+    }
+    // A row without a low-detail shape shows its full shape in the
+    // high-resolution mode (the classic mode shows none).
+    trkObjectList[10].low_detail_shape = nullptr;
+    adaptive_view(15, 20);
+    EXPECT_EQ(entry_paints(10, 13, 10), std::vector<uint8_t>{full});
+}
+
+TEST_F(FrameScene, TheAdaptiveDetailLeavesOutFencesAndCornerTerrainOfHiddenTiles)
+{
+    const uint8_t fenc = static_cast<uint8_t>(slot_of("fenc")), zfen = static_cast<uint8_t>(slot_of("zfen"));
+    auto fences = [&](const std::vector<uint8_t>& paints) {
+        std::vector<uint8_t> out;
+        for (uint8_t p : paints)
+            if (p == fenc || p == zfen) out.push_back(p);
+        return out;
+    };
+    // The large corner on (12, 0)..(13, 1) at the north border; the grid for
+    // a camera on (15, 9): (12, 0) lies outside the mask, the others are low.
+    classic_view();
+    EXPECT_EQ(fences(entry_paints(12, 0, 10)), (std::vector<uint8_t>{fenc, fenc}));
+    adaptive_view(15, 9);
+    EXPECT_EQ(fences(entry_paints(12, 0, 10)), std::vector<uint8_t>{zfen});
+
+    // The elevated corner on (11, 13)..(12, 14) over lakes, the grid for a
+    // camera on (15, 20): the lake of (11, 13) is left out.
+    for (int c = 11; c <= 12; ++c)
+        for (int r = 13; r <= 14; ++r) track_terrain_map[terrainrows[r] + c] = 1;
+    const uint8_t lake = static_cast<uint8_t>(slot_of("lake"));
+    auto lakes = [&](const std::vector<uint8_t>& paints) { return std::count(paints.begin(), paints.end(), lake); };
+    classic_view();
+    EXPECT_EQ(lakes(entry_paints(11, 13, 105, 1)), 4);
+    adaptive_view(15, 20);
+    EXPECT_EQ(lakes(entry_paints(11, 13, 105, 1)), 3);
+}
+
+TEST_F(FrameScene, ACarTakesTheDetailOfTheTilesUnderItAndItsWheels)
+{
+    // Wheels 600 units to each side of the car, along x.
+    for (int w = 0; w < 4; ++w) {
+        simd_player.wheel_points[w][0] = static_cast<int16_t>((w & 1) != 0 ? 600 * 64 / 2 : -600 * 64 / 2);
+        simd_player.wheel_points[w][1] = 0;
+        simd_player.wheel_points[w][2] = 0;
+    }
+    adaptive_view(15, 20);
+    const struct {
+        int column, row;
+        int16_t x_in_tile;
+        tile_detail_flag flag;
+    } cases[] = {
+        {15, 15, 512, TILE_DETAIL_FULL},   // on one full tile
+        {11, 15, 512, TILE_DETAIL_LOW},    // one low tile
+        {15, 22, 512, TILE_DETAIL_HIDDEN}, // behind the camera
+        {11, 15, 100, TILE_DETAIL_LOW},    // a wheel on (10, 15), outside the mask: still low
+        {12, 15, 900, TILE_DETAIL_FULL},   // (12, 15) low, a wheel on (13, 15) full
+        {10, 22, 900, TILE_DETAIL_HIDDEN}, // all outside
+    };
+    for (const auto& c : cases) {
+        place_player(c.column, c.row, c.x_in_tile);
+        EXPECT_EQ(frame_adaptive_car_flags(&state.player, &simd_player), c.flag) << c.column << "," << c.x_in_tile;
+    }
+    // Off the grid the range is clipped to it: a car west of column 0 takes
+    // column 0's detail.
+    adaptive_view(1, 20);
+    place_player(0, 20, -700);
+    EXPECT_EQ(frame_adaptive_car_flags(&state.player, &simd_player), TILE_DETAIL_FULL);
+    adaptive_view(3, 20);
+    EXPECT_EQ(frame_adaptive_car_flags(&state.player, &simd_player), TILE_DETAIL_HIDDEN);
+}
+
+TEST_F(FrameScene, TheAdaptiveDetailChoosesTheCarsShapeAndTheModeLiftsIt)
+{
+    for (int16_t* p : {&state.player.roll, &state.player.pitch, &state.player.yaw}) *p = 0;
+    const int16_t ground = shape3d_car_ground_offset(&game3dshapes[GAME_SHAPE_PLAYER_CAR0 + 2]);
+    auto add = [&]() {
+        camera_on(15, 29);
+        transformedshape_counter = 0;
+        curtransshape_ptr = currenttransshape;
+        frame_add_car(&state.player, 0, 2, &game3dshapes[GAME_SHAPE_PLAYER_CAR0 + 2], &player_wheel_vertex_state,
+                      player_base_wheel_vertices, &player_front_wheel_centers,
+                      &frame_layer_rects[FRAME_LAYER_PLAYER_CAR], &frame_car_slots[0].crash_rect, &camera, 0, 0,
+                      gameconfig.player_car_colour, 0);
+    };
+    const struct {
+        int column, row;
+        int added;
+        uint8_t paint;
+    } cases[] = {{15, 15, 1, GAME_SHAPE_PLAYER_CAR0 + 2}, {11, 15, 1, GAME_SHAPE_PLAYER_CAR0 + 4}, {15, 22, 0, 0}};
+    for (const auto& c : cases) {
+        adaptive_view(15, 20);
+        place_player(c.column, c.row);
+        add();
+        ASSERT_EQ(transformedshape_counter, c.added) << c.column << "," << c.row;
+        if (c.added == 0) continue;
+        const transformed_shape& t = currenttransshape[0];
+        EXPECT_EQ(paint_of(t.shape), c.paint);
+        EXPECT_EQ(t.flags & 0x40, 0x40);
+        // Lifted by the ground offset, and 2 lower off the grass.
+        EXPECT_EQ(t.y, -camera.y - ground - 2);
+        EXPECT_EQ(t.x, centre_x(c.column) - camera.x);
+    }
+    // The classic mode: no lift, no flag.
+    classic_view();
+    place_player(15, 15);
+    add();
+    ASSERT_EQ(transformedshape_counter, 1);
+    EXPECT_EQ(currenttransshape[0].y, -camera.y);
+    EXPECT_EQ(currenttransshape[0].flags & 0x40, 0);
+}
+
+TEST_F(FrameScene, TheRenderOffsetSinksACarOnGrassByWhereItsWheelsStand)
+{
+    shape3d* car1 = &game3dshapes[GAME_SHAPE_PLAYER_CAR0 + 2];
+    const int16_t ground = shape3d_car_ground_offset(car1);
+    car_state& car = state.player;
+    car.roll = car.pitch = car.yaw = 0;
+    const struct {
+        const char* what;
+        int16_t roll;
+        uint8_t surface;   // of wheel 2
+        int16_t x, z;      // wheel 2's position
+        int16_t dy;
+    } cases[] = {
+        {"on the road", 0, 1, 0, 0, static_cast<int16_t>(-ground - 2)},
+        {"a wheel on grass, bit 8 of x ^ z set", 0, 4, 0x100, 0, static_cast<int16_t>(-ground - 1)},
+        {"a wheel on grass, bit 8 clear", 0, 4, 0x100, 0x100, static_cast<int16_t>(-ground)},
+        {"upside down", 512, 1, 0, 0, static_cast<int16_t>(ground - 2)},
+    };
+    for (const auto& c : cases) {
+        for (uint8_t& s : car.wheel_surface) s = 1;
+        car.roll = c.roll;
+        car.wheel_surface[2] = c.surface;
+        car.wheel_positions[6] = c.x;
+        car.wheel_positions[8] = c.z;
+        vector3 offset;
+        frame_car_render_offset(&offset, &car, car1);
+        EXPECT_EQ(offset.x, 0) << c.what;
+        EXPECT_EQ(offset.y, c.dy) << c.what;
+        EXPECT_EQ(offset.z, 0) << c.what;
+    }
+}
+
+TEST_F(FrameScene, DebrisTakesTheDetailOfItsOwnTile)
+{
+    cameramode = CAMERA_CHASE;
+    state.particles_alive = 1;
+    for (int i = 0; i < 3; ++i) {
+        state.particle_speed[i] = 10;
+        state.particle_kind[i] = 0;
+        state.particle_shape[i] = 6;
+    }
+    // From the car on (15, 15): piece 0 there, piece 1 on (11, 15), piece 2
+    // on (15, 22) behind the grid's camera.
+    place_player(15, 15);
+    state.particle_x[1] = -4 * 1024 * 64;
+    state.particle_z[2] = -7 * 1024 * 64;
+    const uint8_t full = paint_of(particle_scene_objects[6].shape);
+    particle_scene_objects[6].low_detail_shape = &game3dshapes[50];
+    adaptive_view(15, 20);
+    camera_on(15, 29);
+    frame_draw_adaptive_debris(&camera, frame_car_slots, 0);
+    std::vector<uint8_t> got = paints();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<uint8_t>{50, full}));
+    ASSERT_EQ(transformedshape_counter, 2);
+    EXPECT_EQ(currenttransshape[0].flags, 0x45);
+    EXPECT_EQ(currenttransshape[0].material, gameconfig.player_car_colour);
+    // The car's own debris pass leaves them out while the controller decides.
+    camera_on(15, 29);
+    one_entry(15, 15, 0);
+    frame_place_cars(&list, frame_car_slots);
+    draw();
+    EXPECT_EQ(paints(), std::vector<uint8_t>{GAME_SHAPE_PLAYER_CAR0 + 2});
+    // Opponent debris only with an opponent; a knocked-down sign's debris
+    // from the sign's position.
+    for (int i = 0; i < 3; ++i) state.particle_speed[i] = 0;
+    state.particle_speed[5] = 10;
+    state.particle_kind[5] = 1;
+    state.particle_shape[5] = 6;
+    state.particle_speed[6] = 10;
+    state.particle_kind[6] = 3 + 2;
+    state.particle_shape[6] = 7;
+    trakdata_set_i16(roadside_sign_positions, 9, centre_x(12));
+    trakdata_set_i16(roadside_sign_positions, 11, centre_z(15));
+    state.sign_knocked_down[3] = 1;
+    camera_on(15, 29);
+    frame_draw_adaptive_debris(&camera, frame_car_slots, 0);
+    ASSERT_EQ(transformedshape_counter, 1);
+    EXPECT_EQ(paint_of(currenttransshape[0].shape), paint_of(particle_scene_objects[7].shape));
+    EXPECT_EQ(currenttransshape[0].x, centre_x(12) - camera.x);
+    EXPECT_EQ(currenttransshape[0].flags, 0x05);
+}
+
+TEST_F(FrameScene, OnTheFullGridACarIsPlacedOnlyOnAListedTile)
+{
+    cameramode = CAMERA_CHASE;
+    adaptive_view(15, 20);
+    camera_on(15, 20);
+    visible_tiles_build_full_grid(&list, camera.x, camera.z, 0, state.player.pos_x, state.player.pos_z, 0,
+                                  &frame_adaptive);
+    ASSERT_EQ(list.grid_valid, 1);
+    ASSERT_EQ(list.count, 70);
+    const struct {
+        int column, row;
+        uint8_t placed_column;
+    } cases[] = {{15, 15, 15}, {11, 15, 11}, {15, 22, CAR_NOT_PLACED}, {10, 15, CAR_NOT_PLACED}};
+    for (const auto& c : cases) {
+        place_player(c.column, c.row);
+        frame_place_cars(&list, frame_car_slots);
+        EXPECT_EQ(frame_car_slots[0].column, c.placed_column) << c.column << "," << c.row;
+    }
 }
 
 }  // namespace

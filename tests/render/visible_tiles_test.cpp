@@ -1,11 +1,14 @@
 // The classic list of visible tiles: the look-ahead tables as the DOS program
 // had them, the detail thresholds, multi-tile pieces drawn once from their
-// last entry, slopes, and the bounds on codes read from the track map.
+// last entry, slopes, and the bounds on codes read from the track map. The
+// full-grid list of the high-resolution mode: every tile, or the tiles the
+// adaptive detail controller shows.
 #include "render/visible_tiles.h"
 
 #include <gtest/gtest.h>
 
 #include "kit/fresh_program.h"
+#include "render/frame_adaptive.h"
 #include "kit/track_kit.h"
 #include "simulation/game_state.h"
 #include "simulation/track_tables.h"
@@ -24,6 +27,12 @@ protected:
         kit_fresh_program();
         kit_track_environment();
         map = track_map_from_ascii({});
+    }
+    // The full-grid list; `adaptive` for the controller deciding.
+    void build_full(int column, int row, uint16_t heading, frame_adaptive_state* adaptive, uint8_t detail = 0)
+    {
+        kit_load_track(map);
+        visible_tiles_build_full_grid(&list, camera_x(column), camera_z(row), heading, 0, 0, detail, adaptive);
     }
     void build(int column, int row, uint16_t octant, uint8_t detail = 0, int player_column = 0, int player_row = 0)
     {
@@ -194,6 +203,80 @@ TEST_F(VisibleTiles, AboveDetailZeroSceneryShowsOnlyOnThePlayersTile)
         if (list.state[k] == VISIBLE_DRAW && list.row[k] == 14 && list.column[k] == 15) {
             EXPECT_EQ(list.element[k], STRAIGHT_EW);
         }
+}
+
+TEST_F(VisibleTiles, TheFullGridListsEveryTileRowByRow)
+{
+    // At detail 3, where the classic list draws only its class-0 entries.
+    build_full(15, 15, 0, nullptr, 3);
+    ASSERT_EQ(list.count, 900);
+    EXPECT_EQ(list.entries, list.storage);
+    EXPECT_EQ(list.low_detail_threshold, 1);
+    EXPECT_EQ(list.grid_valid, 1);
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 30; ++c) {
+            const int k = r * 30 + c;
+            EXPECT_EQ(list.entries[k].column, c - 15);
+            EXPECT_EQ(list.entries[k].row, r - 15);
+            EXPECT_EQ(list.entries[k].detail_class, 0);
+            EXPECT_EQ(list.grid_index[r][c], k);
+            EXPECT_EQ(list.state[k], VISIBLE_DRAW) << k;
+        }
+}
+
+TEST_F(VisibleTiles, TheFullGridLeavesOutTheTilesTheAdaptiveDetailHides)
+{
+    frame_adaptive_state adaptive{};
+    frame_adaptive_set_preset(&adaptive, ADAPTIVE_PRESET_HIGH);
+    // Looking north from (15, 20): the large mask's 70 tiles, row by row.
+    build_full(15, 20, 0, &adaptive);
+    EXPECT_EQ(adaptive.grid_valid, 1);
+    EXPECT_EQ(adaptive.key_column, 15);
+    EXPECT_EQ(adaptive.key_row, 20);
+    EXPECT_EQ(adaptive.key_cos, 16384);
+    EXPECT_EQ(adaptive.key_sin, 0);
+    ASSERT_EQ(list.count, 70);
+    EXPECT_EQ(list.entries[0].column, -2);  // row 11: "..LLLLL.."
+    EXPECT_EQ(list.entries[0].row, -9);
+    EXPECT_EQ(list.entries[69].column, 1);  // row 20: "...HCH..."
+    EXPECT_EQ(list.entries[69].row, 0);
+    EXPECT_EQ(list.grid_index[11][13], 0);
+    EXPECT_EQ(list.grid_index[11][12], -1);
+    EXPECT_EQ(list.grid_index[20][16], 69);
+    EXPECT_EQ(list.grid_index[21][15], -1);
+    for (int k = 0; k < list.count; ++k) {
+        EXPECT_NE(frame_adaptive_flags(&adaptive, list.column[k], list.row[k]), TILE_DETAIL_HIDDEN) << k;
+        EXPECT_EQ(list.state[k], VISIBLE_DRAW) << k;
+    }
+    // A quarter turn to the east: as many tiles, now east of the camera.
+    build_full(15, 20, 256, &adaptive);
+    ASSERT_EQ(list.count, 70);
+    for (int k = 0; k < list.count; ++k) EXPECT_GE(list.entries[k].column, 0) << k;
+    // At the east edge of the grid only the mask's camera line is left:
+    // three tiles of column 29.
+    build_full(29, 20, 256, &adaptive);
+    ASSERT_EQ(list.count, 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(list.column[k], 29);
+        EXPECT_EQ(list.row[k], 19 + k);
+    }
+}
+
+TEST_F(VisibleTiles, ATwoByTwoPieceOnTheFullGridDrawsOnceFromItsLastTile)
+{
+    map = track_map_from_ascii({"Bw", "nx"}, {"35", "11"}, 15, 17);
+    build_full(15, 10, 512, nullptr);
+    const int owner = 17 * 30 + 15;
+    const int last = 18 * 30 + 16;
+    EXPECT_EQ(list.state[last], VISIBLE_DRAW);
+    EXPECT_EQ(list.element[last], BIG_CORNER);
+    EXPECT_EQ(list.column[last], 15);
+    EXPECT_EQ(list.row[last], 17);
+    EXPECT_EQ(list.terrain[last], 3);
+    for (int k : {owner, owner + 1, last - 1}) EXPECT_EQ(list.state[k], VISIBLE_COVERED) << k;
+    int drawn = 0;
+    for (int k = 0; k < list.count; ++k) drawn += list.state[k] == VISIBLE_DRAW && list.element[k] == BIG_CORNER;
+    EXPECT_EQ(drawn, 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "kit/shell_input_kit.h"
 #include "platform/platform_hooks.h"
+#include "render/frame_adaptive.h"
 #include "render/frame_camera.h"
 #include "render/frame_present.h"
 #include "render/race_overlays.h"
@@ -265,15 +266,16 @@ TEST_F(IngameKeysTest, F12AndShiftF12SwitchTheHighResolutionModeAndItsPresets)
         uint8_t on;
         uint16_t preset;
         const char* word;
+        int scale;
     } steps[] = {
-        {SDL_KMOD_SHIFT, 1, 1, "Full"},   // off: preset 1 and on
-        {SDL_KMOD_SHIFT, 1, 2, "High"},
-        {SDL_KMOD_SHIFT, 1, 3, "Medium"},
-        {SDL_KMOD_SHIFT, 1, 4, "Low"},
-        {SDL_KMOD_SHIFT, 1, 1, "Full"},   // 4 -> 1
-        {SDL_KMOD_NONE, 0, 0, "Off"},
-        {SDL_KMOD_NONE, 1, 0, "Auto"},
-        {SDL_KMOD_SHIFT, 1, 1, "Full"},   // from the automatic preset to 1
+        {SDL_KMOD_SHIFT, 1, 1, "Full", 4},   // off: preset 1 and on
+        {SDL_KMOD_SHIFT, 1, 2, "High", 4},
+        {SDL_KMOD_SHIFT, 1, 3, "Medium", 2},
+        {SDL_KMOD_SHIFT, 1, 4, "Low", 1},
+        {SDL_KMOD_SHIFT, 1, 1, "Full", 4},   // 4 -> 1
+        {SDL_KMOD_NONE, 0, 0, "Off", 0},
+        {SDL_KMOD_NONE, 1, 0, "Auto", 4},    // the automatic preset starts at the finest level
+        {SDL_KMOD_SHIFT, 1, 1, "Full", 4},   // from the automatic preset to 1
     };
     size_t scales = 0;
     for (const auto& s : steps) {
@@ -282,17 +284,35 @@ TEST_F(IngameKeysTest, F12AndShiftF12SwitchTheHighResolutionModeAndItsPresets)
         EXPECT_EQ(keenscan_mode_get(), s.on) << s.word;
         // No high-resolution renderer yet: the classic picture stays as it is.
         EXPECT_EQ(keenscan_enabled, 0) << s.word;
-        EXPECT_EQ(frame_adaptive_get_preset(), s.preset) << s.word;
+        EXPECT_EQ(frame_adaptive.preset, s.preset) << s.word;
         EXPECT_NE(std::strstr(keenscan_status_text, s.word), nullptr) << keenscan_status_text;
         EXPECT_EQ(keenscan_status_active, 1);
         EXPECT_EQ(full_redraw_frames_remaining, 1);
-        // The render scale is set only while the mode is on (the default
-        // controller answers 4).
+        // The render scale of the preset is set only while the mode is on.
         scales += s.on;
         ASSERT_EQ(render_scales.size(), scales) << s.word;
         if (s.on != 0) {
-            EXPECT_EQ(render_scales.back(), 4);
+            EXPECT_EQ(render_scales.back(), s.scale) << s.word;
         }
+    }
+}
+
+// Each "--zv:" preset goes into the adaptive detail controller, which gives
+// the render scale asked for at start-up.
+TEST_F(IngameKeysTest, TheStartUpPresetSetsTheControllerAndItsRenderScale)
+{
+    platform_hooks.hires_set_render_scale = record_scale;
+    const struct {
+        uint16_t preset, level;
+        int scale;
+    } cases[] = {{0, 0, 4}, {1, 0, 4}, {2, 1, 4}, {3, 2, 2}, {4, 3, 1}};
+    for (const auto& c : cases) {
+        render_scales.clear();
+        startup_apply_ampliview_preset(c.preset);
+        EXPECT_EQ(frame_adaptive.preset, c.preset);
+        EXPECT_EQ(frame_adaptive.level, c.level) << c.preset;
+        EXPECT_EQ(render_scales, std::vector<int>{c.scale}) << c.preset;
+        EXPECT_EQ(keenscan_mode_get(), 1);
     }
 }
 
@@ -304,7 +324,7 @@ TEST_F(IngameKeysTest, TheStartUpPresetIsWhereTheKeysGoOnFrom)
     EXPECT_EQ(keenscan_mode_get(), 1);
     EXPECT_EQ(keenscan_enabled, 0);
     EXPECT_EQ(press_one(SDL_SCANCODE_F12, SDL_KMOD_SHIFT), 1);
-    EXPECT_EQ(frame_adaptive_get_preset(), 2);
+    EXPECT_EQ(frame_adaptive.preset, 2);
     EXPECT_NE(std::strstr(keenscan_status_text, "High"), nullptr) << keenscan_status_text;
     EXPECT_EQ(press_one(SDL_SCANCODE_F12), 1);
     EXPECT_EQ(keenscan_mode_get(), 0);

@@ -62,9 +62,11 @@ std::vector<uint8_t> encode_simd(const car_fields& car)
     return b;
 }
 
-std::vector<uint8_t> car_resource(const car_fields& car, const std::string& name)
+std::vector<uint8_t> car_resource(const car_fields& car, const std::string& name, const std::string& description)
 {
-    return build_resource_file({{"simd", encode_simd(car)}, {"gnam", text_entry(name)}, {"gsna", text_entry(name)}});
+    std::vector<resource_entry_spec> entries = {{"simd", encode_simd(car)}, {"gnam", text_entry(name)}, {"gsna", text_entry(name)}};
+    if (!description.empty()) entries.push_back({"edes", text_entry(description)});
+    return build_resource_file(entries);
 }
 
 std::vector<uint8_t> opponent_resource(const opponent_fields& opp)

@@ -53,8 +53,9 @@ struct car_fields {
 // The 772-byte "simd" record.
 std::vector<uint8_t> encode_simd(const car_fields& car);
 
-// A car resource file with "simd", "gnam" and "gsna".
-std::vector<uint8_t> car_resource(const car_fields& car, const std::string& name);
+// A car resource file with "simd", "gnam" and "gsna", and the car menu's
+// description text "des" (language prefix "e") unless it is empty.
+std::vector<uint8_t> car_resource(const car_fields& car, const std::string& name, const std::string& description = {});
 
 // An opponent resource file; an empty optional part (name, path, sped) is left
 // out so that tests can make damaged files. sped holds the 16-byte speed table

@@ -1,6 +1,7 @@
 // The sample cars' shape banks: a body box with a cabin, four wheels built
-// from the car's wheel base points, tail lights, three levels of detail and
-// four pieces of debris, in three colour variants.
+// from the car's wheel base points, tail lights, three levels of detail (the
+// showroom's "car0" at its own scale) and four pieces of debris, in three
+// colour variants.
 #include "tools/sampledata/car_shapes.h"
 
 #include "tools/sampledata/shape_builder.h"
@@ -26,31 +27,33 @@ std::vector<uint8_t> body_paints(const car_body& car) { return {car.paints[0], c
 // The four wheels at vertices 8..31 (own vertices, added first): per wheel
 // the outer disc's centre, its points above and ahead of the centre, then the
 // inner disc's centre and the same two points.
-void add_wheels(shape_builder& b, const car_body& car)
+// (scale: the size of the shape against the car data's units.)
+void add_wheels(shape_builder& b, const car_body& car, double scale)
 {
     for (int w = 0; w < 4; w++) {
         const std::array<int16_t, 2> base = car_wheel_base(car, w);
         const double x = base[0], z = base[1];
         const double outer = x < 0 ? x - CAR_WHEEL_HALF_WIDTH : x + CAR_WHEEL_HALF_WIDTH;
         const double inner = x < 0 ? x + CAR_WHEEL_HALF_WIDTH : x - CAR_WHEEL_HALF_WIDTH;
+        const double r = CAR_WHEEL_RADIUS;
         std::vector<int> v;
         for (double disc : {outer, inner}) {
-            v.push_back(b.own_vertex({disc, CAR_WHEEL_RADIUS, z}));
-            v.push_back(b.own_vertex({disc, 2.0 * CAR_WHEEL_RADIUS, z}));
-            v.push_back(b.own_vertex({disc, CAR_WHEEL_RADIUS, z + CAR_WHEEL_RADIUS}));
+            v.push_back(b.own_vertex({disc * scale, r * scale, z * scale}));
+            v.push_back(b.own_vertex({disc * scale, 2.0 * r * scale, z * scale}));
+            v.push_back(b.own_vertex({disc * scale, r * scale, (z + r) * scale}));
         }
         b.wheel(v, {PAINT_TYRE});
     }
 }
 
-void add_body(shape_builder& b, const car_body& car, bool detailed)
+void add_body(shape_builder& b, const car_body& car, bool detailed, double scale = 1)
 {
-    const double hw = car.half_width, h = car.height, hl = car.half_length;
-    const double waist = h * 0.55, floor = CAR_WHEEL_RADIUS * 0.6;
+    const double hw = car.half_width * scale, h = car.height * scale, hl = car.half_length * scale;
+    const double waist = h * 0.55, floor = CAR_WHEEL_RADIUS * 0.6 * scale;
     b.box({-hw, floor, -hl}, {hw, waist, hl}, body_paints(car));
     // The cabin: a windscreen sloping back from the bonnet, a flat roof and
     // a rear window.
-    const double cw = hw - 4, front = hl * 0.35, screen = hl * 0.05, back = -hl * 0.6, rear = -hl * 0.8;
+    const double cw = hw - 4 * scale, front = hl * 0.35, screen = hl * 0.05, back = -hl * 0.6, rear = -hl * 0.8;
     const std::vector<uint8_t> glass = detailed ? std::vector<uint8_t>{PAINT_GLASS} : body_paints(car);
     b.polygon({{-cw, waist, front}, {-cw, h, screen}, {cw, h, screen}, {cw, waist, front}}, {0, 1, 1}, glass);
     b.polygon({{-cw, h, screen}, {-cw, h, back}, {cw, h, back}, {cw, h, screen}}, {0, 1, 0}, body_paints(car));
@@ -60,11 +63,12 @@ void add_body(shape_builder& b, const car_body& car, bool detailed)
                   {side, 0, 0}, detailed ? glass : body_paints(car));
     // Tail lights just behind the rear face, headlights just ahead of the front.
     for (double side : {-1.0, 1.0}) {
-        const double x0 = side * (hw - 12), x1 = side * (hw - 3);
-        b.polygon({{x0, waist - 12, -hl - 1}, {x0, waist - 4, -hl - 1}, {x1, waist - 4, -hl - 1}, {x1, waist - 12, -hl - 1}},
+        const double x0 = side * (hw - 12 * scale), x1 = side * (hw - 3 * scale);
+        const double low = waist - 12 * scale, high = waist - 4 * scale, out = scale;
+        b.polygon({{x0, low, -hl - out}, {x0, high, -hl - out}, {x1, high, -hl - out}, {x1, low, -hl - out}},
                   {0, 0, -1}, {PAINT_TAIL_LIGHT});
         if (detailed)
-            b.polygon({{x0, waist - 12, hl + 1}, {x0, waist - 4, hl + 1}, {x1, waist - 4, hl + 1}, {x1, waist - 12, hl + 1}},
+            b.polygon({{x0, low, hl + out}, {x0, high, hl + out}, {x1, high, hl + out}, {x1, low, hl + out}},
                       {0, 0, 1}, {PAINT_HEADLIGHT});
     }
 }
@@ -88,19 +92,27 @@ std::array<int16_t, 2> car_wheel_base(const car_body& car, int wheel)
     return {x, wheel < 2 ? car.front_z : car.rear_z};
 }
 
+bool car_detailed_shape(const car_body& car, std::vector<named_shape_spec>* out, const char* id, std::string* error)
+{
+    shape_builder b(static_cast<uint8_t>(car.paints.size()));
+    add_wheels(b, car, 1);
+    add_body(b, car, true, 1);
+    return finish(b, id, out, error);
+}
+
 bool car_bank_shapes(const car_body& car, std::vector<named_shape_spec>* out, std::string* error)
 {
     out->clear();
     const uint8_t variants = static_cast<uint8_t>(car.paints.size());
     {
         shape_builder b(variants);
-        add_wheels(b, car);
-        add_body(b, car, true);
+        add_wheels(b, car, CAR_SHOWROOM_SCALE);
+        add_body(b, car, true, CAR_SHOWROOM_SCALE);
         if (!finish(b, "car0", out, error)) return false;
     }
     {
         shape_builder b(variants);
-        add_wheels(b, car);
+        add_wheels(b, car, 1);
         add_body(b, car, false);
         if (!finish(b, "car1", out, error)) return false;
     }

@@ -1,7 +1,7 @@
 // The sample cars' 3D shapes: each car described by its body box and the
 // wheel base points of its car data, and its shape bank "st" + id made from
-// that: "car0", "car1" (the wheels' 24 vertices at 8..31), "car2" and the
-// debris "exp0".."exp3".
+// that: "car0" (the car menu's, at the showroom scale), "car1" (the wheels'
+// 24 vertices at 8..31), "car2" and the debris "exp0".."exp3".
 #pragma once
 
 #include <array>
@@ -31,6 +31,9 @@ extern const std::array<car_body, SAMPLE_CAR_COUNT> sample_car_bodies;
 constexpr int16_t CAR_WHEEL_RADIUS = 14;
 constexpr int16_t CAR_WHEEL_HALF_WIDTH = 8;  // each disc this far from the base point
 constexpr int CAR_WHEEL_FIRST_VERTEX = 8;
+// "car0" is only shown in the car menu, on its turntable 3000 units from the
+// eye; it is the car made this many times larger.
+constexpr int CAR_SHOWROOM_SCALE = 12;
 constexpr int CAR_WHEEL_VERTICES = 6;
 
 // The wheel base point of wheel w (x, z).
@@ -38,3 +41,6 @@ std::array<int16_t, 2> car_wheel_base(const car_body& car, int wheel);
 // The shapes of a car's bank in bank order; false with `error` set when a
 // shape does not fit the entry format.
 bool car_bank_shapes(const car_body& car, std::vector<named_shape_spec>* out, std::string* error);
+// The car's detailed body with its wheels at the race's size (the title
+// scene's car).
+bool car_detailed_shape(const car_body& car, std::vector<named_shape_spec>* out, const char* id, std::string* error);

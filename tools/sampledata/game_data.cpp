@@ -243,21 +243,24 @@ bool write_resource_file(const fs::path& path, const std::vector<uint8_t>& image
 std::vector<sample_car> sample_cars()
 {
     return {
-        {SAMPLE_DEFAULT_CAR, "Vrombo Country", with_dashboard(country_car(), SAMPLE_DEFAULT_CAR), false},
-        {"ZORA", "Zorath Sprint", with_dashboard(sprint_car(), "ZORA"), false},
-        {"BULK", "Bulkan Hauler", with_dashboard(hauler_car(), "BULK"), true},
+        {SAMPLE_DEFAULT_CAR, "Vrombo Country", with_dashboard(country_car(), SAMPLE_DEFAULT_CAR), false,
+         "Vrombo Country]]The farm's estate]car: roomy, steady]and forgiving.]]Five gears and grip]on any road.]"},
+        {"ZORA", "Zorath Sprint", with_dashboard(sprint_car(), "ZORA"), false,
+         "Zorath Sprint]]Light, low and loud.]Six close gears and]an engine that likes]to rev.]]Quick, if you can]keep it on the road.]"},
+        {"BULK", "Bulkan Hauler", with_dashboard(hauler_car(), "BULK"), true,
+         "Bulkan Hauler]]Heavy and slow to]start, but nothing]moves it off its]line.]"},
     };
 }
 
 std::vector<sample_opponent> sample_opponents()
 {
     return {
-        {1, "Bea", "Drives a steady race and never takes risks.", 100, false},
-        {2, "Ulf", "Slow in the corners, slower on the straights.", 85, false},
-        {3, "Mira", "Brakes late and hopes for the best.", 105, false},
-        {4, "Tavo", "Learned to drive on a farm track.", 90, true},
-        {5, "Ines", "Knows every line of every track.", 110, true},
-        {6, "Rook", "Quick, and he knows it.", 115, true},
+        {1, "Bea", "Bea]]Drives a steady race and never]takes risks.]]A good first opponent.]", 100, false},
+        {2, "Ulf", "Ulf]]Slow in the corners, slower on]the straights.]]He enjoys the view.]", 85, false},
+        {3, "Mira", "Mira]]Brakes late and hopes for the best.]]Sometimes it works.]", 105, false},
+        {4, "Tavo", "Tavo]]Learned to drive on a farm track]and misses the gravel.]", 90, true},
+        {5, "Ines", "Ines]]Knows every line of every track]and never leaves it.]", 110, true},
+        {6, "Rook", "Rook]]Quick, and he knows it.]]Beat him if you can.]", 115, true},
     };
 }
 
@@ -294,7 +297,7 @@ std::vector<uint8_t> opponent_file(const sample_opponent& o, const compiled_cata
     return car_kit::opponent_resource(f);
 }
 
-std::vector<uint8_t> car_file(const sample_car& c) { return car_kit::car_resource(c.fields, c.name); }
+std::vector<uint8_t> car_file(const sample_car& c) { return car_kit::car_resource(c.fields, c.name, c.description); }
 
 std::vector<uint8_t> misc_file()
 {
@@ -304,6 +307,17 @@ std::vector<uint8_t> misc_file()
         {"emop", text_entry("Options]][Driving device][Music on or off][Sound effects on or off][Load a replay]"
                             "[Graphic levels][Leave the game][Back]")},
         {"emid", text_entry("Drive with]][Keyboard][Joystick][Mouse]")},
+        // The opponent menu's buttons (54 pixels wide) and its text without
+        // an opponent; the car menu's buttons (86 pixels wide).
+        {"ebla", text_entry("Previous")},
+        {"ebnx", text_entry("Next")},
+        {"ebcl", text_entry("None")},
+        {"ebca", text_entry("Car")},
+        {"ebdo", text_entry("Done")},
+        {"erac", text_entry("No opponent]]Race alone against the clock, or]choose \"Ghost\" to race against a]replay of your own.]")},
+        {"ebau", text_entry("Automatic")},
+        {"ebma", text_entry("Manual")},
+        {"ebco", text_entry("Colour")},
     };
     for (resource_entry_spec& e : results_misc_entries()) entries.push_back(std::move(e));
     return build_resource_file(entries);

@@ -22,13 +22,19 @@ struct sample_car {
     const char* id;    // four letters: the file is "car" + id
     std::string name;  // "gnam" and "gsna"
     car_kit::car_fields fields;
-    bool packed;       // written only as ".pre"
+    bool packed;       // written only as ".pre" (so the car menu, which lists
+                       // "car*.res", does not offer it)
+    // The car menu's text "des": lines ended by "]", at most 21 characters
+    // each (the panel of its description).
+    std::string description;
 };
 std::vector<sample_car> sample_cars();
 
 struct sample_opponent {
     int number;  // 1..6: the file is "opp" + number
     std::string name;
+    // The opponent menu's text "des": lines ended by "]", at most 36
+    // characters each (the panel left of the portrait).
     std::string description;
     int speed_percent;  // of the starting speed table
     bool packed;
@@ -48,7 +54,9 @@ std::vector<uint8_t> car_file(const sample_car& c);
 
 // The version text the game's data check wants in misc.res "gver".
 extern const char* const SAMPLE_GAME_VERSION_TEXT;
-// misc.res: the version text and the results screen's texts.
+// misc.res: the version text, the options menu's menus, the opponent and car
+// menus' button labels and the opponent menu's text without an opponent, and
+// the results screen's texts.
 std::vector<uint8_t> misc_file();
 // The texts of every dialog and menu ("main.res"; ids with the language
 // letter "e").

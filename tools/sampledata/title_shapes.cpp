@@ -113,15 +113,7 @@ bool title_bank_shapes(std::vector<named_shape_spec>* out, std::string* error)
         add_plate_and_road(b);
         if (!finish(b, "log2", out, error)) return false;
     }
-    std::vector<named_shape_spec> car;
-    if (!car_bank_shapes(sample_car_bodies[0], &car, error)) return false;
-    for (const named_shape_spec& s : car) {
-        if (s.id != "car0") continue;
-        out->push_back({"brav", s.shape});
-        return true;
-    }
-    *error = "the default car has no detailed shape";
-    return false;
+    return car_detailed_shape(sample_car_bodies[0], out, "brav", error);
 }
 
 bool write_title_bank(const data_context&, const std::filesystem::path& dir, std::string* error)

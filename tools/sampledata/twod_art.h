@@ -27,6 +27,8 @@ struct bank_output {
 // The menu and title banks: sdmain (palette and cursors), sdtitl, sdcred,
 // sdmsel, sdosel, sdcsel, and opp1lose .. opp6win.
 std::vector<bank_output> menu_banks();
+// sdcsel: the car menu's showroom ("stop") and graph background ("grap").
+bank_output showroom_bank();
 // The race banks: the five sky banks, sdgame, sdgame2 and the dashboard
 // banks stda<id> and stdb<id> of every car id in dashboard_car_ids.
 std::vector<bank_output> race_banks();

@@ -1,7 +1,8 @@
 // The menu and title pictures: the palette and mouse cursor (sdmain), the
 // producer and title pictures (sdtitl), the credits arrow (sdcred), the main
-// menu (sdmsel), the opponent screen and portraits (sdosel), the showroom
-// (sdcsel), and the opponents' results pictures (opp<n>lose, opp<n>win).
+// menu (sdmsel), the opponent screen and portraits (sdosel), and the
+// opponents' results pictures (opp<n>lose, opp<n>win); the showroom is in
+// twod_art_showroom.
 #include <algorithm>
 #include <cmath>
 
@@ -276,22 +277,28 @@ bank_output sdosel()
     for (int y = 0; y < 182; y += 4) scrn.fill(0, y, 320, 1, m[12]);
     scrn.fill(0, 0, 320, 22, m[1]);
     scrn.text_shadowed(fontdef(), "CHOOSE YOUR OPPONENT", 12, 7, m[11], m[8]);
-    scrn.bevel(6, 28, 226, 140, m[2], m[12], m[14], 2);
+    // The description's panel: its lines from (12, 33), 36 characters wide.
+    scrn.bevel(6, 28, 226, 142, m[2], m[12], m[14], 2);
     // A chequered flag below the portrait.
     scrn.bevel(236, 104, 80, 64, m[2], m[12], m[13], 2);
     scrn.fill(259, 116, 2, 44, m[12]);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x) scrn.fill(261 + 5 * x, 116 + 5 * y, 5, 5, (x + y) % 2 == 0 ? m[1] : m[2]);
     p.push_back(scrn.picture("scrn"));
-    canvas clip(80, 96, pal::transparent);
-    clip.frame(0, 0, 80, 96, m[1]);
-    clip.frame(1, 1, 78, 94, m[11]);
-    clip.frame(2, 2, 76, 92, m[11]);
-    clip.frame(3, 3, 74, 90, m[1]);
+    // The portrait (80 x 83, top right; the car menu shows it there too) and
+    // the frame drawn over it, which leaves the 74 x 79 pixels from (2, 2)
+    // for the picture.
+    constexpr int portrait_w = 80, portrait_h = 83;
+    canvas clip(portrait_w, portrait_h, pal::transparent);
+    clip.frame(0, 0, portrait_w, portrait_h, m[1]);
+    clip.frame(1, 1, portrait_w - 2, portrait_h - 2, m[11]);
+    clip.fill(portrait_w - 4, 1, 2, portrait_h - 2, m[11]);
+    clip.fill(portrait_w - 2, 0, 2, portrait_h, m[1]);
     p.push_back(clip.picture("clip", 240, 0));
     for (int i = 0; i < 7; ++i) {
-        canvas portrait = i == 0 ? nobody_portrait(m, 72, 88) : face(looks[i], m, 72, 88, mood::neutral, 0, m[14]);
-        p.push_back(portrait.picture("opp" + std::to_string(i), 244, 4));
+        canvas portrait = i == 0 ? nobody_portrait(m, portrait_w, portrait_h)
+                                 : face(looks[i], m, portrait_w, portrait_h, mood::neutral, 0, m[14]);
+        p.push_back(portrait.picture("opp" + std::to_string(i), 240, 0));
     }
     return planar_bank("sdosel.esh", SHAPE2D_ESH, m, p);
 }
@@ -312,25 +319,6 @@ std::vector<bank_output> results_banks()
     return out;
 }
 
-// --- sdcsel: the showroom ------------------------------------------------------------------
-
-bank_output sdcsel()
-{
-    canvas stop(320, 103);
-    stop.vgradient(0, 0, 320, 70, pal::metal, 2, 6);
-    for (int x = 0; x < 320; x += 40) stop.fill(x, 0, 2, 70, shade(pal::metal, 1));
-    stop.vgradient(0, 70, 320, 33, pal::tarmac, 9, 4);
-    stop.ellipse(160, 84, 110, 12, shade(pal::tarmac, 11));
-    stop.ellipse(160, 84, 96, 9, shade(pal::tarmac, 13));
-    for (int k = 0; k < 3; ++k) stop.polygon({{40.0 + 120 * k, 0}, {52.0 + 120 * k, 0}, {86.0 + 120 * k, 70}, {6.0 + 120 * k, 70}}, shade(pal::metal, 8));
-    stop.text_shadowed(fontdef(), "SHOWROOM", 8, 4, shade(pal::yellows, 14), pal::black);
-    canvas grap(44, 70, shade(pal::greens, 1));
-    for (int x = 2; x < 44; x += 8) grap.fill(x, 0, 1, 70, shade(pal::greens, 4));
-    for (int y = 4; y < 70; y += 10) grap.fill(0, y, 44, 1, shade(pal::greens, 4));
-    grap.frame(0, 0, 44, 70, shade(pal::greens, 7));
-    return plain_bank("sdcsel.vsh", SHAPE2D_VSH, {grap.picture("grap", 26, 114), stop.picture("stop")});
-}
-
 } // namespace
 
 // White letters with a black shadow on the blue band of the sky.
@@ -338,7 +326,7 @@ menu_hint_look menu_hint_colours() { return {menu_map[4], menu_map[0], menu_map[
 
 std::vector<bank_output> menu_banks()
 {
-    std::vector<bank_output> out = {sdmain(), sdtitl(), sdcred(), sdmsel(), sdosel(), sdcsel()};
+    std::vector<bank_output> out = {sdmain(), sdtitl(), sdcred(), sdmsel(), sdosel(), showroom_bank()};
     for (bank_output& b : results_banks()) out.push_back(std::move(b));
     return out;
 }

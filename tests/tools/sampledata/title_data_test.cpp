@@ -58,10 +58,14 @@ TEST_F(TitleData, TheTitleBankLoadsWithItsThreeShapes)
     EXPECT_GT(built[0].shape.primitives.size(), built[1].shape.primitives.size());
     for (size_t i = 0; i < built[1].shape.primitives.size(); ++i)
         EXPECT_EQ(built[0].shape.primitives[i].paints, built[1].shape.primitives[i].paints) << i;
-    // The car is the default car's detailed body, in its first colour.
+    // The car is the default car's detailed body at the race's size (the
+    // showroom's "car0" is the same body made larger).
     std::vector<named_shape_spec> car;
     ASSERT_TRUE(car_bank_shapes(sample_car_bodies[0], &car, &error)) << error;
-    EXPECT_EQ(build_shape_entry(built[2].shape), build_shape_entry(car[0].shape));
+    EXPECT_EQ(built[2].shape.primitives.size(), car[0].shape.primitives.size());
+    ASSERT_EQ(built[2].shape.vertices.size(), car[0].shape.vertices.size());
+    for (size_t i = 0; i < car[0].shape.vertices.size(); ++i)
+        EXPECT_LE(std::abs(built[2].shape.vertices[i].z) * CAR_SHOWROOM_SCALE, std::abs(car[0].shape.vertices[i].z) + CAR_SHOWROOM_SCALE) << i;
 }
 
 // The plate and everything on it lie flat on the ground; what lies on the

@@ -1,0 +1,134 @@
+// Presentation pictures of a page. Both buffers are allocated once and kept
+// until every buffer is released (a scale change, the mode switch, shutdown).
+#include "hires/hires_present.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "hires/hires_surface.h"
+#include "platform/platform_hooks.h"
+
+namespace {
+
+uint8_t* framebuffer;
+uint32_t* argb_framebuffer;
+
+constexpr uint32_t OVERLAY_WHITE_ENTRY = 15;
+
+// Overlay value over palette colour p, the overlay's colour scaled by w (the
+// colour of palette entry 15).
+inline uint32_t blend(uint32_t p, uint32_t overlay, uint32_t w)
+{
+    const uint32_t a = overlay >> 24;
+    if (a == 0) return p;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t o = (overlay >> shift) & 0xFFu;
+        const uint32_t wc = (w >> shift) & 0xFFu;
+        const uint32_t pc = (p >> shift) & 0xFFu;
+        out |= (((o * wc / 255u) * a + pc * (255u - a)) / 255u) << shift;
+    }
+    return out;
+}
+
+// The whole page into out (rows pitch pixels apart) at the render scale.
+void compose(const uint8_t* page, const hires_surface* s, const uint32_t* palette, uint32_t* out, size_t pitch)
+{
+    const int32_t scale = render_scale;
+    const uint32_t white = palette[OVERLAY_WHITE_ENTRY];
+    for (int32_t row = 0; row < HIRES_LOW_HEIGHT; ++row) {
+        uint32_t* line = out + static_cast<size_t>(row * scale) * pitch;
+        for (int32_t column = 0; column < HIRES_LOW_WIDTH; ++column) {
+            const uint32_t k = static_cast<uint32_t>(row * HIRES_LOW_WIDTH + column);
+            uint32_t* block = line + static_cast<size_t>(column * scale);
+            const uint8_t state = s != nullptr ? s->state[k] : HIRES_CELL_STALE;
+            if (state == HIRES_CELL_STALE) {
+                const uint32_t p = palette[page[k]];
+                for (int32_t sy = 0; sy < scale; ++sy)
+                    for (int32_t sx = 0; sx < scale; ++sx) block[static_cast<size_t>(sy) * pitch + sx] = p;
+                continue;
+            }
+            const uint8_t* cell = hires_cell(s, k);
+            const uint32_t* overlay = state == HIRES_CELL_OVERLAY && s->overlay != nullptr ? hires_overlay_cell(s, k) : nullptr;
+            for (int32_t sy = 0; sy < scale; ++sy) {
+                uint32_t* dst = block + static_cast<size_t>(sy) * pitch;
+                for (int32_t sx = 0; sx < scale; ++sx) {
+                    const int32_t j = sy * scale + sx;
+                    const uint32_t p = palette[cell[j]];
+                    dst[sx] = overlay != nullptr ? blend(p, overlay[j], white) : p;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+uint8_t* hires_framebuffer(uint8_t* page, int32_t* width, int32_t* height)
+{
+    if (!hires_enabled()) {
+        *width = HIRES_LOW_WIDTH;
+        *height = HIRES_LOW_HEIGHT;
+        return page;
+    }
+    const int32_t scale = render_scale;
+    const size_t w = static_cast<size_t>(render_width);
+    if (framebuffer == nullptr) {
+        framebuffer = static_cast<uint8_t*>(hires_allocate(w * static_cast<size_t>(render_height), false));
+        if (framebuffer == nullptr) hires_out_of_memory();
+    }
+    const hires_surface* s = hires_surface_find(page);
+    for (int32_t row = 0; row < HIRES_LOW_HEIGHT; ++row) {
+        uint8_t* line = framebuffer + static_cast<size_t>(row * scale) * w;
+        for (int32_t column = 0; column < HIRES_LOW_WIDTH; ++column) {
+            const uint32_t k = static_cast<uint32_t>(row * HIRES_LOW_WIDTH + column);
+            uint8_t* block = line + static_cast<size_t>(column * scale);
+            if (s == nullptr || s->state[k] == HIRES_CELL_STALE) {
+                for (int32_t sy = 0; sy < scale; ++sy) std::memset(block + static_cast<size_t>(sy) * w, page[k], scale);
+            } else {
+                const uint8_t* cell = hires_cell(s, k);
+                for (int32_t sy = 0; sy < scale; ++sy)
+                    std::memcpy(block + static_cast<size_t>(sy) * w, cell + sy * scale, static_cast<size_t>(scale));
+            }
+        }
+    }
+    *width = render_width;
+    *height = render_height;
+    return framebuffer;
+}
+
+uint32_t* hires_framebuffer_argb(const uint8_t* page, const uint32_t* palette)
+{
+    const hires_surface* s = hires_enabled() ? hires_surface_find(page) : nullptr;
+    if (s == nullptr || s->overlay_cells <= 0) {
+        std::free(argb_framebuffer);
+        argb_framebuffer = nullptr;
+        return nullptr;
+    }
+    if (argb_framebuffer == nullptr) {
+        const size_t pixels = static_cast<size_t>(render_width) * static_cast<size_t>(render_height);
+        argb_framebuffer = static_cast<uint32_t*>(hires_allocate(pixels * sizeof(uint32_t), false));
+        if (argb_framebuffer == nullptr) return nullptr;
+    }
+    compose(page, s, palette, argb_framebuffer, static_cast<size_t>(render_width));
+    return argb_framebuffer;
+}
+
+void hires_copy_framebuffer_argb(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch)
+{
+    if (!hires_enabled()) {
+        video_palette_picture(page, palette, pixels, pitch);
+        return;
+    }
+    // A pitch narrower than a picture row would write past the buffer's end.
+    if (pitch < render_width * 4) return;
+    compose(page, hires_surface_find(page), palette, pixels, static_cast<size_t>(pitch) / 4);
+}
+
+void hires_present_release()
+{
+    std::free(framebuffer);
+    std::free(argb_framebuffer);
+    framebuffer = nullptr;
+    argb_framebuffer = nullptr;
+}

@@ -1,0 +1,12 @@
+// Program-start values of every high-resolution global. A global added to a
+// module of the layer gets its line here (or in its module's reset).
+#include "hires/hires_reset.h"
+
+#include "hires/hires_install.h"
+#include "hires/hires_surface.h"
+
+void hires_reset()
+{
+    hires_install_reset();
+    hires_surface_reset();
+}

@@ -1,0 +1,135 @@
+// The high-resolution surfaces of the Ampliview mode: the render scale, one
+// surface of S x S sub-pixel cells per 64 KiB page, the mode switch, the open
+// frame and the forgetting of pages and memory ranges.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "render/drawing_target.h"
+
+constexpr uint32_t HIRES_PAGE_CELLS = 0x10000;
+constexpr int32_t HIRES_LOW_WIDTH = 320;
+constexpr int32_t HIRES_LOW_HEIGHT = 200;
+constexpr int32_t HIRES_MAX_SCALE = 4;
+constexpr int32_t HIRES_MAX_CELL_PIXELS = HIRES_MAX_SCALE * HIRES_MAX_SCALE;
+
+// The render scale S and its derived values; always changed together.
+extern int32_t render_scale;       // S: 1, 2 or 4
+extern int32_t render_shift;       // log2 S
+extern int32_t render_mask;        // S - 1
+extern int32_t render_cell_pixels; // S * S
+extern int32_t render_cell_shift;  // log2 (S * S)
+extern int32_t render_width;       // 320 * S
+extern int32_t render_height;      // 200 * S
+
+// Cell states.
+constexpr uint8_t HIRES_CELL_STALE = 0;   // the low-resolution byte rules
+constexpr uint8_t HIRES_CELL_OWN = 1;     // the cell's sub-pixels rule
+constexpr uint8_t HIRES_CELL_OVERLAY = 2; // as 1, plus a true-colour overlay
+
+// The high-resolution copy of one page (heap record, zeroed at creation).
+struct hires_surface {
+    const uint8_t* page;  // host address of offset 0 of the page (the key)
+    uint8_t* cells;       // 65536 cells of S * S bytes, sub-pixels row by row
+    uint32_t* overlay;    // 65536 cells of S * S ARGB values, or none
+    int32_t overlay_cells; // cells in state 2
+    uint8_t state[HIRES_PAGE_CELLS];
+    hires_surface* next;
+};
+
+// Newest first.
+extern hires_surface* surfaces;
+// The open frame's surface (none when no frame is open) and the target it
+// was opened on.
+extern hires_surface* active;
+extern sprite active_sprite;
+
+// The memory every buffer of the layer comes from; a test can make it fail.
+// zeroed: the block is cleared.
+extern void* (*hires_allocate)(size_t bytes, bool zeroed);
+void* hires_allocate_default(size_t bytes, bool zeroed);
+// A core buffer could not be had: the message and exit status 1.
+[[noreturn]] void hires_out_of_memory();
+
+// Mode and scale.
+void hires_set_enabled(int on);
+int hires_enabled();
+int hires_render_scale();
+int hires_render_width();
+int hires_render_height();
+int hires_generation();
+void hires_set_render_scale(int scale);
+// Stops the workers, releases every buffer, scale 4, mode off.
+void hires_shutdown();
+// Presentation must look again (a change counter).
+void hires_generation_bump();
+
+// The surface of a page, or none; hires_surface_create makes one at the head
+// of the list (a failed allocation ends the program).
+hires_surface* hires_surface_find(const uint8_t* page);
+hires_surface* hires_surface_create(const uint8_t* page);
+// The overlay buffer of a surface, allocated (not cleared) when missing:
+// false when it cannot be had.
+bool hires_overlay_ensure(hires_surface* s);
+// Frees the overlay when no cell uses it any more.
+void hires_overlay_drop_if_unused(hires_surface* s);
+
+// Frames.
+int hires_begin(const sprite* target);
+int hires_begin_argb(const sprite* target);
+void hires_end();
+// The open frame's clip window in high-resolution pixels (right and bottom
+// exclusive): the target's clip rectangle times S, cut to the render area
+// and the target's row table. Empty (all 0) without an open frame.
+struct hires_clip {
+    int32_t left, right, top, bottom;
+};
+extern hires_clip hires_frame_clip;
+
+// Forgetting.
+void hires_forget(const uint8_t* page);
+void hires_forget_range(uint8_t* start, uint32_t length);
+
+// --- cells ---------------------------------------------------------------
+
+inline uint8_t* hires_cell(const hires_surface* s, uint32_t k)
+{
+    return s->cells + (static_cast<size_t>(k) << render_cell_shift);
+}
+inline uint32_t* hires_overlay_cell(const hires_surface* s, uint32_t k)
+{
+    return s->overlay + (static_cast<size_t>(k) << render_cell_shift);
+}
+// A stale cell takes its low-resolution byte in every sub-pixel.
+inline void hires_promote(hires_surface* s, uint32_t k)
+{
+    if (s->state[k] != HIRES_CELL_STALE) return;
+    uint8_t* cell = hires_cell(s, k);
+    const uint8_t value = s->page[k];
+    for (int32_t i = 0; i < render_cell_pixels; ++i) cell[i] = value;
+    s->state[k] = HIRES_CELL_OWN;
+}
+// True when every overlay value of the cell (cell_pixels of them) is 0.
+inline bool hires_overlay_clear(const uint32_t* values, int32_t cell_pixels)
+{
+    uint32_t any = 0;
+    for (int32_t i = 0; i < cell_pixels; ++i) any |= values[i];
+    return any == 0;
+}
+// A cell leaves state 2 for state 1 (one overlay cell fewer).
+inline void hires_cell_leave_overlay(hires_surface* s, uint32_t k)
+{
+    s->state[k] = HIRES_CELL_OWN;
+    --s->overlay_cells;
+}
+// A cell enters state 2 with an all-zero overlay (one overlay cell more).
+inline void hires_cell_enter_overlay(hires_surface* s, uint32_t k)
+{
+    uint32_t* values = hires_overlay_cell(s, k);
+    for (int32_t i = 0; i < render_cell_pixels; ++i) values[i] = 0;
+    s->state[k] = HIRES_CELL_OVERLAY;
+    ++s->overlay_cells;
+}
+
+void hires_surface_reset();

@@ -1,0 +1,423 @@
+// The car menu on the sample data with scripted input on the virtual clock:
+// the car list from a directory with good, badly named and damaged car files,
+// the buttons (next and previous with wrap-around, the transmission, the
+// colour and its wrap at drawing time, Esc), the two minutes' idle time-out,
+// the turning angle, and the picture: the car on its stand in its paint, the
+// acceleration graph and the button labels.
+#include "shell/car_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kit/menu_screen_kit.h"
+#include "kit/shape_kit.h"
+#include "tools/datakit/resource_builder.h"
+#include "render/car_shapes.h"
+#include "render/frame_present.h"
+#include "render/raster_2d.h"
+#include "render/shape2d_bank.h"
+#include "render/shape_blit.h"
+#include "render/window_pool.h"
+#include "runtime/mmgr.h"
+#include "runtime/resource_file.h"
+#include "shell/dialog.h"
+#include "shell/main_menu.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t MENU_SHOWN_MS = MENU_KIT_SHOWN_MS;
+// The body paints of the sample cars' three colour variants (their colours
+// are the same numbers in the material list).
+constexpr uint8_t COUN_PAINTS[3] = {4, 1, 14};
+
+class CarMenuTest : public MenuScreenTest {
+protected:
+    void SetUp() override
+    {
+        MenuScreenTest::SetUp();
+        use_small_window();
+    }
+    // The player's car menu; returns the id it wrote.
+    static std::string run_player_menu()
+    {
+        run_car_menu(gameconfig.player_car_id, &gameconfig.player_car_colour, &gameconfig.player_transmission, 0);
+        return std::string(gameconfig.player_car_id, 4);
+    }
+};
+
+std::vector<std::string> listed()
+{
+    std::vector<std::string> ids;
+    for (int i = 0; i < carmenu_car_count; ++i) ids.emplace_back(carmenu_car_ids[i], 4);
+    return ids;
+}
+
+// Only "car" + four letters or digits + ".res" names a car, and only when
+// its files load and pass their checks; the list is sorted by byte value and
+// the current entry is the car id's, else the first.
+TEST_F(CarMenuTest, TheCarListTakesWellFormedNamesOfCarsThatLoad)
+{
+    copy_file("carCOUN.res", "carABCD.res");
+    copy_file("stcoun.3sh", "stABCD.3sh");
+    // Names of the wrong length or with characters that are not letters or
+    // digits (the file is a good car file each time).
+    for (const char* name : {"carx.res", "car.res", "carABC.res", "carABCDE.res", "car..AB.res", "car:ABC.res",
+                             "car\\ABC.res", "carA-BC.res", "car AB.res", "carAB.C.res"})
+        copy_file("carCOUN.res", name);
+    copy_file("stcoun.3sh", "st..AB.3sh");
+    // Damaged cars: a cut resource file, no "simd" or one too short, no
+    // "gnam", no shape bank, a cut shape bank, a bank without its last piece
+    // of debris, a "car1" without its wheels.
+    const std::vector<uint8_t> good = read_file("carCOUN.res");
+    write_file("carCUTR.res", std::vector<uint8_t>(good.begin(), good.begin() + 40));
+    copy_file("stcoun.3sh", "stCUTR.3sh");
+    copy_file("carCOUN.res", "carNOST.res");
+    copy_file("carCOUN.res", "carCUTS.res");
+    const std::vector<uint8_t> bank = read_file("stcoun.3sh");
+    write_file("stCUTS.3sh", std::vector<uint8_t>(bank.begin(), bank.begin() + static_cast<long>(bank.size() / 2)));
+    {
+        std::vector<uint8_t> res = read_file("carCOUN.res");
+        // The entry ids follow the 6-byte header: "simd" renamed leaves no simd.
+        auto at = std::search(res.begin(), res.end(), std::begin("simd"), std::end("simd") - 1);
+        ASSERT_NE(at, res.end());
+        *at = 'x';
+        write_file("carNSIM.res", res);
+        copy_file("stcoun.3sh", "stNSIM.3sh");
+        res = read_file("carCOUN.res");
+        at = std::search(res.begin(), res.end(), std::begin("gnam"), std::end("gnam") - 1);
+        ASSERT_NE(at, res.end());
+        *at = 'x';
+        write_file("carNGNA.res", res);
+        copy_file("stcoun.3sh", "stNGNA.3sh");
+    }
+    // A "simd" too short for the record.
+    write_file("carSSIM.res", build_resource_file({{"simd", std::vector<uint8_t>(100, 1)},
+                                                   {"gnam", text_entry("Short")},
+                                                   {"gsna", text_entry("Short")}}));
+    copy_file("stcoun.3sh", "stSSIM.3sh");
+    // A "car1" without its wheel vertices: the race would end with the wheel
+    // rule's message; the list leaves the car out.
+    copy_file("carCOUN.res", "carSHRT.res");
+    write_file("stSHRT.3sh", kit_car_bank(kit_plain_shape(8)));
+    {
+        std::vector<uint8_t> b = bank;
+        auto at = std::search(b.begin(), b.end(), std::begin("exp3"), std::end("exp3") - 1);
+        ASSERT_NE(at, b.end());
+        *at = 'x';
+        write_file("stNEXP.3sh", b);
+        copy_file("carCOUN.res", "carNEXP.res");
+    }
+
+    const struct {
+        const char* car_id;
+        int16_t current;
+    } cases[] = {{"COUN", 1}, {"ZORA", 2}, {"ABCD", 0}, {"NONE", 0}, {"coun", 0}};
+    const uint16_t live = mmgr_last_live_chunk;
+    for (const auto& c : cases) {
+        EXPECT_EQ(car_menu_build_list(c.car_id), c.current) << c.car_id;
+        EXPECT_EQ(listed(), (std::vector<std::string>{"ABCD", "COUN", "ZORA"}));
+    }
+    // Nothing of the checks stays loaded.
+    EXPECT_EQ(mmgr_last_live_chunk, live);
+}
+
+TEST_F(CarMenuTest, TheCarListHoldsAtMost120Cars)
+{
+    for (int i = 0; i < 125; ++i) {
+        char id[5];
+        std::snprintf(id, sizeof id, "C%03d", i);
+        copy_file("carCOUN.res", std::string("car") + id + ".res");
+        copy_file("stcoun.3sh", std::string("st") + id + ".3sh");
+    }
+    car_menu_build_list("COUN");
+    EXPECT_EQ(carmenu_car_count, CAR_MENU_MAX_CARS);
+    for (int i = 1; i < carmenu_car_count; ++i) EXPECT_LT(std::memcmp(carmenu_car_ids[i - 1], carmenu_car_ids[i], 4), 0);
+}
+
+// Next and previous go round the list; with one car both keep it. Esc takes
+// the selected button like Enter: on "done" it leaves.
+TEST_F(CarMenuTest, NextAndPreviousGoRoundTheListAndEscTakesTheSelectedButton)
+{
+    const struct {
+        bool single_car;
+        std::vector<SDL_Scancode> keys;
+        const char* car;
+    } cases[] = {
+        {false, {SDL_SCANCODE_RETURN}, "COUN"},
+        {false, {SDL_SCANCODE_ESCAPE}, "COUN"},
+        {false, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}, "ZORA"},
+        {false, {SDL_SCANCODE_DOWN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UP, SDL_SCANCODE_ESCAPE}, "ZORA"},
+        // Next twice comes back; previous from the first is the last.
+        {false, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}, "COUN"},
+        {false, {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}, "ZORA"},
+        // Up from "done" is "colour", Down from "colour" is "done".
+        {false, {SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, "COUN"},
+        {false, {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+                 SDL_SCANCODE_RETURN}, "COUN"},
+        // Previous from the first car is the last.
+        {false, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN, SDL_SCANCODE_UP, SDL_SCANCODE_UP,
+                 SDL_SCANCODE_RETURN}, "ZORA"},
+        {true, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}, "COUN"},
+        {true, {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}, "COUN"},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        if (c.single_car) remove_file("carZORA.res");
+        const uint16_t windows = wnd_count;
+        tap_keys(c.keys);
+        EXPECT_EQ(run_player_menu(), c.car) << c.keys.size() << " keys";
+        EXPECT_EQ(idle_expired, 0);
+        EXPECT_EQ(waitflag, CAR_MENU_WAIT_Y);
+        EXPECT_EQ(wnd_count, windows);
+        EXPECT_EQ(carresptr, nullptr) << "the car's shapes are given back";
+    }
+}
+
+// Two minutes without a redraw take "done"; the idle flag is cleared on the
+// way out, so the main menu does not play the demo.
+TEST_F(CarMenuTest, TwoMinutesIdleTakeDone)
+{
+    scripted_input_set_idle_limit(200000);
+    tap_keys({SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+    const uint64_t start = clock_milliseconds();
+    EXPECT_EQ(run_player_menu(), "ZORA");
+    EXPECT_EQ(idle_expired, 0);
+    const uint64_t spent = clock_milliseconds() - start;
+    // 12001 ticks after the last redraw (the new car), which came at once.
+    EXPECT_GE(spent, 120000u);
+    EXPECT_LE(spent, 121000u);
+}
+
+// One angle unit of 1/1024 turn per timer tick of 10 ms: a quarter turn in
+// 2.56 s, a whole one in 10.24 s.
+TEST_F(CarMenuTest, TheCarTurnsOneUnitPerTimerTick)
+{
+    std::vector<std::pair<uint64_t, uint16_t>> samples;
+    menu_kit_on_pump() = [&samples] { samples.emplace_back(clock_milliseconds(), carmenu_angle); };
+    scripted_input_set_idle_limit(30000);
+    scripted_key_tap(SHELL_KIT_START_MS + 20000, SDL_SCANCODE_RETURN);
+    run_player_menu();
+    ASSERT_FALSE(samples.empty());
+    // The angle turned since the first sample at each sample, unwrapped.
+    std::vector<std::pair<uint64_t, uint32_t>> turned;
+    uint32_t total = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (i != 0) total += static_cast<uint16_t>(samples[i].second - samples[i - 1].second) & 1023u;
+        turned.emplace_back(samples[i].first, total);
+    }
+    auto turned_at = [&turned](uint64_t ms) {
+        for (const auto& [t, a] : turned)
+            if (t >= ms) return a;
+        return turned.back().second;
+    };
+    const struct {
+        uint64_t span_ms;
+        uint32_t units;
+    } cases[] = {{10, 1}, {100, 10}, {2560, 256}, {10240, 1024}, {15000, 1500}};
+    const uint64_t from = SHELL_KIT_START_MS + 1000;
+    for (const auto& c : cases) {
+        const int64_t got = static_cast<int64_t>(turned_at(from + c.span_ms)) - turned_at(from);
+        EXPECT_NEAR(got, c.units, 1) << c.span_ms << " ms";
+    }
+}
+
+// The car stands on the turntable in the paint of its colour byte; "colour"
+// takes the next paint, and past the car's last paint the byte becomes 0 when
+// the car is drawn. The picture outside the car is the showroom's.
+TEST_F(CarMenuTest, TheCarIsDrawnInThePaintOfItsColour)
+{
+    const struct {
+        uint8_t colour;
+        int presses;
+        uint8_t after;
+    } cases[] = {{0, 0, 0}, {0, 1, 1}, {1, 1, 2}, {2, 1, 0}, {7, 0, 0}, {0, 4, 1}};
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        gameconfig.player_car_colour = c.colour;
+        std::vector<SDL_Scancode> keys = {SDL_SCANCODE_UP};
+        for (int i = 0; i < c.presses; ++i) keys.push_back(SDL_SCANCODE_RETURN);
+        const uint64_t shown = tap_keys(keys) + 200;
+        std::vector<uint8_t> screen;
+        capture_screen_at(shown, &screen);
+        tap_keys({SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, shown + 100);
+        run_player_menu();
+        EXPECT_EQ(gameconfig.player_car_colour, c.after) << int{c.colour} << " + " << c.presses;
+        ASSERT_EQ(screen.size(), 64000u);
+        for (int v = 0; v < 3; ++v) {
+            const int n = count_colour(screen, COUN_PAINTS[v], 0, 95, 0, 320);
+            // The tail lights show colour 4 and the wheels colour 1 in every
+            // paint, on a few pixels.
+            if (v == c.after)
+                EXPECT_GT(n, 1000) << "paint " << v;
+            else
+                EXPECT_LT(n, 200) << "paint " << v;
+        }
+    }
+}
+
+// What the screen shows: the showroom's picture where the car is not, the car
+// within the turntable's view, the graph's curve under its top row, the
+// description's panel and the buttons' labels from "misc" ("bau" or "bma" by
+// the transmission byte, redrawn when it changes).
+TEST_F(CarMenuTest, ThePictureShowsTheShowroomTheGraphAndTheLabels)
+{
+    const struct {
+        uint8_t transmission;
+        bool flip;
+    } cases[] = {{1, false}, {0, false}, {1, true}, {0, true}};
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        gameconfig.player_transmission = c.transmission;
+        std::vector<SDL_Scancode> keys = {SDL_SCANCODE_UP, SDL_SCANCODE_UP};
+        if (c.flip) keys.push_back(SDL_SCANCODE_RETURN);
+        keys.push_back(SDL_SCANCODE_DOWN);
+        keys.push_back(SDL_SCANCODE_DOWN);
+        keys.push_back(SDL_SCANCODE_ESCAPE);
+        tap_keys(keys);
+        run_player_menu();
+        const uint8_t shown_transmission = c.flip ? c.transmission ^ 1 : c.transmission;
+        EXPECT_EQ(gameconfig.player_transmission, shown_transmission);
+
+        std::vector<uint8_t> screen(video_vga_page(), video_vga_page() + 64000);
+        // The expected picture drawn apart: the showroom, the panel and the
+        // buttons (labels from misc.res), the graph's background.
+        uint8_t* misc = file_load_resfile("misc");
+        uint8_t* bank = file_load_shape2d_fatal("sdcsel");
+        sprite* w = sprite_make_wnd(320, 200);
+        sprite_select_target(w);
+        sprite_clear_target(0);
+        sprite_putimage(locate_shape_fatal(bank, "stop"));
+        const char* ids[5] = {"bdo", "bnx", "bla", shown_transmission != 0 ? "bau" : "bma", "bco"};
+        for (int b = 0; b < 5; ++b) {
+            char label[64];
+            ASSERT_EQ(resource_text_copy(misc, ids[b], label, sizeof label), 1) << ids[b];
+            draw_button(label, 230, static_cast<int16_t>(carmenu_buttons[b].y1 + 1), 86, 16, button_top_color,
+                        button_bottom_color, button_fill_color, 0);
+        }
+        const uint8_t* grap = locate_shape_fatal(bank, "grap");
+        const int gx = shape2d_get_pos_x(grap), gy = shape2d_get_pos_y(grap);
+        const int gw = shape2d_get_width(grap), gh = shape2d_get_height(grap);
+        sprite_putimage(grap);
+        const uint8_t* expected = sprite_window_image(w) + SHAPE2D_HEADER_BYTES;
+        auto at = [](const uint8_t* p, int x, int y) { return p[y * 320 + x]; };
+
+        // The buttons, inside their outlines.
+        int differing = 0;
+        for (int b = 0; b < 5; ++b)
+            for (int y = carmenu_buttons[b].y1 + 1; y < carmenu_buttons[b].y2; ++y)
+                for (int x = 230; x < 316; ++x) differing += at(screen.data(), x, y) != at(expected, x, y);
+        EXPECT_EQ(differing, 0) << "the buttons' labels";
+        // The showroom round the car: the car lies within its rectangle.
+        int car_pixels = 0, outside = 0;
+        for (int y = 0; y < 95; ++y)
+            for (int x = 0; x < 320; ++x) {
+                if (at(screen.data(), x, y) == at(expected, x, y)) continue;
+                ++car_pixels;
+                outside += x < 40 || x >= 280;
+            }
+        EXPECT_GT(car_pixels, 2000);
+        EXPECT_EQ(outside, 0);
+        // The graph: the curve in the graph colour on the background, from
+        // its first column, never at or above row 116; everything else there
+        // is the background.
+        int curve = 0, other = 0, first_column = 0;
+        for (int y = gy; y < gy + gh; ++y)
+            for (int x = gx; x < gx + gw; ++x) {
+                const uint8_t s = at(screen.data(), x, y);
+                if (s == at(expected, x, y)) continue;
+                if (s == performGraphColor && y > CAR_GRAPH_TOP && x >= CAR_GRAPH_X && x <= CAR_GRAPH_X + CAR_GRAPH_WIDTH) {
+                    ++curve;
+                    first_column += x == CAR_GRAPH_X;
+                } else {
+                    ++other;
+                }
+            }
+        EXPECT_GT(curve, 30);
+        EXPECT_GT(first_column, 0);
+        EXPECT_EQ(other, 0);
+        sprite_free_wnd(w);
+    }
+}
+
+// The turning car stays within its view (rows 0..94): the rows of the
+// showroom below it and the panel are never drawn over, in a whole turn.
+TEST_F(CarMenuTest, TheCarStaysAboveThePanel)
+{
+    std::vector<uint8_t> screen;
+    uint8_t* bank = file_load_shape2d_fatal("sdcsel");
+    const uint8_t* stop = locate_shape_fatal(bank, "stop") + SHAPE2D_HEADER_BYTES;
+    int below = 0, pictures = 0;
+    uint64_t looked = 0;
+    menu_kit_on_pump() = [&] {
+        const uint8_t* s = video_vga_page();
+        const uint64_t t = clock_milliseconds();
+        if (t < MENU_SHOWN_MS || t < looked + 10) return;
+        looked = t;
+        ++pictures;
+        for (int y = 95; y < 103; ++y)
+            for (int x = 0; x < 320; ++x) below += s[y * 320 + x] != stop[y * 320 + x];
+    };
+    scripted_key_tap(MENU_SHOWN_MS + 10500, SDL_SCANCODE_RETURN);
+    run_player_menu();
+    EXPECT_GT(pictures, 100);
+    EXPECT_EQ(below, 0);
+}
+
+// Redrawing only where the car was and is (the screen refreshed by dirty
+// rectangles) shows the same pictures as redrawing the whole view.
+TEST_F(CarMenuTest, DirtyRectanglesShowTheSamePictures)
+{
+    std::vector<std::vector<uint8_t>> pictures[2];
+    for (int dirty = 0; dirty < 2; ++dirty) {
+        TearDown();
+        SetUp();
+        slow_video_mgmt = static_cast<uint16_t>(dirty);
+        std::vector<std::vector<uint8_t>>* out = &pictures[dirty];
+        menu_kit_on_pump() = [out] {
+            static uint64_t next = 0;
+            const uint64_t t = clock_milliseconds();
+            if (out->empty()) next = MENU_SHOWN_MS;
+            if (t < next) return;
+            out->emplace_back(video_vga_page(), video_vga_page() + 95 * 320);
+            next = t + 97;
+        };
+        // The next car half-way.
+        tap_keys({SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, MENU_SHOWN_MS + 3000);
+        tap_keys({SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}, MENU_SHOWN_MS + 6500);
+        run_player_menu();
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    ASSERT_GT(pictures[0].size(), 50u);
+    for (size_t i = 0; i < pictures[0].size(); ++i) EXPECT_EQ(pictures[0][i], pictures[1][i]) << "picture " << i;
+    int changing = 0;
+    for (size_t i = 1; i < pictures[0].size(); ++i) changing += pictures[0][i] != pictures[0][i - 1];
+    EXPECT_GT(changing, 50) << "the car turns";
+}
+
+// With no car whose files load, a message says so and the car stays.
+TEST_F(CarMenuTest, WithoutACarThatLoadsTheMenuSaysSoAndKeepsTheCar)
+{
+    remove_file("stcoun.3sh");
+    remove_file("stzora.p3s");
+    std::vector<uint8_t> screen;
+    capture_screen_at(MENU_SHOWN_MS, &screen);
+    tap_keys({SDL_SCANCODE_RETURN}, MENU_SHOWN_MS + 100);
+    std::memcpy(gameconfig.player_car_id, "ZORA", 4);
+    EXPECT_EQ(run_player_menu(), "ZORA");
+    EXPECT_EQ(carmenu_car_count, 0);
+    ASSERT_EQ(screen.size(), 64000u);
+    // The message box: its frame in the border colour round the middle.
+    EXPECT_GT(count_colour(screen, static_cast<uint8_t>(dialog_border_color), 80, 120), 100);
+}
+
+} // namespace
