@@ -360,4 +360,22 @@ TEST_F(TrackEditorTest, TheMouseTakesAnIconAndPlacesIt)
     EXPECT_EQ(element(6, 7), 4);
 }
 
+// A press on a scroll bar beside its thumb steps the view one cell and takes
+// the cursor along; a press on the page bar beside its thumb turns a page.
+TEST_F(TrackEditorTest, PressesOnTheScrollBarsMoveTheViewAndThePage)
+{
+    track_validation_column = 0;
+    track_validation_row = 0;
+    click(EDITOR_SHOWN_MS, 190, 183);        // right of the horizontal thumb
+    click(EDITOR_SHOWN_MS + 300, 204, 170);  // below the vertical thumb
+    click(EDITOR_SHOWN_MS + 600, 300, 135);  // right of the page thumb
+    exit_editor(EDITOR_SHOWN_MS + 900, false);
+    load_tracks_menu_shapes();
+    EXPECT_EQ(track_editor.view_column, 1);
+    EXPECT_EQ(track_editor.view_row, 1);
+    EXPECT_EQ(track_editor.map_column, 1) << "the cursor moves with the view";
+    EXPECT_EQ(track_editor.map_row, 1);
+    EXPECT_EQ(track_editor.page, 2);
+}
+
 } // namespace
