@@ -404,8 +404,9 @@ void load_track()
             return;
         }
     }
-    // Room for any listed name: one longer than a track name is refused when
-    // it is loaded, never cut to another file's name.
+    // Mend: the chosen name was cut to the track name's 8 characters, which
+    // could name another file; any listed name fits here, and one longer than
+    // a track name is refused when it is loaded.
     char name[FILE_DIALOG_NAME_SLOT] = {};
     std::memcpy(name, gameconfig.track_name, sizeof gameconfig.track_name - 1);
     const uint8_t busy = g_is_busy;
@@ -823,6 +824,10 @@ int16_t track_editor_save_track()
     const uint8_t busy = g_is_busy;
     g_is_busy = 1;
     int16_t saved = 0;
+    // Mend: the DOS program edited the track name in place, so a cancelled or
+    // failed save left the name of a file that was never written (which the
+    // results screen then looked for); the name is taken once the track is
+    // saved.
     char name[sizeof gameconfig.track_name] = {};
     std::memcpy(name, gameconfig.track_name, sizeof name - 1);
     for (;;) {

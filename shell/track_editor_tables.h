@@ -43,6 +43,10 @@ extern track_editor_tables track_editor_data;
 // continuations of it, and no continuation cell that belongs to no icon;
 // template terrain codes 0..18. Returns null when sound, else what is wrong
 // (the tables are then not to be used).
+// Mend: the DOS program indexed its 186-entry icon and name tables with any
+// palette code and wrote any template byte into the terrain map; tables that
+// would make it read past them, or put a terrain code above 18 into a track,
+// are refused where they are read.
 const char* track_editor_tables_read(uint8_t* tedit);
 
 // The size flags of an element code (bit 0 two rows tall, bit 1 two columns

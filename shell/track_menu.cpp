@@ -91,8 +91,9 @@ void draw_name_and_best_time()
     centred_text(name, NAME_Y);
     // Only read here: a track without a table shows none, and none is made.
     if (highscore_load_or_create(0) != HIGHSCORE_OK || highscore_rank_is_empty(0) != 0) return;
-    const char* title = dialog_text("hs0");
-    if (title != nullptr) centred_text(title, BEST_TITLE_Y);
+    char title[LABEL_CHARS];
+    resource_text_copy(mainresptr, "hs0", title, sizeof title);
+    centred_text(title, BEST_TITLE_Y);
     uint8_t* previous = active_font_definition;
     if (fontnptr != nullptr) font_set_fontdef2(fontnptr);
     highscore_draw_entry(0, BEST_ENTRY_Y, 0);
