@@ -4,9 +4,11 @@
 
 #include "hires/hires_install.h"
 #include "hires/hires_surface.h"
+#include "hires/skybox_hires.h"
 
 void hires_reset()
 {
     hires_install_reset();
     hires_surface_reset();
+    skybox_hires_reset();
 }
