@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "hires/skybox_hires.h"
 #include "kit/hires_kit.h"
@@ -57,8 +58,7 @@ std::vector<uint8_t> picture_png(int k, F colour)
 class SkyHiresTest : public HiresTest {
 protected:
     sprite* window = nullptr;
-    std::string old_cwd;
-    std::filesystem::path dir;
+    std::unique_ptr<media_kit_work_dir> dir;
     rect view = {0, 320, 0, 200};
 
     void SetUp() override
@@ -70,24 +70,14 @@ protected:
         set_projection(45, 30, 320, 200);
         const std::vector<uint8_t> palette = media_kit_vga_palette();
         skybox_hires_set_palette(palette.data());
-        old_cwd = std::filesystem::current_path().string();
-        dir = std::filesystem::temp_directory_path() / ("sky_hires_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "skyboxes");
-        std::filesystem::current_path(dir);
+        dir = std::make_unique<media_kit_work_dir>();
     }
     void TearDown() override
     {
-        std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
+        dir.reset();
         HiresTest::TearDown();
     }
-    void write(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
-        FILE* f = std::fopen(("skyboxes/" + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) { dir->write("skyboxes/" + name, bytes); }
     // The classic sky (and through its hook the high-resolution one).
     void render(uint16_t roll, uint16_t pitch, uint16_t heading, int16_t camera_y, int16_t sign = 1)
     {

@@ -1,14 +1,18 @@
 // Test kit of the true-colour art (header only): PNG files written with
 // stb_image_write (whole pictures, or chunk by chunk for damaged ones), a
-// palette of distinct colours, and the capture of the program's log lines.
+// palette of distinct colours, a working directory of the test's own for the
+// art's folders, and the capture of the program's log lines.
 #pragma once
 
 #include <SDL3/SDL.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -137,4 +141,41 @@ private:
     }
     SDL_LogOutputFunction previous_ = nullptr;
     void* previous_data_ = nullptr;
+};
+
+// A fresh temporary directory as the working directory while it lives.
+class media_kit_work_dir {
+public:
+    media_kit_work_dir()
+    {
+        old_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() / ("moltavex_art_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    ~media_kit_work_dir()
+    {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+    }
+    media_kit_work_dir(const media_kit_work_dir&) = delete;
+    media_kit_work_dir& operator=(const media_kit_work_dir&) = delete;
+
+    // Writes a file (relative to the directory; folders are made).
+    void write(const std::string& relative, const std::vector<uint8_t>& bytes) const
+    {
+        const std::filesystem::path p = dir_ / relative;
+        std::filesystem::create_directories(p.parent_path());
+        FILE* f = std::fopen(p.c_str(), "wb");
+        if (f == nullptr) return;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    void remove(const std::string& relative) const { std::filesystem::remove(dir_ / relative); }
+    const std::filesystem::path& path() const { return dir_; }
+
+private:
+    std::filesystem::path old_;
+    std::filesystem::path dir_;
 };
