@@ -85,6 +85,24 @@ int32_t big_endian_31(const uint8_t* p)
     return v > 0x7FFFFFFFu ? -1 : static_cast<int32_t>(v);
 }
 
+// True when some image-data chunk is empty. The chunks are walked as far as
+// the image holds them; the decoder judges the rest.
+bool has_empty_image_data(const uint8_t* data, size_t size)
+{
+    static const uint8_t IDAT[4] = {'I', 'D', 'A', 'T'};
+    size_t at = sizeof SIGNATURE;
+    while (size - at >= 8) {
+        const uint32_t length = (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
+                                (uint32_t{data[at + 2]} << 8) | data[at + 3];
+        if (length == 0 && std::memcmp(data + at + 4, IDAT, sizeof IDAT) == 0) return true;
+        if (length > size - at - 8) break;
+        at += 8 + size_t{length};
+        if (size - at < 4) break;
+        at += 4; // CRC
+    }
+    return false;
+}
+
 } // namespace
 
 bool png_header_size(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height)
@@ -125,6 +143,13 @@ png_result png_decode_checked(const uint8_t* data, size_t size, png_size_test ac
     }
     if (accept != nullptr && !accept(width, height, context)) {
         *reason = "picture of the wrong size";
+        return PNG_REFUSED;
+    }
+    // Mend: stb_image copies an empty image-data chunk from a null pointer
+    // (undefined behaviour). Encoders do not write such chunks; a file with
+    // one is refused as damaged before the decoder sees it.
+    if (has_empty_image_data(data, size)) {
+        *reason = "damaged PNG data";
         return PNG_REFUSED;
     }
     int w = 0, h = 0, channels = 0;

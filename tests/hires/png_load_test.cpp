@@ -68,6 +68,10 @@ TEST(PngLoad, DamagedPicturesAreRefused)
     no_pixels.resize(good.size() - 12); // IEND gone
     std::vector<uint8_t> garbage_data = good;
     for (size_t i = 37; i < good.size() - 16; ++i) garbage_data[i] = static_cast<uint8_t>(i * 37);
+    // A good picture with an empty image-data chunk before its data.
+    std::vector<uint8_t> empty_chunk(good.begin(), good.begin() + 33);
+    media_kit_chunk(empty_chunk, "IDAT", {});
+    empty_chunk.insert(empty_chunk.end(), good.begin() + 33, good.end());
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -87,6 +91,7 @@ TEST(PngLoad, DamagedPicturesAreRefused)
         {"cut after the header", cut(40), any_size, "damaged PNG data"},
         {"image data of garbage", garbage_data, any_size, "damaged PNG data"},
         {"too few rows of data", media_kit_png_raw(3, 2, std::vector<uint8_t>(13, 0)), any_size, "damaged PNG data"},
+        {"empty image-data chunk", empty_chunk, any_size, "damaged PNG data"},
     };
     for (const auto& c : cases) {
         png_picture p{};
