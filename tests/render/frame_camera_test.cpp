@@ -5,6 +5,7 @@
 // (nothing outside the clip changes; a heading a whole turn further gives the
 // same picture).
 #include "render/frame_camera.h"
+#include "render/race_frame.h"
 
 #include <gtest/gtest.h>
 
