@@ -29,6 +29,7 @@
 #include "render/shape3d.h"
 #include "render/shape3d_camera.h"
 #include "render/shape3d_transform.h"
+#include "render/shape3d_transform_hires.h"
 #include "render/span_fill.h"
 #include "render/text_format.h"
 #include "render/track_preview.h"
@@ -54,6 +55,7 @@ void render_reset()
     polyinfo_queue_reset();
     ampliview_scene_reset();
     shape3d_transform_reset();
+    shape3d_transform_hires_reset();
     material_lists_reset();
     shape2d_bank_reset();
     bitmap_font_reset();
