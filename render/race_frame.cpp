@@ -89,9 +89,10 @@ void update_frame_queue(uint16_t page, const rect* view)
         visible_tiles_build(&frame_visible_tiles, v.camera.x, v.camera.z, octant, frame_state->player.pos_x,
                             frame_state->player.pos_z, detail_level);
 
-    // Stage 7: the cars' places and the tiles, then the debris the adaptive
-    // detail left out of the tiles. Seam: the ground plane and the car
-    // shadows of the high-resolution renderer come before the tiles.
+    // Stage 7: the ground plane of the high-resolution scene, the cars'
+    // places and the tiles, then the debris the adaptive detail left out of
+    // the tiles. Seam: the car shadows come after the ground plane.
+    if (keenscan_enabled != 0) render_hooks.shape3d_hires_ground_begin(v.camera.x, v.camera.y, v.camera.z);
     frame_place_cars(&frame_visible_tiles, frame_car_slots);
     const int16_t queue_full =
         frame_draw_tiles(&frame_visible_tiles, &v.camera, frame_car_slots, base_flags, v.material_phase);
