@@ -253,7 +253,9 @@ void merge_span(row_span* spans, int32_t* span_count, row_span* scratch, int32_t
     }
     const row_span& last = spans[i - 1];
     if (last.x1 > x1) t.add(x1, last.x1, last.intercept, last.slope, last.command);
-    // Spans are at least a pixel wide and cover the clip columns without a gap.
+    // Every span and every piece is at least a pixel wide, and together they
+    // cover the clip columns (at most 1280) without a gap: neither the
+    // pieces nor the new list can outgrow their 1282 places.
     const int32_t removed = i - first;
     std::memmove(spans + first + t.count, spans + i, static_cast<size_t>(count - i) * sizeof(row_span));
     std::memcpy(spans + first, scratch, static_cast<size_t>(t.count) * sizeof(row_span));
