@@ -15,6 +15,7 @@
 #include "render/drawing_target.h"
 #include "render/frame_adaptive.h"
 #include "render/frame_camera.h"
+#include "render/race_frame.h"
 #include "render/frame_interpolate.h"
 #include "render/frame_present.h"
 #include "render/mouse_cursor.h"
