@@ -98,14 +98,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/run"
 out=${1:-$root/docs}
 
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/run_build.sh" moltavex sample_data
 if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
   sudo_cmd=()
   if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xvfb xauth xdotool >/dev/null
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOLTAVEX_TESTS=OFF -DMOLTAVEX_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target moltavex sample_data >/dev/null
 
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
