@@ -21,7 +21,6 @@
 #include "shell/replay_recording.h"
 #include "shell/replay_viewer.h"
 #include "shell/results_screen.h"
-#include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "shell/text_entry.h"
 #include "shell/title_sequence.h"
@@ -52,7 +51,6 @@ void shell_reset()
     option_menu_reset();
     opponent_menu_reset();
     car_menu_reset();
-    shell_pending_reset();
     menu_art_reset();
     opponent_animation_reset();
     title_sequence_reset();
