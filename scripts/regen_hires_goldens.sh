@@ -8,17 +8,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-dir=${MOLTAVEX_BUILD_DIR:-build/goldens}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_BENCH=OFF >/dev/null
-cmake --build "$dir" -j4 --target test_tools_framedump
-test="$dir/tests/test_tools_framedump"
-only=--gtest_filter='*HiresRace*'
-
-# First the comparison, so the review sees which cases moved and where.
-"$test" "$only" --gtest_brief=1 || true
-
-out=tests/golden/hires
-mkdir -p "$out"
-rm -f "$out"/*.golden
-MOLTAVEX_WRITE_HIRES_GOLDENS="$PWD/$out" "$test" --gtest_brief=1 --gtest_filter='*HiresRace*workers_unset'
-git --no-pager diff --stat -- "$out" || true
+. scripts/golden_files.sh
+regen_golden_files test_tools_framedump tests/golden/hires MOLTAVEX_WRITE_HIRES_GOLDENS \
+  '*HiresRace*' '*HiresRace*workers_unset'

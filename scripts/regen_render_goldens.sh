@@ -6,8 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-dir=${MOLTAVEX_BUILD_DIR:-build/goldens}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_BENCH=OFF >/dev/null
+. scripts/golden_files.sh
 
 cmake --build "$dir" -j4 --target test_render
 

@@ -73,17 +73,6 @@ void add_body(shape_builder& b, const car_body& car, bool detailed, double scale
     }
 }
 
-bool finish(const shape_builder& b, const std::string& name, std::vector<named_shape_spec>* out, std::string* error)
-{
-    shape_spec s;
-    if (!b.finish(&s, error)) {
-        *error = name + ": " + *error;
-        return false;
-    }
-    out->push_back({name, s});
-    return true;
-}
-
 }  // namespace
 
 std::array<int16_t, 2> car_wheel_base(const car_body& car, int wheel)
@@ -97,7 +86,7 @@ bool car_detailed_shape(const car_body& car, std::vector<named_shape_spec>* out,
     shape_builder b(static_cast<uint8_t>(car.paints.size()));
     add_wheels(b, car, 1);
     add_body(b, car, true, 1);
-    return finish(b, id, out, error);
+    return b.finish_named(id, out, error);
 }
 
 bool car_bank_shapes(const car_body& car, std::vector<named_shape_spec>* out, std::string* error)
@@ -108,19 +97,19 @@ bool car_bank_shapes(const car_body& car, std::vector<named_shape_spec>* out, st
         shape_builder b(variants);
         add_wheels(b, car, CAR_SHOWROOM_SCALE);
         add_body(b, car, true, CAR_SHOWROOM_SCALE);
-        if (!finish(b, "car0", out, error)) return false;
+        if (!b.finish_named("car0", out, error)) return false;
     }
     {
         shape_builder b(variants);
         add_wheels(b, car, 1);
         add_body(b, car, false);
-        if (!finish(b, "car1", out, error)) return false;
+        if (!b.finish_named("car1", out, error)) return false;
     }
     {
         shape_builder b(variants);
         b.box({-static_cast<double>(car.half_width), 0, -static_cast<double>(car.half_length)},
               {static_cast<double>(car.half_width), car.height * 0.8, static_cast<double>(car.half_length)}, body_paints(car));
-        if (!finish(b, "car2", out, error)) return false;
+        if (!b.finish_named("car2", out, error)) return false;
     }
     // Debris: bent panels and a loose box in the body's colours.
     const double s = car.half_width * 0.6;
@@ -135,7 +124,7 @@ bool car_bank_shapes(const car_body& car, std::vector<named_shape_spec>* out, st
             b.polygon(shards[static_cast<size_t>(i)], {0, 1, 0}, body_paints(car), SHAPE_FLAG_DOUBLE_SIDED);
         else
             b.box({-s * 0.3, 0, -s * 0.3}, {s * 0.3, s * 0.5, s * 0.3}, body_paints(car), true);
-        if (!finish(b, "exp" + std::to_string(i), out, error)) return false;
+        if (!b.finish_named("exp" + std::to_string(i), out, error)) return false;
     }
     return true;
 }

@@ -86,27 +86,29 @@ struct terrain_map {
     uint8_t& at(int column, int row) { return bytes[static_cast<size_t>(row * GRID + column)]; }
 };
 
+// A rectangle of one terrain code with its corners set to the given shore
+// tiles (north-west, north-east, south-west, south-east).
+void rectangle(terrain_map& m, int c0, int r0, int c1, int r1, uint8_t code, const uint8_t (&corners)[4])
+{
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) m.at(c, r) = code;
+    m.at(c0, r0) = corners[0];
+    m.at(c1, r0) = corners[1];
+    m.at(c0, r1) = corners[2];
+    m.at(c1, r1) = corners[3];
+}
+
 // Water over the rectangle, its corners cut by shore tiles (code 2 water in
 // the south-west half, 3 south-east, 4 north-east, 5 north-west).
 void lake(terrain_map& m, int c0, int r0, int c1, int r1)
 {
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) m.at(c, r) = 1;
-    m.at(c0, r0) = 3;
-    m.at(c1, r0) = 2;
-    m.at(c0, r1) = 4;
-    m.at(c1, r1) = 5;
+    rectangle(m, c0, r0, c1, r1, 1, {3, 2, 4, 5});
 }
 
 // Land over the rectangle inside water, its corners cut by shore tiles.
 void island(terrain_map& m, int c0, int r0, int c1, int r1)
 {
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) m.at(c, r) = 0;
-    m.at(c0, r0) = 5;
-    m.at(c1, r0) = 4;
-    m.at(c0, r1) = 2;
-    m.at(c1, r1) = 3;
+    rectangle(m, c0, r0, c1, r1, 0, {5, 4, 2, 3});
 }
 
 // A hill top (6) over the rectangle with its slopes around it: north 9,

@@ -153,3 +153,14 @@ bool shape_builder::finish(shape_spec* out, std::string* error) const
     *out = s;
     return true;
 }
+
+bool shape_builder::finish_named(const std::string& name, std::vector<named_shape_spec>* out, std::string* error) const
+{
+    shape_spec s;
+    if (!finish(&s, error)) {
+        *error = name + ": " + *error;
+        return false;
+    }
+    out->push_back({name, s});
+    return true;
+}

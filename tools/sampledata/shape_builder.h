@@ -51,6 +51,8 @@ public:
     // in the order added. False with `error` set when it holds more than 255
     // vertices or primitives, or a polygon was malformed.
     bool finish(shape_spec* out, std::string* error) const;
+    // The shape appended to a bank's list under its name; the error names it.
+    bool finish_named(const std::string& name, std::vector<named_shape_spec>* out, std::string* error) const;
 
 private:
     std::vector<shape_vertex_spec> vertices_;

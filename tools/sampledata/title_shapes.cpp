@@ -86,17 +86,6 @@ void add_name(shape_builder& b)
     }
 }
 
-bool finish(const shape_builder& b, const std::string& name, std::vector<named_shape_spec>* out, std::string* error)
-{
-    shape_spec s;
-    if (!b.finish(&s, error)) {
-        *error = name + ": " + *error;
-        return false;
-    }
-    out->push_back({name, s});
-    return true;
-}
-
 } // namespace
 
 bool title_bank_shapes(std::vector<named_shape_spec>* out, std::string* error)
@@ -106,12 +95,12 @@ bool title_bank_shapes(std::vector<named_shape_spec>* out, std::string* error)
         shape_builder b;
         add_plate_and_road(b);
         add_name(b);
-        if (!finish(b, "logo", out, error)) return false;
+        if (!b.finish_named("logo", out, error)) return false;
     }
     {
         shape_builder b;
         add_plate_and_road(b);
-        if (!finish(b, "log2", out, error)) return false;
+        if (!b.finish_named("log2", out, error)) return false;
     }
     return car_detailed_shape(sample_car_bodies[0], out, "brav", error);
 }
