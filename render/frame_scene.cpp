@@ -486,6 +486,17 @@ int16_t draw_entry(const visible_tile_list* list, int k, const frame_camera* cam
     return 0;
 }
 
+// The tile under wheel w of the car turned by m (column and row may lie off
+// the grid).
+void wheel_tile(const matrix3& m, const car_state* car, const car_spec* spec, int w, int32_t* column, int32_t* row)
+{
+    const vector3 point = {spec->wheel_points[w][0], spec->wheel_points[w][1], spec->wheel_points[w][2]};
+    vector3 turned;
+    mat_mul_vector(&point, &m, &turned);
+    *column = sar32(as_i32(static_cast<int64_t>(car->pos_x) + turned.x), 16);
+    *row = GRID_LAST - sar32(as_i32(static_cast<int64_t>(car->pos_z) + turned.z), 16);
+}
+
 }  // namespace
 
 void frame_bind_object_shapes()
@@ -537,11 +548,8 @@ int16_t frame_find_car_wheel(const car_state* car, const car_spec* spec, const v
     const matrix3 m = *mat_rot_zxy(as_u16(-car->roll), as_u16(-car->pitch), as_u16(-car->yaw), 0);
     int best = -1;
     for (int w = 0; w < 4; ++w) {
-        const vector3 point = {spec->wheel_points[w][0], spec->wheel_points[w][1], spec->wheel_points[w][2]};
-        vector3 turned;
-        mat_mul_vector(&point, &m, &turned);
-        const int32_t column = sar32(as_i32(static_cast<int64_t>(car->pos_x) + turned.x), 16);
-        const int32_t row = GRID_LAST - sar32(as_i32(static_cast<int64_t>(car->pos_z) + turned.z), 16);
+        int32_t column = 0, row = 0;
+        wheel_tile(m, car, spec, w, &column, &row);
         const bool on_grid = tile_on_grid(column, row);
         if (frame_adaptive_active != 0 && !on_grid) continue;
         if (list->grid_valid != 0) {
@@ -774,11 +782,8 @@ tile_detail_flag frame_adaptive_car_flags(const car_state* car, const car_spec* 
     int32_t min_column = sar32(car->pos_x, 16), max_column = min_column;
     int32_t min_row = GRID_LAST - sar32(car->pos_z, 16), max_row = min_row;
     for (int w = 0; w < 4; ++w) {
-        const vector3 point = {spec->wheel_points[w][0], spec->wheel_points[w][1], spec->wheel_points[w][2]};
-        vector3 turned;
-        mat_mul_vector(&point, &m, &turned);
-        const int32_t column = sar32(as_i32(static_cast<int64_t>(car->pos_x) + turned.x), 16);
-        const int32_t row = GRID_LAST - sar32(as_i32(static_cast<int64_t>(car->pos_z) + turned.z), 16);
+        int32_t column = 0, row = 0;
+        wheel_tile(m, car, spec, w, &column, &row);
         if (column < min_column) min_column = column;
         if (column > max_column) max_column = column;
         if (row < min_row) min_row = row;
