@@ -1,5 +1,5 @@
 // The high-resolution layer's entries in the render, runtime and platform
-// hook tables.
+// hook tables (the sky's among them).
 #include "hires/hires_install.h"
 
 #include "hires/hires_mirror.h"
@@ -8,6 +8,7 @@
 #include "hires/shadow_receivers.h"
 #include "hires/shape3d_hires.h"
 #include "hires/hires_surface.h"
+#include "hires/skybox_hires.h"
 #include "platform/platform_hooks.h"
 #include "render/render_hooks.h"
 #include "runtime/runtime_hooks.h"
@@ -45,6 +46,10 @@ void hires_install_hooks()
     render_hooks.shape3d_hires_shadow_polygon = shape3d_hires_shadow_polygon;
     render_hooks.shape3d_hires_set_shadow_surface = shape3d_hires_set_shadow_surface;
     render_hooks.shape3d_hires_draw_shadows = shape3d_hires_draw_shadows;
+    render_hooks.skybox_hires_draw = skybox_hires_draw;
+    render_hooks.skybox_hires_render = skybox_hires_render;
+    render_hooks.skybox_hires_unload = skybox_hires_unload;
+    render_hooks.skybox_hires_set_palette = skybox_hires_set_palette;
     runtime_hooks.hires_forget_range = hires_forget_range;
     platform_hooks.hires_enabled = hires_enabled;
     platform_hooks.hires_render_width = hires_render_width;

@@ -8,6 +8,7 @@
 #include "hires/shadow_casters.h"
 #include "hires/shadow_receivers.h"
 #include "hires/shape3d_hires.h"
+#include "hires/skybox_hires.h"
 
 void hires_reset()
 {
@@ -17,4 +18,5 @@ void hires_reset()
     shadow_casters_module_reset();
     shadow_receivers_module_reset();
     ampliview_shutdown();
+    skybox_hires_reset();
 }

@@ -13,7 +13,7 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libvpx-dev libwebm-dev libstb-dev
-  vorbis-tools
+  vorbis-tools vpx-tools
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev
   libxfixes-dev libxkbcommon-dev libxtst-dev libxinerama-dev libxxf86vm-dev
   libgl-dev libegl-dev libgles-dev

@@ -20,7 +20,7 @@
 #include "runtime/resource_file.h"
 #include "shell/dialog.h"
 #include "shell/ingame_keys.h"
-#include "shell/shell_pending.h"
+#include "shell/menu_art.h"
 #include "shell/text_entry.h"
 
 const menu_button_rect menu_buttons[MAIN_MENU_BUTTONS] = {

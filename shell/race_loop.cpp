@@ -42,7 +42,6 @@
 #include "shell/race_state.h"
 #include "shell/replay_recording.h"
 #include "shell/replay_viewer.h"
-#include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "simulation/crash_state.h"
 #include "simulation/game_step.h"

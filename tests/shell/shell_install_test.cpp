@@ -62,7 +62,6 @@ struct hook_entry {
 
 constexpr wanted INSTALLED = wanted::installed;
 constexpr wanted DEFAULT = wanted::default_;
-constexpr const char* NO_HIRES_SKY = "no high-resolution sky panoramas yet";
 constexpr const char* MIRROR_WHEN_ON = "the mirror is installed while the high-resolution mode is on";
 constexpr const char* TESTS_ONLY = "tests install it";
 
@@ -182,10 +181,10 @@ TEST_F(ShellInstallTest, EveryHookEntryOfEveryLayerIsTheIntendedOne)
         HOOK(D, shape3d_hires_shadow_polygon, INSTALLED, ""),
         HOOK(D, shape3d_hires_set_shadow_surface, INSTALLED, ""),
         HOOK(D, shape3d_hires_draw_shadows, INSTALLED, ""),
-        HOOK(D, skybox_hires_draw, DEFAULT, NO_HIRES_SKY),
-        HOOK(D, skybox_hires_render, DEFAULT, NO_HIRES_SKY),
-        HOOK(D, skybox_hires_unload, DEFAULT, NO_HIRES_SKY),
-        HOOK(D, skybox_hires_set_palette, DEFAULT, NO_HIRES_SKY),
+        HOOK(D, skybox_hires_draw, INSTALLED, ""),
+        HOOK(D, skybox_hires_render, INSTALLED, ""),
+        HOOK(D, skybox_hires_unload, INSTALLED, ""),
+        HOOK(D, skybox_hires_set_palette, INSTALLED, ""),
         HOOK(D, ghost_car_state, INSTALLED, ""),
         HOOK(D, ghost_camera_state, INSTALLED, ""),
         HOOK(D, ghost_car_simd, INSTALLED, ""),
