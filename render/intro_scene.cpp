@@ -166,11 +166,13 @@ intro_scene_params intro_scene_parameters(intro_glide* g, const car_state* car, 
     return p;
 }
 
-intro_scene_params intro_extrapolate(const intro_scene_params* latest, const intro_scene_params* previous, int64_t e,
-                                     int64_t span)
+intro_scene_params intro_extrapolate(const intro_scene_params* latest, const intro_scene_params* previous,
+                                     int64_t since, int64_t tick, int64_t span)
 {
     intro_scene_params p = *latest;
     if (span <= 0) return p;
+    // At most one tick ahead: a stalled simulation does not run the scene away.
+    const int64_t e = since < 0 ? 0 : since < tick ? since : tick;
     auto ahead = [&](int32_t difference) { return static_cast<int32_t>(static_cast<int64_t>(difference) * e / span); };
     auto position = [&](int16_t now, int16_t before) { return as_i16(now + ahead(now - before)); };
     // The difference of two 10-bit angles the shorter way: -512..511.

@@ -59,7 +59,7 @@ intro_scene_params extrapolated(const intro_pacing& p, int64_t now)
     const int64_t tick_ns = static_cast<int64_t>(timer_ticks_per_frame) * TIMER_TICK_NS;
     const int64_t since = now > a.taken ? now - a.taken : 0;
     const int64_t span = static_cast<int64_t>(a.tick - b.tick) * tick_ns;
-    return intro_extrapolate(&a.parameters, &b.parameters, since < tick_ns ? since : tick_ns, span);
+    return intro_extrapolate(&a.parameters, &b.parameters, since, tick_ns, span);
 }
 
 } // namespace

@@ -296,8 +296,10 @@ TEST_F(IntroScene, TheSessionPutsThePictureOnTheScreen)
 }
 
 // The high-resolution mode's in-between pictures: each value moved on by
-// e / span of its last step, truncated toward zero; the angles the shorter
-// way round the 10-bit circle; nothing moved at e = 0.
+// e / span of its last step, e being the time since the latest set but at
+// most one tick (a stalled simulation leaves the scene one tick ahead),
+// truncated toward zero; the angles the shorter way round the 10-bit circle;
+// nothing moved at e = 0.
 TEST(IntroExtrapolation, ValuesMoveOnAlongTheirLastStep)
 {
     intro_scene_params previous{};
@@ -321,30 +323,35 @@ TEST(IntroExtrapolation, ValuesMoveOnAlongTheirLastStep)
     latest.heading = 1000;    // -34 across 0
     latest.pitch = 1012;      // 512 apart: taken as -512
     const struct {
-        int64_t e, span;
+        int64_t since, tick, span;
         int16_t camera_x, camera_y, camera_z, car_x, car_z;
         uint16_t car_yaw, heading, pitch;
     } cases[] = {
-        {0, 50, 1010, 110, -35, 4993, 20300, 4, 1000, 1012},
-        {25, 50, 1015, 120, -37, 4990, 20450, 8, 983, 756},
-        {50, 50, 1020, 130, -40, 4986, 20600, 12, 966, 500},
-        {10, 100, 1011, 112, -35, 4993, 20330, 4, 997, 961},
+        {0, 50, 50, 1010, 110, -35, 4993, 20300, 4, 1000, 1012},
+        {25, 50, 50, 1015, 120, -37, 4990, 20450, 8, 983, 756},
+        {50, 50, 50, 1020, 130, -40, 4986, 20600, 12, 966, 500},
+        {10, 50, 100, 1011, 112, -35, 4993, 20330, 4, 997, 961},
+        // Later than a tick: one tick ahead, no more.
+        {80, 50, 50, 1020, 130, -40, 4986, 20600, 12, 966, 500},
+        {500, 50, 100, 1015, 120, -37, 4990, 20450, 8, 983, 756},
+        // A set taken after now (a clock that went back): not moved.
+        {-20, 50, 50, 1010, 110, -35, 4993, 20300, 4, 1000, 1012},
     };
     for (const auto& c : cases) {
-        const intro_scene_params p = intro_extrapolate(&latest, &previous, c.e, c.span);
-        EXPECT_EQ(p.camera_x, c.camera_x) << c.e << "/" << c.span;
-        EXPECT_EQ(p.camera_y, c.camera_y) << c.e << "/" << c.span;
-        EXPECT_EQ(p.camera_z, c.camera_z) << c.e << "/" << c.span;
-        EXPECT_EQ(p.car_x, c.car_x) << c.e << "/" << c.span;
+        const intro_scene_params p = intro_extrapolate(&latest, &previous, c.since, c.tick, c.span);
+        EXPECT_EQ(p.camera_x, c.camera_x) << c.since << "/" << c.span;
+        EXPECT_EQ(p.camera_y, c.camera_y) << c.since << "/" << c.span;
+        EXPECT_EQ(p.camera_z, c.camera_z) << c.since << "/" << c.span;
+        EXPECT_EQ(p.car_x, c.car_x) << c.since << "/" << c.span;
         EXPECT_EQ(p.car_y, 0);
-        EXPECT_EQ(p.car_z, c.car_z) << c.e << "/" << c.span;
-        EXPECT_EQ(p.car_yaw, c.car_yaw) << c.e << "/" << c.span;
-        EXPECT_EQ(p.heading, c.heading) << c.e << "/" << c.span;
-        EXPECT_EQ(p.pitch, c.pitch) << c.e << "/" << c.span;
+        EXPECT_EQ(p.car_z, c.car_z) << c.since << "/" << c.span;
+        EXPECT_EQ(p.car_yaw, c.car_yaw) << c.since << "/" << c.span;
+        EXPECT_EQ(p.heading, c.heading) << c.since << "/" << c.span;
+        EXPECT_EQ(p.pitch, c.pitch) << c.since << "/" << c.span;
         EXPECT_EQ(p.draw_car, 1);
     }
     // No span: the latest values as they are.
-    EXPECT_EQ(intro_extrapolate(&latest, &previous, 30, 0).camera_x, 1010);
+    EXPECT_EQ(intro_extrapolate(&latest, &previous, 30, 50, 0).camera_x, 1010);
 }
 
 } // namespace
