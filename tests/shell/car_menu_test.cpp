@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "hires/hires_reset.h"
 #include "hires/hires_surface.h"
 #include "hires/shadow_casters.h"
+#include "hires/shape3d_hires.h"
 #include "kit/menu_screen_kit.h"
 #include "kit/shape_kit.h"
 #include "tools/datakit/resource_builder.h"
@@ -444,13 +446,15 @@ TEST_F(CarMenuTest, TheHighResolutionCarTurnsOnPresentationTimeWithItsShadow)
         uint64_t ns;
         uint16_t angle;
         int32_t casters, projected;
+        double scale, light_x, light_z, cotangent;
     };
     static std::vector<shot> shots;
     static void (*draw_shadows)();
     shots.clear();
     draw_shadows = render_hooks.shape3d_hires_draw_shadows;
     render_hooks.shape3d_hires_draw_shadows = [] {
-        shots.push_back({clock_nanoseconds(), carmenu_angle, car_shadow_count, car_shadows[0].projected});
+        shots.push_back({clock_nanoseconds(), carmenu_angle, car_shadow_count, car_shadows[0].projected, model_scale,
+                         shadow_light_x, shadow_light_z, shadow_light_cotangent});
         draw_shadows();
     };
     // Looks at the input: the pumps where the idle count moved on.
@@ -486,6 +490,12 @@ TEST_F(CarMenuTest, TheHighResolutionCarTurnsOnPresentationTimeWithItsShadow)
         ASSERT_EQ(p.angle, static_cast<uint16_t>((first.angle + units) & 1023u)) << "picture " << i;
         ASSERT_EQ(p.casters, 1) << "picture " << i;
         ASSERT_EQ(p.projected, 1) << "picture " << i;
+        // Model scale 20; the showroom's light at angle 128 (45 degrees from
+        // z toward x), 30 degrees up.
+        ASSERT_EQ(p.scale, 20.0) << "picture " << i;
+        ASSERT_NEAR(p.light_x, std::sqrt(0.5), 1e-4) << "picture " << i;
+        ASSERT_NEAR(p.light_z, std::sqrt(0.5), 1e-4) << "picture " << i;
+        ASSERT_EQ(p.cotangent, 1.732051) << "picture " << i;
         // At most 60 pictures in any second.
         size_t within = 0;
         for (size_t j = i; j < shots.size() && shots[j].ns < p.ns + 1000000000u; ++j) ++within;
