@@ -32,6 +32,7 @@
 #include "kit/tool_run.h"
 #include "platform/dos_memory.h"
 #include "platform/dos_runtime.h"
+#include "platform/video.h"
 #include "render/drawing_target.h"
 #include "render/frame_adaptive.h"
 #include "render/frame_camera.h"
@@ -77,13 +78,23 @@ std::string case_name(const race_case& c)
 }
 
 // The presented high-resolution picture's hash: MurmurHash3 of the hashes of
-// its 50000-byte pieces.
+// its 50000-byte pieces. That is the 8-bit picture, or, where the picture
+// has true-colour overlay cells (the cars' shadows), the true-colour picture
+// composed with the game's palette.
 uint32_t presented_hash()
 {
     int32_t width = 0, height = 0;
     uint8_t* vga = memory + static_cast<uint32_t>(DOS_VIDEO_SEGMENT) * 16u;
     const uint8_t* picture = hires_framebuffer(vga, &width, &height);
-    const uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+    uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+    static std::vector<uint8_t> composed;
+    if (const uint32_t* argb = hires_framebuffer_argb(vga, sdl3_video.palette_pixels)) {
+        composed.resize(static_cast<size_t>(bytes) * 4);
+        for (uint32_t i = 0; i < bytes; ++i)
+            for (int b = 0; b < 4; ++b) composed[4 * i + b] = static_cast<uint8_t>(argb[i] >> (8 * b));
+        picture = composed.data();
+        bytes *= 4;
+    }
     std::vector<uint8_t> pieces;
     for (uint32_t at = 0; at < bytes; at += CHUNK) {
         const uint32_t h = quorvane_murmur3(picture + at, static_cast<uint16_t>(std::min(CHUNK, bytes - at)));
