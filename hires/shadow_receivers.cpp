@@ -284,6 +284,18 @@ bool shadow_screen_box(const car_shadow& c, double reach, double bottom, const h
     return box[0] < box[1] && box[2] < box[3];
 }
 
+// Mend: a receiver seen from its side away from the light (a bridge deck
+// from below) lies in its own shade and takes no car shadow; otherwise the
+// car's shadow would show through the deck's underside. True when the side
+// the view ray (dx, dy, dz) meets faces the light.
+bool lit_side(const shadow_surface& s, double dx, double dy, double dz)
+{
+    const double toward_viewer = -(s.normal_x * dx + s.normal_y * dy + s.normal_z * dz);
+    const double toward_light =
+        s.normal_y - (s.normal_x * shadow_light_x + s.normal_z * shadow_light_z) * shadow_light_cotangent;
+    return toward_viewer * toward_light > 0.0;
+}
+
 // The coverage of the caster's silhouette (or soft box) at (u, w) of its own
 // frame: 0..1, or not above 0 where it casts nothing.
 double coverage_at(const car_shadow& c, double u, double w)
@@ -343,6 +355,8 @@ bool draw_caster(int32_t k, const hires_target& target, bool* overlay_ready)
                 if (p.shape >= primitive_capacity || shapes[p.shape].shadow_receiver == 0) continue;
                 e = 1.0 / static_cast<double>(target.inverse_depth[at]);
                 own = p.receiver_surface;
+                if (own != 0 && own <= shadow_surface_count && !lit_side(shadow_surfaces[own - 1], dx, dy, dz))
+                    continue;
             } else if (dy < 0.0 && shadow_ground_y < 0.0) {
                 e = shadow_ground_y / dy;
             } else {

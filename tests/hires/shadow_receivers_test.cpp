@@ -29,6 +29,7 @@ using picture = std::vector<std::string>;
 
 constexpr int SCALE = 2;
 constexpr uint16_t PITCH_DOWN = 768; // the camera looks straight down
+constexpr uint16_t PITCH_UP = 256;   // ... straight up
 constexpr uint8_t GREY = 8;          // a solid paint
 constexpr uint8_t GRILLE = 119;      // a pattern with holes (0xCC33)
 constexpr uint8_t DOUBLE_SIDED = 0x01;
@@ -460,6 +461,24 @@ TEST_F(ShadowDrawTest, ACarOnADeckOrARampShadesItAndNotTheRoadBelow)
         if (c.under != nullptr) queue(c.under, 0, static_cast<int16_t>(100 - c.camera_y), 0);
         draw();
         EXPECT_EQ(shadow_picture(), c.want) << c.what << show(shadow_picture());
+    }
+}
+
+// A deck seen from below, the car standing on it: its underside lies in the
+// deck's own shade and shows no shadow; from above the deck takes it.
+TEST_F(ShadowDrawTest, ADeckSeenFromBelowShowsNoShadowOnItsUnderside)
+{
+    const shape3d deck = kit_shape_in_arena(flat_quad(-60, 60, -60, 60));
+    for (const bool from_below : {true, false}) {
+        focal = 30;
+        // 60 below the deck looking up, or 60 above it looking down.
+        camera(from_below ? PITCH_UP : PITCH_DOWN, 0, from_below ? 40 : 160);
+        const int16_t deck_y = from_below ? 60 : -60;
+        shape3d_hires_shadow_car(0, deck_y, 0, 0, 6, 4);
+        queue(&deck, 0, deck_y, 0);
+        draw();
+        if (from_below) EXPECT_EQ(overlay_cells(), 0) << show(shadow_picture());
+        else EXPECT_GT(overlay_cells(), 10) << show(shadow_picture());
     }
 }
 
