@@ -4,6 +4,8 @@
 
 #include "hires/hires_mirror.h"
 #include "hires/hires_present.h"
+#include "hires/shadow_casters.h"
+#include "hires/shadow_receivers.h"
 #include "hires/shape3d_hires.h"
 #include "hires/hires_surface.h"
 #include "hires/skybox_hires.h"
@@ -35,6 +37,15 @@ void hires_install_hooks()
     render_hooks.shape3d_hires_batch_begin = shape3d_hires_batch_begin;
     render_hooks.shape3d_hires_render = shape3d_hires_render;
     render_hooks.shape3d_hires_batch_end = shape3d_hires_batch_end;
+    render_hooks.shape3d_hires_shadows_begin = shape3d_hires_shadows_begin;
+    render_hooks.shape3d_hires_shadow_car = shape3d_hires_shadow_car;
+    render_hooks.shape3d_hires_shadow_model = shape3d_hires_shadow_model;
+    render_hooks.shape3d_hires_shadow_models_reset = shape3d_hires_shadow_models_reset;
+    render_hooks.shape3d_hires_shadows_active = shape3d_hires_shadows_active;
+    render_hooks.shape3d_hires_shadow_overlap = shape3d_hires_shadow_overlap;
+    render_hooks.shape3d_hires_shadow_polygon = shape3d_hires_shadow_polygon;
+    render_hooks.shape3d_hires_set_shadow_surface = shape3d_hires_set_shadow_surface;
+    render_hooks.shape3d_hires_draw_shadows = shape3d_hires_draw_shadows;
     render_hooks.skybox_hires_draw = skybox_hires_draw;
     render_hooks.skybox_hires_render = skybox_hires_render;
     render_hooks.skybox_hires_unload = skybox_hires_unload;

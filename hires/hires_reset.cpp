@@ -5,6 +5,8 @@
 #include "hires/ampliview_raster.h"
 #include "hires/hires_install.h"
 #include "hires/hires_surface.h"
+#include "hires/shadow_casters.h"
+#include "hires/shadow_receivers.h"
 #include "hires/shape3d_hires.h"
 #include "hires/skybox_hires.h"
 
@@ -13,6 +15,8 @@ void hires_reset()
     hires_install_reset();
     hires_surface_reset();
     shape3d_hires_module_reset();
+    shadow_casters_module_reset();
+    shadow_receivers_module_reset();
     ampliview_shutdown();
     skybox_hires_reset();
 }

@@ -12,6 +12,8 @@
 #include "hires/hires_band.h"
 #include "hires/hires_depth.h"
 #include "hires/hires_surface.h"
+#include "hires/shadow_casters.h"
+#include "hires/shadow_receivers.h"
 #include "render/shape3d_camera.h"
 #include "runtime/fatal.h"
 #include "runtime/fixed_math.h"
@@ -273,6 +275,8 @@ void begin_commands() { ampliview_begin(ground_enabled != 0 ? &ground_plane : nu
 
 void shape3d_hires_reset()
 {
+    shadow_casters_clear();
+    shadow_receivers_clear();
     ground_enabled = 0;
     ground_plane = hires_ground{};
     model_scale = 1.0;

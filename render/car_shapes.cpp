@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/le_access.h"
+#include "render/render_hooks.h"
 #include "runtime/fatal.h"
 #include "runtime/file_load.h"
 #include "runtime/legacy_int.h"
@@ -95,7 +96,9 @@ void fill_slot(uint8_t* bank, const char* name, int slot)
 
 void clear_ground_data()
 {
-    // Seam: the high-resolution renderer forgets its shadow silhouettes here.
+    // The high-resolution renderer forgets what it kept of the cars' models
+    // (their shadow silhouettes), which may move or go with the banks.
+    render_hooks.shape3d_hires_shadow_models_reset();
     for (car_ground_entry& g : car_ground_offsets) {
         g.shape = nullptr;
         g.offset = 0;

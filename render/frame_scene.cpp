@@ -58,6 +58,9 @@ constexpr uint8_t FLAGS_RENDER_OFFSET = 0x40;  // a car lifted onto the ground o
 constexpr uint8_t FLAGS_ADAPTIVE_CAR_DEBRIS = 0x45;
 constexpr uint8_t CRASHED = 1;
 constexpr uint8_t IN_WATER = 2;
+// The car_spec box: half width, height, half length, bounding radius.
+constexpr int CAR_BOX_HALF_WIDTH = 0;
+constexpr int CAR_BOX_HALF_LENGTH = 2;
 constexpr uint8_t SURFACE_GRASS = 4;
 constexpr uint8_t BACKLIGHTS_OFF = 46;
 constexpr uint8_t BACKLIGHTS_ON = 47;
@@ -794,6 +797,20 @@ tile_detail_flag frame_adaptive_car_flags(const car_state* car, const car_spec* 
     for (int32_t r = clip(min_row); r <= clip(max_row); ++r)
         for (int32_t c = clip(min_column); c <= clip(max_column); ++c) f &= frame_adaptive_flags(&frame_adaptive, c, r);
     return f;
+}
+
+void frame_add_car_shadow(const car_state* car, const car_spec* spec, const frame_camera* camera,
+                          const shape3d* car_shape)
+{
+    if (frame_adaptive_active != 0 && frame_adaptive_car_flags(car, spec) == TILE_DETAIL_HIDDEN) return;
+    if (car->crash_state == IN_WATER) return;
+    if (cameramode == CAMERA_IN_CAR && frame_current_view.followed.car == car) return;
+    render_hooks.shape3d_hires_shadow_car(as_i16(as_i16(sar32(car->pos_x, 6)) - camera->x),
+                                          as_i16(as_i16(sar32(car->pos_y, 6)) - camera->y),
+                                          as_i16(as_i16(sar32(car->pos_z, 6)) - camera->z), as_u16(-car->yaw),
+                                          spec->collision_box[CAR_BOX_HALF_WIDTH],
+                                          spec->collision_box[CAR_BOX_HALF_LENGTH]);
+    render_hooks.shape3d_hires_shadow_model(car_shape);
 }
 
 void frame_draw_adaptive_debris(const frame_camera* camera, frame_car_slot slots[2], uint8_t base_flags)

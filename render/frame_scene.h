@@ -72,6 +72,12 @@ void frame_car_render_offset(vector3* out, const car_state* car, const shape3d* 
 // The detail of the tiles under a car and its four wheels (clipped to the
 // grid): hidden only when all are, low when none is full.
 tile_detail_flag frame_adaptive_car_flags(const car_state* car, const car_spec* spec);
+// The car casts its shadow in the high-resolution scene (its position
+// relative to the camera, its yaw, the half width and half length of its
+// box, and its model), unless the adaptive detail hides its tiles, it is in
+// the water, or the camera sits in it.
+void frame_add_car_shadow(const car_state* car, const car_spec* spec, const frame_camera* camera,
+                          const shape3d* car_shape);
 // While the adaptive detail controller decides, the tiles leave out crash
 // debris: it is queued after them, every live piece by its own tile's detail.
 void frame_draw_adaptive_debris(const frame_camera* camera, frame_car_slot slots[2], uint8_t base_flags);

@@ -41,6 +41,7 @@ constexpr int16_t FOV_DEGREES = 40;
 constexpr uint8_t FLAGS_SHAPE = 0x04;
 constexpr uint8_t FLAGS_SHAPE_GROWING = FLAGS_SHAPE | SHAPE_FLAG_GROW_RECT;
 constexpr uint16_t ANGLE_MASK = 1023;
+constexpr int32_t HALF_TURN = 512;
 constexpr int16_t SIDE_SNAP = 9;
 // Layers of frame_layer_rects the scene keeps: 0 and 1 the pages' shapes
 // rectangles, 2 the drawn rectangle of the last picture.
@@ -162,6 +163,32 @@ intro_scene_params intro_scene_parameters(intro_glide* g, const car_state* car, 
     p.heading = as_u16(-polarAngle(dx, dz) & ANGLE_MASK);
     p.pitch = as_u16(polarAngle(dy, as_i16(polarRadius2D(dx, dz))) & ANGLE_MASK);
     p.draw_car = 1;
+    return p;
+}
+
+intro_scene_params intro_extrapolate(const intro_scene_params* latest, const intro_scene_params* previous,
+                                     int64_t since, int64_t tick, int64_t span)
+{
+    intro_scene_params p = *latest;
+    if (span <= 0) return p;
+    // At most one tick ahead: a stalled simulation does not run the scene away.
+    const int64_t e = since < 0 ? 0 : since < tick ? since : tick;
+    auto ahead = [&](int32_t difference) { return static_cast<int32_t>(static_cast<int64_t>(difference) * e / span); };
+    auto position = [&](int16_t now, int16_t before) { return as_i16(now + ahead(now - before)); };
+    // The difference of two 10-bit angles the shorter way: -512..511.
+    auto angle = [&](uint16_t now, uint16_t before) {
+        const int32_t d = static_cast<int32_t>((now - before + HALF_TURN) & ANGLE_MASK) - HALF_TURN;
+        return static_cast<uint16_t>((now + ahead(d)) & ANGLE_MASK);
+    };
+    p.camera_x = position(latest->camera_x, previous->camera_x);
+    p.camera_y = position(latest->camera_y, previous->camera_y);
+    p.camera_z = position(latest->camera_z, previous->camera_z);
+    p.car_x = position(latest->car_x, previous->car_x);
+    p.car_y = position(latest->car_y, previous->car_y);
+    p.car_z = position(latest->car_z, previous->car_z);
+    p.car_yaw = angle(latest->car_yaw, previous->car_yaw);
+    p.heading = angle(latest->heading, previous->heading);
+    p.pitch = angle(latest->pitch, previous->pitch);
     return p;
 }
 

@@ -95,6 +95,14 @@ void intro_glide_tick(intro_glide* glide, uint16_t ticks_per_second);
 // The picture's parameters for the car at the glide's tick; the fixed phase
 // sets the glide's camera and target.
 intro_scene_params intro_scene_parameters(intro_glide* glide, const car_state* car, uint16_t ticks_per_second);
+// The high-resolution mode's in-between picture: the parameters of the
+// latest set moved on by e = min(since, tick) ns, since being the time since
+// the latest set was taken and tick one simulation tick's length, along the
+// span ns that lay between the previous set and the latest (latest + (latest
+// - previous) * e / span, integer, toward zero); the three angles move the
+// shorter way round.
+intro_scene_params intro_extrapolate(const intro_scene_params* latest, const intro_scene_params* previous,
+                                     int64_t since, int64_t tick, int64_t span);
 // One picture: drawn into the render window (or the back buffer when pages
 // flip) and put on the screen, whole or by dirty rectangles.
 void intro_render_session(intro_session* session, const intro_scene_params* parameters);

@@ -10,8 +10,10 @@
 #include "render/polyinfo_queue.h"
 #include "render/race_frame_draw.h"
 #include "render/raster_2d.h"
+#include "render/shape3d.h"
 #include "render/shape3d_camera.h"
 #include "render/shape3d_render.h"
+#include "simulation/car_data.h"
 #include "simulation/car_motion_state.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
@@ -89,10 +91,17 @@ void update_frame_queue(uint16_t page, const rect* view)
         visible_tiles_build(&frame_visible_tiles, v.camera.x, v.camera.z, octant, frame_state->player.pos_x,
                             frame_state->player.pos_z, detail_level);
 
-    // Stage 7: the ground plane of the high-resolution scene, the cars'
-    // places and the tiles, then the debris the adaptive detail left out of
-    // the tiles. Seam: the car shadows come after the ground plane.
-    if (keenscan_enabled != 0) render_hooks.shape3d_hires_ground_begin(v.camera.x, v.camera.y, v.camera.z);
+    // Stage 7: the ground plane and the cars' shadows of the high-resolution
+    // scene (the ghost casts none), the cars' places and the tiles, then the
+    // debris the adaptive detail left out of the tiles.
+    if (keenscan_enabled != 0) {
+        render_hooks.shape3d_hires_ground_begin(v.camera.x, v.camera.y, v.camera.z);
+        render_hooks.shape3d_hires_shadows_begin(v.camera.x, v.camera.y, v.camera.z);
+        frame_add_car_shadow(&frame_state->player, &simd_player, &v.camera, &game3dshapes[GAME_SHAPE_PLAYER_CAR0 + 2]);
+        if (gameconfig.opponent_number != 0)
+            frame_add_car_shadow(&frame_state->opponent, &simd_opponent, &v.camera,
+                                 &game3dshapes[GAME_SHAPE_OPPONENT_CAR0 + 2]);
+    }
     frame_place_cars(&frame_visible_tiles, frame_car_slots);
     const int16_t queue_full =
         frame_draw_tiles(&frame_visible_tiles, &v.camera, frame_car_slots, base_flags, v.material_phase);

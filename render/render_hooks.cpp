@@ -20,6 +20,12 @@ int no_polygon_visible(uint32_t, int) { return 0; }
 void no_update_bounds(uint32_t, uint16_t, rect*) {}
 void no_ground_begin(int16_t, int16_t, int16_t) {}
 void no_hires_render(uint32_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) {}
+void no_shadows_begin(int16_t, int16_t, int16_t) {}
+void no_shadow_car(int16_t, int16_t, int16_t, uint16_t, double, double) {}
+void no_shadow_model(const shape3d*) {}
+int no_shadow_overlap(const shape3d_hires_vertex*, uint32_t) { return 0; }
+uint32_t no_shadow_polygon(const shape3d_hires_vertex*, uint32_t, int) { return 0; }
+void no_shadow_surface(uint32_t, uint32_t) {}
 void no_sky_draw(const sprite*, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t) {}
 int no_sky_render(const sprite*, const uint16_t*, uint8_t* const*, int16_t, const void*, int16_t, uint16_t, int16_t,
                   uint8_t)
@@ -55,6 +61,14 @@ constexpr render_hook_table render_hook_defaults = {
     .shape3d_hires_batch_begin = no_hires_call,
     .shape3d_hires_render = no_hires_render,
     .shape3d_hires_batch_end = hires_off,
+    .shape3d_hires_shadows_begin = no_shadows_begin,
+    .shape3d_hires_shadow_car = no_shadow_car,
+    .shape3d_hires_shadow_model = no_shadow_model,
+    .shape3d_hires_shadow_models_reset = no_hires_call,
+    .shape3d_hires_shadows_active = hires_off,
+    .shape3d_hires_shadow_overlap = no_shadow_overlap,
+    .shape3d_hires_shadow_polygon = no_shadow_polygon,
+    .shape3d_hires_set_shadow_surface = no_shadow_surface,
     .shape3d_hires_draw_shadows = no_hires_call,
     .skybox_hires_draw = no_sky_draw,
     .skybox_hires_render = no_sky_render,

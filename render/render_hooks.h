@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct sprite;
+struct shape3d;
 struct car_state;
 struct car_spec;
 struct rect;
@@ -89,6 +90,29 @@ struct render_hook_table {
     void (*shape3d_hires_render)(uint32_t index, uint16_t kind, uint16_t colour, uint16_t colour2,
                                  uint16_t wheel_colour, uint16_t material_mode, uint16_t pattern);
     int (*shape3d_hires_batch_end)();
+
+    // --- the cars' shadows in the high-resolution scene (defaults: none) ---
+    // A frame's shadows start, for the camera at this position.
+    void (*shape3d_hires_shadows_begin)(int16_t x, int16_t y, int16_t z);
+    // A car casts a shadow: its position relative to the camera, its yaw and
+    // the half extents of its footprint.
+    void (*shape3d_hires_shadow_car)(int16_t x, int16_t y, int16_t z, uint16_t yaw, double half_size_x,
+                                     double half_size_z);
+    // The model of the car registered just before.
+    void (*shape3d_hires_shadow_model)(const shape3d* model);
+    // Car shapes were loaded or freed: what was kept of their models goes.
+    void (*shape3d_hires_shadow_models_reset)();
+    // 1 while a car casts a shadow in this frame. Default: 0.
+    int (*shape3d_hires_shadows_active)();
+    // 1 when the box of these camera-space vertices (1..10) may hold a
+    // shadow. Default: 0.
+    int (*shape3d_hires_shadow_overlap)(const shape3d_hires_vertex* vertices, uint32_t count);
+    // A polygon that may receive a shadow (grille: a pattern with holes):
+    // its receiver number, 0 for none. Default: 0.
+    uint32_t (*shape3d_hires_shadow_polygon)(const shape3d_hires_vertex* vertices, uint32_t count, int grille);
+    // The queued primitive is drawn on this receiver.
+    void (*shape3d_hires_set_shadow_surface)(uint32_t primitive, uint32_t surface);
+    // After the scene: the shadows into the open frame.
     void (*shape3d_hires_draw_shadows)();
 
     // --- the high-resolution sky (defaults: nothing drawn, nothing kept) ---

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/platform_hooks.h"
 #include "render/ampliview_scene.h"
+#include "render/drawing_target.h"
+#include "render/material_lists.h"
 #include "render/shape3d_camera.h"
 #include "render/shape3d_transform.h"
 #include "runtime/shape3d_bank.h"
@@ -30,6 +33,8 @@ constexpr uint8_t KIND_NEVER = 4;
 constexpr uint8_t GHOST_BIT = 0x80;
 constexpr uint32_t SHAPE_KIND_DEPTH = 1;
 constexpr uint32_t SHAPE_KIND_NO_DEPTH = 2;
+constexpr uint8_t NO_SHADOW_COLLECTION = SHAPE_FLAG_GHOST | SHAPE_FLAG_NO_DEPTH | SHAPE_FLAG_NO_RECEIVER;
+constexpr uint16_t RECEIVER_MAX_POINTS = 10;
 
 const shape3d* current;
 
@@ -114,6 +119,56 @@ void prepare_visibility(const transformed_shape* t)
     shape3d_set_view_sector(t->y);
 }
 
+uint16_t paint_of(const shape3d_stream_primitive& pv)
+{
+    return pv.paint == BACKLIGHT_PAINT ? backlights_paint_override : pv.paint;
+}
+
+// While cars cast shadows (at a render scale above 1): the object's polygons
+// that may receive one, when the box of its first 8 vertices may hold a
+// shadow. Each gets its receiver number by stream position.
+void collect_shadow_polygons(const transformed_shape* t)
+{
+    shape3d_hires_cache& c = shape3d_hires_state;
+    std::memset(c.receivers, 0, sizeof c.receivers);
+    if (render_hooks.shape3d_hires_shadows_active() == 0 || platform_hooks.hires_render_width() <= SCREEN_WIDTH ||
+        (t->flags & NO_SHADOW_COLLECTION) != 0)
+        return;
+    shape3d_hires_vertex points[RECEIVER_MAX_POINTS];
+    const uint16_t probes = current->vertex_count < PRETEST_VERTICES ? current->vertex_count : PRETEST_VERTICES;
+    for (uint16_t i = 0; i < probes; ++i) {
+        vertex_state(static_cast<uint8_t>(i));
+        points[i] = c.vertices[i];
+    }
+    if (render_hooks.shape3d_hires_shadow_overlap(points, probes) == 0) return;
+    const uint16_t paints = current->paint_count;
+    const uint16_t variant = t->material < paints ? t->material : 0;
+    const uint8_t* p = current->primitives;
+    for (uint32_t g = 0; g < current->primitive_count && g < SHAPE3D_HIRES_RECEIVER_PRIMITIVES; ++g) {
+        shape3d_stream_primitive pv;
+        if (!shape3d_stream_next(current, &p, variant, g, &pv)) break;
+        if (primtypetab[pv.type] != KIND_POLYGON || pv.index_count < 3 || pv.index_count > RECEIVER_MAX_POINTS ||
+            (pv.flags & PRIMITIVE_ATTACHED) != 0)
+            continue;
+        const uint16_t paint = paint_of(pv);
+        const uint16_t fill = material_lookup(material_patlist_ptr_cpy, paint);
+        if (fill > MATERIAL_FILL_TWO_COLOUR ||
+            (fill == MATERIAL_FILL_PATTERNED && material_lookup(material_patlist2_ptr_cpy, paint) == 0))
+            continue;
+        bool in_range = true;
+        for (int k = 0; k < pv.index_count && in_range; ++k) {
+            const uint8_t v = pv.indexes[k];
+            in_range = v < current->vertex_count;
+            if (!in_range) break;
+            vertex_state(v);
+            points[k] = c.vertices[v];
+        }
+        if (!in_range) continue;
+        c.receivers[g] = render_hooks.shape3d_hires_shadow_polygon(points, pv.index_count,
+                                                                   fill == MATERIAL_FILL_PATTERNED ? 1 : 0);
+    }
+}
+
 // Queues one primitive into the high-resolution scene: true when it was kept.
 bool queue_primitive(const transformed_shape* t, const shape3d_stream_primitive& pv)
 {
@@ -149,10 +204,11 @@ bool queue_primitive(const transformed_shape* t, const shape3d_stream_primitive&
             if (render_hooks.shape3d_hires_polygon_visible(index, cull ? 1 : 0) == 0) return false;
         }
     }
-    // Seam: the shadow receiver link of the primitive comes with the car shadows.
+    if (pv.index < SHAPE3D_HIRES_RECEIVER_PRIMITIVES && shape3d_hires_state.receivers[pv.index] != 0)
+        render_hooks.shape3d_hires_set_shadow_surface(index, shape3d_hires_state.receivers[pv.index]);
     if ((t->flags & SHAPE_FLAG_GROW_RECT) != 0 && t->bounds != nullptr)
         render_hooks.shape3d_hires_update_bounds(index, kind, t->bounds);
-    const uint16_t paint = pv.paint == BACKLIGHT_PAINT ? backlights_paint_override : pv.paint;
+    const uint16_t paint = paint_of(pv);
     const uint8_t stored_kind = (t->flags & SHAPE_FLAG_GHOST) != 0 ? static_cast<uint8_t>(kind | GHOST_BIT) : kind;
     ampliview_scene_append(paint, stored_kind);
     return true;
@@ -172,8 +228,10 @@ int16_t shape3d_transform_and_queue_hires(const transformed_shape* t)
     current = t->shape;
     if (current->vertex_count > MAX_VERTICES) return 1;
     object_setup(t);
-    if (current->vertex_count == 0 || !pretest()) return -1;
-    // Seam: the car shadows' receivers are collected here.
+    if (current->vertex_count == 0) return -1;
+    const bool visible = pretest();
+    collect_shadow_polygons(t);
+    if (!visible) return -1;
     if ((t->flags & SHAPE_FLAG_CAMERA_SPACE) == 0) prepare_visibility(t);
     render_hooks.shape3d_hires_begin_shape(ampliview_scene_count,
                                            (t->flags & SHAPE_FLAG_NO_DEPTH) != 0 ? SHAPE_KIND_NO_DEPTH : SHAPE_KIND_DEPTH);

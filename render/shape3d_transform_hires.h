@@ -12,6 +12,8 @@
 struct transformed_shape;
 
 constexpr int SHAPE3D_HIRES_CACHE_VERTICES = 256;
+// Receiver numbers are kept for the first this many primitives of a shape.
+constexpr int SHAPE3D_HIRES_RECEIVER_PRIMITIVES = 256;
 
 // The current object's working state on this path.
 struct shape3d_hires_cache {
@@ -20,6 +22,8 @@ struct shape3d_hires_cache {
     shape3d_hires_vertex origin;                       // the object's origin in camera space
     shape3d_hires_vertex vertices[SHAPE3D_HIRES_CACHE_VERTICES];
     uint16_t outcodes[SHAPE3D_HIRES_CACHE_VERTICES];   // of vertices in front
+    // The shadow receiver of each primitive (by stream position), 0 = none.
+    uint32_t receivers[SHAPE3D_HIRES_RECEIVER_PRIMITIVES];
 };
 
 extern shape3d_hires_cache shape3d_hires_state;
@@ -29,7 +33,9 @@ shape3d_hires_vertex shape3d_hires_rotate(const shape3d_hires_vertex& v, const d
 
 // shape3d_transform_and_queue while the high-resolution mode is on: 0 when an
 // entry was added to the scene, -1 when nothing of the object is visible, 1
-// for a shape of 256 or more vertices.
+// for a shape of 256 or more vertices. While cars cast shadows, the object's
+// polygons near them are offered as shadow receivers first (also when the
+// object is not visible).
 int16_t shape3d_transform_and_queue_hires(const transformed_shape* object);
 
 void shape3d_transform_hires_reset();

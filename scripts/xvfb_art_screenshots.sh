@@ -5,9 +5,14 @@
 # background; the replay "owroll" in the in-car view where the car leans on
 # the barrel roll, for a banked horizon drawn from the sky pictures; and the
 # results screen of the race driven on from the replay "default" after its
-# opponent finished, while the opponent's clip plays. Screenshots come from the game's
-# own key (Ctrl+F12) and go to docs/ampliview_menu.png, ampliview_sky.png and
-# ampliview_results_clip.png. Needs xvfb and xdotool (installed when missing).
+# opponent finished, while the opponent's clip plays. A second run of the game
+# shows the cars' shadows: the car menu with the turning car and its shadow on
+# the showroom's floor, and the replay "default" in the chase view where the
+# player's car crosses the bridge over the lake (its shadow on the deck) with
+# the opponent's car ahead. Screenshots come from the game's own key
+# (Ctrl+F12) and go to docs/ampliview_menu.png, ampliview_sky.png,
+# ampliview_results_clip.png, ampliview_car_menu.png and ampliview_shadows.png.
+# Needs xvfb and xdotool (installed when missing).
 #   scripts/xvfb_art_screenshots.sh [OUTPUT_DIR]
 set -euo pipefail
 
@@ -79,8 +84,54 @@ session() {
   press y || true
   wait "$pid" || true
 }
+shadow_session() {
+  local game=$1 data=$2
+  SDL_VIDEO_DRIVER=x11 SDL_AUDIO_DRIVER=dummy "$game" --data-dir "$data" --nointro --zv:full &
+  local pid=$!
+  local window
+  window=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  press() { xdotool key --window "$window" --delay 150 "$@"; }
+  sleep 3
+  press Left Return               # the car menu
+  sleep 4
+  press ctrl+F12                  # the turning car and its shadow
+  sleep 1
+  press Return                    # done: the main menu again
+  sleep 2
+  press Return                    # drive
+  sleep 3
+  press space                     # skip the start sequence
+  sleep 1
+  press Escape                    # the paused replay view
+  sleep 1
+  press Escape                    # the race menu
+  sleep 1
+  press Down Down Down Return     # load a replay
+  sleep 1
+  press d Return                  # default
+  sleep 4
+  press Right Right Right Right Right Right Down Up Left Return   # play
+  press F2                        # the chase view
+  sleep 69.1                      # about tick 1382: the player's car on the bridge
+  press Left Return               # pause
+  sleep 1
+  press r                         # the control bar away
+  sleep 2
+  press ctrl+F12                  # both cars' shadows, one on the bridge deck
+  sleep 1
+  press r Escape                  # the race menu
+  sleep 1
+  press Up Return                 # back to the main menu
+  sleep 2
+  press ctrl+q || true            # the exit question
+  sleep 1
+  press y || true
+  wait "$pid" || true
+}
 if [ "${1:-}" = "--inside" ]; then
   session "$2" "$3"
+  shadow_session "$2" "$4"
   exit 0
 fi
 
@@ -103,17 +154,24 @@ find "$build/sample-data" -maxdepth 1 -type f ! -name '*.png' ! -name '*.txt' -e
 for folder in skyboxes menus opponents; do cp -r "$build/sample-data/$folder" "$data/"; done
 rm -f "$data"/opp10.rpl "$data"/opp20.rpl "$data"/owcut.rpl "$data"/owpipes.rpl
 
-xvfb-run -a -s "-screen 0 1280x960x24" bash "$0" --inside "$build/moltavex" "$data"
+# The shadows' run: its own copy, the replays all there.
+data2=$(mktemp -d)
+trap 'rm -rf "$data" "$data2"' EXIT
+find "$build/sample-data" -maxdepth 1 -type f ! -name '*.png' ! -name '*.txt' -exec cp {} "$data2" \;
+for folder in skyboxes menus opponents; do cp -r "$build/sample-data/$folder" "$data2/"; done
+
+xvfb-run -a -s "-screen 0 1280x960x24" bash "$0" --inside "$build/moltavex" "$data" "$data2"
 
 png_ok() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
 mkdir -p "$out"
-names=(ampliview_menu ampliview_sky ampliview_results_clip)
-for i in 0 1 2; do
-  shot=$data/SHOT000$((i + 1)).PNG
+shots=("$data/SHOT0001.PNG" "$data/SHOT0002.PNG" "$data/SHOT0003.PNG" "$data2/SHOT0001.PNG" "$data2/SHOT0002.PNG")
+names=(ampliview_menu ampliview_sky ampliview_results_clip ampliview_car_menu ampliview_shadows)
+for i in 0 1 2 3 4; do
+  shot=${shots[$i]}
   if [ ! -f "$shot" ] || ! png_ok "$shot"; then
-    echo "xvfb_art_screenshots: $(basename "$shot") is missing or not a PNG file" >&2
+    echo "xvfb_art_screenshots: $(basename "$shot") of the ${names[$i]} picture is missing or not a PNG file" >&2
     exit 1
   fi
   cp "$shot" "$out/${names[$i]}.png"
 done
-echo "xvfb_art_screenshots: $out/ampliview_menu.png, ampliview_sky.png and ampliview_results_clip.png"
+echo "xvfb_art_screenshots: $out/ampliview_menu.png, ampliview_sky.png, ampliview_results_clip.png, ampliview_car_menu.png and ampliview_shadows.png"

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "hires/hires_surface.h"
+#include "hires/shadow_casters.h"
 #include "hires/shape3d_hires.h"
+#include "platform/input.h"
+#include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
 #include "render/car_shapes.h"
 #include "render/drawing_target.h"
@@ -34,6 +37,7 @@
 #include "shell/main_menu.h"
 #include "shell/menu_art.h"
 #include "shell/opponent_menu.h"
+#include "shell/presentation_clock.h"
 #include "shell/race_resources.h"
 #include "shell/text_entry.h"
 #include "simulation/car_data.h"
@@ -57,6 +61,17 @@ namespace {
 constexpr int16_t TITLE_FILE_GROUP = 2;          // "sdtitl.*": the data files are there
 constexpr int16_t SHOWROOM_BACKGROUND = 1;       // the menu's index among the menu backgrounds
 constexpr double CAR_MENU_MODEL_SCALE = 20.0;    // line widths of the high-resolution car
+// The showroom's light for the car's ground shadow: from the front left, 30
+// degrees up (cotangent 1.732051).
+constexpr uint16_t CAR_MENU_LIGHT_ANGLE = 128;
+constexpr double CAR_MENU_LIGHT_COTANGENT = 1.732051;
+// The car's box in its car_spec: half width, height, half length.
+constexpr int CAR_BOX_HALF_WIDTH = 0;
+constexpr int CAR_BOX_HALF_LENGTH = 2;
+// In the high-resolution mode the turning angle follows presentation time,
+// one unit per 10 ms, and the menu looks at its input every 10 ms.
+constexpr int64_t TURN_UNIT_NS = 10000000;
+constexpr int64_t INPUT_POLL_NS = 10000000;
 constexpr uint8_t MENU_BUTTON_TEXT_COLOUR = 0;
 constexpr int CAR_TEXT_CHARS = 512;              // a description or a button label, copied out
 constexpr int CAR_NAME_CHARS = 8;                // "car" + id, "st" + id
@@ -103,6 +118,36 @@ struct car_menu_view {
     bool picture_shown;
 };
 car_menu_view view;
+
+// The high-resolution mode's pacing: the 60 Hz pictures, the time and angle
+// the turning counts from, and when the input is looked at next.
+struct car_menu_pacing {
+    bool running; // the mode was on at the last pass
+    presentation_clock pictures;
+    int64_t turn_start;
+    uint16_t turn_start_angle;
+    int64_t next_poll;
+};
+car_menu_pacing pacing;
+
+int64_t now_ns() { return static_cast<int64_t>(presentation_now()); }
+
+void pacing_restart(int64_t now)
+{
+    pacing.running = true;
+    presentation_clock_restart(&pacing.pictures, now);
+    pacing.turn_start = now;
+    pacing.turn_start_angle = carmenu_angle;
+    pacing.next_poll = now;
+}
+
+// The turning angle at presentation time now: one unit per 10 ms since the
+// turning was last counted from.
+uint16_t turning_angle(int64_t now)
+{
+    const int64_t e = now > pacing.turn_start ? now - pacing.turn_start : 0;
+    return static_cast<uint16_t>((pacing.turn_start_angle + static_cast<uint64_t>(e / TURN_UNIT_NS)) & TURN_MASK);
+}
 
 bool same_letters(const char* a, const char* b, int n)
 {
@@ -236,9 +281,21 @@ void draw_picture(bool whole)
     shape3d* car = shown_shape();
     if (*view.colour >= car->paint_count) *view.colour = 0;
     select_cliprect_rotate(0, view.pitch, 0, &carmenu_cliprect, 0);
-    // The showroom's car is seen from close by: its lines keep the width of
-    // a low-resolution pixel in the high-resolution picture.
-    if (hires_enabled() != 0) shape3d_hires_set_model_scale(CAR_MENU_MODEL_SCALE);
+    const bool hires = hires_enabled() != 0;
+    if (hires) {
+        // The showroom's car is seen from close by: its lines keep the width
+        // of a low-resolution pixel in the high-resolution picture.
+        shape3d_hires_set_model_scale(CAR_MENU_MODEL_SCALE);
+        // Its shadow on the floor under its lowest point, the camera
+        // standing that high above the floor.
+        const int16_t floor = as_i16(carmenu_carpos.y + carmenu_ground_height);
+        shape3d_hires_shadows_begin(0, as_i16(-floor), 0);
+        shape3d_hires_set_shadow_light(CAR_MENU_LIGHT_ANGLE, CAR_MENU_LIGHT_COTANGENT);
+        shape3d_hires_shadow_car(carmenu_carpos.x, floor, carmenu_carpos.z, carmenu_angle,
+                                 simd_player.collision_box[CAR_BOX_HALF_WIDTH],
+                                 simd_player.collision_box[CAR_BOX_HALF_LENGTH]);
+        shape3d_hires_shadow_projected_model(car, carmenu_ground_height);
+    }
     rect car_rect = empty_rect;
     transformed_shape t{};
     t.x = carmenu_carpos.x;
@@ -255,7 +312,10 @@ void draw_picture(bool whole)
     rect redraw = car_menu_redraw_cliprect;
     if (whole) {
         redraw = rect{0, SCREEN_WIDTH, 0, WHOLE_WINDOW_BOTTOM};
-    } else if (slow_video_mgmt_copy != 0) {
+    } else if (slow_video_mgmt_copy != 0 && !hires) {
+        // Mend: in the high-resolution mode the car's rectangle does not hold
+        // its shadow, which would be left behind where the car turned from;
+        // the whole turntable view is redrawn there.
         rect_union(&car_rect, &view.previous, &redraw);
         if (rect_intersect(&redraw, &car_menu_redraw_cliprect) != 0) redraw = rect{0, 0, 0, 0};
     }
@@ -394,6 +454,7 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
     view.previous = empty_rect;
     view.window = sprite_make_wnd(SCREEN_WIDTH, SCREEN_HEIGHT);
     menu_reset_animation_timers();
+    pacing = car_menu_pacing{};
 
     if (carmenu_car_count == 0) {
         // Mend: with no car whose files load there is nothing to show; the
@@ -415,23 +476,40 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
             shown = carmenu_current;
             whole = true;
         }
-        // Seam: with the high-resolution mode on, the high-resolution
-        // renderer takes this step: it draws the car at most 60 times a
-        // second with the angle taken from the exact time between timer
-        // ticks, at model scale 20 and with the car's ground shadow, and the
-        // menu polls its input at most every 10 ms. Until it comes, the
-        // classic picture is drawn in both modes, one per angle unit.
-        if (whole || carmenu_angle != drawn_angle || *colour != drawn_colour || frame_status_expire_idle() != 0) {
-            draw_picture(whole);
-            whole = false;
-            drawn_angle = carmenu_angle;
-            drawn_colour = *colour;
+        // The classic picture is drawn once per angle unit. With the
+        // high-resolution mode on, at most 60 pictures a second are drawn,
+        // the angle taken from the exact presentation time (not from the
+        // counted timer ticks), and the input is looked at every 10 ms.
+        const bool hires = hires_enabled() != 0;
+        const int64_t now = now_ns();
+        if (!hires) {
+            pacing.running = false;
+        } else {
+            if (!pacing.running) pacing_restart(now);
+            carmenu_angle = turning_angle(now);
+        }
+        if (!hires || presentation_clock_due(&pacing.pictures, now)) {
+            if (whole || carmenu_angle != drawn_angle || *colour != drawn_colour || frame_status_expire_idle() != 0) {
+                draw_picture(whole);
+                whole = false;
+                drawn_angle = carmenu_angle;
+                drawn_colour = *colour;
+                if (hires) presentation_clock_advance(&pacing.pictures, now);
+            }
+        }
+        if (hires) {
+            if (now < pacing.next_poll) {
+                sdl3_platform_delay(1);
+                sdl3_platform_pump();
+                continue;
+            }
+            pacing.next_poll = now + INPUT_POLL_NS;
         }
         sprite_select_screen();
         const uint16_t elapsed =
             menu_animate_button_highlight(selection, carmenu_buttons, menu_highlight_second_color, menu_highlight_first_color);
         // One angle unit per timer tick (10 ms): a turn in about ten seconds.
-        carmenu_angle = as_u16((carmenu_angle + elapsed) & TURN_MASK);
+        if (!hires) carmenu_angle = as_u16((carmenu_angle + elapsed) & TURN_MASK);
         const uint16_t key = input_checking(elapsed);
         const int16_t hit = mouse_multi_hittest(CAR_MENU_BUTTONS, carmenu_buttons);
         menu_update_idle_counter(as_i16(elapsed), CAR_MENU_IDLE_TICKS);
@@ -441,6 +519,9 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
         if (key == KEY_F11 || key == KEY_F12 || key == KEY_SHIFT_F12) {
             handle_ingame_kb_shortcuts(key);
             whole = true;
+            // The timer stood still while a hot key's dialog was open: the
+            // pictures and the turning count on from now.
+            pacing.running = false;
         }
         if (selection != highlighted) {
             // The window again over the old button's outline.
@@ -492,4 +573,5 @@ void car_menu_reset()
     carmenu_ground_height = 0;
     car_menu_redraw_cliprect = carmenu_cliprect;
     view = car_menu_view{};
+    pacing = car_menu_pacing{};
 }

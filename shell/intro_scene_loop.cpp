@@ -12,6 +12,7 @@
 #include "runtime/legacy_int.h"
 #include "shell/ingame_keys.h"
 #include "shell/menu_input.h"
+#include "shell/presentation_clock.h"
 #include "shell/startup.h"
 #include "simulation/car_setup.h"
 #include "simulation/game_state.h"
@@ -19,7 +20,47 @@
 
 namespace {
 
+// The high-resolution mode looks at the input every 10 ms.
+constexpr int64_t INPUT_POLL_NS = 10000000;
+constexpr int64_t TIMER_TICK_NS = 10000000;
+
 bool is_view_key(uint16_t key) { return key == KEY_F11 || key == KEY_F12 || key == KEY_SHIFT_F12; }
+
+// A picture's parameters as a simulation tick left them, with that tick and
+// the presentation time they were taken at.
+struct parameter_set {
+    intro_scene_params parameters;
+    uint16_t tick;
+    int64_t taken;
+    bool valid;
+};
+
+// The high-resolution mode's state: the last two parameter sets, the 60 Hz
+// pictures, and the input's next look and the ticks since its last one.
+struct intro_pacing {
+    parameter_set latest, previous;
+    presentation_clock pictures;
+    int64_t next_poll;
+    uint32_t poll_elapsed;
+};
+
+int64_t now_ns() { return static_cast<int64_t>(presentation_now()); }
+
+// The picture of the latest set, moved on by the time since it was taken (at
+// most one simulation tick) along the way from the previous one; not moved
+// when the previous set showed another phase or no earlier tick.
+intro_scene_params extrapolated(const intro_pacing& p, int64_t now)
+{
+    const parameter_set& a = p.latest;
+    const parameter_set& b = p.previous;
+    if (!b.valid || b.tick >= a.tick || b.parameters.draw_car != a.parameters.draw_car ||
+        b.parameters.logo != a.parameters.logo)
+        return a.parameters;
+    const int64_t tick_ns = static_cast<int64_t>(timer_ticks_per_frame) * TIMER_TICK_NS;
+    const int64_t since = now > a.taken ? now - a.taken : 0;
+    const int64_t span = static_cast<int64_t>(a.tick - b.tick) * tick_ns;
+    return intro_extrapolate(&a.parameters, &b.parameters, since, tick_ns, span);
+}
 
 } // namespace
 
@@ -38,6 +79,7 @@ int16_t setup_intro()
     timer_get_delta();
 
     int16_t result = 0;
+    intro_pacing pacing{};
     for (;;) {
         const uint32_t delta = timer_get_delta();
         intro_elapsed_ticks = as_i16(intro_elapsed_ticks + static_cast<int32_t>(delta));
@@ -47,14 +89,47 @@ int16_t setup_intro()
             intro_glide_tick(&glide, framespersec);
             session.redraw = 1;
         }
-        if (session.redraw != 0) {
-            const intro_scene_params parameters = intro_scene_parameters(&glide, &state.opponent, framespersec);
-            intro_render_session(&session, &parameters);
+        const bool full_grid = keenscan_enabled != 0;
+        if (!full_grid) {
+            // The classic mode: a picture for every tick that moved the scene.
+            if (session.redraw != 0) {
+                const intro_scene_params parameters = intro_scene_parameters(&glide, &state.opponent, framespersec);
+                intro_render_session(&session, &parameters);
+            }
+            pacing.latest.valid = false;
+        } else {
+            // The high-resolution mode: the tick's parameters are kept, and
+            // at most 60 pictures a second move them on.
+            const int64_t now = now_ns();
+            if (session.redraw != 0 || !pacing.latest.valid) {
+                // The pictures count from the first set the mode takes.
+                if (!pacing.latest.valid) presentation_clock_restart(&pacing.pictures, now);
+                pacing.previous = pacing.latest;
+                pacing.latest = {intro_scene_parameters(&glide, &state.opponent, framespersec), glide.tick, now, true};
+                session.redraw = 0;
+            }
+            if (presentation_clock_due(&pacing.pictures, now)) {
+                const intro_scene_params parameters = extrapolated(pacing, now);
+                intro_render_session(&session, &parameters);
+                presentation_clock_advance(&pacing.pictures, now);
+            }
         }
-        const uint16_t key = input_do_checking(as_u16(static_cast<int32_t>(delta)));
+        uint16_t key = 0;
+        if (!full_grid) {
+            key = input_do_checking(as_u16(static_cast<int32_t>(delta)));
+        } else {
+            pacing.poll_elapsed += delta;
+            const int64_t now = now_ns();
+            if (now >= pacing.next_poll) {
+                pacing.next_poll = now + INPUT_POLL_NS;
+                key = input_do_checking(as_u16(static_cast<int32_t>(pacing.poll_elapsed)));
+                pacing.poll_elapsed = 0;
+            }
+        }
         if (is_view_key(key)) {
             handle_ingame_kb_shortcuts(key);
             intro_reset_rects(&session);
+            presentation_clock_restart(&pacing.pictures, now_ns());
         } else if (key != 0) {
             result = 1;
             break;

@@ -1,6 +1,7 @@
 // The title's intro scene as the shell runs it: the opponent code drives the
 // default car along the demonstration route while the classic renderer draws
-// a picture for every simulation tick, for 23 seconds or until a key.
+// a picture for every simulation tick (in the high-resolution mode at most 60
+// a second, moved on between ticks), for 23 seconds or until a key.
 #pragma once
 
 #include <cstdint>

@@ -54,8 +54,8 @@ race_presentation_state race_presentation;
 
 namespace {
 
-constexpr int64_t NS_PER_SECOND = 1000000000;
-constexpr uint64_t PICTURES_PER_SECOND = 60;
+constexpr int64_t NS_PER_SECOND = PRESENTATION_NS_PER_SECOND;
+constexpr uint64_t PICTURES_PER_SECOND = PRESENTATION_PICTURES_PER_SECOND;
 constexpr int16_t START_SEQUENCE_BACK = -240;
 constexpr int32_t START_SEQUENCE_RISE = 1408;
 constexpr uint8_t SCAN_A = 30;
@@ -87,20 +87,9 @@ bool paused_replay_view() { return game_replay_mode == 2 && is_in_replay != 0; }
 
 bool end_countdown_done() { return state.end_countdown >= state.end_countdown_target; }
 
-// A 60 Hz picture is due: (now - start) * 60 >= count * 1e9.
-bool presentation_due(int64_t now)
-{
-    int64_t e = now - P.clock_start;
-    if (e < 0) e = 0;
-    return static_cast<uint64_t>(e) * PICTURES_PER_SECOND >= P.count * static_cast<uint64_t>(NS_PER_SECOND);
-}
+bool presentation_due(int64_t now) { return presentation_clock_due(&P.clock, now); }
 
-void presentation_advance(int64_t now)
-{
-    int64_t e = now - P.clock_start;
-    if (e < 0) e = 0;
-    P.count = static_cast<uint64_t>(e) * PICTURES_PER_SECOND / static_cast<uint64_t>(NS_PER_SECOND) + 1;
-}
+void presentation_advance(int64_t now) { presentation_clock_advance(&P.clock, now); }
 
 void select_race_target()
 {
@@ -140,8 +129,7 @@ void presentation_restart(int64_t now)
     P.next_tick_deadline = 0;
     P.ghost_valid = 0;
     P.picture_drawn = 0;
-    P.clock_start = now;
-    P.count = 0;
+    presentation_clock_restart(&P.clock, now);
 }
 
 // Step 5 of a pass: in the high-resolution mode, a picture at 60 Hz while the
@@ -234,8 +222,7 @@ void interpolation_bookkeeping(int64_t now)
     P.previous = P.current;
     P.current = state;
     P.current_copy_time = now;
-    P.clock_start = now;
-    P.count = 0;
+    presentation_clock_restart(&P.clock, now);
 }
 
 void recording_limit_question()
@@ -729,8 +716,7 @@ void run_game()
     frame_keenscan_reset();
     frame_fps_reset();
     std::memset(&P, 0, sizeof P);
-    P.clock_start = now_ns();
-    P.count = 0;
+    presentation_clock_restart(&P.clock, now_ns());
     L.last_tick_drawn = -1;
     L.rewinding = 0;
     L.rewind_start = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "render/render_hooks.h"
+#include "shell/presentation_clock.h"
 #include "simulation/game_state.h"
 
 constexpr int RACE_PRESENTATION_WATCHED = 13;
@@ -18,8 +19,7 @@ constexpr uint8_t SCAN_CTRL = 29;
 constexpr uint32_t REWIND_SLOW_TICKS = 1000;
 
 struct race_presentation_state {
-    int64_t clock_start;          // ns when the 60 Hz clock was last restarted
-    uint64_t count;               // 60 Hz pictures due since then
+    presentation_clock clock;     // the 60 Hz pictures
     game_state previous;          // the tick before the current copy
     game_state current;           // the newest tick taken for presentation
     game_state interpolated;

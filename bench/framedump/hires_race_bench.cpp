@@ -4,8 +4,10 @@
 // "--zv:full", at several moments of the race, with MOLTAVEX_RENDER_WORKERS
 // unset (all bands on the calling thread) and set to 1, 2 and 4. The goal is
 // at most 4 ms a picture with 4 workers; the adaptive detail controller only
-// asks for 15.7 ms. Also the 3D scene alone (the render pass) of the same
-// pictures.
+// asks for 15.7 ms. The data's sky pictures (skyboxes/) are there, so the
+// horizon is the PNG sky's, and both cars cast their shadows; the same
+// pictures without the shadows show what they cost. Also the 3D scene alone
+// (the render pass) of the same pictures.
 #include <benchmark/benchmark.h>
 
 #include <SDL3/SDL.h>
@@ -18,12 +20,15 @@
 
 #include "hires/hires_surface.h"
 #include "hires/render_workers.h"
+#include "hires/shadow_casters.h"
 #include "hires/shape3d_hires.h"
+#include "hires/skybox_hires.h"
 #include "platform/dos_runtime.h"
 #include "render/drawing_target.h"
 #include "render/polyinfo_queue.h"
 #include "render/raster_2d.h"
 #include "render/race_frame.h"
+#include "render/render_hooks.h"
 #include "render/shape3d_render.h"
 #include "shell/race_state.h"
 #include "shell/shell_install.h"
@@ -46,8 +51,9 @@ void set_up_once()
     done = true;
     std::string tmpl = (fs::temp_directory_path() / "moltavex-hires-bench-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    // The data files and the folders of the true-colour art (the sky pictures).
     for (const auto& e : fs::directory_iterator(MOLTAVEX_SAMPLE_DATA_DIR))
-        if (e.is_regular_file()) fs::create_symlink(e.path(), fs::path(tmpl) / e.path().filename());
+        if (e.is_regular_file() || e.is_directory()) fs::create_symlink(e.path(), fs::path(tmpl) / e.path().filename());
     fs::current_path(tmpl);
     std::atexit([] {
         const fs::path dir = fs::current_path();
@@ -83,14 +89,54 @@ void prepare(int workers, uint16_t tick)
     quorvane_render_picture();
 }
 
+// Casters of the last picture whose shadows were drawn (the render pass
+// empties the scene after them).
+int32_t casters_drawn;
+void (*draw_shadows)();
+
+void count_casters()
+{
+    if (draw_shadows != nullptr) return;
+    draw_shadows = render_hooks.shape3d_hires_draw_shadows;
+    render_hooks.shape3d_hires_draw_shadows = [] {
+        casters_drawn = car_shadow_count;
+        draw_shadows();
+    };
+}
+
+// Sky pictures loaded for the race's scenery.
+int png_sky_pictures()
+{
+    int n = 0;
+    for (const skybox_image& i : skybox_images) n += i.surface != nullptr ? 1 : 0;
+    return n;
+}
+
 void BM_HiresRacePicture(benchmark::State& st)
 {
     const int workers = static_cast<int>(st.range(0));
     prepare(workers, MOMENTS[st.range(1)]);
+    count_casters();
     for (auto _ : st) quorvane_render_picture();
     st.counters["workers"] = render_workers_count();
+    st.counters["casters"] = casters_drawn;
+    st.counters["png_sky"] = png_sky_pictures();
     st.counters["pictures_per_second"] =
         benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The same pictures with no car casting a shadow.
+void BM_HiresRacePictureNoShadows(benchmark::State& st)
+{
+    const int workers = static_cast<int>(st.range(0));
+    auto* const cast = render_hooks.shape3d_hires_shadow_car;
+    render_hooks.shape3d_hires_shadow_car = [](int16_t, int16_t, int16_t, uint16_t, double, double) {};
+    prepare(workers, MOMENTS[st.range(1)]);
+    count_casters();
+    for (auto _ : st) quorvane_render_picture();
+    render_hooks.shape3d_hires_shadow_car = cast;
+    st.counters["workers"] = render_workers_count();
+    st.counters["casters"] = casters_drawn;
 }
 
 // Only the 3D scene of the picture: the render pass that turns the queued
@@ -123,4 +169,5 @@ void moments_and_workers(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_HiresRacePicture)->Apply(moments_and_workers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HiresRacePictureNoShadows)->Apply(moments_and_workers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HiresRaceScene)->Apply(moments_and_workers)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 // The cars' shapes: loading both banks into the car slots (a private copy
 // for the same car twice, nothing for no opponent, refused car ids), the
-// wheel pose, the wheel capture, and the ground bounds, offset and height.
+// high-resolution renderer told to forget the models on loading and freeing,
+// the wheel pose, the wheel capture, and the ground bounds, offset and height.
 #include "render/car_shapes.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,19 @@ TEST_F(CarBanks, FreeingPutsTheWheelsBackAndEmptiesTheSlots)
         EXPECT_EQ(game3dshapes[slot].vertices, nullptr) << slot;
     EXPECT_EQ(player_wheel_vertex_state.steering, 0);
     EXPECT_EQ(player_wheel_vertex_state.suspension[0], 0);
+}
+
+// Loading and freeing the cars' banks tell the high-resolution renderer to
+// forget what it kept of their models (the shadow silhouettes).
+TEST_F(CarBanks, LoadingAndFreeingForgetTheShadowModels)
+{
+    static int resets;
+    resets = 0;
+    render_hooks.shape3d_hires_shadow_models_reset = [] { ++resets; };
+    shape3d_load_car_shapes("TEST", "OTHR");
+    EXPECT_EQ(resets, 1);
+    shape3d_free_car_shapes();
+    EXPECT_EQ(resets, 2);
 }
 
 TEST_F(CarBanks, TheOwootRuleReadsThePlayersWheels)

@@ -798,4 +798,58 @@ TEST_F(FrameScene, OnTheFullGridACarIsPlacedOnlyOnAListedTile)
     }
 }
 
+// In the full-grid view a car casts its shadow: its position (>> 6) minus
+// the camera, its yaw negated, the half width and half length of its box,
+// then its model; not in the water, not while the camera sits in it, and not
+// while the adaptive detail hides all its tiles.
+TEST_F(FrameScene, ACarCastsItsShadowUnlessHiddenInTheWaterOrCarryingTheCamera)
+{
+    static std::vector<std::vector<int64_t>> calls;
+    render_hooks.shape3d_hires_shadow_car = [](int16_t x, int16_t y, int16_t z, uint16_t yaw, double hx, double hz) {
+        calls.push_back({x, y, z, yaw, static_cast<int64_t>(hx), static_cast<int64_t>(hz)});
+    };
+    render_hooks.shape3d_hires_shadow_model = [](const shape3d* model) {
+        calls.push_back({-1, model - game3dshapes});
+    };
+    simd_player.collision_box[0] = 21;
+    simd_player.collision_box[2] = 44;
+    for (int w = 0; w < 4; ++w) simd_player.wheel_points[w][0] = simd_player.wheel_points[w][2] = 0;
+    const shape3d* car1 = &game3dshapes[GAME_SHAPE_PLAYER_CAR0 + 2];
+    const struct {
+        const char* what;
+        uint8_t camera_mode;
+        bool followed, in_water, adaptive;
+        int row; // the car's tile row (the camera stands on row 20)
+        bool casts;
+    } cases[] = {
+        {"chase camera", CAMERA_CHASE, true, false, false, 15, true},
+        {"in the car", CAMERA_IN_CAR, true, false, false, 15, false},
+        {"in the other car", CAMERA_IN_CAR, false, false, false, 15, true},
+        {"in the water", CAMERA_CHASE, false, true, false, 15, false},
+        {"tiles shown", CAMERA_CHASE, false, false, true, 15, true},
+        {"tiles hidden", CAMERA_CHASE, false, false, true, 25, false},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        camera_on(15, 20);
+        if (c.adaptive) adaptive_view(15, 20);
+        else keenscan_enabled = 1;
+        place_player(15, c.row, 300, 700);
+        state.player.pos_y = 40 * 64;
+        state.player.yaw = 100;
+        state.player.crash_state = c.in_water ? 2 : 0;
+        cameramode = c.camera_mode;
+        frame_current_view.followed.car = c.followed ? &state.player : &state.opponent;
+        frame_add_car_shadow(&state.player, &simd_player, &camera, car1);
+        if (!c.casts) {
+            EXPECT_TRUE(calls.empty()) << c.what;
+            continue;
+        }
+        const std::vector<std::vector<int64_t>> want = {
+            {15 * 1024 + 300 - camera.x, 40 - camera.y, (29 - c.row) * 1024 + 700 - camera.z, 65536 - 100, 21, 44},
+            {-1, GAME_SHAPE_PLAYER_CAR0 + 2}};
+        EXPECT_EQ(calls, want) << c.what;
+    }
+}
+
 }  // namespace

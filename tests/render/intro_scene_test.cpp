@@ -1,7 +1,8 @@
 // The intro scene on small fixture shapes: the camera of each phase at both
 // simulation rates, the stars' colour stepping across stars and pictures,
-// where the logo and the car land in the picture, and the dirty-rectangle
-// pictures leaving exactly what a full redraw leaves.
+// where the logo and the car land in the picture, the dirty-rectangle
+// pictures leaving exactly what a full redraw leaves, and the high-resolution
+// mode's pictures moved on between ticks.
 #include "render/intro_scene.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +293,65 @@ TEST_F(IntroScene, TheSessionPutsThePictureOnTheScreen)
                         << "dirty " << dirty << ", picture " << k << " at " << x << ", " << y;
         }
     }
+}
+
+// The high-resolution mode's in-between pictures: each value moved on by
+// e / span of its last step, e being the time since the latest set but at
+// most one tick (a stalled simulation leaves the scene one tick ahead),
+// truncated toward zero; the angles the shorter way round the 10-bit circle;
+// nothing moved at e = 0.
+TEST(IntroExtrapolation, ValuesMoveOnAlongTheirLastStep)
+{
+    intro_scene_params previous{};
+    previous.camera_x = 1000;
+    previous.camera_y = 90;
+    previous.camera_z = -30;
+    previous.car_x = 5000;
+    previous.car_y = 0;
+    previous.car_z = 20000;
+    previous.car_yaw = 1020;
+    previous.heading = 10;
+    previous.pitch = 500;
+    previous.draw_car = 1;
+    intro_scene_params latest = previous;
+    latest.camera_x = 1010;   // +10
+    latest.camera_y = 110;    // +20
+    latest.camera_z = -35;    // -5
+    latest.car_x = 4993;      // -7
+    latest.car_z = 20300;     // +300
+    latest.car_yaw = 4;       // +8 across 0
+    latest.heading = 1000;    // -34 across 0
+    latest.pitch = 1012;      // 512 apart: taken as -512
+    const struct {
+        int64_t since, tick, span;
+        int16_t camera_x, camera_y, camera_z, car_x, car_z;
+        uint16_t car_yaw, heading, pitch;
+    } cases[] = {
+        {0, 50, 50, 1010, 110, -35, 4993, 20300, 4, 1000, 1012},
+        {25, 50, 50, 1015, 120, -37, 4990, 20450, 8, 983, 756},
+        {50, 50, 50, 1020, 130, -40, 4986, 20600, 12, 966, 500},
+        {10, 50, 100, 1011, 112, -35, 4993, 20330, 4, 997, 961},
+        // Later than a tick: one tick ahead, no more.
+        {80, 50, 50, 1020, 130, -40, 4986, 20600, 12, 966, 500},
+        {500, 50, 100, 1015, 120, -37, 4990, 20450, 8, 983, 756},
+        // A set taken after now (a clock that went back): not moved.
+        {-20, 50, 50, 1010, 110, -35, 4993, 20300, 4, 1000, 1012},
+    };
+    for (const auto& c : cases) {
+        const intro_scene_params p = intro_extrapolate(&latest, &previous, c.since, c.tick, c.span);
+        EXPECT_EQ(p.camera_x, c.camera_x) << c.since << "/" << c.span;
+        EXPECT_EQ(p.camera_y, c.camera_y) << c.since << "/" << c.span;
+        EXPECT_EQ(p.camera_z, c.camera_z) << c.since << "/" << c.span;
+        EXPECT_EQ(p.car_x, c.car_x) << c.since << "/" << c.span;
+        EXPECT_EQ(p.car_y, 0);
+        EXPECT_EQ(p.car_z, c.car_z) << c.since << "/" << c.span;
+        EXPECT_EQ(p.car_yaw, c.car_yaw) << c.since << "/" << c.span;
+        EXPECT_EQ(p.heading, c.heading) << c.since << "/" << c.span;
+        EXPECT_EQ(p.pitch, c.pitch) << c.since << "/" << c.span;
+        EXPECT_EQ(p.draw_car, 1);
+    }
+    // No span: the latest values as they are.
+    EXPECT_EQ(intro_extrapolate(&latest, &previous, 30, 50, 0).camera_x, 1010);
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // primitives reach the scene (near vertices, clip outcodes, the visibility of
 // polygons, the bounds of spheres and wheels, attached primitives), the scene
 // list's entries (paint, ghost bit), the object's rectangle and the results;
-// the classic queue stays empty.
+// the polygons offered as shadow receivers while cars cast shadows, and their
+// link to the kept primitives; the classic queue stays empty.
 #include "render/shape3d_transform_hires.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "kit/render3d_kit.h"
+#include "platform/platform_hooks.h"
 #include "render/ampliview_scene.h"
+#include "render/material_lists.h"
 #include "render/shape3d_transform.h"
 
 inline bool operator==(const shape3d_hires_vertex& a, const shape3d_hires_vertex& b)
@@ -266,6 +269,133 @@ TEST_F(TransformHiresTest, PaintsRectanglesAndTheBackLights)
     rect untouched = empty_rect;
     queue(s, 0, 0, 100, 0, &untouched);
     EXPECT_EQ(untouched.left, empty_rect.left);
+}
+
+// --- shadow receivers ---------------------------------------------------------
+
+struct offered {
+    uint32_t count;
+    int grille;
+    shape3d_hires_vertex first;
+};
+std::vector<uint32_t> overlap_calls; // their vertex counts
+std::vector<offered> offered_polygons;
+std::vector<std::pair<uint32_t, uint32_t>> surface_links; // scene index, receiver
+int shadows_active_result;
+int overlap_result;
+int render_width_result;
+
+class ShadowReceiverCollectionTest : public TransformHiresTest {
+protected:
+    void SetUp() override
+    {
+        TransformHiresTest::SetUp();
+        overlap_calls.clear();
+        offered_polygons.clear();
+        surface_links.clear();
+        shadows_active_result = 1;
+        overlap_result = 1;
+        render_width_result = 1280;
+        render_hooks.shape3d_hires_shadows_active = [] { return shadows_active_result; };
+        render_hooks.shape3d_hires_shadow_overlap = [](const shape3d_hires_vertex*, uint32_t count) {
+            overlap_calls.push_back(count);
+            return overlap_result;
+        };
+        render_hooks.shape3d_hires_shadow_polygon = [](const shape3d_hires_vertex* v, uint32_t count, int grille) {
+            offered_polygons.push_back({count, grille, v[0]});
+            return static_cast<uint32_t>(100 + offered_polygons.size());
+        };
+        render_hooks.shape3d_hires_set_shadow_surface = [](uint32_t primitive, uint32_t surface) {
+            surface_links.emplace_back(primitive, surface);
+        };
+        platform_hooks.hires_render_width = [] { return render_width_result; };
+    }
+    void TearDown() override { platform_hooks_reset(); }
+};
+
+// Polygons that are not attached and are drawn solid, in two colours or with
+// holes (the grilles) are offered, each with its camera-space vertices; a
+// pattern of fill kind 1 without bits and fill kinds above 2 are not, nor are
+// lines. The kept primitives are linked to their receivers by their place in
+// the stream.
+TEST_F(ShadowReceiverCollectionTest, PolygonsAreOfferedAsReceivers)
+{
+    // Fill kinds read from the colour list: paint p has fill kind p (and the
+    // pattern of paint p, all bits set).
+    material_patlist_ptr_cpy = MATERIAL_COLOR_LIST;
+    shape_spec s;
+    s.vertices = {{0, 0, 0}, {0, 10, 0}, {10, 0, 0}, {10, 10, 0}};
+    s.primitives = {primitive(3, {0, 1, 2}, 0),                      // solid: receiver 101
+                    primitive(3, {1, 3, 2}, 0, PRIMITIVE_ATTACHED),  // attached: none
+                    primitive(2, {0, 3}, 0),                         // a line: none
+                    primitive(3, {0, 1, 2}, 1),                      // with holes: grille receiver 102
+                    primitive(4, {0, 1, 3, 2}, 2),                   // two colours: receiver 103
+                    primitive(3, {0, 1, 2}, 3)};                     // fill kind 3: none
+    const shape3d shape = kit_shape_in_arena(s);
+    EXPECT_EQ(queue(shape, 0, 0, 100), 0);
+    EXPECT_EQ(overlap_calls, std::vector<uint32_t>{4});
+    ASSERT_EQ(offered_polygons.size(), 3u);
+    EXPECT_EQ(offered_polygons[0].count, 3u);
+    EXPECT_EQ(offered_polygons[0].grille, 0);
+    EXPECT_EQ(offered_polygons[0].first, (shape3d_hires_vertex{0, 0, 100}));
+    EXPECT_EQ(offered_polygons[1].grille, 1);
+    EXPECT_EQ(offered_polygons[2].count, 4u);
+    EXPECT_EQ(offered_polygons[2].grille, 0);
+    // Kept: stream positions 0, 1, 2, 3, 4, 5 at scene indexes 0..5; those
+    // at 0, 3 and 4 have receivers.
+    EXPECT_EQ(surface_links, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 101}, {3, 102}, {4, 103}}));
+
+    // A fill kind 1 whose pattern has no bits is not offered.
+    material_lists_reset();
+    shape_spec empty_pattern = triangle_shape();
+    empty_pattern.primitives[0].paints = {118};
+    const shape3d e = kit_shape_in_arena(empty_pattern);
+    queue(e, 0, 0, 100);
+    EXPECT_EQ(offered_polygons.size(), 3u);
+}
+
+// Nothing is offered when no car casts a shadow, at render scale 1, for
+// ghosts, objects that write no depth or receive no shadows, or when the box
+// of the object's first 8 vertices cannot hold a shadow. An object out of
+// view is still looked at (its receivers can stop a shadow in view).
+TEST_F(ShadowReceiverCollectionTest, WhenPolygonsAreOffered)
+{
+    const shape3d s = kit_shape_in_arena(triangle_shape());
+    shape_spec large;
+    for (int i = 0; i < 10; ++i) large.vertices.push_back({static_cast<int16_t>(i), 0, static_cast<int16_t>(i)});
+    large.primitives = {primitive(3, {0, 8, 9})};
+    const shape3d l = kit_shape_in_arena(large);
+    const struct {
+        const char* what;
+        const shape3d* shape;
+        int16_t x;
+        uint8_t flags;
+        int active, width, overlap;
+        std::vector<uint32_t> overlaps;
+        size_t offered;
+        int16_t result;
+    } cases[] = {
+        {"offered", &s, 0, 0, 1, 1280, 1, {3}, 1, 0},
+        {"scale 2", &s, 0, 0, 1, 640, 1, {3}, 1, 0},
+        {"no caster", &s, 0, 0, 0, 1280, 1, {}, 0, 0},
+        {"scale 1", &s, 0, 0, 1, 320, 1, {}, 0, 0},
+        {"ghost", &s, 0, SHAPE_FLAG_GHOST, 1, 1280, 1, {}, 0, 0},
+        {"no depth", &s, 0, SHAPE_FLAG_NO_DEPTH, 1, 1280, 1, {}, 0, 0},
+        {"no receiver", &s, 0, SHAPE_FLAG_NO_RECEIVER, 1, 1280, 1, {}, 0, 0},
+        {"no overlap", &s, 0, 0, 1, 1280, 0, {3}, 0, 0},
+        {"first 8 of 10 vertices", &l, 0, 0, 1, 1280, 1, {8}, 1, 0},
+        {"out of view", &l, 3000, 0, 1, 1280, 1, {8}, 1, -1},
+    };
+    for (const auto& c : cases) {
+        overlap_calls.clear();
+        offered_polygons.clear();
+        shadows_active_result = c.active;
+        render_width_result = c.width;
+        overlap_result = c.overlap;
+        EXPECT_EQ(queue(*c.shape, c.x, 0, 100, c.flags), c.result) << c.what;
+        EXPECT_EQ(overlap_calls, c.overlaps) << c.what;
+        EXPECT_EQ(offered_polygons.size(), c.offered) << c.what;
+    }
 }
 
 } // namespace

@@ -3,17 +3,25 @@
 // the buttons (next and previous with wrap-around, the transmission, the
 // colour and its wrap at drawing time, Esc), the two minutes' idle time-out,
 // the turning angle, and the picture: the car on its stand in its paint, the
-// acceleration graph and the button labels.
+// acceleration graph and the button labels; in the high-resolution mode the
+// car turning on presentation time at most 60 pictures a second, the input
+// looked at every 10 ms, and the car's shadow on the showroom's floor.
 #include "shell/car_menu.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "hires/hires_install.h"
+#include "hires/hires_reset.h"
+#include "hires/hires_surface.h"
+#include "hires/shadow_casters.h"
+#include "hires/shape3d_hires.h"
 #include "kit/menu_screen_kit.h"
 #include "kit/shape_kit.h"
 #include "tools/datakit/resource_builder.h"
@@ -26,6 +34,7 @@
 #include "runtime/mmgr.h"
 #include "runtime/resource_file.h"
 #include "shell/dialog.h"
+#include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
 
 namespace fs = std::filesystem;
@@ -418,6 +427,108 @@ TEST_F(CarMenuTest, WithoutACarThatLoadsTheMenuSaysSoAndKeepsTheCar)
     ASSERT_EQ(screen.size(), 64000u);
     // The message box: its frame in the border colour round the middle.
     EXPECT_GT(count_colour(screen, static_cast<uint8_t>(dialog_border_color), 80, 120), 100);
+}
+
+// The high-resolution mode (Shift+F12: on, at its Full preset): the car is
+// drawn at most 60 times a second, each picture with the angle of its exact
+// presentation time (one unit per 10 ms from the first picture, not the
+// ticks counted at the last look at the input), and with its shadow: one
+// caster projected onto the floor, which darkens the showroom's floor beside
+// the car. The input is looked at every 10 ms.
+TEST_F(CarMenuTest, TheHighResolutionCarTurnsOnPresentationTimeWithItsShadow)
+{
+    hires_reset();
+    hires_install_hooks();
+    handle_ingame_kb_shortcuts(KEY_SHIFT_F12);
+    ASSERT_EQ(hires_enabled(), 1);
+    ASSERT_EQ(hires_render_scale(), 4);
+    struct shot {
+        uint64_t ns;
+        uint16_t angle;
+        int32_t casters, projected;
+        double scale, light_x, light_z, cotangent;
+    };
+    static std::vector<shot> shots;
+    static void (*draw_shadows)();
+    shots.clear();
+    draw_shadows = render_hooks.shape3d_hires_draw_shadows;
+    render_hooks.shape3d_hires_draw_shadows = [] {
+        shots.push_back({clock_nanoseconds(), carmenu_angle, car_shadow_count, car_shadows[0].projected, model_scale,
+                         shadow_light_x, shadow_light_z, shadow_light_cotangent});
+        draw_shadows();
+    };
+    // Looks at the input: the pumps where the idle count moved on.
+    std::vector<uint64_t> looks;
+    int16_t idle = menu_idle_counter;
+    int floor_shaded = 0;
+    uint8_t* bank = file_load_shape2d_fatal("sdcsel");
+    const uint8_t* stop = locate_shape_fatal(bank, "stop") + SHAPE2D_HEADER_BYTES;
+    menu_kit_on_pump() = [&] {
+        const uint64_t t = clock_milliseconds();
+        if (menu_idle_counter > idle) looks.push_back(t);
+        idle = menu_idle_counter;
+        if (t != MENU_SHOWN_MS + 2000 || floor_shaded != 0) return;
+        // Shadowed sub-pixels where the screen shows the showroom's picture.
+        const hires_surface* v = hires_surface_find(video_vga_page());
+        ASSERT_NE(v, nullptr);
+        for (uint32_t k = 0; k < 95 * 320; ++k) {
+            if (v->state[k] != HIRES_CELL_OVERLAY || video_vga_page()[k] != stop[k]) continue;
+            for (int i = 0; i < 16; ++i) floor_shaded += (hires_overlay_cell(v, k)[i] >> 24) != 0 ? 1 : 0;
+        }
+    };
+    scripted_key_tap(MENU_SHOWN_MS + 3000, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(run_player_menu(), "COUN");
+    handle_ingame_kb_shortcuts(KEY_F12);
+    hires_reset();
+
+    ASSERT_GT(shots.size(), 150u);
+    const shot& first = shots.front();
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const shot& p = shots[i];
+        // The angle of the picture's time.
+        const uint64_t units = (p.ns - first.ns) / 10000000u;
+        ASSERT_EQ(p.angle, static_cast<uint16_t>((first.angle + units) & 1023u)) << "picture " << i;
+        ASSERT_EQ(p.casters, 1) << "picture " << i;
+        ASSERT_EQ(p.projected, 1) << "picture " << i;
+        // Model scale 20; the showroom's light at angle 128 (45 degrees from
+        // z toward x), 30 degrees up.
+        ASSERT_EQ(p.scale, 20.0) << "picture " << i;
+        ASSERT_NEAR(p.light_x, std::sqrt(0.5), 1e-4) << "picture " << i;
+        ASSERT_NEAR(p.light_z, std::sqrt(0.5), 1e-4) << "picture " << i;
+        ASSERT_EQ(p.cotangent, 1.732051) << "picture " << i;
+        // At most 60 pictures in any second.
+        size_t within = 0;
+        for (size_t j = i; j < shots.size() && shots[j].ns < p.ns + 1000000000u; ++j) ++within;
+        ASSERT_LE(within, 60u) << "from picture " << i;
+    }
+    // Turning without a stop, they come at the full rate.
+    const double seconds = static_cast<double>(shots.back().ns - first.ns) / 1e9;
+    EXPECT_GE(static_cast<double>(shots.size() - 1), 59 * seconds);
+    // The input every 10 ms (a look is seen at the pump after it, in the
+    // same millisecond or the next).
+    ASSERT_GT(looks.size(), 200u);
+    for (size_t i = 1; i < looks.size(); ++i) {
+        EXPECT_GE(looks[i] - looks[i - 1], 9u) << i;
+        EXPECT_LE(looks[i] - looks[i - 1], 11u) << i;
+    }
+    EXPECT_NEAR(static_cast<double>(looks.back() - looks.front()) / static_cast<double>(looks.size() - 1), 10.0, 0.01);
+    EXPECT_GT(floor_shaded, 1000) << "the car's shadow on the floor beside it";
+}
+
+// With the mode off again (F12) the car turns on the counted ticks, one
+// picture per angle unit, and casts no shadow.
+TEST_F(CarMenuTest, TheClassicPictureHasNoShadow)
+{
+    hires_reset();
+    hires_install_hooks();
+    static int calls;
+    calls = 0;
+    render_hooks.shape3d_hires_shadow_car = [](int16_t, int16_t, int16_t, uint16_t, double, double) { ++calls; };
+    scripted_key_tap(MENU_SHOWN_MS + 1000, SDL_SCANCODE_RETURN);
+    run_player_menu();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(car_shadow_count, 0);
+    hires_reset();
 }
 
 } // namespace

@@ -62,7 +62,6 @@ struct hook_entry {
 
 constexpr wanted INSTALLED = wanted::installed;
 constexpr wanted DEFAULT = wanted::default_;
-constexpr const char* NO_SHADOWS = "no car shadows yet";
 constexpr const char* MIRROR_WHEN_ON = "the mirror is installed while the high-resolution mode is on";
 constexpr const char* TESTS_ONLY = "tests install it";
 
@@ -173,7 +172,15 @@ TEST_F(ShellInstallTest, EveryHookEntryOfEveryLayerIsTheIntendedOne)
         HOOK(D, shape3d_hires_batch_begin, INSTALLED, ""),
         HOOK(D, shape3d_hires_render, INSTALLED, ""),
         HOOK(D, shape3d_hires_batch_end, INSTALLED, ""),
-        HOOK(D, shape3d_hires_draw_shadows, DEFAULT, NO_SHADOWS),
+        HOOK(D, shape3d_hires_shadows_begin, INSTALLED, ""),
+        HOOK(D, shape3d_hires_shadow_car, INSTALLED, ""),
+        HOOK(D, shape3d_hires_shadow_model, INSTALLED, ""),
+        HOOK(D, shape3d_hires_shadow_models_reset, INSTALLED, ""),
+        HOOK(D, shape3d_hires_shadows_active, INSTALLED, ""),
+        HOOK(D, shape3d_hires_shadow_overlap, INSTALLED, ""),
+        HOOK(D, shape3d_hires_shadow_polygon, INSTALLED, ""),
+        HOOK(D, shape3d_hires_set_shadow_surface, INSTALLED, ""),
+        HOOK(D, shape3d_hires_draw_shadows, INSTALLED, ""),
         HOOK(D, skybox_hires_draw, INSTALLED, ""),
         HOOK(D, skybox_hires_render, INSTALLED, ""),
         HOOK(D, skybox_hires_unload, INSTALLED, ""),

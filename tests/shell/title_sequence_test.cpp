@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "hires/hires_surface.h"
 #include "kit/shell_input_kit.h"
 #include "platform/platform_hooks.h"
 #include "render/bitmap_font.h"
@@ -18,12 +19,15 @@
 #include "render/race_assets.h"
 #include "render/race_overlays.h"
 #include "render/shape3d_camera.h"
+#include "render/shape3d_transform_hires.h"
 #include "render/window_pool.h"
 #include "runtime/file_load.h"
 #include "runtime/random.h"
 #include "shell/credits_page.h"
+#include "shell/ingame_keys.h"
 #include "shell/intro_scene_loop.h"
 #include "shell/licence_notice.h"
+#include "shell/menu_input.h"
 #include "shell/shell_install.h"
 #include "simulation/game_state.h"
 
@@ -179,6 +183,61 @@ TEST_F(TitleSequence, TheIntroSceneRuns23SecondsAtEitherRate)
         EXPECT_EQ(render_window_sprite, nullptr);
         EXPECT_EQ(wnd_count, windows_before);
     }
+}
+
+// In the high-resolution mode the intro scene draws at most 60 pictures a
+// second of presentation time, about three for each of its 20 ticks a
+// second, and the pictures between two ticks move the scene on (the camera
+// and the car go on along their last step); its input is looked at every
+// 10 ms.
+TEST_F(TitleSequence, InTheHighResolutionModeTheIntroSceneMovesOnBetweenTicks)
+{
+    handle_ingame_kb_shortcuts(KEY_SHIFT_F12);
+    ASSERT_EQ(keenscan_enabled, 1);
+    struct shot {
+        uint64_t ns;
+        int32_t car_x, car_z;       // the tick's car
+        shape3d_hires_vertex last;  // the last object's place in camera space
+    };
+    static std::vector<shot> shots;
+    static void (*draw_shadows)();
+    shots.clear();
+    draw_shadows = render_hooks.shape3d_hires_draw_shadows;
+    render_hooks.shape3d_hires_draw_shadows = [] {
+        shots.push_back({clock_nanoseconds(), state.opponent.pos_x, state.opponent.pos_z, shape3d_hires_state.origin});
+        draw_shadows();
+    };
+    std::vector<uint64_t> looks;
+    uint16_t elapsed = input_elapsed_frames;
+    watcher = [&] {
+        if (input_elapsed_frames != elapsed) looks.push_back(now());
+        elapsed = input_elapsed_frames;
+    };
+    // Through the car's own view and into the fixed camera's.
+    scripted_key_tap(START + 8000, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(setup_intro(), 1);
+    handle_ingame_kb_shortcuts(KEY_F12);
+
+    ASSERT_GT(shots.size(), 400u);
+    for (size_t i = 0; i < shots.size(); ++i) {
+        size_t within = 0;
+        for (size_t j = i; j < shots.size() && shots[j].ns < shots[i].ns + 1000000000u; ++j) ++within;
+        ASSERT_LE(within, 60u) << "from picture " << i;
+    }
+    EXPECT_GE(static_cast<double>(shots.size() - 1), 59 * static_cast<double>(shots.back().ns - shots.front().ns) / 1e9);
+    // The pictures after the first of a tick show the scene moved on.
+    int later = 0, moved = 0;
+    for (size_t i = 1; i < shots.size(); ++i) {
+        if (shots[i].car_x != shots[i - 1].car_x || shots[i].car_z != shots[i - 1].car_z) continue;
+        ++later;
+        const shape3d_hires_vertex& a = shots[i].last;
+        const shape3d_hires_vertex& b = shots[i - 1].last;
+        moved += a.x != b.x || a.y != b.y || a.z != b.z ? 1 : 0;
+    }
+    EXPECT_GT(later, 250);
+    EXPECT_GT(moved, later * 9 / 10);
+    ASSERT_GT(looks.size(), 600u);
+    EXPECT_NEAR(static_cast<double>(looks.back() - looks.front()) / static_cast<double>(looks.size() - 1), 10.0, 0.01);
 }
 
 TEST_F(TitleSequence, AKeyEndsTheIntroSceneWithOne)

@@ -7,7 +7,8 @@
 // (MOLTAVEX_RENDER_WORKERS unset, 1, 2, 4, 7 and "auto") and in the plain and
 // the sanitizer build. The goldens guard stability, not fidelity; they are
 // rewritten only by scripts/regen_hires_goldens.sh (MOLTAVEX_WRITE_HIRES_GOLDENS
-// names the directory to write them to).
+// names the directory to write them to). The cars cast their shadows there at
+// render scales 2 and 4.
 #include "tools/framedump/quorvane.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "hires/hires_present.h"
+#include "hires/shadow_casters.h"
+#include "hires/shadow_receivers.h"
 #include "hires/hires_surface.h"
 #include "hires/render_workers.h"
 #include "kit/fresh_program.h"
@@ -29,6 +32,7 @@
 #include "kit/tool_run.h"
 #include "platform/dos_memory.h"
 #include "platform/dos_runtime.h"
+#include "platform/video.h"
 #include "render/drawing_target.h"
 #include "render/frame_adaptive.h"
 #include "render/frame_camera.h"
@@ -36,6 +40,7 @@
 #include "render/frame_present.h"
 #include "render/line_draw.h"
 #include "render/race_frame.h"
+#include "simulation/game_step.h"
 #include "shell/race_state.h"
 #include "shell/shell_install.h"
 #include "simulation/game_state.h"
@@ -73,13 +78,23 @@ std::string case_name(const race_case& c)
 }
 
 // The presented high-resolution picture's hash: MurmurHash3 of the hashes of
-// its 50000-byte pieces.
+// its 50000-byte pieces. That is the 8-bit picture, or, where the picture
+// has true-colour overlay cells (the cars' shadows), the true-colour picture
+// composed with the game's palette.
 uint32_t presented_hash()
 {
     int32_t width = 0, height = 0;
     uint8_t* vga = memory + static_cast<uint32_t>(DOS_VIDEO_SEGMENT) * 16u;
     const uint8_t* picture = hires_framebuffer(vga, &width, &height);
-    const uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+    uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+    static std::vector<uint8_t> composed;
+    if (const uint32_t* argb = hires_framebuffer_argb(vga, sdl3_video.palette_pixels)) {
+        composed.resize(static_cast<size_t>(bytes) * 4);
+        for (uint32_t i = 0; i < bytes; ++i)
+            for (int b = 0; b < 4; ++b) composed[4 * i + b] = static_cast<uint8_t>(argb[i] >> (8 * b));
+        picture = composed.data();
+        bytes *= 4;
+    }
     std::vector<uint8_t> pieces;
     for (uint32_t at = 0; at < bytes; at += CHUNK) {
         const uint32_t h = quorvane_murmur3(picture + at, static_cast<uint16_t>(std::min(CHUNK, bytes - at)));
@@ -181,5 +196,50 @@ INSTANTIATE_TEST_SUITE_P(SampleReplays, HiresRace,
                              const char* w = std::get<1>(info.param);
                              return case_name(std::get<0>(info.param)) + "_workers_" + (w == nullptr ? "unset" : w);
                          });
+
+// The cars' shadows in the sample race at the Full preset: both cars cast
+// one, with receivers near them, and the presented picture has true-colour
+// overlay cells (the shadows); with the camera in the player's car only the
+// opponent's casts one; at the Low preset (render scale 1) there are none.
+class HiresRaceShadows : public HiresRace {
+protected:
+    // Casters and receivers of the queued frame; overlay cells of the
+    // presented picture.
+    static std::tuple<int32_t, uint32_t, int32_t> frame()
+    {
+        sprite_select_render_window();
+        update_frame_queue(0, &rect_windshield);
+        const int32_t casters = car_shadow_count;
+        const uint32_t receivers = shadow_surface_count;
+        update_frame_draw_stage(0, &rect_windshield);
+        frame_present(&rect_windshield);
+        const hires_surface* vga = hires_surface_find(memory + static_cast<uint32_t>(DOS_VIDEO_SEGMENT) * 16u);
+        return {casters, receivers, vga != nullptr ? vga->overlay_cells : 0};
+    }
+};
+
+TEST_F(HiresRaceShadows, BothCarsCastShadowsAtTheFullPreset)
+{
+    set_up({"opp20", 2, 0, "full"});
+    while (state.frame < FIRST_TICK) quorvane_simulate_tick();
+    auto [casters, receivers, overlay] = frame();
+    EXPECT_EQ(casters, 2);
+    EXPECT_GT(receivers, 0u);
+    EXPECT_GT(overlay, 100);
+    cameramode = CAMERA_IN_CAR;
+    followOpponentFlag = 0;
+    std::tie(casters, receivers, overlay) = frame();
+    EXPECT_EQ(casters, 1);
+}
+
+TEST_F(HiresRaceShadows, NoShadowsAtTheLowPreset)
+{
+    set_up({"opp20", 2, 0, "low"});
+    while (state.frame < FIRST_TICK) quorvane_simulate_tick();
+    const auto [casters, receivers, overlay] = frame();
+    EXPECT_EQ(casters, 0);
+    EXPECT_EQ(receivers, 0u);
+    EXPECT_EQ(overlay, 0);
+}
 
 } // namespace

@@ -1,0 +1,30 @@
+// The 60 Hz picture clock (see the header).
+#include "shell/presentation_clock.h"
+
+namespace {
+
+uint64_t elapsed_ns(const presentation_clock* clock, int64_t now)
+{
+    const int64_t e = now - clock->start;
+    return e < 0 ? 0 : static_cast<uint64_t>(e);
+}
+
+} // namespace
+
+void presentation_clock_restart(presentation_clock* clock, int64_t now)
+{
+    clock->start = now;
+    clock->count = 0;
+}
+
+bool presentation_clock_due(const presentation_clock* clock, int64_t now)
+{
+    return elapsed_ns(clock, now) * PRESENTATION_PICTURES_PER_SECOND >=
+           clock->count * static_cast<uint64_t>(PRESENTATION_NS_PER_SECOND);
+}
+
+void presentation_clock_advance(presentation_clock* clock, int64_t now)
+{
+    clock->count =
+        elapsed_ns(clock, now) * PRESENTATION_PICTURES_PER_SECOND / static_cast<uint64_t>(PRESENTATION_NS_PER_SECOND) + 1;
+}

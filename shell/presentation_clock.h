@@ -1,0 +1,21 @@
+// The 60 Hz picture clock of the high-resolution mode: pictures fall due on
+// presentation time, at most 60 a second from the clock's restart (the race,
+// the intro scene and the car menu draw by it).
+#pragma once
+
+#include <cstdint>
+
+constexpr uint64_t PRESENTATION_PICTURES_PER_SECOND = 60;
+constexpr int64_t PRESENTATION_NS_PER_SECOND = 1000000000;
+
+struct presentation_clock {
+    int64_t start;  // ns when the clock was last restarted
+    uint64_t count; // pictures due since then
+};
+
+void presentation_clock_restart(presentation_clock* clock, int64_t now);
+// A picture is due: (now - start) * 60 >= count * 1e9 (a clock that went
+// back counts from its start).
+bool presentation_clock_due(const presentation_clock* clock, int64_t now);
+// A picture was drawn at now: the next is due at the next sixtieth.
+void presentation_clock_advance(presentation_clock* clock, int64_t now);
