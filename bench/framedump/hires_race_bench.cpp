@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "hires/hires_surface.h"
@@ -34,8 +33,8 @@
 #include "shell/shell_install.h"
 #include "simulation/game_state.h"
 #include "tools/framedump/quorvane.h"
+#include "sample_race.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,31 +45,9 @@ constexpr uint16_t MOMENTS[] = {80, 200, 400};
 
 void set_up_once()
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::string tmpl = (fs::temp_directory_path() / "moltavex-hires-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    // The data files and the folders of the true-colour art (the sky pictures).
-    for (const auto& e : fs::directory_iterator(MOLTAVEX_SAMPLE_DATA_DIR))
-        if (e.is_regular_file() || e.is_directory()) fs::create_symlink(e.path(), fs::path(tmpl) / e.path().filename());
-    fs::current_path(tmpl);
-    std::atexit([] {
-        const fs::path dir = fs::current_path();
-        std::error_code ec;
-        fs::current_path(fs::temp_directory_path(), ec);
-        fs::remove_all(dir, ec);
-    });
-    sdl3_batch_mode = 1;
-    shell_install_hooks();
-    full_data_initialize();
-    static std::string program = "quorvane", name = REPLAY, camera = "2", target = "0", option = "--zv:full";
-    static char* argv[] = {program.data(), name.data(), camera.data(), target.data(), option.data(), nullptr};
-    quorvane_arguments args{};
-    if (quorvane_parse_arguments(4, argv, &args) != 0) std::abort();
-    quorvane_start_up(5, argv);
-    if (quorvane_load_replay(args) != 0 || quorvane_set_up_race(args) != 0 || hires_enabled() == 0) {
-        std::fprintf(stderr, "hires_race_bench: cannot set up the sample race %s\n", REPLAY);
+    bench_set_up_sample_race("hires_race_bench", REPLAY, "--zv:full");
+    if (hires_enabled() == 0) {
+        std::fprintf(stderr, "hires_race_bench: the high-resolution mode is off\n");
         std::abort();
     }
 }

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/dos_memory.h"
@@ -22,43 +21,16 @@
 #include "simulation/game_state.h"
 #include "tools/framedump/quorvane.h"
 #include "tools/framedump/qvd_output.h"
+#include "sample_race.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* REPLAY = "opp20";
 
-// The sample data linked into a temporary working directory, the start-up
-// done and the race set up, once per program.
 void set_up_once()
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::string tmpl = (fs::temp_directory_path() / "moltavex-frame-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    for (const auto& e : fs::directory_iterator(MOLTAVEX_SAMPLE_DATA_DIR))
-        if (e.is_regular_file()) fs::create_symlink(e.path(), fs::path(tmpl) / e.path().filename());
-    fs::current_path(tmpl);
-    std::atexit([] {
-        const fs::path dir = fs::current_path();
-        std::error_code ec;
-        fs::current_path(fs::temp_directory_path(), ec);
-        fs::remove_all(dir, ec);
-    });
-    sdl3_batch_mode = 1;
-    shell_install_hooks();
-    full_data_initialize();
-    static std::string program = "quorvane", name = REPLAY, camera = "2", target = "0";
-    static char* argv[] = {program.data(), name.data(), camera.data(), target.data(), nullptr};
-    quorvane_arguments args{};
-    if (quorvane_parse_arguments(4, argv, &args) != 0) std::abort();
-    quorvane_start_up(4, argv);
-    if (quorvane_load_replay(args) != 0 || quorvane_set_up_race(args) != 0) {
-        std::fprintf(stderr, "race_frame_bench: cannot set up the sample race %s\n", REPLAY);
-        std::abort();
-    }
+    bench_set_up_sample_race("race_frame_bench", REPLAY, nullptr);
 }
 
 // The next tick of the race, back to its start after the last one.
