@@ -86,6 +86,19 @@ TEST_F(GameData, CarsLoadThroughTheirOwnFilesAndHandleDifferently)
     }
     ASSERT_GE(runs.size(), 3u);
     EXPECT_STREQ(sample_cars()[0].id, SAMPLE_DEFAULT_CAR);
+    // A packed car file (none of the sample cars is one: the car menu lists
+    // only ".res") loads through the unpacking path to the same car.
+    const sample_car& last = sample_cars().back();
+    std::string error;
+    ASSERT_TRUE(write_packed_file_checked(dir() + "/carPACK.pre", car_file(last), sample_pack_passes(0), &error)) << error;
+    uint8_t* packed = file_load_resfile("carPACK");
+    ASSERT_NE(packed, nullptr);
+    setup_aero_trackdata(packed, 0);
+    EXPECT_EQ(std::string(gnam_string), last.name);
+    EXPECT_EQ(simd_player.gear_count, last.fields.gear_count);
+    EXPECT_EQ(simd_player.mass, last.fields.mass);
+    EXPECT_EQ(car_spec_torque(&simd_player, 35), last.fields.torque_curve[35]);
+    unload_resource(packed);
     for (size_t i = 0; i < runs.size(); ++i) {
         ASSERT_GT(runs[i].ticks_to_16000, 0) << i;
         for (size_t j = i + 1; j < runs.size(); ++j) {
