@@ -354,12 +354,15 @@ std::vector<uint8_t> main_file()
         {"ejoy", "Move the stick all round and back to]the middle, then press a button.]Any key: no joystick.]]"
                  "       @        @        @        @]]]@]]]@]]]@]"},
         {"ewai", "Please wait]"},
-        {"elsu", "- more above -"},
-        {"elsd", "- more below -"},
+        // The file list's scroll rows, shown whenever the list is longer
+        // than its seven rows (a click there scrolls).
+        {"elsu", "- scroll up -"},
+        {"elsd", "- scroll down -"},
         {"eder", "Disk error]"},
-        {"eid2", "Insert the data disk]"},
-        {"eid3", "Insert the sound disk]"},
-        {"eid4", "Insert the opponent disk]"},
+        // The requests for missing files: any key looks again, Esc leaves.
+        {"eid2", "The title pictures are missing.]Any key: look again, Esc: quit]"},
+        {"eid3", "The track editor files are missing.]Any key: look again, Esc: quit]"},
+        {"eid4", "The opponent files are missing.]Any key: look again, Esc: quit]"},
         {"ekey", "Driving with the keyboard]"},
         {"emou", "Driving with the mouse]"},
         {"emon", "Music on]"},

@@ -314,6 +314,18 @@ TEST_F(GameData, MainResHoldsTheDialogTexts)
         EXPECT_GT(std::strlen(text), 0u) << id;
         EXPECT_EQ(std::strpbrk(text, "][}@"), nullptr) << id;
     }
+    // The requests for missing files (a message that any key answers by
+    // looking again and Esc by leaving) name what is missing, the group's
+    // files, and the two answers.
+    for (const auto& [id, missing] : {std::pair<const char*, const char*>{"id2", "title pictures"},
+                                      {"id3", "track editor"}, {"id4", "opponent"}}) {
+        const char* text = locate_text_res(file, id);
+        ASSERT_NE(text, nullptr) << id;
+        EXPECT_EQ(count_of(text, '['), 0) << id;
+        EXPECT_NE(std::strstr(text, missing), nullptr) << id << ": " << text;
+        EXPECT_NE(std::strstr(text, "Any key"), nullptr) << id << ": " << text;
+        EXPECT_NE(std::strstr(text, "Esc"), nullptr) << id << ": " << text;
+    }
     // The options menu's own two menus are in "misc".
     const std::vector<uint8_t> misc = misc_file();
     uint8_t* misc_chunk = mmgr_alloc_resbytes("misc", static_cast<int32_t>(misc.size()));
