@@ -88,7 +88,7 @@ TEST_F(GameData, CarsLoadThroughTheirOwnFilesAndHandleDifferently)
     EXPECT_STREQ(sample_cars()[0].id, SAMPLE_DEFAULT_CAR);
     // A packed car file (none of the sample cars is one: the car menu lists
     // only ".res") loads through the unpacking path to the same car.
-    const sample_car& last = sample_cars().back();
+    const sample_car last = sample_cars().back();
     std::string error;
     ASSERT_TRUE(write_packed_file_checked(dir() + "/carPACK.pre", car_file(last), sample_pack_passes(0), &error)) << error;
     uint8_t* packed = file_load_resfile("carPACK");
