@@ -1,10 +1,12 @@
 // The high-resolution layer's entries in the render, runtime and platform
-// hook tables.
+// hook tables (the sky's among them).
 #include "hires/hires_install.h"
 
 #include "hires/hires_mirror.h"
 #include "hires/hires_present.h"
+#include "hires/shape3d_hires.h"
 #include "hires/hires_surface.h"
+#include "hires/skybox_hires.h"
 #include "platform/platform_hooks.h"
 #include "render/render_hooks.h"
 #include "runtime/runtime_hooks.h"
@@ -21,6 +23,22 @@ void hires_install_hooks()
     render_hooks.hires_enabled = hires_enabled;
     render_hooks.hires_begin = hires_begin;
     render_hooks.hires_end = hires_end;
+    render_hooks.shape3d_hires_reset = shape3d_hires_reset;
+    render_hooks.shape3d_hires_set_model_scale = shape3d_hires_set_model_scale;
+    render_hooks.shape3d_hires_begin_shape = [](uint32_t first, uint32_t kind) { shape3d_hires_begin_shape(first, kind); };
+    render_hooks.shape3d_hires_set_shadow_receiver = shape3d_hires_set_shadow_receiver;
+    render_hooks.shape3d_hires_queue = shape3d_hires_queue;
+    render_hooks.shape3d_hires_clip_flags = shape3d_hires_clip_flags;
+    render_hooks.shape3d_hires_polygon_visible = shape3d_hires_polygon_visible;
+    render_hooks.shape3d_hires_update_bounds = shape3d_hires_update_bounds;
+    render_hooks.shape3d_hires_ground_begin = shape3d_hires_ground_begin;
+    render_hooks.shape3d_hires_batch_begin = shape3d_hires_batch_begin;
+    render_hooks.shape3d_hires_render = shape3d_hires_render;
+    render_hooks.shape3d_hires_batch_end = shape3d_hires_batch_end;
+    render_hooks.skybox_hires_draw = skybox_hires_draw;
+    render_hooks.skybox_hires_render = skybox_hires_render;
+    render_hooks.skybox_hires_unload = skybox_hires_unload;
+    render_hooks.skybox_hires_set_palette = skybox_hires_set_palette;
     runtime_hooks.hires_forget_range = hires_forget_range;
     platform_hooks.hires_enabled = hires_enabled;
     platform_hooks.hires_render_width = hires_render_width;

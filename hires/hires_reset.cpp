@@ -2,11 +2,17 @@
 // module of the layer gets its line here (or in its module's reset).
 #include "hires/hires_reset.h"
 
+#include "hires/ampliview_raster.h"
 #include "hires/hires_install.h"
 #include "hires/hires_surface.h"
+#include "hires/shape3d_hires.h"
+#include "hires/skybox_hires.h"
 
 void hires_reset()
 {
     hires_install_reset();
     hires_surface_reset();
+    shape3d_hires_module_reset();
+    ampliview_shutdown();
+    skybox_hires_reset();
 }

@@ -113,7 +113,11 @@ void texture_upload(const presentation_page& page)
         sdl3_video.texture = SDL_CreateTexture(sdl3_video.renderer, SDL_PIXELFORMAT_ARGB8888,
                                                SDL_TEXTUREACCESS_STREAMING, page.width, page.height);
         if (!sdl3_video.texture) video_fail("Create presentation texture");
-        if (!SDL_SetTextureScaleMode(sdl3_video.texture, SDL_SCALEMODE_NEAREST))
+        // The page is opaque and covers the whole logical area: a plain copy,
+        // not the renderer's default blending (which its software path does
+        // as a much slower blend-and-scale).
+        if (!SDL_SetTextureScaleMode(sdl3_video.texture, SDL_SCALEMODE_NEAREST) ||
+            !SDL_SetTextureBlendMode(sdl3_video.texture, SDL_BLENDMODE_NONE))
             video_fail("Create presentation texture");
         sdl3_video.texture_width = page.width;
         sdl3_video.texture_height = page.height;

@@ -1,6 +1,6 @@
-// The race frame's entry and its stages up to the queue: a picture's inputs,
-// the followed car, the four camera modes, the camera matrix and octant, the
-// dirty-rectangle pages, and the snapshot variant for other states.
+// The race frame's globals and its camera: a picture's inputs, the followed
+// car, the four camera modes, the material phase and the dirty-rectangle
+// pages. The frame itself is composed in render/race_frame.
 #pragma once
 
 #include <cstdint>
@@ -91,23 +91,6 @@ extern const rect full_screen_rect;
 extern visible_tile_list frame_visible_tiles;
 extern frame_view frame_current_view;
 
-// The drawing of the queue and everything after it (sky, render pass,
-// explosions, in-car effects, clock, texts, rectangle bookkeeping):
-// update_frame_draw (render/race_frame_draw.h). frame_draw_queue_only renders
-// only the queue within the view and switches the extended queue off.
-using frame_draw_stage_fn = void (*)(uint16_t page, const rect* view);
-extern frame_draw_stage_fn update_frame_draw_stage;
-void frame_draw_queue_only(uint16_t page, const rect* view);
-
-// Draws the race view of frame_state into the current drawing target.
-void update_frame(uint16_t page, const rect* view);
-// Stages 1..7 of update_frame: everything up to a filled queue, the
-// picture's camera and cars left in frame_current_view and frame_car_slots.
-void update_frame_queue(uint16_t page, const rect* view);
-// Draws a copy of another state (and ghost) without changing any simulation
-// data; null ghost pointers for none.
-void update_frame_snapshot(uint16_t page, const rect* view, const game_state* image, const car_state* ghost,
-                           const ghost_camera_record* ghost_camera);
 void frame_keenscan_reset();
 void init_rect_arrays();
 

@@ -35,6 +35,7 @@ namespace {
 
 constexpr uint8_t GRID_LAST = 29;
 constexpr uint8_t TERRAIN_HILL_TOP = 6;
+constexpr uint8_t TERRAIN_WATER_LAST = 5; // terrains 1..5 are the lake and its corners
 constexpr uint8_t FENCE_CODE = 214;  // the fence row; 215 is the corner row
 constexpr uint8_t ELEVATED_CORNER_FIRST = 105;
 constexpr uint8_t ELEVATED_CORNER_LAST = 108;
@@ -312,7 +313,21 @@ int16_t draw_entry(const visible_tile_list* list, int k, const frame_camera* cam
     // Fences.
     queue_fences(list, camera, c, r, size_flags, low, base_flags);
 
-    // Ground.
+    // Ground. The full-grid view draws no covered entry, so the water under
+    // the other tiles of a piece comes with the piece.
+    if (keenscan_enabled != 0 && element != nullptr && size_flags != 0 &&
+        (e < ELEVATED_CORNER_FIRST || e > ELEVATED_CORNER_LAST || t == TERRAIN_HILL_TOP)) {
+        for (int dr = 0; dr <= ((size_flags & TRACK_PIECE_TWO_ROWS) != 0 ? 1 : 0); ++dr) {
+            for (int dc = 0; dc <= ((size_flags & TRACK_PIECE_TWO_COLUMNS) != 0 ? 1 : 0); ++dc) {
+                if (dc == 0 && dr == 0) continue;
+                const int tc = c + dc < GRID_LAST ? c + dc : GRID_LAST;
+                const int tr = r + dr < GRID_LAST ? r + dr : GRID_LAST;
+                const uint8_t own = track_terrain_map[terrainrows[tr] + tc];
+                if (own == 0 || own > TERRAIN_WATER_LAST) continue;
+                if (queue_terrain(camera, tc, tr, own, 0, low, base_flags) == 1) return 1;
+            }
+        }
+    }
     int16_t height = 0;
     if (t == TERRAIN_HILL_TOP) {
         if (e == 0) {

@@ -15,6 +15,10 @@ void no_model_scale(double) {}
 void no_begin_shape(uint32_t, uint32_t) {}
 void no_shadow_receiver(uint32_t) {}
 void no_hires_queue(uint32_t, uint16_t, uint16_t, const uint8_t*, const shape3d_hires_vertex*, uint16_t) {}
+uint16_t no_clip_flags(double, double, double) { return 0; }
+int no_polygon_visible(uint32_t, int) { return 0; }
+void no_update_bounds(uint32_t, uint16_t, rect*) {}
+void no_ground_begin(int16_t, int16_t, int16_t) {}
 void no_hires_render(uint32_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) {}
 void no_sky_draw(const sprite*, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t) {}
 int no_sky_render(const sprite*, const uint16_t*, uint8_t* const*, int16_t, const void*, int16_t, uint16_t, int16_t,
@@ -44,6 +48,10 @@ constexpr render_hook_table render_hook_defaults = {
     .shape3d_hires_begin_shape = no_begin_shape,
     .shape3d_hires_set_shadow_receiver = no_shadow_receiver,
     .shape3d_hires_queue = no_hires_queue,
+    .shape3d_hires_clip_flags = no_clip_flags,
+    .shape3d_hires_polygon_visible = no_polygon_visible,
+    .shape3d_hires_update_bounds = no_update_bounds,
+    .shape3d_hires_ground_begin = no_ground_begin,
     .shape3d_hires_batch_begin = no_hires_call,
     .shape3d_hires_render = no_hires_render,
     .shape3d_hires_batch_end = hires_off,

@@ -11,6 +11,7 @@
 struct sprite;
 struct car_state;
 struct car_spec;
+struct rect;
 
 // The ghost's camera record: the chase camera position, its previous
 // position, the trackside camera index, the ghost's tick and its end tick.
@@ -72,6 +73,16 @@ struct render_hook_table {
     // is projected) and the primitive's flags byte (bit 1: attached).
     void (*shape3d_hires_queue)(uint32_t index, uint16_t kind, uint16_t count, const uint8_t* indexes,
                                 const shape3d_hires_vertex* vertices, uint16_t flags);
+    // The outcode of a camera-space vertex against the view window (1 above,
+    // 2 below, 4 left, 8 right). Default: 0.
+    uint16_t (*shape3d_hires_clip_flags)(double x, double y, double z);
+    // 1 when the queued polygon may show (with cull: faces the camera).
+    // Default: 0.
+    int (*shape3d_hires_polygon_visible)(uint32_t index, int cull);
+    // Grows a low-resolution rectangle by the queued primitive. Default: nothing.
+    void (*shape3d_hires_update_bounds)(uint32_t index, uint16_t kind, rect* bounds);
+    // The ground's plane for the camera at this position. Default: nothing.
+    void (*shape3d_hires_ground_begin)(int16_t x, int16_t y, int16_t z);
     void (*shape3d_hires_batch_begin)();
     // Scene entry `index` drawn with its colours, material mode (fill kind)
     // and pattern; bit 7 of the kind marks a ghost.

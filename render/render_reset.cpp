@@ -22,12 +22,14 @@
 #include "render/polyinfo_queue.h"
 #include "render/projection.h"
 #include "render/race_assets.h"
+#include "render/race_frame.h"
 #include "render/race_overlays.h"
 #include "render/render_hooks.h"
 #include "render/shape2d_bank.h"
 #include "render/shape3d.h"
 #include "render/shape3d_camera.h"
 #include "render/shape3d_transform.h"
+#include "render/shape3d_transform_hires.h"
 #include "render/span_fill.h"
 #include "render/text_format.h"
 #include "render/track_preview.h"
@@ -53,6 +55,7 @@ void render_reset()
     polyinfo_queue_reset();
     ampliview_scene_reset();
     shape3d_transform_reset();
+    shape3d_transform_hires_reset();
     material_lists_reset();
     shape2d_bank_reset();
     bitmap_font_reset();
@@ -62,6 +65,7 @@ void render_reset()
     race_overlays_reset();
     car_shapes_reset();
     frame_camera_reset();
+    race_frame_reset();
     frame_adaptive_module_reset();
     frame_scene_reset();
     intro_scene_reset();

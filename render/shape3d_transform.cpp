@@ -10,6 +10,7 @@
 #include "render/projection.h"
 #include "render/render_hooks.h"
 #include "render/shape3d_camera.h"
+#include "render/shape3d_transform_hires.h"
 #include "runtime/legacy_int.h"
 #include "runtime/shape3d_bank.h"
 #include "runtime/vector_helpers.h"
@@ -28,29 +29,11 @@ constexpr int16_t SECTOR_PROBE_Z = 4096;
 
 enum class outcome { queued, skipped, full };
 
-// What is read of the current shape never goes past its data end.
-const uint8_t* shape_end;
-
-vector3 read_vertex(const shape3d* shape, uint32_t index)
-{
-    const uint8_t* v = shape->vertices + SHAPE3D_VERTEX_BYTES * index;
-    // Mend: a vertex past the shape's data reads (0, 0, 0); banks are checked
-    // at load, so only a hand-made shape can get here.
-    if (v + SHAPE3D_VERTEX_BYTES > shape_end) return vector3{0, 0, 0};
-    return vector3{le_read_i16(v), le_read_i16(v + 2), le_read_i16(v + 4)};
-}
-
-uint32_t read_mask(const uint8_t* masks, uint32_t index)
-{
-    const uint8_t* m = masks + SHAPE3D_MASK_BYTES * index;
-    // DOS quirk: a stream with more primitives than the header counts reads
-    // its masks on past the mask arrays. Mend: not past the shape's data,
-    // where the mask reads as 0 (the primitive is not drawn).
-    if (m + SHAPE3D_MASK_BYTES > shape_end) return 0;
-    return le_read_u32(m);
-}
-
 const shape3d* current_shape;
+
+vector3 read_vertex(const shape3d* shape, uint32_t index) { return shape3d_stream_vertex(shape, index); }
+
+uint32_t read_mask(const uint8_t* masks, uint32_t index) { return shape3d_stream_mask(current_shape, masks, index); }
 
 void cache_vertex(uint8_t index)
 {
@@ -122,14 +105,7 @@ void prepare_visibility(const transformed_shape* t)
     const int16_t reach = as_i16(2 * static_cast<int32_t>(t->cull_radius));
     if (as_i16(absolute_word(shape3d_cache.origin.x)) < reach && as_i16(absolute_word(shape3d_cache.origin.z)) < reach)
         return;
-    matrix3 inverse;
-    mat_invert(&shape3d_cache.object_matrix, &inverse);
-    const vector3 probe = {0, 0, SECTOR_PROBE_Z};
-    vector3 view;
-    mat_mul_vector(&probe, &inverse, &view);
-    if (view.y > 0 && t->y < 0) return;
-    shape_view_direction_sector = vector_direction_sector(&view);
-    shape3d_cache.visibility_mask = shape3d_cache.facing_mask = 0x80000000u >> shape_view_direction_sector;
+    shape3d_set_view_sector(t->y);
 }
 
 // The record being filled: its points go straight into the queue's buffer.
@@ -215,14 +191,7 @@ void near_plane_point(uint8_t in_front, uint8_t near, int16_t* out)
     vector_to_point(&crossing, out);
 }
 
-struct primitive_view {
-    uint32_t index; // position in the stream
-    uint8_t type;
-    uint8_t flags;
-    uint8_t paint;
-    const uint8_t* indexes;
-    uint8_t index_count;
-};
+using primitive_view = shape3d_stream_primitive;
 
 outcome queue_primitive(const transformed_shape* t, const primitive_view& pv)
 {
@@ -354,15 +323,69 @@ outcome queue_primitive(const transformed_shape* t, const primitive_view& pv)
 
 } // namespace
 
+vector3 shape3d_stream_vertex(const shape3d* shape, uint32_t index)
+{
+    const uint8_t* v = shape->vertices + SHAPE3D_VERTEX_BYTES * index;
+    // Mend: a vertex past the shape's data reads (0, 0, 0); banks are checked
+    // at load, so only a hand-made shape can get here.
+    if (v + SHAPE3D_VERTEX_BYTES > shape->data_end) return vector3{0, 0, 0};
+    return vector3{le_read_i16(v), le_read_i16(v + 2), le_read_i16(v + 4)};
+}
+
+uint32_t shape3d_stream_mask(const shape3d* shape, const uint8_t* masks, uint32_t index)
+{
+    const uint8_t* m = masks + SHAPE3D_MASK_BYTES * index;
+    // DOS quirk: a stream with more primitives than the header counts reads
+    // its masks on past the mask arrays. Mend: not past the shape's data,
+    // where the mask reads as 0 (the primitive is not drawn).
+    if (m + SHAPE3D_MASK_BYTES > shape->data_end) return 0;
+    return le_read_u32(m);
+}
+
+bool shape3d_stream_next(const shape3d* shape, const uint8_t** at, uint16_t variant, uint32_t index,
+                         shape3d_stream_primitive* out)
+{
+    const uint8_t* p = *at;
+    const uint8_t* end = shape->data_end;
+    // Mend: the stream ends at a 0 type byte as in the DOS program, and
+    // also at a type above 15 or where a record would pass the shape's
+    // data (banks are checked at load; hand-made shapes are not).
+    if (p >= end || p[0] == SHAPE3D_TYPE_END || p[0] > SHAPE3D_TYPE_LAST) return false;
+    const uint8_t type = p[0];
+    const uint8_t* indexes = p + SHAPE3D_PRIMITIVE_HEAD_BYTES + shape->paint_count;
+    const uint8_t count = primidxcounttab[type];
+    if (indexes + count > end) return false;
+    const uint8_t* paint_at = p + SHAPE3D_PRIMITIVE_HEAD_BYTES + variant;
+    // DOS quirk: a shape without paint bytes reads the byte where the
+    // first would be.
+    *out = shape3d_stream_primitive{index, type, p[1], paint_at < end ? *paint_at : uint8_t{0}, indexes, count};
+    *at = indexes + count;
+    return true;
+}
+
+void shape3d_set_view_sector(int16_t relative_y)
+{
+    matrix3 inverse;
+    mat_invert(&shape3d_cache.object_matrix, &inverse);
+    const vector3 probe = {0, 0, SECTOR_PROBE_Z};
+    vector3 view;
+    mat_mul_vector(&probe, &inverse, &view);
+    if (view.y > 0 && relative_y < 0) return;
+    shape_view_direction_sector = vector_direction_sector(&view);
+    shape3d_cache.visibility_mask = shape3d_cache.facing_mask = 0x80000000u >> shape_view_direction_sector;
+}
+
 int16_t shape3d_transform_and_queue(const transformed_shape* t)
 {
+    // The high-resolution mode projects the shapes itself; the classic
+    // queue stays untouched.
+    if (render_hooks.hires_enabled() != 0) return shape3d_transform_and_queue_hires(t);
     if (polygon_buffer_full != 0) return 1;
     // Mend: nothing can be queued before the queue's buffer exists.
     if (polyinfoptr == nullptr) return 1;
     if (polyinfo_keenscan_enabled != 0) polyinfo_reserve();
     current_shape = t->shape;
     if (current_shape->vertex_count > MAX_VERTICES) return 1;
-    shape_end = current_shape->data_end;
     object_setup(t);
     if (current_shape->vertex_count == 0 || !bounding_pretest(t)) return -1;
     if ((t->flags & SHAPE_FLAG_CAMERA_SPACE) == 0) prepare_visibility(t);
@@ -376,19 +399,8 @@ int16_t shape3d_transform_and_queue(const transformed_shape* t)
     bool queued_any = false;
     bool leader_skipped = false; // the last primitive without the attached flag was not queued
     for (uint32_t g = 0;; ++g) {
-        // Mend: the stream ends at a 0 type byte as in the DOS program, and
-        // also at a type above 15 or where a record would pass the shape's
-        // data (banks are checked at load; hand-made shapes are not).
-        if (p >= shape_end || p[0] == SHAPE3D_TYPE_END || p[0] > SHAPE3D_TYPE_LAST) break;
-        const uint8_t type = p[0];
-        const uint8_t* indexes = p + SHAPE3D_PRIMITIVE_HEAD_BYTES + paints;
-        const uint8_t count = primidxcounttab[type];
-        if (indexes + count > shape_end) break;
-        const uint8_t* paint_at = p + SHAPE3D_PRIMITIVE_HEAD_BYTES + variant;
-        // DOS quirk: a shape without paint bytes reads the byte where the
-        // first would be.
-        const primitive_view pv = {g, type, p[1], paint_at < shape_end ? *paint_at : uint8_t{0}, indexes, count};
-        p = indexes + count;
+        primitive_view pv;
+        if (!shape3d_stream_next(current_shape, &p, variant, g, &pv)) break;
         const bool attached = (pv.flags & PRIMITIVE_ATTACHED) != 0;
         if (attached && leader_skipped) continue;
         const outcome o = queue_primitive(t, pv);
@@ -405,5 +417,4 @@ void shape3d_transform_reset()
     backlights_paint_override = BACKLIGHT_PAINT;
     shape_view_direction_sector = 0;
     current_shape = nullptr;
-    shape_end = nullptr;
 }

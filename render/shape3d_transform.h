@@ -60,6 +60,28 @@ extern uint16_t shape_view_direction_sector;
 
 // 0 when at least one primitive was queued, -1 when nothing of the object
 // is visible, 1 when it was not processed (queue full, 256 or more vertices).
+// With the high-resolution mode on, the object goes to the high-resolution
+// scene instead (render/shape3d_transform_hires).
 int16_t shape3d_transform_and_queue(const transformed_shape* object);
+
+// One primitive of a shape's stream.
+struct shape3d_stream_primitive {
+    uint32_t index; // position in the stream
+    uint8_t type;
+    uint8_t flags;
+    uint8_t paint;  // of the chosen paint variant
+    const uint8_t* indexes;
+    uint8_t index_count;
+};
+// Reads the primitive at *at (and moves past it): false at the stream's end.
+bool shape3d_stream_next(const shape3d* shape, const uint8_t** at, uint16_t variant, uint32_t index,
+                         shape3d_stream_primitive* out);
+// A vertex and a mask of the shape, never read past its data.
+vector3 shape3d_stream_vertex(const shape3d* shape, uint32_t index);
+uint32_t shape3d_stream_mask(const shape3d* shape, const uint8_t* masks, uint32_t index);
+// The view-direction sector of the current object (shape3d_cache's object
+// matrix, the object's relative y): both masks become its bit, unless the
+// object is seen from below while it lies below the camera.
+void shape3d_set_view_sector(int16_t relative_y);
 
 void shape3d_transform_reset();

@@ -1,11 +1,14 @@
 // The track preview: sky, panorama and ground, then every tile from the far
-// row to the near one, each drawn at once so nearer tiles cover farther ones.
+// row to the near one, each drawn at once so nearer tiles cover farther ones
+// (the high-resolution picture draws them all at once, with its depth buffer).
 #include "render/track_preview.h"
 
 #include <cstring>
 
 #include "render/drawing_target.h"
+#include "render/frame_camera.h"
 #include "render/race_assets.h"
+#include "render/render_hooks.h"
 #include "render/raster_2d.h"
 #include "render/shape3d.h"
 #include "render/shape3d_camera.h"
@@ -27,6 +30,7 @@ constexpr uint8_t FIRST_MULTI_TILE_PART = 253;
 constexpr uint8_t SLOPE_FIRST = 7;
 constexpr uint8_t SLOPE_LAST = 10;
 constexpr uint8_t TERRAIN_HILL_TOP = 6;
+constexpr uint8_t TERRAIN_WATER_LAST = 5; // terrains 1..5 are the lake and its corners
 constexpr uint8_t ELEVATED_CORNER_FIRST = 105;
 constexpr uint8_t ELEVATED_CORNER_LAST = 108;
 constexpr uint8_t FLAGS_GROUND = 0x05;
@@ -133,6 +137,19 @@ int track_preview_tile_shapes(uint8_t column, uint8_t row, transformed_shape* ou
 
     const track_object_info* element = e != 0 ? trkObjectList_row(e) : nullptr;
     if (element == nullptr) return q.count;
+    // The full-grid view draws the water under the piece's other tiles too.
+    const uint8_t size = element->size_flags & 3;
+    if (keenscan_enabled != 0 && !raised && (e < ELEVATED_CORNER_FIRST || e > ELEVATED_CORNER_LAST) && size != 0) {
+        for (int dr = 0; dr <= ((size & 1) != 0 ? 1 : 0); ++dr) {
+            for (int dc = 0; dc <= ((size & 2) != 0 ? 1 : 0); ++dc) {
+                if (dc == 0 && dr == 0) continue;
+                const int c = column + dc, r = row + dr;
+                if (c >= GRID || r >= GRID) continue;
+                const uint8_t own = terrain_at(as_u8(c), as_u8(r));
+                if (own >= 1 && own <= TERRAIN_WATER_LAST) q.terrain(own, c, r, 0, false);
+            }
+        }
+    }
     const int32_t x = track_object_base_x(element, column);
     const int32_t z = track_object_base_z(element, row);
     if (raised) q.add(named_shape(hill_piece_names[element->size_flags & 3]), x, height, z, 0, FLAGS_GROUND, 0);
@@ -172,9 +189,13 @@ void draw_track_preview()
         for (uint8_t column = 0; column < GRID; ++column) {
             const int n = track_preview_tile_shapes(column, row, shapes);
             for (int i = 0; i < n; ++i) shape3d_transform_and_queue(&shapes[i]);
-            shape3d_render_queued_primitives();
+            // The classic picture paints tile after tile, nearer over
+            // farther; the high-resolution one resolves depth per pixel and
+            // draws the whole grid at once.
+            if (render_hooks.hires_enabled() == 0) shape3d_render_queued_primitives();
         }
     }
+    if (render_hooks.hires_enabled() != 0) shape3d_render_queued_primitives();
 }
 
 void track_preview_reset() { trackpreview_cliprect = {0, SCREEN_WIDTH, 0, SCREEN_HEIGHT}; }

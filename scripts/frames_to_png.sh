@@ -6,20 +6,20 @@
 #   scripts/frames_to_png.sh OUTDIR REPLAY:CAMERA:TARGET:FRAME...
 #
 # e.g. scripts/frames_to_png.sh /tmp/frames opp20:2:0:300 crash:1:0:1100
-# The replay names are those of the sample data (build/<dir>/sample-data).
+# The replay names are those of the sample data (build/run/sample-data). The
+# tools come from the run build of scripts/run.sh, which this script shares.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -lt 2 ]; then
-  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
   exit 1
 fi
 out=$(realpath -m "$1")
 shift
 scale=${SCALE:-2}
-dir=${MOLTAVEX_BUILD_DIR:-build/run}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j4 --target quorvane qvd_bmp_to_png sample_data >/dev/null
+dir=build/run
+bash scripts/run_build.sh quorvane qvd_bmp_to_png sample_data
 data=$(realpath "$dir/sample-data")
 quorvane=$(realpath "$dir/tools/framedump/quorvane")
 to_png=$(realpath "$dir/tools/framedump/qvd_bmp_to_png")

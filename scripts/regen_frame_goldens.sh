@@ -9,15 +9,15 @@ cd "$(dirname "$0")/.."
 
 dir=${MOLTAVEX_BUILD_DIR:-build/goldens}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_BENCH=OFF >/dev/null
-cmake --build "$dir" -j4 --target test_tools_framedump_frame_golden_test
-test="$dir/tests/test_tools_framedump_frame_golden_test"
-export SDL_VIDEO_DRIVER=dummy SDL_AUDIO_DRIVER=dummy
+cmake --build "$dir" -j4 --target test_tools_framedump
+test="$dir/tests/test_tools_framedump"
+only=--gtest_filter='SampleReplays/FrameGolden.*'
 
 # First the comparison, so the review sees which cases moved and where.
-"$test" --gtest_brief=1 || true
+"$test" "$only" --gtest_brief=1 || true
 
 out=tests/golden/frames
 mkdir -p "$out"
 rm -f "$out"/*.golden
-MOLTAVEX_WRITE_FRAME_GOLDENS="$PWD/$out" "$test" --gtest_brief=1
+MOLTAVEX_WRITE_FRAME_GOLDENS="$PWD/$out" "$test" "$only" --gtest_brief=1
 git --no-pager diff --stat -- "$out" || true

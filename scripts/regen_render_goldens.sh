@@ -9,13 +9,15 @@ cd "$(dirname "$0")/.."
 dir=${MOLTAVEX_BUILD_DIR:-build/goldens}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_BENCH=OFF >/dev/null
 
-# regen TEST HEADER ARRAY: runs the test binary with the print switch and
-# writes the hashes it prints into the header's array.
+cmake --build "$dir" -j4 --target test_render
+
+# regen TEST FILTER HEADER ARRAY: runs the tests of TEST.cpp that FILTER picks
+# with the print switch and writes the hashes they print into the header's
+# array.
 regen() {
-  local test=$1 header=$2 array=$3
-  cmake --build "$dir" -j4 --target "test_render_$test"
+  local test=$1 filter=$2 header=$3 array=$4
   local out hashes
-  out=$(MOLTAVEX_PRINT_RENDER_GOLDENS=1 "$dir/tests/test_render_$test" || true)
+  out=$(MOLTAVEX_PRINT_RENDER_GOLDENS=1 "$dir/tests/test_render" --gtest_filter="$filter" || true)
   hashes=$(printf '%s\n' "$out" | awk '/^golden [0-9]+ 0x/ { print "    " $3 "," }')
   [ -n "$hashes" ] || { echo "$test: no hashes printed" >&2; exit 1; }
   {
@@ -32,5 +34,5 @@ regen() {
   git --no-pager diff --stat -- "$header" || true
 }
 
-regen render_scene_golden_test tests/render/render_scene_golden.h RENDER_SCENE_GOLDEN
-regen render3d_scene_test tests/render/render3d_scene_golden.h RENDER3D_SCENE_GOLDEN
+regen render_scene_golden_test 'RenderSceneGolden.ScenesHashAsRecorded' tests/render/render_scene_golden.h RENDER_SCENE_GOLDEN
+regen render3d_scene_test 'Render3dSceneTest.ScenesHashAsRecorded' tests/render/render3d_scene_golden.h RENDER3D_SCENE_GOLDEN

@@ -8,15 +8,14 @@ cd "$(dirname "$0")/.."
 
 dir=${MOLTAVEX_BUILD_DIR:-build/goldens}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_BENCH=OFF >/dev/null
-cmake --build "$dir" -j4 --target test_tools_replaydump_replay_golden_test
-test="$dir/tests/test_tools_replaydump_replay_golden_test"
-export SDL_VIDEO_DRIVER=dummy SDL_AUDIO_DRIVER=dummy
+cmake --build "$dir" -j4 --target test_tools_replaydump
+test="$dir/tests/test_tools_replaydump"
 
 # First the comparison, so the review sees which replays moved and where.
-"$test" --gtest_filter='SampleReplays/*' --gtest_brief=1 || true
+"$test" --gtest_filter='SampleReplays/ReplayGolden.*' --gtest_brief=1 || true
 
 out=tests/golden/replays
 mkdir -p "$out"
 rm -f "$out"/*.golden
-MOLTAVEX_WRITE_REPLAY_GOLDENS="$PWD/$out" "$test" --gtest_filter='SampleReplays/*' --gtest_brief=1
+MOLTAVEX_WRITE_REPLAY_GOLDENS="$PWD/$out" "$test" --gtest_filter='SampleReplays/ReplayGolden.*' --gtest_brief=1
 git --no-pager diff --stat -- "$out" || true

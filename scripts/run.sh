@@ -9,9 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/run"
 
-bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOLTAVEX_TESTS=OFF -DMOLTAVEX_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target moltavex zembrit quorvane qvd_bmp_to_png sampledata >/dev/null
+bash "$root/scripts/run_build.sh" moltavex zembrit quorvane qvd_bmp_to_png sampledata
 
 if [ "$#" -ge 1 ] && [ "$1" = "--data-dir" ]; then
   if [ "$#" -lt 2 ]; then

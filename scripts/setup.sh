@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs everything the build needs on a Debian machine: compilers, CMake/Ninja,
-# the test and benchmark libraries, the media libraries, and SDL3 built from
-# Debian's own source package into a local prefix. Safe to run again: it does
-# nothing when everything is present.
+# the compiler cache (the build uses it when present), the test and benchmark
+# libraries, the media libraries, and SDL3 built from Debian's own source
+# package into a local prefix. Safe to run again: it does nothing, quickly,
+# when everything is present.
 set -euo pipefail
 
 SDL3_SUITE="${MOLTAVEX_SDL3_SUITE:-trixie}"
@@ -12,12 +13,13 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libvpx-dev libwebm-dev libstb-dev
-  vorbis-tools
+  vorbis-tools vpx-tools
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev
   libxfixes-dev libxkbcommon-dev libxtst-dev libxinerama-dev libxxf86vm-dev
   libgl-dev libegl-dev libgles-dev
   libasound2-dev libpulse-dev libudev-dev libdbus-1-dev
   xvfb xauth
+  ccache
 )
 # clang only for scripts/check_replays_clang.sh (MOLTAVEX_WITH_CLANG=1); the
 # builds of the README commands and CI use g++.
@@ -26,11 +28,12 @@ if [ "${MOLTAVEX_WITH_CLANG:-0}" = 1 ]; then packages+=(clang); fi
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
+# One query for all packages (a query per package made every run slow).
+installed=" $(dpkg-query -W -f='${Package}=${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk -F= '$2 == "install ok installed" { printf "%s ", $1 }')"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  case "$installed" in *" $p "*) ;; *) missing+=("$p") ;; esac
 done
 apt_updated=0
 if [ "${#missing[@]}" -gt 0 ]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the project twice (plain, and with AddressSanitizer
 # and UndefinedBehaviorSanitizer) and runs the whole test suite under both.
-# MOLTAVEX_TEST_BUILDS="normal" (or "sanitize") runs one of them only.
+# MOLTAVEX_TEST_BUILDS="normal" (or "sanitize") runs one of them only;
+# MOLTAVEX_BENCH=ON builds the benchmark programs too (in the plain build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,14 +10,24 @@ bash scripts/setup.sh
 
 jobs=$(nproc)
 builds=${MOLTAVEX_TEST_BUILDS:-normal sanitize}
-export SDL_VIDEO_DRIVER=dummy SDL_AUDIO_DRIVER=dummy
+bench=${MOLTAVEX_BENCH:-OFF}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
+# Both builds keep line tables only (-g1): full debug information made the
+# compiles about a third slower and the links slower still. The tests' own
+# code is optimised less than the code under test (-O1 in the plain build,
+# -O0 in the sanitizer build), and the sanitizer build's libraries and tools
+# are optimised a little (-O1), which cut its test run by about 40% for about
+# 10% more compile time.
 for kind in $builds; do
   case "$kind" in
-    normal) dir=build/test; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-    sanitize) dir=build/test-sanitize; flags=(-DCMAKE_BUILD_TYPE=Debug -DMOLTAVEX_SANITIZE=ON -DMOLTAVEX_BENCH=OFF) ;;
+    normal) dir=build/test
+      flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_BENCH="$bench" -DMOLTAVEX_TEST_CODE_OPTIONS=-O1
+             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
+    sanitize) dir=build/test-sanitize
+      flags=(-DCMAKE_BUILD_TYPE=Debug -DMOLTAVEX_SANITIZE=ON -DMOLTAVEX_BENCH=OFF -DMOLTAVEX_TEST_CODE_OPTIONS=-O0
+             "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1") ;;
     *) echo "unknown build kind: $kind" >&2; exit 2 ;;
   esac
   echo "== $kind build"

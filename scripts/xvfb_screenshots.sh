@@ -17,6 +17,13 @@
 # ImageMagick): a screen that has not changed for a while, a change of most
 # of the picture, a colour that fills most of it. Needs xvfb, xauth, xdotool,
 # x11-apps and imagemagick (installed when missing).
+#
+# With --ampliview only a race is driven; it stops in the paused replay view
+# and the same moment is taken at the Full preset (1280 x 800) and the Medium
+# preset (640 x 400), switched with Shift+F12, and in the classic picture
+# after F12: docs/ampliview_1280.png, docs/ampliview_640.png,
+# docs/ampliview_320.png.
+#   scripts/xvfb_screenshots.sh --ampliview [OUTPUT_DIR]
 set -euo pipefail
 
 # Every screen of the docs, in the order of the README.
@@ -277,6 +284,33 @@ mouse_session() {
   click 120 114                                                    # "Yes"
 }
 
+# A race paused in the replay view, the same moment at three presets.
+ampliview_session() {
+  start_game --nointro
+  await_still 1 30 "the main menu" 20 2
+  act 30 "the race" keys Return      # "Drive"
+  sleep 2
+  xdotool key space                  # skip the start sequence
+  xdotool keydown Up
+  sleep 4
+  xdotool keyup Up
+  act 5 "the replay viewer" keys Escape   # this moment stays
+  keys shift+F12                     # Full: 1280 x 800
+  sleep 3                            # the status line ends after two seconds
+  shoot ampliview_1280
+  keys shift+F12 shift+F12           # High, then Medium: 640 x 400
+  sleep 3
+  shoot ampliview_640
+  keys F12                           # the classic picture again (redrawn whole)
+  sleep 3
+  shoot ampliview_320
+  act 5 "the race menu" keys Escape
+  act 30 "the main menu from the race" keys Up Return              # "Back to the main menu"
+  keys ctrl+q
+  sleep 1
+  keys y
+}
+
 if [ "${1:-}" = "--inside" ]; then
   mode=$2 game=$3 data=$4 shots=$5 work=$6
   pid=0 window=0 pixels=1
@@ -290,11 +324,17 @@ fi
 
 # --- outside: build, run both sessions, check and copy -------------------------
 
+sessions=(keys mouse)
+if [ "${1:-}" = "--ampliview" ]; then
+  sessions=(ampliview)
+  SCREENS=(ampliview_1280 ampliview_640 ampliview_320)
+  shift
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/run"
 out=${1:-$root/docs}
 
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/run_build.sh" moltavex sample_data
 need=()
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 command -v xdotool >/dev/null || need+=(xdotool)
@@ -306,12 +346,10 @@ if [ "${#need[@]}" -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOLTAVEX_TESTS=OFF -DMOLTAVEX_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target moltavex sample_data >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for mode in keys mouse; do
+for mode in "${sessions[@]}"; do
   mkdir -p "$work/data-$mode"
   find "$build/sample-data" -maxdepth 1 -type f ! -name '*.png' ! -name '*.txt' -exec cp {} "$work/data-$mode" \;
   if ! xvfb-run -a -s "-screen 0 1280x960x24" bash "$0" --inside "$mode" "$build/moltavex" "$work/data-$mode" \
@@ -323,6 +361,15 @@ for mode in keys mouse; do
 done
 
 png_ok() { [ -f "$1" ] && [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
+if [ "${sessions[0]}" = ampliview ]; then
+  mkdir -p "$out"
+  for screen in "${SCREENS[@]}"; do
+    png_ok "$work/shots-ampliview/$screen.png" || { echo "xvfb_screenshots: $screen is missing or not a PNG file" >&2; exit 1; }
+    cp "$work/shots-ampliview/$screen.png" "$out/$screen.png"
+  done
+  echo "xvfb_screenshots: ${SCREENS[*]} in $out"
+  exit 0
+fi
 for screen in "${SCREENS[@]}"; do
   png_ok "$work/shots-keys/$screen.png" || { echo "xvfb_screenshots: $screen (keys) is missing or not a PNG file" >&2; exit 1; }
 done

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "hires/hires_surface.h"
+#include "hires/shape3d_hires.h"
 #include "render/bitmap_font.h"
 #include "render/car_shapes.h"
 #include "render/drawing_target.h"
@@ -30,9 +32,9 @@
 #include "shell/dialog.h"
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
+#include "shell/menu_art.h"
 #include "shell/opponent_menu.h"
 #include "shell/race_resources.h"
-#include "shell/shell_pending.h"
 #include "shell/text_entry.h"
 #include "simulation/car_data.h"
 #include "simulation/car_setup.h"
@@ -54,6 +56,7 @@ namespace {
 
 constexpr int16_t TITLE_FILE_GROUP = 2;          // "sdtitl.*": the data files are there
 constexpr int16_t SHOWROOM_BACKGROUND = 1;       // the menu's index among the menu backgrounds
+constexpr double CAR_MENU_MODEL_SCALE = 20.0;    // line widths of the high-resolution car
 constexpr uint8_t MENU_BUTTON_TEXT_COLOUR = 0;
 constexpr int CAR_TEXT_CHARS = 512;              // a description or a button label, copied out
 constexpr int CAR_NAME_CHARS = 8;                // "car" + id, "st" + id
@@ -233,6 +236,9 @@ void draw_picture(bool whole)
     shape3d* car = shown_shape();
     if (*view.colour >= car->paint_count) *view.colour = 0;
     select_cliprect_rotate(0, view.pitch, 0, &carmenu_cliprect, 0);
+    // The showroom's car is seen from close by: its lines keep the width of
+    // a low-resolution pixel in the high-resolution picture.
+    if (hires_enabled() != 0) shape3d_hires_set_model_scale(CAR_MENU_MODEL_SCALE);
     rect car_rect = empty_rect;
     transformed_shape t{};
     t.x = carmenu_carpos.x;

@@ -11,7 +11,6 @@
 #include "shell/menu_input.h"
 #include "shell/race_state.h"
 #include "shell/hot_key_dialogs.h"
-#include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "simulation/crash_state.h"
 #include "simulation/game_state.h"
@@ -62,14 +61,14 @@ void full_redraw() { full_redraw_frames_remaining = static_cast<uint8_t>(video_p
 
 void keenscan_set_render_scale()
 {
-    if (keenscan_mode_get() != 0) platform_hooks.hires_set_render_scale(frame_adaptive_render_scale(&frame_adaptive));
+    if (keenscan_enabled != 0) platform_hooks.hires_set_render_scale(frame_adaptive_render_scale(&frame_adaptive));
 }
 
 // The status line with the preset's name (or "Off"), and a full redraw.
 void keenscan_show()
 {
     const uint16_t preset = frame_adaptive.preset;
-    frame_keenscan_show_status(keenscan_mode_get() == 0 ? "Off" : preset < AMPLIVIEW_PRESETS ? preset_names[preset] : "");
+    frame_keenscan_show_status(keenscan_enabled == 0 ? "Off" : preset < AMPLIVIEW_PRESETS ? preset_names[preset] : "");
     full_redraw();
 }
 
@@ -82,7 +81,7 @@ void keenscan_switched()
 // F12: the mode on or off, with the automatic preset.
 void keenscan_toggle()
 {
-    keenscan_mode_set(flipped(keenscan_mode_get()));
+    keenscan_enabled = flipped(keenscan_enabled);
     frame_adaptive_set_preset(&frame_adaptive, ADAPTIVE_PRESET_AUTO);
     keenscan_switched();
     keenscan_set_render_scale();
@@ -94,13 +93,13 @@ void keenscan_toggle()
 // the mode switched on.
 void keenscan_next_preset()
 {
-    if (keenscan_mode_get() != 0) {
+    if (keenscan_enabled != 0) {
         const uint16_t preset = frame_adaptive.preset;
         frame_adaptive_set_preset(&frame_adaptive, preset >= AMPLIVIEW_PRESET_LAST ? ADAPTIVE_PRESET_FULL
                                                                                   : static_cast<uint16_t>(preset + 1));
     } else {
         frame_adaptive_set_preset(&frame_adaptive, ADAPTIVE_PRESET_FULL);
-        keenscan_mode_set(1);
+        keenscan_enabled = 1;
         keenscan_switched();
         frame_keenscan_reset();
     }

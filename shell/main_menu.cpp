@@ -3,6 +3,7 @@
 #include "shell/main_menu.h"
 
 #include "audio/audio_resources.h"
+#include "platform/key_codes.h"
 #include "render/bitmap_font.h"
 #include "render/line_draw.h"
 #include "render/race_assets.h"
@@ -19,7 +20,7 @@
 #include "runtime/resource_file.h"
 #include "shell/dialog.h"
 #include "shell/ingame_keys.h"
-#include "shell/shell_pending.h"
+#include "shell/menu_art.h"
 #include "shell/text_entry.h"
 
 const menu_button_rect menu_buttons[MAIN_MENU_BUTTONS] = {
@@ -97,7 +98,7 @@ int16_t run_menu()
         }
         if (key == KEY_LEFT) selection = previous_selection[selection];
         if (key == KEY_RIGHT) selection = next_selection[selection];
-        if (key == MAIN_MENU_KEY_F12 || key == MAIN_MENU_KEY_SHIFT_F12) {
+        if (key == KEY_F12 || key == KEY_SHIFT_F12) {
             handle_ingame_kb_shortcuts(key);
             drawn = NOTHING_DRAWN;
         }

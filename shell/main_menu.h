@@ -23,10 +23,6 @@ constexpr uint8_t button_top_color = 15;
 constexpr uint8_t button_bottom_color = 8;
 constexpr uint8_t button_fill_color = 7;
 
-// Keys of the race screen's hot keys that also work in the main menu.
-constexpr uint16_t MAIN_MENU_KEY_F12 = 0x8600;
-constexpr uint16_t MAIN_MENU_KEY_SHIFT_F12 = 0x8800;
-
 extern const menu_button_rect menu_buttons[MAIN_MENU_BUTTONS];
 // Right and Left walk the areas as they lie on the screen from left to right:
 // opponent, car, drive, tracks, options (and round).

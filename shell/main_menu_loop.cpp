@@ -30,7 +30,6 @@
 #include "shell/race_loop.h"
 #include "shell/race_state.h"
 #include "shell/results_screen.h"
-#include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "shell/title_sequence.h"
 #include "shell/track_menu.h"

@@ -23,8 +23,8 @@
 #include "shell/ghost.h"
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
+#include "shell/menu_art.h"
 #include "shell/race_state.h"
-#include "shell/shell_pending.h"
 #include "shell/text_entry.h"
 #include "simulation/game_state.h"
 

@@ -28,7 +28,6 @@
 #include "shell/ghost.h"
 #include "shell/dashboard.h"
 #include "shell/replay_viewer.h"
-#include "shell/shell_pending.h"
 #include "simulation/car_data.h"
 #include "simulation/car_setup.h"
 #include "simulation/game_state.h"

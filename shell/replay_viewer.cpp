@@ -26,7 +26,6 @@
 #include "shell/ingame_keys.h"
 #include "shell/race_resources.h"
 #include "shell/hot_key_dialogs.h"
-#include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "simulation/car_setup.h"
 #include "simulation/crash_state.h"

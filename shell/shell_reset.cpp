@@ -10,7 +10,9 @@
 #include "shell/ghost.h"
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
+#include "shell/menu_art.h"
 #include "shell/menu_input.h"
+#include "shell/opponent_animation.h"
 #include "shell/opponent_menu.h"
 #include "shell/option_menu.h"
 #include "shell/race_loop.h"
@@ -19,7 +21,6 @@
 #include "shell/replay_recording.h"
 #include "shell/replay_viewer.h"
 #include "shell/results_screen.h"
-#include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "shell/text_entry.h"
 #include "shell/title_sequence.h"
@@ -50,7 +51,8 @@ void shell_reset()
     option_menu_reset();
     opponent_menu_reset();
     car_menu_reset();
-    shell_pending_reset();
+    menu_art_reset();
+    opponent_animation_reset();
     title_sequence_reset();
     ghost_reset();
 }

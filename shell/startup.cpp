@@ -9,11 +9,15 @@
 #include "audio/car_state_feed.h"
 #include "audio/ogg_music.h"
 #include "audio/sound_driver.h"
+#include "hires/hires_surface.h"
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
+#include "platform/platform_hooks.h"
 #include "platform/timer_interrupt.h"
 #include "platform/video.h"
 #include "render/drawing_target.h"
+#include "render/frame_adaptive.h"
+#include "render/frame_camera.h"
 #include "render/frame_present.h"
 #include "render/line_draw.h"
 #include "render/material_lists.h"
@@ -34,7 +38,6 @@
 #include "simulation/owoot_rule.h"
 #include "shell/palette_cursor.h"
 #include "shell/hot_key_dialogs.h"
-#include "shell/shell_pending.h"
 
 const startup_preset_row startup_preset_table[STARTUP_PRESETS] = {
     {"auto", 0}, {"full", 1}, {"high", 2}, {"medium", 3}, {"low", 4}};
@@ -237,6 +240,14 @@ void init_div0() { dos_install_divide_error_handler(); }
 uint16_t video_backbuffer_copy_required() { return 0; }
 
 void update_opponent() { update_opponent_tick(); }
+
+void startup_apply_ampliview_preset(uint16_t preset)
+{
+    frame_adaptive_set_preset(&frame_adaptive, preset);
+    keenscan_enabled = 1;
+    hires_set_enabled(1);
+    platform_hooks.hires_set_render_scale(frame_adaptive_render_scale(&frame_adaptive));
+}
 
 void init_main(int argc, char** argv)
 {

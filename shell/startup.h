@@ -49,6 +49,9 @@ extern uint8_t (*startup_video_status)();
 void init_main(int argc, char** argv);
 // Step 7: the option scan of argv[1..argc-1] into startup_options.
 void startup_scan_options(int argc, char** argv);
+// Step 8: the high-resolution mode on with a "--zv:" preset: the preset in
+// the adaptive detail controller and the render scale it asks for.
+void startup_apply_ampliview_preset(uint16_t preset);
 // Steps 13 and 14: the benchmark's three readings to detail level, ticks per
 // second and the dirty-rectangle mode.
 struct startup_benchmark_result {

@@ -1,7 +1,9 @@
 # The high-resolution layer computes in float and double; its pictures must
 # not depend on the machine or on the worker count. Every compile command of
-# the layer must keep floating point strict: FMA contraction off, no fast
-# math, no code tuned for the build machine.
+# the layer, of the render layer's high-resolution transformation, and of the
+# shell's menu art and clips that draw into it, must keep floating point
+# strict: FMA contraction off, no fast math, no code tuned for the build
+# machine.
 # Usage: cmake -DCOMPILE_COMMANDS=<build>/compile_commands.json -DSOURCE_DIR=<source> -P float_flags_check.cmake
 file(READ "${COMPILE_COMMANDS}" json)
 string(JSON count LENGTH "${json}")
@@ -9,7 +11,9 @@ set(checked 0)
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
   string(JSON file GET "${json}" ${i} file)
-  if(NOT file MATCHES "^${SOURCE_DIR}/hires/[^/]+\\.cpp$")
+  if(NOT file MATCHES "^${SOURCE_DIR}/hires/[^/]+\\.cpp$" AND
+     NOT file STREQUAL "${SOURCE_DIR}/render/shape3d_transform_hires.cpp" AND
+     NOT file MATCHES "^${SOURCE_DIR}/shell/(menu_art|opponent_animation|webm_demux)\\.cpp$")
     continue()
   endif()
   string(JSON command ERROR_VARIABLE no_command GET "${json}" ${i} command)
@@ -33,4 +37,7 @@ endforeach()
 if(checked EQUAL 0)
   message(FATAL_ERROR "no compile command of the high-resolution layer in ${COMPILE_COMMANDS}")
 endif()
-message(STATUS "${checked} files of the high-resolution layer keep floating point strict")
+if(NOT json MATCHES "render/shape3d_transform_hires\\.cpp")
+  message(FATAL_ERROR "no compile command of render/shape3d_transform_hires.cpp in ${COMPILE_COMMANDS}")
+endif()
+message(STATUS "${checked} files of the high-resolution layer, its transformation and the menu art keep floating point strict")

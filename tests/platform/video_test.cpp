@@ -411,6 +411,46 @@ TEST_F(VideoTest, TheWindowIsTitledAndItsPictureLetterboxedTo4By3)
     }
 }
 
+// The picture is copied to the window, not blended over what was there: the
+// window shows the palette colours exactly, scaled 3 x 3.6 into the 960 x 720
+// window, whatever the previous picture was.
+TEST_F(VideoTest, ThePictureIsCopiedIntoTheWindowUnblended)
+{
+    dos_video_set_mode_13h();
+    set_gray_palette();
+    uint8_t* vga = video_vga_page();
+    for (int i = 0; i < VGA_PIXELS; i++) vga[i] = 63;
+    sdl3_video_present();
+    for (int i = 0; i < VGA_PIXELS; i++) vga[i] = static_cast<uint8_t>((i % VGA_WIDTH + i / VGA_WIDTH) & 0x3F);
+    sdl3_video_present();
+
+    ASSERT_NE(sdl3_video.texture, nullptr);
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    ASSERT_TRUE(SDL_GetTextureBlendMode(sdl3_video.texture, &mode));
+    EXPECT_EQ(mode, SDL_BLENDMODE_NONE);
+
+    SDL_Surface* shown = SDL_RenderReadPixels(sdl3_video.renderer, nullptr);
+    ASSERT_NE(shown, nullptr) << SDL_GetError();
+    ASSERT_EQ(shown->w, VIDEO_WINDOW_WIDTH);
+    ASSERT_EQ(shown->h, VIDEO_WINDOW_HEIGHT);
+    int wrong = 0;
+    for (int y = 0; y < VGA_HEIGHT; y++) {
+        for (int x = 0; x < VGA_WIDTH; x++) {
+            // The middle of the game pixel in the window.
+            const int wx = x * 3 + 1;
+            const int wy = static_cast<int>((y + 0.5) * 3.6);
+            uint8_t r = 0, g = 0, b = 0, a = 0;
+            ASSERT_TRUE(SDL_ReadSurfacePixel(shown, wx, wy, &r, &g, &b, &a));
+            const uint8_t v = sdl3_video.palette_colors[vga[y * VGA_WIDTH + x]][0];
+            if (r != v || g != v || b != v) {
+                if (wrong++ < 5) ADD_FAILURE() << x << "," << y << ": " << int{r} << " " << int{g} << " " << int{b};
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    SDL_DestroySurface(shown);
+}
+
 TEST_F(VideoTest, TheStatusRegisterShowsRetraceTwoMillisecondsInFourteen)
 {
     struct row {

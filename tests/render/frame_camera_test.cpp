@@ -5,6 +5,7 @@
 // (nothing outside the clip changes; a heading a whole turn further gives the
 // same picture).
 #include "render/frame_camera.h"
+#include "render/race_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,29 @@ TEST_F(FrameCamera, TheAdaptiveDetailDecidesOnlyForInterpolatedHighResolutionPic
     EXPECT_EQ(frame_adaptive.grid_valid, 0);
     EXPECT_EQ(frame_adaptive.preset, ADAPTIVE_PRESET_AUTO);
     EXPECT_EQ(frame_adaptive.level, 0);  // the automatic preset starts again at the finest level
+}
+
+// The full-grid view asks the high-resolution scene for its ground plane,
+// for the picture's camera, before the tiles; the classic view does not.
+std::vector<std::vector<int>> ground_calls;
+
+TEST_F(FrameCamera, TheFullGridViewStartsTheGroundPlaneAtTheCamera)
+{
+    render_hooks.shape3d_hires_ground_begin = [](int16_t x, int16_t y, int16_t z) {
+        ground_calls.push_back({x, y, z, polyinfonumpolys});
+    };
+    cameramode = CAMERA_CHASE;
+    state.player_camera[0] = 15 * 1024 + 512;
+    state.player_camera[1] = 300;
+    state.player_camera[2] = 12 * 1024 + 512;
+    detail_level = 1; // no clouds: the queue is empty until the tiles
+    const rect view = {0, 319, 0, 199};
+    update_frame(0, &view);
+    EXPECT_TRUE(ground_calls.empty());
+    keenscan_enabled = 1;
+    update_frame(0, &view);
+    ASSERT_EQ(ground_calls.size(), 1u);
+    EXPECT_EQ(ground_calls[0], (std::vector<int>{15 * 1024 + 512, 300, 12 * 1024 + 512, 0}));
 }
 
 struct seen_in_stage {

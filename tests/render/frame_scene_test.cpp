@@ -593,6 +593,34 @@ TEST_F(FrameScene, TheAdaptiveDetailLeavesOutFencesAndCornerTerrainOfHiddenTiles
     EXPECT_EQ(lakes(entry_paints(11, 13, 105, 1)), 3);
 }
 
+// The full-grid view draws no covered entry, so a piece spanning tiles
+// brings the water of its other tiles (terrains 1..5) along; the classic view
+// draws those tiles from their own entries.
+TEST_F(FrameScene, AMultiTilePieceBringsTheWaterOfItsOtherTilesInTheFullGridView)
+{
+    ASSERT_EQ(trkObjectList[10].size_flags & 3, 3);
+    const uint8_t lake = static_cast<uint8_t>(slot_of("lake"));
+    const uint8_t corner = static_cast<uint8_t>(slot_of("lakc"));
+    // The large corner on (11, 13)..(12, 14): its own tile grass, the others
+    // a lake, a lake corner and a slope.
+    track_terrain_map[terrainrows[13] + 12] = 1;
+    track_terrain_map[terrainrows[14] + 11] = 2;
+    track_terrain_map[terrainrows[14] + 12] = 7;
+    auto ground = [&](const std::vector<uint8_t>& paints) {
+        std::vector<uint8_t> out;
+        for (uint8_t p : paints)
+            if (p == lake || p == corner) out.push_back(p);
+        return out;
+    };
+    classic_view();
+    EXPECT_EQ(ground(entry_paints(11, 13, 10)), std::vector<uint8_t>{});
+    keenscan_enabled = 1;
+    EXPECT_EQ(ground(entry_paints(11, 13, 10)), (std::vector<uint8_t>{lake, corner}));
+    // Clipped to the grid: a piece on the last column finds its own tile again.
+    track_terrain_map[terrainrows[13] + 29] = 1;
+    EXPECT_EQ(ground(entry_paints(29, 13, 10)), std::vector<uint8_t>{lake});
+}
+
 TEST_F(FrameScene, ACarTakesTheDetailOfTheTilesUnderItAndItsWheels)
 {
     // Wheels 600 units to each side of the car, along x.

@@ -2,7 +2,7 @@
 // driven, paused, saved under a typed name and left, and the game quits with
 // status 0; the saved replay, replayed by the replay-dump tool, goes through
 // exactly the states the game stepped through. The race clock and the rewind,
-// F12 without a high-resolution renderer, an opponent racing on after the
+// F12 and the high-resolution pictures at 60 a second, an opponent racing on after the
 // player, and the race's dialogs with their texts from the "game" file. The
 // attract demo after a minute in the main menu, with, without and with a
 // damaged "default.rpl"; damaged start-up data the disk-error dialog needs;
@@ -19,6 +19,7 @@
 #include <map>
 
 #include "audio/audio_output.h"
+#include "hires/hires_surface.h"
 #include "kit/audio/audio_kit.h"
 #include "kit/dialog_screen.h"
 #include "kit/game_session.h"
@@ -41,7 +42,6 @@
 #include "shell/race_state.h"
 #include "shell/replay_viewer.h"
 #include "shell/results_screen.h"
-#include "shell/shell_pending.h"
 #include "simulation/crash_state.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
@@ -294,9 +294,9 @@ void wait_drive_rewind_then_quit()
     std::_Exit(3);
 }
 
-// F12 in a race switches the high-resolution mode, which has no renderer yet:
-// the race keeps its classic pace of one picture per tick, as the frame-rate
-// line (F11) shows: about 20 a second at 20 ticks a second.
+// F12 in a race switches the high-resolution mode on: the race goes on at 20
+// ticks a second and draws its pictures at 60 a second between the ticks, as
+// the frame-rate line (F11) shows.
 void high_resolution_key_in_a_race_then_quit()
 {
     static uint64_t started = 0;
@@ -310,7 +310,7 @@ void high_resolution_key_in_a_race_then_quit()
              tap(t + 350, SDL_SCANCODE_F12);
              scripted_key(t + 500, SDL_SCANCODE_UP, SDL_KMOD_NONE, true);
          }},
-        {"the mode is on: count", [] { return keenscan_mode_get() != 0 && state.race_mode != 0; },
+        {"the mode is on: count", [] { return keenscan_enabled != 0 && state.race_mode != 0; },
          [](uint64_t t) {
              started = t;
              tick_at_start = state.frame;
@@ -321,8 +321,8 @@ void high_resolution_key_in_a_race_then_quit()
              const int ticks = state.frame - tick_at_start;
              std::fprintf(stderr, "%d ticks, %u pictures a second\n", ticks, fps_sample_value);
              if (ticks < 47 || ticks > 53) check_failed("20 ticks a second go on");
-             if (keenscan_enabled != 0) check_failed("the classic picture stays");
-             if (fps_sample_value < 17 || fps_sample_value > 23) check_failed("one picture a tick");
+             if (hires_enabled() == 0) check_failed("the high-resolution picture is on");
+             if (fps_sample_value < 55 || fps_sample_value > 65) check_failed("60 pictures a second");
              scripted_key(t, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
              tap(t + 200, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 500, SDL_SCANCODE_Y);
@@ -732,7 +732,7 @@ TEST_F(GameSession, TheClockWaitsForTheFirstInputAndQRewinds)
     EXPECT_EXIT(wait_drive_rewind_then_quit(), ::testing::ExitedWithCode(0), "rewound from");
 }
 
-TEST_F(GameSession, F12KeepsOnePictureATickWithoutTheHighResolutionRenderer)
+TEST_F(GameSession, F12SwitchesToSixtyHighResolutionPicturesASecond)
 {
     copy_sample_data(false);
     EXPECT_EXIT(high_resolution_key_in_a_race_then_quit(), ::testing::ExitedWithCode(0),

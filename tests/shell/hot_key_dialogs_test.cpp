@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/sample_data_copy.h"
+#include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
 #include "platform/key_codes.h"
 #include "platform/platform_hooks.h"
@@ -32,29 +33,6 @@
 
 namespace {
 
-// --- timed actions and screen captures on the pump ---------------------------
-
-struct timed_action {
-    uint64_t at_ms;
-    std::function<void()> act;
-    bool done;
-};
-std::vector<timed_action> actions;
-void (*script_step)() = nullptr;
-
-void pump_step()
-{
-    script_step();
-    for (timed_action& a : actions) {
-        if (!a.done && clock_milliseconds() >= a.at_ms) {
-            a.done = true;
-            a.act();
-        }
-    }
-}
-
-std::vector<uint8_t> screen_now() { return std::vector<uint8_t>(video_vga_page(), video_vga_page() + 320 * 200); }
-
 class HotKeyTest : public ShellInputTest {
 protected:
     void SetUp() override
@@ -65,11 +43,9 @@ protected:
         mainresptr = file_load_resfile("main");
         // The game's own font: the texts are laid out as a player sees them.
         font_set_fontdef2(font_load_resource("fontdef.fnt"));
-        actions.clear();
-        script_step = platform_hooks.input_script_step;
-        platform_hooks.input_script_step = pump_step;
+        pump_actions_install();
     }
-    static void at(uint64_t ms, std::function<void()> act) { actions.push_back({ms, std::move(act), false}); }
+    static void at(uint64_t ms, std::function<void()> act) { pump_action_at(ms, std::move(act)); }
     // A capture of the screen at that time.
     static void capture(uint64_t ms, std::vector<uint8_t>* out)
     {
@@ -363,7 +339,7 @@ TEST_F(HotKeyTest, TheGraphicsMenuMarksTheSettingsInForce)
                 for (int col = x + 8; col < x + 8 + cell; ++col) lit += shown[row * 320 + col] == ink;
             EXPECT_EQ(lit > 0, marked) << "choice " << i << " detail " << int(r.detail);
         }
-        actions.clear();
+        pump_actions.clear();
     }
 }
 

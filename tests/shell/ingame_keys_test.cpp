@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hires/hires_surface.h"
 #include "kit/shell_input_kit.h"
 #include "platform/platform_hooks.h"
 #include "render/frame_adaptive.h"
@@ -17,7 +18,6 @@
 #include "render/frame_present.h"
 #include "render/race_overlays.h"
 #include "shell/race_state.h"
-#include "shell/shell_pending.h"
 #include "shell/startup.h"
 #include "simulation/crash_state.h"
 #include "simulation/game_state.h"
@@ -281,9 +281,10 @@ TEST_F(IngameKeysTest, F12AndShiftF12SwitchTheHighResolutionModeAndItsPresets)
     for (const auto& s : steps) {
         full_redraw_frames_remaining = 0;
         EXPECT_EQ(press_one(SDL_SCANCODE_F12, s.modifiers), 1);
-        EXPECT_EQ(keenscan_mode_get(), s.on) << s.word;
-        // No high-resolution renderer yet: the classic picture stays as it is.
-        EXPECT_EQ(keenscan_enabled, 0) << s.word;
+        // The mode switches the picture: the full-grid scene and the
+        // high-resolution layer together.
+        EXPECT_EQ(keenscan_enabled, s.on) << s.word;
+        EXPECT_EQ(hires_enabled(), s.on) << s.word;
         EXPECT_EQ(frame_adaptive.preset, s.preset) << s.word;
         EXPECT_NE(std::strstr(keenscan_status_text, s.word), nullptr) << keenscan_status_text;
         EXPECT_EQ(keenscan_status_active, 1);
@@ -312,7 +313,8 @@ TEST_F(IngameKeysTest, TheStartUpPresetSetsTheControllerAndItsRenderScale)
         EXPECT_EQ(frame_adaptive.preset, c.preset);
         EXPECT_EQ(frame_adaptive.level, c.level) << c.preset;
         EXPECT_EQ(render_scales, std::vector<int>{c.scale}) << c.preset;
-        EXPECT_EQ(keenscan_mode_get(), 1);
+        EXPECT_EQ(keenscan_enabled, 1);
+        EXPECT_EQ(hires_enabled(), 1);
     }
 }
 
@@ -321,13 +323,13 @@ TEST_F(IngameKeysTest, TheStartUpPresetSetsTheControllerAndItsRenderScale)
 TEST_F(IngameKeysTest, TheStartUpPresetIsWhereTheKeysGoOnFrom)
 {
     startup_apply_ampliview_preset(1);
-    EXPECT_EQ(keenscan_mode_get(), 1);
-    EXPECT_EQ(keenscan_enabled, 0);
+    EXPECT_EQ(keenscan_enabled, 1);
     EXPECT_EQ(press_one(SDL_SCANCODE_F12, SDL_KMOD_SHIFT), 1);
     EXPECT_EQ(frame_adaptive.preset, 2);
     EXPECT_NE(std::strstr(keenscan_status_text, "High"), nullptr) << keenscan_status_text;
     EXPECT_EQ(press_one(SDL_SCANCODE_F12), 1);
-    EXPECT_EQ(keenscan_mode_get(), 0);
+    EXPECT_EQ(keenscan_enabled, 0);
+    EXPECT_EQ(hires_enabled(), 0);
     EXPECT_NE(std::strstr(keenscan_status_text, "Off"), nullptr) << keenscan_status_text;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/sample_data_copy.h"
+#include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
 #include "platform/platform_hooks.h"
 #include "render/race_assets.h"
@@ -30,27 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct timed_action {
-    uint64_t at_ms;
-    std::function<void()> act;
-    bool done;
-};
-std::vector<timed_action> actions;
-void (*script_step)() = nullptr;
-
-void pump_step()
-{
-    script_step();
-    for (timed_action& a : actions) {
-        if (!a.done && clock_milliseconds() >= a.at_ms) {
-            a.done = true;
-            a.act();
-        }
-    }
-}
-
-std::vector<uint8_t> screen_now() { return std::vector<uint8_t>(video_vga_page(), video_vga_page() + 320 * 200); }
-
 constexpr uint16_t LAP20_TICKS = 1667;
 
 class OptionMenuTest : public ShellInputTest {
@@ -66,11 +46,9 @@ protected:
         init_trackdata();
         init_row_tables();
         std::strcpy(replay_directory, "replays");
-        actions.clear();
-        script_step = platform_hooks.input_script_step;
-        platform_hooks.input_script_step = pump_step;
+        pump_actions_install();
     }
-    static void at(uint64_t ms, std::function<void()> act) { actions.push_back({ms, std::move(act), false}); }
+    static void at(uint64_t ms, std::function<void()> act) { pump_action_at(ms, std::move(act)); }
     static void capture(uint64_t ms, std::vector<uint8_t>* out)
     {
         at(ms, [out] { *out = screen_now(); });

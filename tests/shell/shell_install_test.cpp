@@ -62,7 +62,7 @@ struct hook_entry {
 
 constexpr wanted INSTALLED = wanted::installed;
 constexpr wanted DEFAULT = wanted::default_;
-constexpr const char* NO_HIRES = "no high-resolution scene yet";
+constexpr const char* NO_SHADOWS = "no car shadows yet";
 constexpr const char* MIRROR_WHEN_ON = "the mirror is installed while the high-resolution mode is on";
 constexpr const char* TESTS_ONLY = "tests install it";
 
@@ -161,19 +161,23 @@ TEST_F(ShellInstallTest, EveryHookEntryOfEveryLayerIsTheIntendedOne)
         HOOK(D, hires_enabled, INSTALLED, ""),
         HOOK(D, hires_begin, INSTALLED, ""),
         HOOK(D, hires_end, INSTALLED, ""),
-        HOOK(D, shape3d_hires_reset, DEFAULT, NO_HIRES),
-        HOOK(D, shape3d_hires_set_model_scale, DEFAULT, NO_HIRES),
-        HOOK(D, shape3d_hires_begin_shape, DEFAULT, NO_HIRES),
-        HOOK(D, shape3d_hires_set_shadow_receiver, DEFAULT, NO_HIRES),
-        HOOK(D, shape3d_hires_queue, DEFAULT, NO_HIRES),
-        HOOK(D, shape3d_hires_batch_begin, DEFAULT, NO_HIRES),
-        HOOK(D, shape3d_hires_render, DEFAULT, NO_HIRES),
-        HOOK(D, shape3d_hires_batch_end, DEFAULT, NO_HIRES),
-        HOOK(D, shape3d_hires_draw_shadows, DEFAULT, NO_HIRES),
-        HOOK(D, skybox_hires_draw, DEFAULT, NO_HIRES),
-        HOOK(D, skybox_hires_render, DEFAULT, NO_HIRES),
-        HOOK(D, skybox_hires_unload, DEFAULT, NO_HIRES),
-        HOOK(D, skybox_hires_set_palette, DEFAULT, NO_HIRES),
+        HOOK(D, shape3d_hires_reset, INSTALLED, ""),
+        HOOK(D, shape3d_hires_set_model_scale, INSTALLED, ""),
+        HOOK(D, shape3d_hires_begin_shape, INSTALLED, ""),
+        HOOK(D, shape3d_hires_set_shadow_receiver, INSTALLED, ""),
+        HOOK(D, shape3d_hires_queue, INSTALLED, ""),
+        HOOK(D, shape3d_hires_clip_flags, INSTALLED, ""),
+        HOOK(D, shape3d_hires_polygon_visible, INSTALLED, ""),
+        HOOK(D, shape3d_hires_update_bounds, INSTALLED, ""),
+        HOOK(D, shape3d_hires_ground_begin, INSTALLED, ""),
+        HOOK(D, shape3d_hires_batch_begin, INSTALLED, ""),
+        HOOK(D, shape3d_hires_render, INSTALLED, ""),
+        HOOK(D, shape3d_hires_batch_end, INSTALLED, ""),
+        HOOK(D, shape3d_hires_draw_shadows, DEFAULT, NO_SHADOWS),
+        HOOK(D, skybox_hires_draw, INSTALLED, ""),
+        HOOK(D, skybox_hires_render, INSTALLED, ""),
+        HOOK(D, skybox_hires_unload, INSTALLED, ""),
+        HOOK(D, skybox_hires_set_palette, INSTALLED, ""),
         HOOK(D, ghost_car_state, INSTALLED, ""),
         HOOK(D, ghost_camera_state, INSTALLED, ""),
         HOOK(D, ghost_car_simd, INSTALLED, ""),

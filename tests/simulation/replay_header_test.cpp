@@ -110,7 +110,7 @@ TEST(ReplayHeader, CheckRefusesEveryMalformedField)
 }
 
 namespace {
-class ReplayFileTest : public TempDirTest {
+class ReplayHeaderFileTest : public TempDirTest {
 protected:
     void SetUp() override
     {
@@ -121,7 +121,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(ReplayFileTest, WellFormedReplayBecomesTheRace)
+TEST_F(ReplayHeaderFileTest, WellFormedReplayBecomesTheRace)
 {
     game_config config = kit_default_config();
     config.opponent_number = 2;
@@ -137,7 +137,7 @@ TEST_F(ReplayFileTest, WellFormedReplayBecomesTheRace)
     EXPECT_EQ(replay_input_buffer[2], 0x05);
 }
 
-TEST_F(ReplayFileTest, DamagedHeaderOrTrackIsAFileError)
+TEST_F(ReplayHeaderFileTest, DamagedHeaderOrTrackIsAFileError)
 {
     struct row { const char* what; int offset; uint8_t value; };
     const row rows[] = {

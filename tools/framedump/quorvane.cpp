@@ -14,6 +14,7 @@
 #include "render/bitmap_font.h"
 #include "render/drawing_target.h"
 #include "render/frame_camera.h"
+#include "render/race_frame.h"
 #include "render/frame_present.h"
 #include "render/frame_scene.h"
 #include "render/legacy_render_stack.h"

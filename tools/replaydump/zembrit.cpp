@@ -252,10 +252,11 @@ void zembrit_sdl_main(int argc, char** argv)
         write_error("Too many arguments\n");
         dos_process_exit(1);
     }
-    if (!SDL_Init(0)) {
-        std::fprintf(stderr, "SDL initialization failed: %s\n", SDL_GetError());
-        dos_process_exit(1);
-    }
+    // No SDL_Init: the tool uses only SDL's clock, delay, paths and log,
+    // which set themselves up, and SDL's start-up, even with no subsystems,
+    // loads the desktop bus library and its dependencies and connects to the
+    // bus, a large part of a short run. SDL's shut-down still runs at exit
+    // for what those calls set up.
     std::atexit(sdl_quit_at_exit);
     dos_process_exit(vrombomain(static_cast<int16_t>(argc), argv));
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/datakit/resource_builder.h"
+#include "tools/sampledata/art_writer.h"
 #include "tools/sampledata/music/sound_files.h"
 #include "tools/sampledata/editor_tables.h"
 #include "tools/sampledata/game_data.h"
@@ -104,6 +105,7 @@ const std::vector<std::pair<const char*, data_file_writer>> data_file_writers = 
     {"report", write_report},
     {"fonts", write_fonts},
     {"2D banks", write_2d_banks},
+    {"true-colour art", write_true_colour_art},
     {"scenery shape banks", write_scenery_banks},
     // Before the replays: the car banks' sizes feed the simulation's legacy
     // route word.

@@ -36,6 +36,34 @@ std::vector<bank_output> race_banks();
 // element code 0..185, rendered from the piece set's road bands.
 bank_output editor_bank(const piece_set& set);
 
+// The high-resolution mode's true-colour art, painted from the same
+// descriptions as the 8-bit pictures at a larger size: a picture as RGBA
+// bytes (rows one after another) and its path in the data directory, and an
+// opponent's clip as its frames.
+struct art_picture {
+    std::string path;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+struct art_clip {
+    std::string path;
+    int width = 0, height = 0, frames_per_second = 0;
+    std::vector<std::vector<uint8_t>> frames; // RGBA each
+};
+// "skyboxes/<scenery>-<picture>.png": each horizon picture at 4 x its size,
+// in the palette's colours.
+std::vector<art_picture> sky_art_pictures();
+// "menus/main.png", "menus/showroom.png", "menus/opponent.png" (twice the
+// 8-bit pictures' size), and each opponent's portrait at 4 x the 74 x 79
+// pixels the menus show ("opponents/game/opp<n>.png") and at twice that
+// ("opponents/opp<n>.png").
+std::vector<art_picture> menu_art_pictures();
+// "opponents/animations/opp<n>win.webm" and "...lose.webm": a second of the
+// results screen's faces at twice their size.
+std::vector<art_clip> opponent_art_clips();
+// The showroom's background at twice its size (part of menu_art_pictures).
+art_picture showroom_art_picture();
+
 // The main menu's hint line: its text and top row in the picture, and its
 // colours (the letters with a one-pixel shadow on the band behind them).
 constexpr const char* MENU_HINT_TEXT = "choose with the arrows or the mouse";

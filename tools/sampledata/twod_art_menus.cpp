@@ -148,10 +148,10 @@ void menu_board(canvas& c, int x1, int x2, int y1, int y2, const std::string& la
     c.text_centred(fontdef(), label, (x1 + x2) / 2, y2 - 11, menu_map[4]);
 }
 
-bank_output sdmsel()
+canvas main_menu_picture(int scale)
 {
     const menu_hint_look hint = menu_hint_colours();
-    canvas c(320, 200, menu_map[1]);
+    canvas c(320, 200, menu_map[1], scale);
     c.fill(0, 36, 320, 34, hint.band);
     for (int x = 0; x < 320; x += 2) c.set(x + (x / 2) % 2, 35, hint.band);
     // Stars, none on the rows of the hint line.
@@ -175,8 +175,10 @@ bank_output sdmsel()
     draw_track_loop(c, 222, 96, 48, 26, menu_map[6], menu_map[5], menu_map[4], menu_map[2]);
     menu_board(c, 255, 312, 116, 166, "OPTIONS");
     draw_gear_wheel(c, 284, 136, 14, menu_map[14], menu_map[2]);
-    return planar_bank("sdmsel.pes", SHAPE2D_PES, menu_map, {c.picture("scrn")}, 0x5);
+    return c;
 }
+
+bank_output sdmsel() { return planar_bank("sdmsel.pes", SHAPE2D_PES, menu_map, {main_menu_picture(1).picture("scrn")}, 0x5); }
 
 // --- opponents ----------------------------------------------------------------------------
 
@@ -211,9 +213,10 @@ enum class mood { neutral, happy, sad };
 
 // A driver with the helmet pushed back, in a w x h picture of colour indices
 // of the given map, frame 0..3 of the mood (blinks and mouth moves).
-canvas face(const opponent_look& look, const colour_map& map, int w, int h, mood m, int frame, uint8_t background)
+canvas face(const opponent_look& look, const colour_map& map, int w, int h, mood m, int frame, uint8_t background,
+            int scale = 1)
 {
-    canvas c(w, h, background);
+    canvas c(w, h, background, scale);
     const double cx = w / 2.0, cy = h * 0.47, r = w * 0.34;
     const uint8_t skin = map[static_cast<size_t>(look.skin)], hair = map[static_cast<size_t>(look.hair)];
     const uint8_t helmet = map[static_cast<size_t>(look.helmet)], stripe = map[static_cast<size_t>(look.stripe)];
@@ -268,11 +271,10 @@ canvas nobody_portrait(const colour_map& map, int w, int h)
     return c;
 }
 
-bank_output sdosel()
+canvas opponent_screen_picture(int scale)
 {
     const colour_map& m = portrait_map;
-    std::vector<shape2d_picture> p;
-    canvas scrn(320, 182, m[13]);
+    canvas scrn(320, 182, m[13], scale);
     scrn.vgradient(0, 0, 320, 182, pal::metal, 3, 3);
     for (int y = 0; y < 182; y += 4) scrn.fill(0, y, 320, 1, m[12]);
     scrn.fill(0, 0, 320, 22, m[1]);
@@ -284,23 +286,47 @@ bank_output sdosel()
     scrn.fill(259, 116, 2, 44, m[12]);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x) scrn.fill(261 + 5 * x, 116 + 5 * y, 5, 5, (x + y) % 2 == 0 ? m[1] : m[2]);
-    p.push_back(scrn.picture("scrn"));
-    // The portrait (80 x 83, top right; the car menu shows it there too) and
-    // the frame drawn over it, which leaves the 74 x 79 pixels from (2, 2)
-    // for the picture.
-    constexpr int portrait_w = 80, portrait_h = 83;
+    return scrn;
+}
+
+// The portrait (80 x 83, top right; the car menu shows it there too) and
+// the frame drawn over it, which leaves the 74 x 79 pixels from (2, 2)
+// for the picture.
+constexpr int portrait_w = 80, portrait_h = 83;
+
+void portrait_frame(canvas& c, int x, int y)
+{
+    const colour_map& m = portrait_map;
+    c.frame(x, y, portrait_w, portrait_h, m[1]);
+    c.frame(x + 1, y + 1, portrait_w - 2, portrait_h - 2, m[11]);
+    c.fill(x + portrait_w - 4, y + 1, 2, portrait_h - 2, m[11]);
+    c.fill(x + portrait_w - 2, y, 2, portrait_h, m[1]);
+}
+
+canvas portrait_picture(int i, int scale)
+{
+    const colour_map& m = portrait_map;
+    return i == 0 ? nobody_portrait(m, portrait_w, portrait_h)
+                  : face(looks[i], m, portrait_w, portrait_h, mood::neutral, 0, m[14], scale);
+}
+
+bank_output sdosel()
+{
+    std::vector<shape2d_picture> p;
+    p.push_back(opponent_screen_picture(1).picture("scrn"));
     canvas clip(portrait_w, portrait_h, pal::transparent);
-    clip.frame(0, 0, portrait_w, portrait_h, m[1]);
-    clip.frame(1, 1, portrait_w - 2, portrait_h - 2, m[11]);
-    clip.fill(portrait_w - 4, 1, 2, portrait_h - 2, m[11]);
-    clip.fill(portrait_w - 2, 0, 2, portrait_h, m[1]);
+    portrait_frame(clip, 0, 0);
     p.push_back(clip.picture("clip", 240, 0));
-    for (int i = 0; i < 7; ++i) {
-        canvas portrait = i == 0 ? nobody_portrait(m, portrait_w, portrait_h)
-                                 : face(looks[i], m, portrait_w, portrait_h, mood::neutral, 0, m[14]);
-        p.push_back(portrait.picture("opp" + std::to_string(i), 240, 0));
-    }
-    return planar_bank("sdosel.esh", SHAPE2D_ESH, m, p);
+    for (int i = 0; i < 7; ++i) p.push_back(portrait_picture(i, 1).picture("opp" + std::to_string(i), 240, 0));
+    return planar_bank("sdosel.esh", SHAPE2D_ESH, portrait_map, p);
+}
+
+// The results screen's face of opponent n: frame f of its winning or losing
+// mood, 64 x 80 pixels painted scale times larger.
+canvas result_face(int n, bool win, int f, int scale)
+{
+    const colour_map m = results_map();
+    return face(looks[n], m, 64, 80, win ? mood::happy : mood::sad, f, m[0], scale);
 }
 
 std::vector<bank_output> results_banks()
@@ -311,7 +337,7 @@ std::vector<bank_output> results_banks()
         for (const bool win : {false, true}) {
             std::vector<shape2d_picture> frames;
             for (int f = 0; f < 4; ++f)
-                frames.push_back(face(looks[n], m, 64, 80, win ? mood::happy : mood::sad, f, m[0]).picture("op0" + std::to_string(f + 1)));
+                frames.push_back(result_face(n, win, f, 1).picture("op0" + std::to_string(f + 1)));
             const std::string file = "opp" + std::to_string(n) + (win ? "win.esh" : "lose.pes");
             out.push_back(planar_bank(file, win ? SHAPE2D_ESH : SHAPE2D_PES, m, frames, 0xA));
         }
@@ -328,5 +354,39 @@ std::vector<bank_output> menu_banks()
 {
     std::vector<bank_output> out = {sdmain(), sdtitl(), sdcred(), sdmsel(), sdosel(), showroom_bank()};
     for (bank_output& b : results_banks()) out.push_back(std::move(b));
+    return out;
+}
+
+std::vector<art_picture> menu_art_pictures()
+{
+    std::vector<art_picture> out;
+    // The menus' pictures painted at 4 x and averaged down to 2 x; the
+    // opponent screen with the portrait's frame, which its overlay shows.
+    out.push_back({"menus/main.png", 640, 400, canvas_rgba(main_menu_picture(4), 2)});
+    out.push_back(showroom_art_picture());
+    canvas opponents = opponent_screen_picture(4);
+    portrait_frame(opponents, 240, 0);
+    out.push_back({"menus/opponent.png", 640, 364, canvas_rgba(opponents, 2)});
+    // The 74 x 79 pixels from (2, 2) of each portrait: at 4 x (painted at
+    // 8 x) for the game, at 2 x (painted at 4 x) for the menus.
+    for (int n = 1; n <= 6; ++n) {
+        const std::string name = "opp" + std::to_string(n) + ".png";
+        out.push_back({"opponents/game/" + name, 296, 316, rgba_crop(canvas_rgba(portrait_picture(n, 8), 2), 320, 8, 8, 296, 316)});
+        out.push_back({"opponents/" + name, 148, 158, rgba_crop(canvas_rgba(portrait_picture(n, 4), 2), 160, 4, 4, 148, 158)});
+    }
+    return out;
+}
+
+std::vector<art_clip> opponent_art_clips()
+{
+    // Twelve frames a second, each of the four faces held for three.
+    constexpr int FRAMES = 12, HOLD = 3;
+    std::vector<art_clip> out;
+    for (int n = 1; n <= 6; ++n)
+        for (const bool win : {true, false}) {
+            art_clip clip{"opponents/animations/opp" + std::to_string(n) + (win ? "win" : "lose") + ".webm", 128, 160, 12, {}};
+            for (int k = 0; k < FRAMES; ++k) clip.frames.push_back(canvas_rgba(result_face(n, win, (k / HOLD) % 4, 4), 2));
+            out.push_back(std::move(clip));
+        }
     return out;
 }

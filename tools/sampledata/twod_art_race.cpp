@@ -82,9 +82,9 @@ void palm(canvas& c, int x, int size, uint8_t leaves, uint8_t trunk)
     }
 }
 
-canvas desert_panorama()
+canvas desert_panorama(int scale)
 {
-    canvas c(PANORAMA_WIDTH, PANORAMA_HEIGHT, pal::sky_colour);
+    canvas c(PANORAMA_WIDTH, PANORAMA_HEIGHT, pal::sky_colour, scale);
     ridge(c, 8, 10, 1, shade(pal::sand, 11));
     for (int k = 0; k < 5; ++k) {
         const double x = 90 + 205 * k, w = 40 + 17 * (k % 3), h = 22 + 7 * ((k * 2) % 3);
@@ -103,9 +103,9 @@ canvas desert_panorama()
     return c;
 }
 
-canvas tropical_panorama()
+canvas tropical_panorama(int scale)
 {
-    canvas c(PANORAMA_WIDTH, PANORAMA_HEIGHT, pal::sky_colour);
+    canvas c(PANORAMA_WIDTH, PANORAMA_HEIGHT, pal::sky_colour, scale);
     for (int k = 0; k < 4; ++k) {
         const double x = 150 + 260 * k, w = 50 + 20 * (k % 2);
         wrapped_polygon(c, {{x - w, PANORAMA_HEIGHT - 4.0}, {x - w * 0.3, PANORAMA_HEIGHT - 20.0 - 6 * (k % 2)}, {x + w * 0.2, PANORAMA_HEIGHT - 16.0},
@@ -118,9 +118,9 @@ canvas tropical_panorama()
     return c;
 }
 
-canvas alpine_panorama()
+canvas alpine_panorama(int scale)
 {
-    canvas c(PANORAMA_WIDTH, PANORAMA_HEIGHT, pal::sky_colour);
+    canvas c(PANORAMA_WIDTH, PANORAMA_HEIGHT, pal::sky_colour, scale);
     for (int k = 0; k < 7; ++k) {
         const double x = 70 + 147 * k, w = 60 + 25 * (k % 3), h = 34 + 14 * ((k * 5) % 3);
         const double top = PANORAMA_HEIGHT - h;
@@ -135,9 +135,9 @@ canvas alpine_panorama()
     return c;
 }
 
-canvas city_panorama()
+canvas city_panorama(int scale)
 {
-    canvas c(PANORAMA_WIDTH, PANORAMA_HEIGHT, pal::sky_colour);
+    canvas c(PANORAMA_WIDTH, PANORAMA_HEIGHT, pal::sky_colour, scale);
     int x = 0;
     int k = 0;
     while (x < PANORAMA_WIDTH) {
@@ -156,9 +156,9 @@ canvas city_panorama()
     return c;
 }
 
-canvas country_panorama()
+canvas country_panorama(int scale)
 {
-    canvas c(PANORAMA_WIDTH, PANORAMA_HEIGHT, pal::sky_colour);
+    canvas c(PANORAMA_WIDTH, PANORAMA_HEIGHT, pal::sky_colour, scale);
     ridge(c, 14, 12, 5, shade(pal::grass, 9));
     ridge(c, 7, 8, 3, shade(pal::grass, 7));
     for (int k = 0; k < 18; ++k) tree(c, 25 + 57 * k, 10 + (k * 5) % 8, shade(pal::greens, 3 + k % 3), shade(pal::earth, 4));
@@ -178,25 +178,41 @@ canvas country_panorama()
     return c;
 }
 
-// The panorama cut into its four pictures, each trimmed to its tallest feature.
+// The first row of picture i's columns that is not all sky: its pictures are
+// trimmed to their tallest feature.
+int picture_top(const canvas& panorama, int i)
+{
+    int x = 0;
+    for (int k = 0; k < i; ++k) x += piece_widths[k];
+    for (int y = 0; y < PANORAMA_HEIGHT; ++y)
+        for (int xx = x; xx < x + piece_widths[i]; ++xx)
+            if (panorama.get(xx, y) != pal::sky_colour) return y;
+    return PANORAMA_HEIGHT - 1;
+}
+
+// The panorama cut into its four pictures.
 bank_output sky_bank(const std::string& file, shape2d_kind kind, const canvas& panorama, const std::vector<uint8_t>& layouts)
 {
     std::vector<shape2d_picture> pictures;
     int x = 0;
     for (int i = 0; i < 4; ++i) {
         const int w = piece_widths[i];
-        int top = PANORAMA_HEIGHT - 1;
-        for (int y = 0; y < PANORAMA_HEIGHT && top == PANORAMA_HEIGHT - 1; ++y)
-            for (int xx = x; xx < x + w; ++xx)
-                if (panorama.get(xx, y) != pal::sky_colour) {
-                    top = y;
-                    break;
-                }
+        const int top = picture_top(panorama, i);
         pictures.push_back(panorama.crop(x, top, w, PANORAMA_HEIGHT - top).picture(piece_ids[i]));
         x += w;
     }
     return plain_bank(file, kind, pictures, layouts);
 }
+
+using panorama_painter = canvas (*)(int scale);
+const struct {
+    const char* theme;
+    panorama_painter paint;
+} panoramas[] = {{"desert", desert_panorama},
+                 {"tropical", tropical_panorama},
+                 {"alpine", alpine_panorama},
+                 {"city", city_panorama},
+                 {"country", country_panorama}};
 
 // --- sdgame: the replay control bar -------------------------------------------------------
 
@@ -645,15 +661,33 @@ std::vector<std::array<int, 2>> dashboard_needle_ends(const dashboard_dial& d, i
 std::vector<bank_output> race_banks()
 {
     std::vector<bank_output> out = {
-        sky_bank("desert.pvs", SHAPE2D_PVS, desert_panorama(), {1, 2, 3, 0}),
-        sky_bank("tropical.xvs", SHAPE2D_XVS, tropical_panorama(), {0}),
-        sky_bank("alpine.vsh", SHAPE2D_VSH, alpine_panorama(), {0}),
-        sky_bank("city.pvs", SHAPE2D_PVS, city_panorama(), {3, 3, 2, 1}),
-        sky_bank("country.vsh", SHAPE2D_VSH, country_panorama(), {0}),
+        sky_bank("desert.pvs", SHAPE2D_PVS, desert_panorama(1), {1, 2, 3, 0}),
+        sky_bank("tropical.xvs", SHAPE2D_XVS, tropical_panorama(1), {0}),
+        sky_bank("alpine.vsh", SHAPE2D_VSH, alpine_panorama(1), {0}),
+        sky_bank("city.pvs", SHAPE2D_PVS, city_panorama(1), {3, 3, 2, 1}),
+        sky_bank("country.vsh", SHAPE2D_VSH, country_panorama(1), {0}),
         sdgame(),
         sdgame2(),
     };
     for (const std::string& id : dashboard_car_ids())
         for (bank_output& b : dashboard_banks(id)) out.push_back(std::move(b));
+    return out;
+}
+
+std::vector<art_picture> sky_art_pictures()
+{
+    std::vector<art_picture> out;
+    for (const auto& p : panoramas) {
+        const canvas low = p.paint(1);
+        const canvas high = p.paint(4);
+        int x = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int top = picture_top(low, i);
+            const canvas piece = high.crop(4 * x, 4 * top, 4 * piece_widths[i], 4 * (PANORAMA_HEIGHT - top));
+            out.push_back({std::string("skyboxes/") + p.theme + "-" + piece_ids[i] + ".png", piece.width, piece.height,
+                           canvas_rgba(piece, 1)});
+            x += piece_widths[i];
+        }
+    }
     return out;
 }

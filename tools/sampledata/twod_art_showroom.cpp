@@ -23,9 +23,9 @@ constexpr int GRAP_X = 27, GRAP_Y = 112, GRAP_W = 44, GRAP_H = 72;
 constexpr int PLOT_X = 28, PLOT_SECONDS_PIXELS = 38, PLOT_SECONDS = 40;
 constexpr int PLOT_BOTTOM = 181, PLOT_HEIGHT = 64, PLOT_SPEED_SCALE = 150;
 
-canvas showroom()
+canvas showroom(int scale)
 {
-    canvas c(320, 103);
+    canvas c(320, 103, 0, scale);
     // The back wall: panels between pillars, lamps along the top.
     c.vgradient(0, 0, 320, WALL_BOTTOM, pal::metal, 3, 7);
     for (int x = 0; x < 320; x += 40) {
@@ -69,5 +69,7 @@ canvas graph_background()
 bank_output showroom_bank()
 {
     return plain_bank("sdcsel.vsh", SHAPE2D_VSH,
-                      {graph_background().picture("grap", GRAP_X, GRAP_Y), showroom().picture("stop")});
+                      {graph_background().picture("grap", GRAP_X, GRAP_Y), showroom(1).picture("stop")});
 }
+
+art_picture showroom_art_picture() { return {"menus/showroom.png", 640, 206, canvas_rgba(showroom(4), 2)}; }

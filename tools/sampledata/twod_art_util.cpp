@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "tools/sampledata/twod_palette.h"
+
 bank_output plain_bank(const std::string& file, shape2d_kind kind, const std::vector<shape2d_picture>& pictures,
                        const std::vector<uint8_t>& layouts)
 {
@@ -145,4 +147,35 @@ void draw_arrow(canvas& c, int x, int y, int w, int h, int dir, uint8_t fill, ui
     };
     c.polygon(shape(0), outline);
     c.polygon(shape(1.4), fill);
+}
+
+std::vector<uint8_t> canvas_rgba(const canvas& c, int shrink)
+{
+    const int w = c.width / shrink, h = c.height / shrink;
+    std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum[3] = {0, 0, 0};
+            for (int j = 0; j < shrink; ++j)
+                for (int i = 0; i < shrink; ++i) {
+                    const uint8_t v = c.get(x * shrink + i, y * shrink + j);
+                    const std::array<uint8_t, 3> rgb = pal::rgb8(v == pal::transparent ? pal::black : v);
+                    for (int k = 0; k < 3; ++k) sum[k] += rgb[static_cast<size_t>(k)];
+                }
+            uint8_t* p = &out[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+            for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>((sum[k] + shrink * shrink / 2) / (shrink * shrink));
+            p[3] = 255;
+        }
+    return out;
+}
+
+std::vector<uint8_t> rgba_crop(const std::vector<uint8_t>& rgba, int width, int x, int y, int w, int h)
+{
+    std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int row = y; row < y + h; ++row) {
+        const auto from = rgba.begin() + (static_cast<long>(row) * width + x) * 4;
+        out.insert(out.end(), from, from + static_cast<long>(w) * 4);
+    }
+    return out;
 }

@@ -29,5 +29,12 @@ void draw_gear_wheel(canvas& c, int cx, int cy, int radius, uint8_t colour, uint
 void draw_helmet(canvas& c, int cx, int cy, int size, uint8_t shell, uint8_t stripe, uint8_t visor, uint8_t dark);
 void draw_track_loop(canvas& c, int cx, int cy, int w, int h, uint8_t road, uint8_t edge, uint8_t flag, uint8_t inside);
 void draw_spanner(canvas& c, int cx, int cy, int size, uint8_t colour, uint8_t dark, uint8_t background);
+// A canvas as RGBA bytes through the palette, each block of shrink x shrink
+// pixels averaged (1: the palette's own colours); the transparent colour
+// shows the palette's colour 0.
+std::vector<uint8_t> canvas_rgba(const canvas& c, int shrink);
+// The w x h pixels from (x, y) of an RGBA picture `width` pixels wide.
+std::vector<uint8_t> rgba_crop(const std::vector<uint8_t>& rgba, int width, int x, int y, int w, int h);
+
 // A bold arrow pointing left (dir -1) or right (dir 1) in a w x h box at (x, y).
 void draw_arrow(canvas& c, int x, int y, int w, int h, int dir, uint8_t fill, uint8_t outline);

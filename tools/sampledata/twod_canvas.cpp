@@ -7,10 +7,15 @@
 
 canvas::canvas(int w, int h, uint8_t fill_colour) : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill_colour) {}
 
+canvas::canvas(int w, int h, uint8_t fill_colour, int s)
+    : width(w * s), height(h * s), scale(s), pixels(static_cast<size_t>(w * s) * static_cast<size_t>(h * s), fill_colour)
+{
+}
+
 void canvas::fill(int x, int y, int w, int h, uint8_t c)
 {
-    for (int yy = y; yy < y + h; ++yy)
-        for (int xx = x; xx < x + w; ++xx) set(xx, yy, c);
+    for (int yy = y * scale; yy < (y + h) * scale; ++yy)
+        for (int xx = x * scale; xx < (x + w) * scale; ++xx) put(xx, yy, c);
 }
 
 void canvas::frame(int x, int y, int w, int h, uint8_t c)
@@ -34,6 +39,32 @@ void canvas::bevel(int x, int y, int w, int h, uint8_t light, uint8_t dark, uint
 
 void canvas::line(int x0, int y0, int x1, int y1, uint8_t c)
 {
+    if (scale != 1) {
+        // The same line through the enlarged pixels' centres, as wide as one
+        // of the picture's pixels.
+        const int half = scale / 2;
+        const int s = scale;
+        int px0 = x0 * s + half, py0 = y0 * s + half;
+        const int px1 = x1 * s + half, py1 = y1 * s + half;
+        const int dx = std::abs(px1 - px0), dy = -std::abs(py1 - py0);
+        const int sx = px0 < px1 ? 1 : -1, sy = py0 < py1 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            for (int yy = py0 - half; yy < py0 - half + s; ++yy)
+                for (int xx = px0 - half; xx < px0 - half + s; ++xx) put(xx, yy, c);
+            if (px0 == px1 && py0 == py1) break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                px0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                py0 += sy;
+            }
+        }
+        return;
+    }
     const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
@@ -57,25 +88,38 @@ void canvas::disc(double cx, double cy, double r, uint8_t c) { ellipse(cx, cy, r
 void canvas::ellipse(double cx, double cy, double rx, double ry, uint8_t c)
 {
     if (rx <= 0 || ry <= 0) return;
+    cx *= scale;
+    cy *= scale;
+    rx *= scale;
+    ry *= scale;
     for (int y = static_cast<int>(std::floor(cy - ry)); y <= static_cast<int>(std::ceil(cy + ry)); ++y)
         for (int x = static_cast<int>(std::floor(cx - rx)); x <= static_cast<int>(std::ceil(cx + rx)); ++x) {
             const double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
-            if (u * u + v * v <= 1.0) set(x, y, c);
+            if (u * u + v * v <= 1.0) put(x, y, c);
         }
 }
 
 void canvas::ring(double cx, double cy, double r0, double r1, uint8_t c)
 {
+    cx *= scale;
+    cy *= scale;
+    r0 *= scale;
+    r1 *= scale;
     for (int y = static_cast<int>(std::floor(cy - r1)); y <= static_cast<int>(std::ceil(cy + r1)); ++y)
         for (int x = static_cast<int>(std::floor(cx - r1)); x <= static_cast<int>(std::ceil(cx + r1)); ++x) {
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-            if (d >= r0 && d <= r1) set(x, y, c);
+            if (d >= r0 && d <= r1) put(x, y, c);
         }
 }
 
-void canvas::polygon(const std::vector<std::pair<double, double>>& points, uint8_t c)
+void canvas::polygon(const std::vector<std::pair<double, double>>& given, uint8_t c)
 {
-    if (points.size() < 3) return;
+    if (given.size() < 3) return;
+    std::vector<std::pair<double, double>> points = given;
+    for (auto& p : points) {
+        p.first *= scale;
+        p.second *= scale;
+    }
     double top = points[0].second, bottom = top;
     for (const auto& p : points) {
         top = std::min(top, p.second);
@@ -91,7 +135,7 @@ void canvas::polygon(const std::vector<std::pair<double, double>>& points, uint8
         }
         std::sort(xs.begin(), xs.end());
         for (size_t i = 0; i + 1 < xs.size(); i += 2)
-            for (int x = static_cast<int>(std::ceil(xs[i] - 0.5)); x + 0.5 <= xs[i + 1]; ++x) set(x, y, c);
+            for (int x = static_cast<int>(std::ceil(xs[i] - 0.5)); x + 0.5 <= xs[i + 1]; ++x) put(x, y, c);
     }
 }
 
@@ -145,7 +189,7 @@ void canvas::paste(const canvas& other, int x, int y, int skip)
         for (int xx = 0; xx < other.width; ++xx) {
             const uint8_t v = other.get(xx, yy);
             if (skip >= 0 && v == skip) continue;
-            set(x + xx, y + yy, v);
+            put(x * scale + xx, y * scale + yy, v);
         }
 }
 

@@ -1,7 +1,10 @@
 // A small 8-bit canvas for drawing our 2D pictures: rectangles, frames and
 // bevels, lines, discs and ellipses, polygons, shaded gradients, text in our
 // fonts (optionally scaled), copies between canvases, and the picture it
-// becomes in a bank.
+// becomes in a bank. A canvas can paint the same picture at a whole multiple
+// of its size (the high-resolution art): the drawing calls then take the
+// picture's own coordinates, and only the pixel access, copies and crops work
+// on the enlarged pixels.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +15,24 @@
 #include "tools/datakit/shape2d_writer.h"
 
 struct canvas {
-    int width = 0;
+    int width = 0;  // pixels (scale x the picture's width)
     int height = 0;
+    int scale = 1;
     std::vector<uint8_t> pixels;
 
     canvas() = default;
     canvas(int w, int h, uint8_t fill = 0);
+    // A w x h picture painted `scale` times larger.
+    canvas(int w, int h, uint8_t fill, int scale);
 
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     uint8_t get(int x, int y) const { return inside(x, y) ? pixels[static_cast<size_t>(y * width + x)] : 0; }
     void set(int x, int y, uint8_t c)
     {
+        if (scale != 1) {
+            fill(x, y, 1, 1, c);
+            return;
+        }
         if (inside(x, y)) pixels[static_cast<size_t>(y * width + x)] = c;
     }
 
@@ -49,8 +59,15 @@ struct canvas {
     void paste(const canvas& other, int x, int y, int skip = -1);
     // Replaces every pixel of one colour by another.
     void recolour(uint8_t from, uint8_t to);
-    // A part of the canvas.
+    // A part of the canvas (in pixels).
     canvas crop(int x, int y, int w, int h) const;
+
+private:
+    void put(int x, int y, uint8_t c)
+    {
+        if (inside(x, y)) pixels[static_cast<size_t>(y * width + x)] = c;
+    }
+public:
 
     // The picture of a bank entry.
     shape2d_picture picture(const std::string& id, int pos_x = 0, int pos_y = 0, int anchor_x = 0, int anchor_y = 0) const;

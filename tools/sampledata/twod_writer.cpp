@@ -136,6 +136,15 @@ std::vector<uint8_t> preview_png(const std::vector<shape2d_picture>& pictures, i
     return png;
 }
 
+std::vector<uint8_t> rgba_png(int width, int height, const std::vector<uint8_t>& rgba)
+{
+    std::vector<uint8_t> png;
+    stbi_write_png_compression_level = 6;
+    stbi_write_force_png_filter = -1;
+    stbi_write_png_to_func(png_sink, &png, width, height, 4, rgba.data(), width * 4);
+    return png;
+}
+
 bool write_fonts(const data_context&, const fs::path& dir, std::string* error)
 {
     const std::pair<const char*, font_spec> fonts[] = {{"fontdef.fnt", font_fontdef()}, {"fontn.fnt", font_fontn()}, {"fontled.fnt", font_fontled()}};

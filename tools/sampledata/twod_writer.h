@@ -19,6 +19,8 @@ std::vector<bank_output> all_2d_banks(const piece_set& set);
 // The preview of pictures as a PNG file image, scale times enlarged (0: twice
 // for banks of small pictures, else once).
 std::vector<uint8_t> preview_png(const std::vector<shape2d_picture>& pictures, int scale = 0);
+// A PNG file image of width x height RGBA pixels.
+std::vector<uint8_t> rgba_png(int width, int height, const std::vector<uint8_t>& rgba);
 
 bool write_fonts(const data_context& context, const std::filesystem::path& dir, std::string* error);
 bool write_2d_banks(const data_context& context, const std::filesystem::path& dir, std::string* error);

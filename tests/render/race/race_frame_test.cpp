@@ -17,6 +17,7 @@
 #include "render/car_shapes.h"
 #include "render/drawing_target.h"
 #include "render/frame_camera.h"
+#include "render/race_frame.h"
 #include "render/frame_interpolate.h"
 #include "render/frame_scene.h"
 #include "render/polyinfo_queue.h"

@@ -1,6 +1,8 @@
 // The track menu's preview: which shapes each kind of tile queues and where
 // (terrain, elements, secondary parts, hill tops with their one hill piece,
-// elevated corners, hill roads, bad codes and the grid's edge), the sky with
+// elevated corners, hill roads, bad codes and the grid's edge, the water under
+// a piece in the full-grid view), the one pass of the high-resolution
+// picture, the sky with
 // "sce3" but not "sce4", and pictures of small tracks drawn with the
 // generator's scenery banks, where the far and the near rows both show.
 #include "render/track_preview.h"
@@ -14,6 +16,7 @@
 #include "kit/generated_data.h"
 #include "kit/render3d_kit.h"
 #include "kit/temp_dir.h"
+#include "render/frame_camera.h"
 #include "render/frame_scene.h"
 #include "render/race_assets.h"
 #include "render/shape3d.h"
@@ -230,6 +233,55 @@ TEST_F(TrackPreview, ElevatedCornersQueueTheFullTerrainOfTheirFourTiles)
         EXPECT_EQ(t[j].z, half(track_row_centers[expected[j].row], track_preview_camera_z)) << j;
     }
     EXPECT_EQ(t[4].shape, low(105));
+}
+
+// The full-grid view of the high-resolution mode draws no covered tile, so a
+// piece over several tiles brings their water (terrains 1..5) along.
+TEST_F(TrackPreview, APieceBringsTheWaterOfItsOtherTilesInTheFullGridView)
+{
+    fill_every_slot();
+    const uint8_t square = find_code([](const track_object_info& r) {
+        return (r.size_flags & 3) == 3 && r.second_element == 0;
+    });
+    ASSERT_NE(square, 0);
+    put(4, 4, square, 0);
+    put(5, 4, 0, 1);
+    put(4, 5, 0, 2);
+    put(5, 5, 0, 7); // a slope: not water
+    EXPECT_EQ(tile(4, 4).size(), 1u);
+    keenscan_enabled = 1;
+    const std::vector<transformed_shape> t = tile(4, 4);
+    ASSERT_EQ(t.size(), 3u);
+    const struct {
+        uint8_t terrain, column, row;
+    } expected[2] = {{1, 5, 4}, {2, 4, 5}};
+    for (int j = 0; j < 2; ++j) {
+        EXPECT_EQ(t[j].shape, terrain_scene_objects[expected[j].terrain].low_detail_shape) << j;
+        EXPECT_EQ(t[j].x, half(track_column_centers[expected[j].column], track_preview_camera_x)) << j;
+        EXPECT_EQ(t[j].z, half(track_row_centers[expected[j].row], track_preview_camera_z)) << j;
+    }
+    EXPECT_EQ(t[2].shape, low(square));
+    keenscan_enabled = 0;
+}
+
+// The classic picture paints tile after tile; the high-resolution one, with
+// its depth buffer, draws the whole grid in one pass.
+TEST_F(TrackPreview, TheHighResolutionPictureDrawsTheGridInOnePass)
+{
+    fill_every_slot();
+    sky();
+    hires3d_spy_install(0);
+    auto passes = [] {
+        int n = 0;
+        for (const auto& c : hires3d_spy_calls) n += c.name == "hires_begin" ? 1 : 0;
+        return n;
+    };
+    drawn_window();
+    EXPECT_EQ(passes(), 900);
+    hires3d_spy_calls.clear();
+    render_hooks.hires_enabled = [] { return 1; };
+    drawn_window();
+    EXPECT_EQ(passes(), 1);
 }
 
 // Codes and places the game never writes: nothing drawn, nothing read past

@@ -2,8 +2,8 @@
 // same whether each tick is drawn and presented or not, for every camera and
 // both targets, on the start of the sample race against an opponent (with the
 // legacy capture unarmed, as in the game). The high-resolution switches
-// ("--zv:", F12, Shift+F12) change no picture while there is no
-// high-resolution renderer. And the tool's start-up and race set-up leave no
+// ("--zv:", F12, Shift+F12) leave nothing behind in the classic picture once
+// the mode is off again. And the tool's start-up and race set-up leave no
 // file open, so the hash file, whose handle the simulation is handed, always
 // gets the first handle.
 #include "tools/framedump/quorvane.h"
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hires/hires_surface.h"
 #include "kit/fresh_program.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
@@ -97,11 +98,20 @@ TEST_P(RenderInvariant, StateImagesAreTheSameWithAndWithoutDrawing)
 }
 
 // The screen after each of the first TICKS pictures of the chase camera,
-// with a start-up option and then a key of the race.
+// with a start-up option and then a key of the race; when these switched the
+// high-resolution mode on, one high-resolution picture is drawn and F12
+// switches the mode off again before the pictures.
 std::vector<std::vector<uint8_t>> QuorvaneInProcess::pictures(const char* option, uint16_t key)
 {
     set_up(2, 0, option);
     if (key != 0) EXPECT_EQ(handle_ingame_kb_shortcuts(key), 1);
+    if (keenscan_enabled != 0) {
+        EXPECT_EQ(hires_enabled(), 1);
+        quorvane_render_picture();
+        EXPECT_EQ(handle_ingame_kb_shortcuts(KEY_F12), 1);
+        EXPECT_EQ(keenscan_enabled, 0);
+        EXPECT_EQ(hires_enabled(), 0);
+    }
     const uint8_t* screen = memory + static_cast<uint32_t>(DOS_VIDEO_SEGMENT) * 16u;
     std::vector<std::vector<uint8_t>> out;
     quorvane_render_picture();
@@ -113,9 +123,10 @@ std::vector<std::vector<uint8_t>> QuorvaneInProcess::pictures(const char* option
     return out;
 }
 
-// Until a high-resolution renderer exists, "--zv:" and the mode keys are
-// taken and checked but draw the classic picture as it was: every object of
-// a tile still depth-sorted (cars over the start piece otherwise).
+// "--zv:" and the mode keys switch the high-resolution picture on; switched
+// off again, the classic picture is the one drawn without them: every object
+// of a tile depth-sorted again (cars over the start piece otherwise), the
+// classic queue's limits back.
 TEST_F(QuorvaneInProcess, HighResolutionSwitchesLeaveTheClassicPictureAlone)
 {
     const auto plain = pictures(nullptr, 0);
@@ -129,7 +140,6 @@ TEST_F(QuorvaneInProcess, HighResolutionSwitchesLeaveTheClassicPictureAlone)
                     {"Shift+F12", nullptr, KEY_SHIFT_F12}};
     for (const auto& s : switches) {
         const auto switched = pictures(s.option, s.key);
-        EXPECT_EQ(keenscan_enabled, 0) << s.what;
         ASSERT_EQ(plain.size(), switched.size());
         size_t differing = 0, first = 0;
         for (size_t t = plain.size(); t-- > 0;)

@@ -1,0 +1,33 @@
+// The race frame: update_frame and its stages in order (the queue's mode, the
+// pages, the camera, the clouds, the visible tiles, the tiles, objects and
+// cars, then the drawing stage), and the snapshot variant that draws another
+// state. The classic and the high-resolution picture both compose from it.
+#pragma once
+
+#include <cstdint>
+
+#include "render/frame_camera.h"
+#include "runtime/rect.h"
+
+struct game_state;
+struct car_state;
+
+// The drawing of the queue and everything after it (sky, render pass,
+// explosions, in-car effects, clock, texts, rectangle bookkeeping):
+// update_frame_draw (render/race_frame_draw.h). frame_draw_queue_only renders
+// only the queue within the view and switches the extended queue off.
+using frame_draw_stage_fn = void (*)(uint16_t page, const rect* view);
+extern frame_draw_stage_fn update_frame_draw_stage;
+void frame_draw_queue_only(uint16_t page, const rect* view);
+
+// Draws the race view of frame_state into the current drawing target.
+void update_frame(uint16_t page, const rect* view);
+// Stages 1..7 of update_frame: everything up to a filled queue, the
+// picture's camera and cars left in frame_current_view and frame_car_slots.
+void update_frame_queue(uint16_t page, const rect* view);
+// Draws a copy of another state (and ghost) without changing any simulation
+// data; null ghost pointers for none.
+void update_frame_snapshot(uint16_t page, const rect* view, const game_state* image, const car_state* ghost,
+                           const ghost_camera_record* ghost_camera);
+
+void race_frame_reset();

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Sets up the machine and brings the run build (build/run: Release, without
+# tests and benchmarks) up to date for the given targets; scripts/run.sh and
+# the picture scripts share it. Quick when nothing changed: the set-up is one
+# package query, CMake configures only a new build folder, one configured
+# otherwise or one configured at another source revision (which "--version"
+# names), and Ninja alone finds what to rebuild (it runs CMake again by itself
+# when a CMake file changed).
+#   scripts/run_build.sh TARGET...
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/run"
+
+bash "$root/scripts/setup.sh"
+settings=(-DCMAKE_BUILD_TYPE=Release -DMOLTAVEX_TESTS=OFF -DMOLTAVEX_BENCH=OFF)
+configured=1
+[ -f "$build/build.ninja" ] || configured=0
+for s in "${settings[@]}"; do
+  # -DNAME=VALUE is cached as NAME:TYPE=VALUE.
+  name=${s#-D}; name=${name%%=*}
+  grep -q "^$name:[A-Z]*=${s#*=}\$" "$build/CMakeCache.txt" 2>/dev/null || configured=0
+done
+revision=$(git -C "$root" rev-parse HEAD 2>/dev/null || echo unknown)
+[ "$(cat "$build/.configured-revision" 2>/dev/null)" = "$revision" ] || configured=0
+if [ "$configured" = 0 ]; then
+  cmake -S "$root" -B "$build" -G Ninja "${settings[@]}" >/dev/null
+  echo "$revision" > "$build/.configured-revision"
+fi
+cmake --build "$build" -j"$(nproc)" --target "$@" >/dev/null

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The high-resolution mode's true-colour art in the game under a virtual X
+# display, at the Full preset ("--zv:full"), with the sample data's sky
+# pictures, menu backgrounds, portraits and clips: the main menu with its
+# background; the replay "owroll" in the in-car view where the car leans on
+# the barrel roll, for a banked horizon drawn from the sky pictures; and the
+# results screen of the race driven on from the replay "default" after its
+# opponent finished, while the opponent's clip plays. Screenshots come from the game's
+# own key (Ctrl+F12) and go to docs/ampliview_menu.png, ampliview_sky.png and
+# ampliview_results_clip.png. Needs xvfb and xdotool (installed when missing).
+#   scripts/xvfb_art_screenshots.sh [OUTPUT_DIR]
+set -euo pipefail
+
+session() {
+  local game=$1 data=$2
+  SDL_VIDEO_DRIVER=x11 SDL_AUDIO_DRIVER=dummy "$game" --data-dir "$data" --nointro --zv:full &
+  local pid=$!
+  local window
+  window=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  press() { xdotool key --window "$window" --delay 150 "$@"; }
+  sleep 3
+  press ctrl+F12                  # the main menu with its background
+  sleep 1
+  press Return                    # drive
+  sleep 3
+  press space                     # skip the start sequence
+  sleep 1
+  press Escape                    # the paused replay view
+  sleep 1
+  press Escape                    # the race menu
+  sleep 1
+  press Down Down Down Return     # load a replay
+  sleep 1
+  press o Return                  # owroll
+  sleep 4
+  # Whatever control is chosen, six steps right and one down reach "seek
+  # forward"; up and left from there "play", one more left "pause".
+  press Right Right Right Right Right Right Down Up Left Return
+  press F1                        # the in-car view
+  sleep 20.6                      # about tick 412: the car leans on the barrel roll
+  press Left Return               # pause
+  sleep 1
+  press r                         # the control bar away
+  sleep 2
+  press ctrl+F12                  # the banked horizon
+  sleep 1
+  press r Escape                  # the race menu
+  sleep 1
+  press Down Down Down Return     # load a replay
+  sleep 1
+  press d Return                  # default: the opponent finishes first
+  sleep 4
+  press Right Right Right Right Right Right Down
+  xdotool keydown --window "$window" Return
+  sleep 5                         # seek forward to the end (tick 1743)
+  xdotool keyup --window "$window" Return
+  sleep 3
+  press Left                      # seek backward
+  xdotool keydown --window "$window" Return
+  sleep 1.05                      # about 60 ticks: the opponent is home
+  xdotool keyup --window "$window" Return
+  sleep 3
+  press Escape                    # the race menu
+  sleep 1
+  press Down Down Return          # drive on from here
+  sleep 1
+  press Return                    # yes
+  xdotool keydown --window "$window" Up
+  sleep 4                         # over the finish line
+  xdotool keyup --window "$window" Up
+  sleep 5                         # the results, the opponent's clip
+  press ctrl+F12                  # the results screen with the clip
+  sleep 1
+  press Escape                    # on to the main menu
+  sleep 2
+  press ctrl+q || true            # the exit question (the game may have left)
+  sleep 1
+  press y || true
+  wait "$pid" || true
+}
+if [ "${1:-}" = "--inside" ]; then
+  session "$2" "$3"
+  exit 0
+fi
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/run"
+out=${1:-$root/docs}
+
+bash "$root/scripts/run_build.sh" moltavex sample_data
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+  sudo_cmd=()
+  if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xvfb xauth xdotool >/dev/null
+fi
+
+# The sample data with its art folders; of the replays starting with "o" only
+# the one the session loads.
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+find "$build/sample-data" -maxdepth 1 -type f ! -name '*.png' ! -name '*.txt' -exec cp {} "$data" \;
+for folder in skyboxes menus opponents; do cp -r "$build/sample-data/$folder" "$data/"; done
+rm -f "$data"/opp10.rpl "$data"/opp20.rpl "$data"/owcut.rpl "$data"/owpipes.rpl
+
+xvfb-run -a -s "-screen 0 1280x960x24" bash "$0" --inside "$build/moltavex" "$data"
+
+png_ok() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
+mkdir -p "$out"
+names=(ampliview_menu ampliview_sky ampliview_results_clip)
+for i in 0 1 2; do
+  shot=$data/SHOT000$((i + 1)).PNG
+  if [ ! -f "$shot" ] || ! png_ok "$shot"; then
+    echo "xvfb_art_screenshots: $(basename "$shot") is missing or not a PNG file" >&2
+    exit 1
+  fi
+  cp "$shot" "$out/${names[$i]}.png"
+done
+echo "xvfb_art_screenshots: $out/ampliview_menu.png, ampliview_sky.png and ampliview_results_clip.png"

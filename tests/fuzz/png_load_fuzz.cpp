@@ -1,0 +1,34 @@
+// Fuzz target: a PNG file image through the checked loader as the sky and the
+// menu art use it: any size it takes, then the exact size its header states
+// (the loaded picture must be that size). Nothing may be read or written out
+// of bounds, and the decoder stays within its memory budget.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "hires/png_load.h"
+
+namespace {
+bool any_size(int32_t, int32_t, const void*) { return true; }
+bool header_size(int32_t w, int32_t h, const void* wanted)
+{
+    const int32_t* size = static_cast<const int32_t*>(wanted);
+    return w == size[0] && h == size[1];
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    png_picture p{};
+    const char* reason = "";
+    if (png_decode_checked(data, size, any_size, nullptr, &p, &reason) == PNG_LOADED) {
+        if (p.width < 1 || p.height < 1 || p.width > PNG_MAX_SIDE || p.height > PNG_MAX_SIDE) std::abort();
+        const int32_t wanted[2] = {p.width, p.height};
+        volatile uint32_t sum = 0;
+        for (size_t i = 0; i < static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4; i += 97) sum = sum + p.rgba[i];
+        png_picture_free(&p);
+        if (png_decode_checked(data, size, header_size, wanted, &p, &reason) != PNG_LOADED) std::abort();
+        png_picture_free(&p);
+    }
+    return 0;
+}

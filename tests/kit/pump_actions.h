@@ -1,0 +1,46 @@
+// Actions at given times of the virtual clock, run from the event pump of a
+// scripted-input test (a screen capture, a change of the game's state), and
+// the screen as it stands.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/platform_hooks.h"
+#include "platform/video.h"
+
+struct pump_action {
+    uint64_t at_ms;
+    std::function<void()> act;
+    bool done;
+};
+
+inline std::vector<pump_action> pump_actions;
+// The scripted input's own step, which the actions' step runs first.
+inline void (*pump_actions_script_step)() = nullptr;
+
+inline void pump_actions_step()
+{
+    pump_actions_script_step();
+    for (pump_action& a : pump_actions) {
+        if (!a.done && clock_milliseconds() >= a.at_ms) {
+            a.done = true;
+            a.act();
+        }
+    }
+}
+
+// Clears the actions and puts their step in front of the scripted input's.
+inline void pump_actions_install()
+{
+    pump_actions.clear();
+    pump_actions_script_step = platform_hooks.input_script_step;
+    platform_hooks.input_script_step = pump_actions_step;
+}
+
+inline void pump_action_at(uint64_t ms, std::function<void()> act) { pump_actions.push_back({ms, std::move(act), false}); }
+
+inline std::vector<uint8_t> screen_now() { return std::vector<uint8_t>(video_vga_page(), video_vga_page() + 320 * 200); }

@@ -1,0 +1,185 @@
+// The high-resolution race picture on the sample replays, set up as the
+// frame-dump tool sets up a race, with a "--zv:" preset: after every tick the
+// picture of the tick and an interpolated one half a tick earlier (as the
+// mode draws between ticks, where the adaptive detail thins the far tiles),
+// each presented, and the hash of the presented high-resolution picture. The
+// hashes match the goldens of tests/golden/hires for every worker count
+// (MOLTAVEX_RENDER_WORKERS unset, 1, 2, 4, 7 and "auto") and in the plain and
+// the sanitizer build. The goldens guard stability, not fidelity; they are
+// rewritten only by scripts/regen_hires_goldens.sh (MOLTAVEX_WRITE_HIRES_GOLDENS
+// names the directory to write them to).
+#include "tools/framedump/quorvane.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hires/hires_present.h"
+#include "hires/hires_surface.h"
+#include "hires/render_workers.h"
+#include "kit/fresh_program.h"
+#include "kit/temp_dir.h"
+#include "kit/tool_run.h"
+#include "platform/dos_memory.h"
+#include "platform/dos_runtime.h"
+#include "render/drawing_target.h"
+#include "render/frame_adaptive.h"
+#include "render/frame_camera.h"
+#include "render/frame_interpolate.h"
+#include "render/frame_present.h"
+#include "render/line_draw.h"
+#include "render/race_frame.h"
+#include "shell/race_state.h"
+#include "shell/shell_install.h"
+#include "simulation/game_state.h"
+#include "tools/framedump/qvd_output.h"
+
+namespace {
+
+#ifdef MOLTAVEX_SANITIZED
+constexpr uint16_t TICKS = 6;
+#else
+constexpr uint16_t TICKS = 40;
+#endif
+// The sample replays' first ticks are the start sequence: the pictures start
+// later in the race, where the cars move.
+constexpr uint16_t FIRST_TICK = 60;
+constexpr uint32_t CHUNK = 50000; // bytes hashed at a time
+
+struct race_case {
+    const char* replay;
+    int camera;
+    int target;
+    const char* preset;
+};
+
+const race_case cases[] = {
+    {"opp20", 2, 0, "full"},   {"opp20", 1, 1, "high"}, {"default", 3, 0, "medium"},
+    {"lap20", 4, 0, "low"},    {"crash", 2, 0, "auto"},
+};
+const char* const worker_values[] = {nullptr, "1", "2", "4", "7", "auto"};
+
+std::string case_name(const race_case& c)
+{
+    return std::string(c.replay) + "_camera" + std::to_string(c.camera) + "_target" + std::to_string(c.target) + "_" +
+           c.preset;
+}
+
+// The presented high-resolution picture's hash: MurmurHash3 of the hashes of
+// its 50000-byte pieces.
+uint32_t presented_hash()
+{
+    int32_t width = 0, height = 0;
+    uint8_t* vga = memory + static_cast<uint32_t>(DOS_VIDEO_SEGMENT) * 16u;
+    const uint8_t* picture = hires_framebuffer(vga, &width, &height);
+    const uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+    std::vector<uint8_t> pieces;
+    for (uint32_t at = 0; at < bytes; at += CHUNK) {
+        const uint32_t h = quorvane_murmur3(picture + at, static_cast<uint16_t>(std::min(CHUNK, bytes - at)));
+        for (int b = 0; b < 4; ++b) pieces.push_back(static_cast<uint8_t>(h >> (8 * b)));
+    }
+    return quorvane_murmur3(pieces.data(), static_cast<uint16_t>(pieces.size()));
+}
+
+class HiresRace : public TempDirTest,
+                  public ::testing::WithParamInterface<std::tuple<race_case, const char*>> {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        ASSERT_TRUE(tool_run::link_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir()));
+    }
+    void TearDown() override
+    {
+        hires_shutdown();
+        SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), "MOLTAVEX_RENDER_WORKERS");
+        TempDirTest::TearDown();
+    }
+    // The tool's start-up and race set-up with the preset option.
+    static void set_up(const race_case& c)
+    {
+        kit_fresh_program();
+        sdl3_batch_mode = 1;
+        shell_install_hooks();
+        full_data_initialize();
+        std::string program = "quorvane", name = c.replay, camera = std::to_string(c.camera),
+                    target = std::to_string(c.target), option = std::string("--zv:") + c.preset;
+        char* argv[] = {program.data(), name.data(), camera.data(), target.data(), option.data(), nullptr};
+        quorvane_arguments args{};
+        ASSERT_EQ(quorvane_parse_arguments(4, argv, &args), 0);
+        quorvane_start_up(5, argv);
+        ASSERT_EQ(quorvane_load_replay(args), 0);
+        ASSERT_EQ(quorvane_set_up_race(args), 0);
+        ASSERT_EQ(hires_enabled(), 1);
+    }
+    // "tick hash" of each picture: the tick's, then "tick-" for the one half
+    // a tick before it.
+    static std::vector<std::string> pictures()
+    {
+        std::vector<std::string> lines;
+        static game_state previous, between;
+        auto line = [&](const std::string& tick) {
+            char hex[9];
+            std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(presented_hash()));
+            lines.push_back(tick + " " + hex);
+        };
+        while (state.frame < FIRST_TICK && state.frame < gameconfig.replay_length) quorvane_simulate_tick();
+        quorvane_render_picture();
+        line(std::to_string(state.frame));
+        for (uint16_t t = 0; t < TICKS && state.frame < gameconfig.replay_length; ++t) {
+            previous = state;
+            quorvane_simulate_tick();
+            frame_interpolate_state(&between, &state, &previous, 0x8000);
+            sprite_select_render_window();
+            update_frame_snapshot(0, &rect_windshield, &between, nullptr, nullptr);
+            frame_present(&rect_windshield);
+            line(std::to_string(state.frame) + "-");
+            quorvane_render_picture();
+            line(std::to_string(state.frame));
+        }
+        return lines;
+    }
+};
+
+TEST_P(HiresRace, PresentedPicturesMatchTheGolden)
+{
+    const race_case& c = std::get<0>(GetParam());
+    const char* workers = std::get<1>(GetParam());
+    if (workers != nullptr) SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "MOLTAVEX_RENDER_WORKERS", workers, true);
+    set_up(c);
+    const int expected_workers = workers == nullptr ? 0 : render_workers_parse(workers, SDL_GetNumLogicalCPUCores());
+    EXPECT_EQ(render_workers_count(), expected_workers);
+    const std::vector<std::string> lines = pictures();
+    ASSERT_GT(lines.size(), 2u);
+    const std::string file = case_name(c) + ".golden";
+    if (const char* out = std::getenv("MOLTAVEX_WRITE_HIRES_GOLDENS")) {
+        if (workers != nullptr) return;
+        std::ofstream o(std::string(out) + "/" + file);
+        for (const std::string& l : lines) o << l << "\n";
+        ASSERT_TRUE(o.good());
+        return;
+    }
+    std::ifstream in(std::string(MOLTAVEX_HIRES_GOLDEN_DIR) + "/" + file);
+    std::vector<std::string> golden;
+    for (std::string l; std::getline(in, l);) golden.push_back(l);
+    ASSERT_FALSE(golden.empty()) << "no golden " << file << " (scripts/regen_hires_goldens.sh writes it)";
+    // The sanitizer build draws the first pictures only.
+    ASSERT_LE(lines.size(), golden.size());
+    for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], golden[i]) << "picture " << i << " of " << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleReplays, HiresRace,
+                         ::testing::Combine(::testing::ValuesIn(cases), ::testing::ValuesIn(worker_values)),
+                         [](const auto& info) {
+                             const char* w = std::get<1>(info.param);
+                             return case_name(std::get<0>(info.param)) + "_workers_" + (w == nullptr ? "unset" : w);
+                         });
+
+} // namespace
