@@ -2,6 +2,8 @@
 // tests that advances only when told to or when the program sleeps.
 #include "platform/clock.h"
 
+#include <SDL3/SDL_events.h>
+#include <SDL3/SDL_init.h>
 #include <SDL3/SDL_timer.h>
 
 namespace {
@@ -9,6 +11,12 @@ namespace {
 uint64_t platform_milliseconds() { return SDL_GetTicks(); }
 uint64_t platform_nanoseconds() { return SDL_GetTicksNS(); }
 void platform_sleep_ms(uint32_t ms) { SDL_Delay(ms); }
+void platform_wait_input_ms(uint32_t ms)
+{
+    // The event is left in the queue for the next pump to take.
+    if (SDL_WasInit(SDL_INIT_EVENTS) != 0) SDL_WaitEventTimeout(nullptr, static_cast<int32_t>(ms));
+    else SDL_Delay(ms);
+}
 
 constexpr uint64_t NS_PER_MS = 1000000;
 
@@ -28,7 +36,8 @@ void virtual_sleep_ms(uint32_t ms)
 
 } // namespace
 
-constexpr platform_clock_table platform_clock_default = {platform_milliseconds, platform_nanoseconds, platform_sleep_ms};
+constexpr platform_clock_table platform_clock_default = {platform_milliseconds, platform_nanoseconds, platform_sleep_ms,
+                                                         platform_wait_input_ms};
 
 platform_clock_table platform_clock = platform_clock_default;
 
@@ -37,7 +46,7 @@ void clock_use_platform() { platform_clock = platform_clock_default; }
 void clock_use_virtual(uint64_t start_ms)
 {
     virtual_clock = {start_ms * NS_PER_MS, 0};
-    platform_clock = {virtual_milliseconds, virtual_nanoseconds, virtual_sleep_ms};
+    platform_clock = {virtual_milliseconds, virtual_nanoseconds, virtual_sleep_ms, virtual_sleep_ms};
 }
 
 void clock_virtual_advance_ms(uint64_t ms) { virtual_clock.now_ns += ms * NS_PER_MS; }

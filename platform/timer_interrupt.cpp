@@ -148,6 +148,28 @@ uint32_t timer_get_delta()
     return delta;
 }
 
+uint32_t timer_poll_delta()
+{
+    if (!dos_timer.dispatching) {
+        sdl3_platform_pump();
+        if (!dos_timer.dispatching && dos_timer.initialized && dos_timer.game_counter == dos_timer.previous_read) {
+            // Until the next tick is due, at least 1 ms (while the counter is
+            // suspended that is the next real-time tick, and the read then
+            // returns 0).
+            const uint64_t now = clock_milliseconds();
+            uint64_t wait = 1;
+            if (now >= dos_timer.last_tick && now - dos_timer.last_tick < TIMER_TICK_MS)
+                wait = TIMER_TICK_MS - (now - dos_timer.last_tick);
+            clock_wait_input_ms(static_cast<uint32_t>(wait));
+            sdl3_platform_pump();
+        }
+    }
+    dos_timer.previous_read = dos_timer.game_counter;
+    const uint32_t delta = dos_timer.game_counter - dos_timer.last_counter;
+    dos_timer.last_counter = dos_timer.game_counter;
+    return delta;
+}
+
 uint32_t timer_get_slow_counter()
 {
     counter_read_pump();

@@ -1,6 +1,7 @@
 // The emulated 100 Hz timer interrupt: counters, the five callback slots and
 // the pump that catches up with the clock in whole 10 ms ticks on the main
-// thread. Counter reads sleep 1 ms instead of spinning on an unchanged counter.
+// thread. Counter reads sleep 1 ms instead of spinning on an unchanged counter;
+// the menus' poll waits for input or the next tick.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,12 @@ uint32_t dos_timer_get_realtime_counter();
 uint32_t timer_get_counter();
 uint32_t timer_get_delta();
 uint32_t timer_get_slow_counter();
+// timer_get_delta for a loop that polls input (the menus, dialogs and the
+// editor): when the counter has not moved since the previous read, it waits
+// until input arrives or the next tick is due instead of sleeping 1 ms, so
+// the loop makes one pass per tick or input event, not about ten. The counts
+// are those of timer_get_delta; only fewer passes see a delta of 0.
+uint32_t timer_poll_delta();
 
 void sdl3_platform_delay(uint32_t ms);
 uint64_t presentation_now();

@@ -375,7 +375,12 @@ uint8_t* file_load_shape2d_esh(uint8_t* bank, const char* name)
     uint8_t* expanded = mmgr_alloc_pages(name, paragraphs);
     le_write_u32(expanded, static_cast<uint32_t>(paragraphs) * MMGR_PARAGRAPH_BYTES);
     file_load_shape2d_expand(bank, expanded);
-    mmgr_free(bank);
+    // Mend: the DOS program freed the planar bank into the cache under the
+    // name the expanded bank bears; once the expanded one had left the cache
+    // (a later user's free keeps it there only until memory is needed), a
+    // load by that name took the planar bytes for an expanded bank and drew
+    // garbage (the main menu after the editor). It is released instead.
+    mmgr_release(bank);
     expanded = mmgr_compact_live_chunk(expanded);
     file_load_shape2d_palmap_apply(expanded, palmap);
     return expanded;

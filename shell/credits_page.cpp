@@ -124,7 +124,7 @@ bool fly_arrow(const uint8_t* arrow)
     int16_t x = CREDITS_ARROW_START_X;
     sprite_select_screen();
     for (;;) {
-        const uint32_t elapsed = timer_get_delta_alt();
+        const uint32_t elapsed = timer_poll_delta();
         if (input_checking(as_u16(static_cast<int32_t>(elapsed))) != 0) return false;
         const int32_t next = x - CREDITS_ARROW_STEP * static_cast<int32_t>(elapsed);
         if (next < home) return true;
@@ -147,7 +147,7 @@ void flash_arrow(uint8_t* const* shapes, int16_t band)
         show_band(band);
         uint16_t key = 0;
         while (passed < CREDITS_FLASH_TICKS * static_cast<uint32_t>(i)) {
-            const uint32_t elapsed = timer_get_delta_alt();
+            const uint32_t elapsed = timer_poll_delta();
             passed += elapsed;
             key = input_checking(as_u16(static_cast<int32_t>(elapsed)));
         }

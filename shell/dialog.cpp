@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/dos_runtime.h"
+#include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
 #include "render/dialog_background.h"
 #include "render/mouse_cursor.h"
@@ -279,7 +280,7 @@ int16_t dialog_run_menu(dialog_layout* l, const int16_t* disabled, int disabled_
             first = false;
         }
         if (waits_forever_headless()) return -1;
-        const uint16_t key = input_checking(static_cast<uint16_t>(timer_get_delta_alt()));
+        const uint16_t key = input_checking(static_cast<uint16_t>(timer_poll_delta()));
         const int16_t hit = mouse_multi_hittest(static_cast<int16_t>(count), l->choice_rect);
         const int16_t candidate = hit >= 0 && !choice_disabled(disabled, disabled_count, hit) ? hit : selection;
         if (count == 2 && key != 0 && key < 256) {
@@ -345,7 +346,7 @@ int16_t show_dialog(int16_t type, int16_t save_background, const char* text, int
         return markers;
     case DIALOG_MESSAGE: {
         uint16_t key = 0;
-        while (!waits_forever_headless() && (key = input_checking(static_cast<uint16_t>(timer_get_delta_alt()))) == 0) {
+        while (!waits_forever_headless() && (key = input_checking(static_cast<uint16_t>(timer_poll_delta()))) == 0) {
         }
         check_input();
         result = key == 0 || key == KEY_ESC ? 0 : 1;

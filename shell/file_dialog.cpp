@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
 #include "render/dialog_background.h"
 #include "render/race_assets.h"
@@ -159,7 +160,7 @@ int16_t do_fileselect_dialog(char* directory, char* result, size_t result_capaci
                 drawn_selection = selection;
                 drawn_top = top;
             }
-            const uint16_t key = input_checking(static_cast<uint16_t>(timer_get_delta_alt()));
+            const uint16_t key = input_checking(static_cast<uint16_t>(timer_poll_delta()));
             const int16_t hit = mouse_multi_hittest(FILE_DIALOG_MARKERS, rects);
             if ((mouse_butstate & 3u) != 0 && kbormouse != 0) {
                 if (hit == 0) {

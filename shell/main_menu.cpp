@@ -4,6 +4,7 @@
 
 #include "audio/audio_resources.h"
 #include "platform/key_codes.h"
+#include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
 #include "render/line_draw.h"
 #include "render/race_assets.h"
@@ -111,7 +112,11 @@ int16_t run_menu()
 uint16_t menu_animate_button_highlight(int16_t index, const menu_button_rect* rects, int16_t second_colour,
                                        int16_t first_colour)
 {
-    const uint16_t elapsed = as_u16(static_cast<int32_t>(timer_get_delta_alt()));
+    // A pass with nothing due waits for the next tick or input. After a reset
+    // the outline is due at once: the read does not wait, so the picture is
+    // never presented without it.
+    const uint32_t ticks = menu_highlight_color == 0 ? timer_get_delta_alt() : timer_poll_delta();
+    const uint16_t elapsed = as_u16(static_cast<int32_t>(ticks));
     menu_animation_counter = as_u16(menu_animation_counter + elapsed);
     while (menu_animation_counter > MENU_ANIMATION_CYCLE)
         menu_animation_counter = static_cast<uint16_t>(menu_animation_counter - MENU_ANIMATION_CYCLE);

@@ -6,6 +6,7 @@
 
 #include "platform/input.h"
 #include "platform/platform_hooks.h"
+#include "platform/timer_interrupt.h"
 #include "render/mouse_cursor.h"
 #include "render/render_hooks.h"
 #include "runtime/game_timing.h"
@@ -238,7 +239,7 @@ uint16_t input_do_checking(uint16_t elapsed_ticks) { return input_checking(elaps
 uint16_t check_input()
 {
     for (;;) {
-        const uint16_t code = input_checking(static_cast<uint16_t>(timer_get_delta_alt()));
+        const uint16_t code = input_checking(static_cast<uint16_t>(timer_poll_delta()));
         const bool held = (get_kb_or_joy_flags() & (INPUT_BUTTON0 | INPUT_BUTTON1)) != 0;
         const bool mouse_held = kbormouse != 0 && (mouse_butstate & (MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT)) != 0;
         if (!held && code == 0 && !mouse_held) return 0;
@@ -247,7 +248,7 @@ uint16_t check_input()
 
 void input_wait_for_press_and_release()
 {
-    while (input_checking(static_cast<uint16_t>(timer_get_delta_alt())) == 0) {
+    while (input_checking(static_cast<uint16_t>(timer_poll_delta())) == 0) {
     }
     check_input();
 }
@@ -257,7 +258,7 @@ uint16_t input_repeat_check(uint16_t ticks)
     timer_get_delta_alt();
     uint32_t sum = 0;
     for (;;) {
-        const uint32_t delta = timer_get_delta_alt();
+        const uint32_t delta = timer_poll_delta();
         sum += delta;
         const uint16_t code = input_checking(static_cast<uint16_t>(delta));
         if (code != 0) return code;

@@ -2,6 +2,7 @@
 #include "shell/scrollbar.h"
 
 #include "platform/input.h"
+#include "platform/timer_interrupt.h"
 #include "render/mouse_cursor.h"
 #include "render/race_assets.h"
 #include "render/raster_2d.h"
@@ -42,7 +43,7 @@ int16_t along(const bar& b) { return static_cast<int16_t>(b.horizontal ? mouse_x
 
 bool held() { return (mouse_butstate & (MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT)) != 0; }
 
-void poll() { input_checking(static_cast<uint16_t>(timer_get_delta_alt())); }
+void poll() { input_checking(static_cast<uint16_t>(timer_poll_delta())); }
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The 3D shape viewer (see the header).
 #include "shell/shape_preview.h"
 
+#include "platform/timer_interrupt.h"
 #include "render/drawing_target.h"
 #include "render/car_shapes.h"
 #include "render/projection.h"
@@ -61,7 +62,7 @@ int16_t run_shape_preview(int argc, char** argv)
     for (;;) {
         draw_shape(window, index);
         uint16_t key = 0;
-        while (key == 0) key = input_checking(static_cast<uint16_t>(timer_get_delta_alt()));
+        while (key == 0) key = input_checking(static_cast<uint16_t>(timer_poll_delta()));
         const int16_t next = shape_preview_step(index, key);
         if (next >= 0) {
             index = next;

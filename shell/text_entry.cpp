@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/input.h"
+#include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
 #include "render/raster_2d.h"
 #include "render/raster_effects.h"
@@ -224,7 +225,7 @@ uint16_t sprite_blit_to_video(const sprite* window, int16_t mode)
     mouse_draw_opaque_check();
     uint16_t code = 0;
     for (uint16_t phase = 0; phase < 4; ++phase) {
-        code = input_do_checking(static_cast<uint16_t>(timer_get_delta_alt()));
+        code = input_do_checking(static_cast<uint16_t>(timer_poll_delta()));
         if (code != 0) {
             sprite_putimage(image);
             break;

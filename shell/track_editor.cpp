@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/input.h"
+#include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
 #include "render/drawing_target.h"
 #include "render/line_draw.h"
@@ -607,7 +608,7 @@ void wait_and_act()
             blink = 0;
             cursor_show(e.blink_phase != 0 ? 0 : 1);
         }
-        const uint32_t elapsed = timer_get_delta_alt();
+        const uint32_t elapsed = timer_poll_delta();
         blink += elapsed;
         walk += elapsed;
         const uint16_t key = input_checking(static_cast<uint16_t>(elapsed));

@@ -1,9 +1,10 @@
 // Actions at given times of the virtual clock, run from the event pump of a
-// scripted-input test (a screen capture, a change of the game's state), and
-// the screen as it stands.
+// scripted-input test (a screen capture, a change of the game's state), the
+// screen as it stands, and the pictures presented in turn.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -44,3 +45,26 @@ inline void pump_actions_install()
 inline void pump_action_at(uint64_t ms, std::function<void()> act) { pump_actions.push_back({ms, std::move(act), false}); }
 
 inline std::vector<uint8_t> screen_now() { return std::vector<uint8_t>(video_vga_page(), video_vga_page() + 320 * 200); }
+
+// Each picture presented, with the virtual time of the first pump that saw it
+// (recorded by presented_pictures_record, called at the top of every pump).
+struct presented_picture {
+    uint64_t at_ms;
+    std::vector<uint8_t> pixels;
+};
+inline std::vector<presented_picture> presented_pictures;
+
+inline void presented_pictures_record()
+{
+    const uint8_t* shown = sdl3_video.previous_pixels;
+    if (presented_pictures.empty() || std::memcmp(presented_pictures.back().pixels.data(), shown, VGA_PIXELS) != 0)
+        presented_pictures.push_back({clock_milliseconds(), std::vector<uint8_t>(shown, shown + VGA_PIXELS)});
+}
+
+// The first picture presented after `ms`, null when none was.
+inline const presented_picture* presented_after(uint64_t ms)
+{
+    for (const presented_picture& p : presented_pictures)
+        if (p.at_ms > ms) return &p;
+    return nullptr;
+}

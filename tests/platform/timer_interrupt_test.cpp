@@ -149,6 +149,35 @@ TEST_F(TimerTest, EveryReadOfAnUnchangedCounterSleepsOneMillisecond)
     EXPECT_EQ(dos_timer.realtime_counter, 4u); // the sleeps moved real time on
 }
 
+// The menus' poll: a read of an unchanged counter sleeps until the next tick
+// is due (at least 1 ms), so it returns the tick's delta; a moved counter is
+// read at once. Suspended, it sleeps to the next real-time tick and returns 0.
+TEST_F(TimerTest, APollOfAnUnchangedCounterWaitsForTheNextTick)
+{
+    const struct {
+        uint64_t into_tick_ms; // time since the last tick when polled
+        uint64_t slept_ms;
+    } cases[] = {{0, 10}, {3, 7}, {9, 1}};
+    for (const auto& c : cases) {
+        timer_poll_delta();
+        clock_virtual_advance_ms(c.into_tick_ms);
+        const uint64_t slept = clock_virtual_slept_ms();
+        EXPECT_EQ(timer_poll_delta(), 1u) << c.into_tick_ms;
+        EXPECT_EQ(clock_virtual_slept_ms() - slept, c.slept_ms) << c.into_tick_ms;
+        EXPECT_EQ(clock_milliseconds() - dos_timer.last_tick, 0u) << "woken at the tick";
+    }
+    advance(20);
+    const uint64_t slept = clock_virtual_slept_ms();
+    EXPECT_EQ(timer_poll_delta(), 2u) << "moved: no wait";
+    EXPECT_EQ(clock_virtual_slept_ms(), slept);
+
+    dos_timer_set_callbacks_suspended(1);
+    const uint32_t realtime = dos_timer.realtime_counter;
+    clock_virtual_advance_ms(4);
+    EXPECT_EQ(timer_poll_delta(), 0u);
+    EXPECT_EQ(dos_timer.realtime_counter, realtime + 1) << "woken at the real-time tick";
+}
+
 TEST_F(TimerTest, SlotsFillInOrderAndRemovalMovesLaterSlotsDown)
 {
     const timer_callback five[] = {callback_a, callback_b, callback_c, callback_d, callback_e};

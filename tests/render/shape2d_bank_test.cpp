@@ -176,6 +176,41 @@ TEST_F(Shape2dBankTest, PlanarExpansionAndColourMap)
     EXPECT_EQ(kit_entry_pixels(kit_locate(later, "ramp")), expected);
 }
 
+// A planar bank's expanded chunk, freed by its user (kept in the cache) and
+// later pushed out of the cache by new chunks, is loaded again from its file:
+// no chunk of the same name holding the planar bytes is taken for it.
+TEST_F(Shape2dBankTest, APlanarBankPushedOutOfTheCacheLoadsExpandedAgain)
+{
+    shape2d_picture ramp;
+    ramp.id = "ramp";
+    ramp.width = 16;
+    ramp.height = 4;
+    for (int i = 0; i < 64; ++i) ramp.pixels.push_back(static_cast<uint8_t>(i & 15));
+    uint8_t map[16];
+    for (int i = 0; i < 16; ++i) map[i] = static_cast<uint8_t>(100 + i);
+    write_bank("menu.pes", kit_bank_file({ramp}, SHAPE2D_PES, {shape2d_palette_map_entry(map)}, {}, 0xF));
+    std::vector<uint8_t> expected;
+    for (uint8_t v : ramp.pixels) expected.push_back(map[v]);
+
+    uint8_t* bank = file_load_shape2d("menu", 0);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(kit_entry_pixels(kit_locate(bank, "ramp")), expected);
+    mmgr_free(bank);
+    // New chunks up to the cached expanded bank (the lowest cached chunk) push
+    // it out, and nothing above it.
+    const uint32_t top = static_cast<uint32_t>(resources[mmgr_last_live_chunk].segment) + resources[mmgr_last_live_chunk].size;
+    const uint16_t cached = resources[mmgr_first_cached_chunk].segment;
+    ASSERT_GT(cached, top);
+    mmgr_release(mmgr_alloc_pages("filler", static_cast<uint16_t>(cached - top + 1)));
+
+    uint8_t* again = file_load_shape2d("menu", 0);
+    ASSERT_NE(again, nullptr);
+    const uint8_t* entry = kit_locate(again, "ramp");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(shape2d_get_width(entry), 16);
+    EXPECT_EQ(kit_entry_pixels(entry), expected);
+}
+
 TEST_F(Shape2dBankTest, PlanarBaseColourAndPlaneOrder)
 {
     // One plane byte 0b10100000 with colour bits 6, base colour 1: pixels

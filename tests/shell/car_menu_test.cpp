@@ -52,6 +52,8 @@ protected:
     {
         MenuScreenTest::SetUp();
         use_small_window();
+        // The cases count on a list of two cars, COUN and ZORA.
+        remove_file("carBULK.res");
     }
     // The player's car menu; returns the id it wrote.
     static std::string run_player_menu()

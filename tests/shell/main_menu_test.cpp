@@ -1,11 +1,13 @@
 // The main menu on the sample data's picture with scripted input on the
 // virtual clock (keyboard order, the mouse, Esc, the one-minute idle time-out,
-// the menu song), and the shared helpers: the highlight's colour phases and
+// the menu song, one wake per timer tick while it waits and a key shown in
+// the next picture), and the shared helpers: the highlight's colour phases and
 // its redraw rule, the idle counter, and the label layout of draw_button.
 #include "shell/main_menu.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "audio/audio_output.h"
 #include "audio/audio_resources.h"
 #include "audio/sound_driver.h"
+#include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
+#include "platform/platform_hooks.h"
 #include "render/race_assets.h"
 #include "render/race_overlays.h"
 #include "render/raster_2d.h"
@@ -216,6 +220,70 @@ TEST_F(MainMenuTest, TheMenuSongStartsWhenNoneIsLoaded)
     EXPECT_EQ(audio_music_active, 1);
     EXPECT_GT(audio_music_channel_count, 0);
     dos_audio_shutdown();
+}
+
+// Every pump of the event loop, seen from the top of it: the virtual times at
+// which the program woke, and the pictures presented.
+struct pump_watch {
+    static inline void (*script_step)() = nullptr;
+    static inline std::vector<uint64_t> wakes; // distinct times, in order
+    static void step()
+    {
+        script_step();
+        const uint64_t now = clock_milliseconds();
+        if (wakes.empty() || wakes.back() != now) wakes.push_back(now);
+        presented_pictures_record();
+    }
+    static void install()
+    {
+        wakes.clear();
+        presented_pictures.clear();
+        script_step = platform_hooks.input_script_step;
+        platform_hooks.input_script_step = step;
+    }
+};
+
+// Waiting for input, the menu wakes once per timer tick (its highlight and
+// idle counter go by ticks, and an event ends the wait), not once per
+// millisecond: a millisecond's polling kept a tenth of a core busy.
+TEST_F(MainMenuTest, AWaitingMenuWakesOncePerTimerTick)
+{
+    constexpr uint64_t FROM = MENU_SHOWN_MS + 500;
+    constexpr uint64_t TO = FROM + 1000;
+    pump_watch::install();
+    tap_keys({SDL_SCANCODE_ESCAPE}, TO + 100);
+    EXPECT_EQ(run_menu(), -1);
+    const auto wakes = std::count_if(pump_watch::wakes.begin(), pump_watch::wakes.end(),
+                                     [](uint64_t t) { return t >= FROM && t < TO; });
+    EXPECT_GE(wakes, 99) << "every tick is seen";
+    EXPECT_LE(wakes, 101) << "wakes in a second without input";
+}
+
+// A key pressed between two ticks shows in the first picture presented after
+// it, at most two ticks later (the wait ends at the next tick on the virtual
+// clock, and a picture is presented at most once per tick): the new button's
+// outline with the picture redrawn under it, never the picture without it.
+TEST_F(MainMenuTest, AKeyShowsInTheNextPicture)
+{
+    constexpr uint64_t KEY_MS = MENU_SHOWN_MS + 503;
+    pump_watch::install();
+    tap_keys({SDL_SCANCODE_RIGHT}, KEY_MS);
+    tap_keys({SDL_SCANCODE_ESCAPE}, KEY_MS + 500);
+    EXPECT_EQ(run_menu(), -1);
+    auto highlighted = [](const std::vector<uint8_t>& picture, const menu_button_rect& r) {
+        for (int y = r.y1; y <= r.y2; ++y)
+            for (int x = r.x1; x <= r.x2; ++x) {
+                const uint8_t c = picture[static_cast<size_t>(y * 320 + x)];
+                if (on_outline(r, x, y) && c != menu_highlight_first_color && c != menu_highlight_second_color)
+                    return false;
+            }
+        return true;
+    };
+    const presented_picture* next = presented_after(KEY_MS);
+    ASSERT_NE(next, nullptr) << "a picture after the key";
+    EXPECT_LE(next->at_ms, KEY_MS + 20) << "presented at " << next->at_ms;
+    EXPECT_TRUE(highlighted(next->pixels, menu_buttons[3])) << "the tracks button highlighted";
+    EXPECT_FALSE(highlighted(next->pixels, menu_buttons[0])) << "drive no longer";
 }
 
 // --- the shared helpers ----------------------------------------------------------

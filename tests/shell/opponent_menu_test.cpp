@@ -207,6 +207,9 @@ TEST_F(OpponentMenuTest, TheGhostButtonAsksForAReplayAndSaysWhenItCannotBeTheGho
 // are the opponent's, and the player's stay.
 TEST_F(OpponentMenuTest, TheCarButtonChoosesTheOpponentsCar)
 {
+    // The cars COUN and ZORA: an opponent without a car starts on the first,
+    // and the next one is ZORA.
+    remove_file("carBULK.res");
     gameconfig.opponent_number = 3;
     gameconfig.opponent_car_id[0] = static_cast<char>(0xFF);
     gameconfig.opponent_car_colour = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/dialog_screen.h"
+#include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
 #include "render/bitmap_font.h"
 #include "platform/dos_file.h"
@@ -358,6 +359,40 @@ TEST_F(TrackEditorTest, TheMouseTakesAnIconAndPlacesIt)
     keys(EDITOR_SHOWN_MS + 900, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
     load_tracks_menu_shapes();
     EXPECT_EQ(element(6, 7), 4);
+}
+
+// A key between two ticks moves the map cursor in the first picture
+// presented after it, at most two ticks later: the finished picture (the map
+// redrawn, the cursor on its new cell), not one on the way there.
+TEST_F(TrackEditorTest, AKeyMovesTheCursorInTheNextPicture)
+{
+    track_validation_column = 0;
+    track_validation_row = 0;
+    constexpr uint64_t KEY_MS = EDITOR_SHOWN_MS + 503;
+    static std::vector<uint8_t> before, settled;
+    static int16_t column_before = -1;
+    presented_pictures.clear();
+    watch = [] {
+        presented_pictures_record();
+        const uint64_t now = clock_milliseconds();
+        if (now < KEY_MS) column_before = track_editor.map_column;
+        // The cursor blinks every 16 ticks: 100 ms on it still shows.
+        if (now >= KEY_MS + 100 && settled.empty()) settled = screen_now();
+    };
+    keys(KEY_MS, {SDL_SCANCODE_RIGHT});
+    exit_editor(KEY_MS + 400, false);
+    load_tracks_menu_shapes();
+    EXPECT_EQ(column_before, 0);
+    before = presented_pictures.front().pixels;
+    for (const presented_picture& p : presented_pictures)
+        if (p.at_ms <= KEY_MS) before = p.pixels;
+    const presented_picture* next = presented_after(KEY_MS);
+    ASSERT_NE(next, nullptr) << "a picture after the key";
+    EXPECT_LE(next->at_ms, KEY_MS + 20) << "presented at " << next->at_ms;
+    ASSERT_FALSE(settled.empty());
+    EXPECT_NE(next->pixels, before) << "the key changed the picture";
+    EXPECT_EQ(next->pixels, settled) << "the first picture after the key is the finished one";
+    settled.clear();
 }
 
 // A press on a scroll bar beside its thumb steps the view one cell and takes

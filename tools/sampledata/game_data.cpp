@@ -229,11 +229,15 @@ std::vector<uint8_t> crack_steps()
 bool write_resource_file(const fs::path& path, const std::vector<uint8_t>& image, bool packed, int* packed_count,
                          std::string* error)
 {
-    if (!packed) return write_file_safely(path, image, error);
     fs::path pre = path;
     pre.replace_extension(".pre");
-    // A ".res" of the same name would win over the packed file.
     std::error_code ec;
+    if (!packed) {
+        // A packed file of the same name left by an earlier data set goes.
+        fs::remove(pre, ec);
+        return write_file_safely(path, image, error);
+    }
+    // A ".res" of the same name would win over the packed file.
     fs::remove(path, ec);
     return write_packed_file_checked(pre, image, sample_pack_passes((*packed_count)++), error);
 }
@@ -247,7 +251,7 @@ std::vector<sample_car> sample_cars()
          "Vrombo Country]]The farm's estate]car: roomy, steady]and forgiving.]]Five gears and grip]on any road.]"},
         {"ZORA", "Zorath Sprint", with_dashboard(sprint_car(), "ZORA"), false,
          "Zorath Sprint]]Light, low and loud.]Six close gears and]an engine that likes]to rev.]]Quick, if you can]keep it on the road.]"},
-        {"BULK", "Bulkan Hauler", with_dashboard(hauler_car(), "BULK"), true,
+        {"BULK", "Bulkan Hauler", with_dashboard(hauler_car(), "BULK"), false,
          "Bulkan Hauler]]Heavy and slow to]start, but nothing]moves it off its]line.]"},
     };
 }
@@ -350,12 +354,15 @@ std::vector<uint8_t> main_file()
         {"ejoy", "Move the stick all round and back to]the middle, then press a button.]Any key: no joystick.]]"
                  "       @        @        @        @]]]@]]]@]]]@]"},
         {"ewai", "Please wait]"},
-        {"elsu", "- more above -"},
-        {"elsd", "- more below -"},
+        // The file list's scroll rows, shown whenever the list is longer
+        // than its seven rows (a click there scrolls).
+        {"elsu", "- scroll up -"},
+        {"elsd", "- scroll down -"},
         {"eder", "Disk error]"},
-        {"eid2", "Insert the data disk]"},
-        {"eid3", "Insert the sound disk]"},
-        {"eid4", "Insert the opponent disk]"},
+        // The requests for missing files: any key looks again, Esc leaves.
+        {"eid2", "The title pictures are missing.]Any key: look again, Esc: quit]"},
+        {"eid3", "The track editor files are missing.]Any key: look again, Esc: quit]"},
+        {"eid4", "The opponent files are missing.]Any key: look again, Esc: quit]"},
         {"ekey", "Driving with the keyboard]"},
         {"emou", "Driving with the mouse]"},
         {"emon", "Music on]"},

@@ -22,8 +22,8 @@ struct sample_car {
     const char* id;    // four letters: the file is "car" + id
     std::string name;  // "gnam" and "gsna"
     car_kit::car_fields fields;
-    bool packed;       // written only as ".pre" (so the car menu, which lists
-                       // "car*.res", does not offer it)
+    bool packed;       // written only as ".pre" (the car menu, which lists
+                       // "car*.res", would not offer it: no sample car is)
     // The car menu's text "des": lines ended by "]", at most 21 characters
     // each (the panel of its description).
     std::string description;

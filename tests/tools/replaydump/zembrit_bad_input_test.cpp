@@ -212,6 +212,12 @@ protected:
         const std::string base = dir() + "/base";
         std::string error;
         ASSERT_TRUE(kit_write_race_files(base, &error)) << error;
+        // The sample cars are all ".res": the "pack" replay's car is packed
+        // here with the generator's packer, so its loader takes the ".pre".
+        const std::vector<uint8_t> bulk = read_file("base/carBULK.res");
+        ASSERT_FALSE(bulk.empty());
+        ASSERT_TRUE(write_packed_file_checked(base + "/carBULK.pre", bulk, sample_pack_passes(0), &error)) << error;
+        fs::remove(base + "/carBULK.res");
         const sample_track default_map = default_track();
         const std::vector<uint8_t> track(default_map.map.bytes.begin(), default_map.map.bytes.end());
         const std::string inputs(BASE_TICKS, 'a');

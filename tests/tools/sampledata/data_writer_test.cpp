@@ -124,10 +124,13 @@ TEST_F(DataWriter, ProgramChecksAndWritesTheDataDirectory)
     EXPECT_TRUE(exists("data/sampledata-report.txt"));
     EXPECT_FALSE(exists("data/game.res.tmp"));
     // Our game data and the replays; a packed file has no ".res" beside it.
-    for (const char* name : {"misc.res", "main.res", "pc15.drv", "carCOUN.res", "carBULK.pre", "opp1.res", "opp6.pre",
-                             "default.rpl", "long.rpl", "title.3sh", "cred.res"})
+    // Every car is a ".res", so the car menu (which lists "car*.res") offers
+    // all three.
+    for (const char* name : {"misc.res", "main.res", "pc15.drv", "carCOUN.res", "carZORA.res", "carBULK.res",
+                             "opp1.res", "opp6.pre", "default.rpl", "long.rpl", "title.3sh", "cred.res"})
         EXPECT_TRUE(exists(std::string("data/") + name)) << name;
-    EXPECT_FALSE(exists("data/carBULK.res"));
+    EXPECT_FALSE(exists("data/opp6.res"));
+    EXPECT_FALSE(exists("data/carBULK.pre"));
 }
 
 }  // namespace

@@ -86,6 +86,19 @@ TEST_F(GameData, CarsLoadThroughTheirOwnFilesAndHandleDifferently)
     }
     ASSERT_GE(runs.size(), 3u);
     EXPECT_STREQ(sample_cars()[0].id, SAMPLE_DEFAULT_CAR);
+    // A packed car file (none of the sample cars is one: the car menu lists
+    // only ".res") loads through the unpacking path to the same car.
+    const sample_car last = sample_cars().back();
+    std::string error;
+    ASSERT_TRUE(write_packed_file_checked(dir() + "/carPACK.pre", car_file(last), sample_pack_passes(0), &error)) << error;
+    uint8_t* packed = file_load_resfile("carPACK");
+    ASSERT_NE(packed, nullptr);
+    setup_aero_trackdata(packed, 0);
+    EXPECT_EQ(std::string(gnam_string), last.name);
+    EXPECT_EQ(simd_player.gear_count, last.fields.gear_count);
+    EXPECT_EQ(simd_player.mass, last.fields.mass);
+    EXPECT_EQ(car_spec_torque(&simd_player, 35), last.fields.torque_curve[35]);
+    unload_resource(packed);
     for (size_t i = 0; i < runs.size(); ++i) {
         ASSERT_GT(runs[i].ticks_to_16000, 0) << i;
         for (size_t j = i + 1; j < runs.size(); ++j) {
@@ -300,6 +313,18 @@ TEST_F(GameData, MainResHoldsTheDialogTexts)
         ASSERT_NE(text, nullptr) << id;
         EXPECT_GT(std::strlen(text), 0u) << id;
         EXPECT_EQ(std::strpbrk(text, "][}@"), nullptr) << id;
+    }
+    // The requests for missing files (a message that any key answers by
+    // looking again and Esc by leaving) name what is missing, the group's
+    // files, and the two answers.
+    for (const auto& [id, missing] : {std::pair<const char*, const char*>{"id2", "title pictures"},
+                                      {"id3", "track editor"}, {"id4", "opponent"}}) {
+        const char* text = locate_text_res(file, id);
+        ASSERT_NE(text, nullptr) << id;
+        EXPECT_EQ(count_of(text, '['), 0) << id;
+        EXPECT_NE(std::strstr(text, missing), nullptr) << id << ": " << text;
+        EXPECT_NE(std::strstr(text, "Any key"), nullptr) << id << ": " << text;
+        EXPECT_NE(std::strstr(text, "Esc"), nullptr) << id << ": " << text;
     }
     // The options menu's own two menus are in "misc".
     const std::vector<uint8_t> misc = misc_file();
