@@ -490,11 +490,19 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
         }
         if (!hires || presentation_clock_due(&pacing.pictures, now)) {
             if (whole || carmenu_angle != drawn_angle || *colour != drawn_colour || frame_status_expire_idle() != 0) {
+                const bool dissolve = !view.picture_shown;
                 draw_picture(whole);
                 whole = false;
                 drawn_angle = carmenu_angle;
                 drawn_colour = *colour;
-                if (hires) presentation_clock_advance(&pacing.pictures, now);
+                if (hires && dissolve) {
+                    // The first picture's dissolve took its ticks: the
+                    // pictures count on from its end (the turning does not).
+                    presentation_clock_restart(&pacing.pictures, now_ns());
+                    presentation_clock_advance(&pacing.pictures, now_ns());
+                } else if (hires) {
+                    presentation_clock_advance(&pacing.pictures, now);
+                }
             }
         }
         if (hires) {
