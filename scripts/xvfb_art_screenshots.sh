@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The high-resolution mode's true-colour art in the game under a virtual X
 # display, at the Full preset ("--zv:full"), with the sample data's sky
 # pictures, menu backgrounds, portraits and clips: the main menu with its

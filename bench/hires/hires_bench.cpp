@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of the high-resolution layer at scale 4 (1280 x 800): a whole picture
 // of resolved spans (the whole-cell-row stores) and of depth-tested spans,
 // the same picture in 25 bands on the worker pool, the composed true-colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of the high-resolution sky at scale 4 (1280 x 800 for a 320 x 200
 // view): a level and a banked horizon, each with 0, 1 and 4 render workers
 // (the calling thread draws too), and the one-time cost of a 4x picture
