@@ -34,7 +34,7 @@
 #include "shell/shell_install.h"
 #include "simulation/game_state.h"
 #include "tools/framedump/quorvane.h"
-#include "sample_race.h"
+#include "bench/framedump/sample_race.h"
 
 
 namespace {

@@ -22,7 +22,7 @@
 #include "simulation/game_state.h"
 #include "tools/framedump/quorvane.h"
 #include "tools/framedump/qvd_output.h"
-#include "sample_race.h"
+#include "bench/framedump/sample_race.h"
 
 
 namespace {
