@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OPL2 voice programming for the sound driver: the register cache with the
 // music mute and the trace, operator and pitch programming, controller
 // destinations, volume, and the driver entry points that the note slots use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OPL2 voice programming: note slots 1..9 drive the chip's nine melodic
 // voices through a 256-register cache; pitch words from notes and from
 // frequencies, volume from velocity and channel volume, the doubled-multiplier

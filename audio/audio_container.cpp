@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Containers of the sound files and the checks a song, effect or voice file
 // passes when it is loaded, so that the driver, the linking and the sequencer
 // only ever see counts, lengths, indexes and names that fit.

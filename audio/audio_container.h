@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The containers of the song, effect and voice files: entries named by four
 // characters (case folded, a NUL ending the comparison as a match), and the
 // checks a file passes where it is loaded: table, entry and chunk lengths,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Far addresses of sound data checked against the live chunks of the memory
 // manager, so that a stale or damaged address never reads outside a chunk.
 #include "audio/audio_data.h"

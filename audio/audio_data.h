@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound data in the memory image: far addresses checked against the live
 // chunk they point into, and the byte layout of the instrument record that
 // the driver and the voice programming read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound layer's hook table and its defaults.
 #include "audio/audio_hooks.h"
 

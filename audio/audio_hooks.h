@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the sound layer asks of the layers above it (the correction of a
 // listener taken from the ghost car) and the register observer that tests use,
 // as one table of function pointers. Every entry has a working default; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound layer's entries in the platform, runtime and simulation hook
 // tables, with the small adapters from car numbers to engine handles.
 #include "audio/audio_install.h"

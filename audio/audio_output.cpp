@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chip and its SDL3 stream: allocation and start-up with the register
 // clear, the 10 ms render of every timer tick with the queue kept between its
 // lead and its limit, the music mute and the shut-down. Audio trouble is never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Audio output: the emulated chip and the SDL3 stream it renders into, 10 ms
 // per timer tick with the queue kept between a 50 ms lead and a 100 ms limit,
 // the start and shut-down of the driver's back end, and the mute of FM music

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program-start values of the sound layer.
 #include "audio/audio_reset.h"
 

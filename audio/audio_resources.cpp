@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Audio resources: file-name building and the search with its fallbacks, the
 // loaders that check a file before anyone reads it, the linking of headers,
 // the percussion set with the closed hi-hat word, the song start and the

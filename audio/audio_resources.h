@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Audio resources: the song, effect and voice file names with their prefix and
 // packed fallbacks, the loaders of resource types 4, 5 and 6 (checked where
 // they load), the linking of a sound's header to its instruments and tracks,

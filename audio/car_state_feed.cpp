@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The car-state ring of the engine sounds and audio_carstate: one record per
 // game tick with the listener's offsets from both cars, chosen by the camera
 // mode and the followed car, and the cars' engine and skid events.

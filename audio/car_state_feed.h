@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The engine sounds' feed from the simulation: the ring of 40 car-state
 // records in the "audiostate" chunk that every game tick writes (listener
 // offsets and rpm of both cars) and the frame callback hands on, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Engine handles and car sounds: handle set-up with the sound table resolved
 // from the engine voice and effect files, the listener geometry that sets
 // target volume and pitch, the 10 ms smoothing timer, engine start and stop,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Engine handles and car sounds: per car an engine note whose pitch follows
 // the rpm and whose volume and pitch follow distance and closing speed to the
 // listener, smoothed every 10 ms by the engine timer, plus the one-shot sounds

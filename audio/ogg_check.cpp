@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The check of an Ogg Vorbis file's header packets before stb_vorbis reads
 // them: the library trusts what it finds there (counts become allocation sizes,
 // packed floats and powers become ints), so every field it uses is checked here

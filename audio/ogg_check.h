@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The check of an Ogg Vorbis file's three header packets (identification,
 // comments, set-up) before stb_vorbis opens it: framing, counts, sizes and
 // value ranges, so that the decoder never meets a header value it trusts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ogg replacement music: registration of the songs by name, the search for a
 // recording, its stream resampled by SDL, the seek to the FM song's elapsed
 // time, the feed of about 100 ms ahead, and the switching that follows the FM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ogg replacement music: four of the songs ("titl", "slct", "over", "vict")
 // can be replaced by looping Ogg Vorbis recordings, decoded by stb_vorbis into
 // their own SDL3 stream, started where the FM song is and following its play,

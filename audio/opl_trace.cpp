@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The register-write trace file: one text line per event, counted in samples
 // rendered since the driver started.
 #include "audio/opl_trace.h"

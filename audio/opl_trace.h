@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The optional text trace of every register write that reaches the chip
 // ("MOLTAVEX_AUDIO_TRACE"): header, write, stream-cleared and end lines, with
 // the count of samples rendered; an I/O error ends the trace with one message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The song sequencer: the event grammar, one tick of one channel and the timer
 // callback that moves the music channels at the song's tempo and the effect
 // channels every tick.

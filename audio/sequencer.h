@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The song sequencer: decodes the events of a track (variable-length deltas,
 // notes, instrument, tempo, volume, controllers, loops, calls, bends) and runs
 // them on the driver's channels from the timer callback, music at the song's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound driver's channels and note slots: channel reset and track start,
 // note start with slot choice and stealing, the per-tick envelope, vibrato and
 // arpeggio of every slot, effect channels by priority, and the switches of

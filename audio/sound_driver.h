@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound driver: 24 logical channels (0..15 music, 16..23 effects), the
 // note slots ("contexts") that drive the FM voices with their software
 // envelope, vibrato and arpeggio, effect-channel choice by priority, music and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one translation unit that holds the stb_vorbis decoder (header-only
 // library from the machine's libstb-dev). Its own code is not held to the
 // project's warning set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of the hot fixed-point helpers: sine/cosine, polar angle and radius,
 // matrix-vector products, rotation matrices and the perspective projection.
 #include "runtime/fixed_math.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command buffer (main thread) and the band jobs (any render worker). A
 // job reads the commands, edges, bins and ground plane, which nothing writes
 // while it runs, and writes only its own band's rows and reverted count.

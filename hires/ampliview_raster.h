@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 3D scene's command buffer and band rasterizer: polygons in
 // high-resolution screen space with a depth line per row, sorted into bands of
 // 32 rows; per row the opaque commands are merged into visible spans and only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Asset places, bounded path building and bounded whole-file reads.
 #include "hires/asset_lookup.h"
 

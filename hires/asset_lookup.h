@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The places where the optional true-colour art of the high-resolution mode
 // (sky pictures, menu pictures, portraits and clips) is looked for, the
 // bounded building of its paths, and the bounded reading of a whole file.

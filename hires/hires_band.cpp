@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The banded writers. Everything a band job needs comes from its target's
 // copies, never from the module globals, and nothing here allocates.
 #include "hires/hires_band.h"

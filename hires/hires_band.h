@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The banded writers of the high-resolution picture: a prepared target that
 // jobs share read-only, bands of its rows, and the pixel, span and row writers
 // a job may call on a render worker. A band touches only the cells, states,

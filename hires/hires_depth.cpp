@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The depth buffer, its window and the single-pixel depth tests.
 #include "hires/hires_depth.h"
 

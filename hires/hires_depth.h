@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The depth buffer of the high-resolution picture: inverse depths (f32) with
 // a depth family per pixel (0 = empty), the depth window, and the one depth
 // rule every writer applies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution layer's entries in the render, runtime and platform
 // hook tables (the sky's among them).
 #include "hires/hires_install.h"

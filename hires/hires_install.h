@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Installs the high-resolution layer into the hook tables of the layers below
 // it: the 2D mirror, the frame, the 3D scene and the sky of the classic
 // renderer, the memory manager's forgetting of ranges, and the video layer's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 2D mirror: byte writes and run copies reported by the classic code.
 #include "hires/hires_mirror.h"
 

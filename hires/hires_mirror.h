@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mirror of the 2D drawing code: told before the classic code changes
 // low-resolution bytes, it makes written cells fall back to their byte and
 // copies cells (with their overlays) along with copied runs. Nothing happens

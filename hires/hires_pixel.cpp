@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The direct writers. A stale cell is promoted to its low-resolution byte
 // before any of its sub-pixels or overlay values is written.
 #include "hires/hires_pixel.h"

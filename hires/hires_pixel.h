@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The direct writers of the open frame: single high-resolution sub-pixels,
 // whole low-resolution cells, true-colour overlay values and the darkening
 // of overlay values by black (shadows). Each needs an open frame and drops

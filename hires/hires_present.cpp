@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Presentation pictures of a page. Both buffers are allocated once and kept
 // until every buffer is released (a scale change, the mode switch, shutdown).
 #include "hires/hires_present.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution picture of a page for presentation: the 8-bit picture
 // of its cells, and the true-colour picture with overlays blended over the
 // palette colours.

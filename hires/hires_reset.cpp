@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program-start values of every high-resolution global. A global added to a
 // module of the layer gets its line here (or in its module's reset).
 #include "hires/hires_reset.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The surfaces, the render scale, the mode switch, frames and forgetting.
 // Everything here belongs to the main thread.
 #include "hires/hires_surface.h"

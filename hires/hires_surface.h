@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution surfaces of the Ampliview mode: the render scale, one
 // surface of S x S sub-pixel cells per 64 KiB page, the mode switch, the open
 // frame and the forgetting of pages and memory ranges.

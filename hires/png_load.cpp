@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PNG pictures through stb_image (compiled here, PNG only), behind the header
 // check, a memory budget for the decoder and the check of what it decoded.
 #include "hires/png_load.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one checked way into a PNG picture for the true-colour art: the file's
 // size and the picture's dimensions (from its header) are checked against the
 // caller's limits before anything is decoded, the decoder's memory is

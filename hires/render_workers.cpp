@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The render worker pool. A batch is published before the wake signals and
 // read by the workers only after their wake, so the semaphores order every
 // access; jobs are handed out by one atomic fetch-and-add, with no lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The render worker pool: up to seven "renderer" threads, started on first
 // use from MOLTAVEX_RENDER_WORKERS, that run batches of independent jobs with
 // the calling thread. The only threads the program makes.

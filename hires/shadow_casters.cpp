@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shadow casters and their silhouettes. Main thread only; the render
 // workers never read this state. Every float-to-integer conversion here is of
 // a value clamped to the map first.

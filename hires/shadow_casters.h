@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Car shadows, their casters: the per-frame set-up of the high-resolution
 // scene's shadows (the light, the camera matrix and its inverse, the ground),
 // up to two casters with their footprints and shadow volumes, and a cached

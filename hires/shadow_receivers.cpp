@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shadow receivers and the drawing of the shadows. Main thread only.
 // Every float-to-integer conversion here is of a value clamped to the render
 // area or tested to lie inside the map first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Car shadows, where they land: the receiver polygons collected near the
 // casters while the scene is queued, and the drawing of each caster's shadow
 // into the open frame's true-colour overlay after the scene was rasterised,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Projection of the queued primitives, and their commands. Main thread only.
 // Every float-to-integer conversion here is of a value tested to lie inside
 // the render area first.

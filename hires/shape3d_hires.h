@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution 3D scene: every primitive the classic transformation
 // queues is also projected here in double precision at the render scale, into
 // a scene indexed by its queue number; the render pass hands the primitives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution sky: its pictures (looked for once per scenery,
 // converted to the palette with the timer pumped), the panorama of a banked
 // horizon, the per-frame horizon terms and tables, the band jobs, and the

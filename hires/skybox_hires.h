@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sky of the high-resolution picture: the scenery's horizon from optional
 // PNG pictures four times the size of its strips (converted to the game's
 // palette) or from the strips widened four times, level or banked (through a

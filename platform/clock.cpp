@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The time seam: platform clock (SDL ticks and delay) or a virtual clock for
 // tests that advances only when told to or when the program sleeps.
 #include "platform/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one seam through which the program reads time and sleeps: milliseconds,
 // nanoseconds, a millisecond sleep and a sleep that input ends early. The
 // platform clock by default; tests switch to a virtual clock whose sleeps

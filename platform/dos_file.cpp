@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS-style files over the C library: handles 5..63, the sticky error flag,
 // case-insensitive path resolution against the real directory tree, and the
 // find-first/find-next listing with DOS wildcards.

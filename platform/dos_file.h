@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS-style file layer over the C library: 16-bit handles 5..63, a sticky error
 // flag, case-insensitive path resolution and wildcard listing.
 #pragma once

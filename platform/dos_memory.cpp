@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The memory image, far-address conversion, the registered outside pages and
 // the DOS memory services (program segment prefix, the conventional block).
 #include "platform/dos_memory.h"

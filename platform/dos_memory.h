@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 1 MiB real-mode memory image, far addresses and the three DOS memory
 // services the memory manager needs. Outside host objects are reached through
 // registered 64 KiB host pages at segments 0xE000 and above.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Process exit and the exit-handler list, the DOS runtime's length-limited copy and write routines, the
 // start-up error report and the base directory of the optional port assets.
 #include "platform/dos_runtime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Process exit and the exit-handler list, byte-count-limited copies and writes
 // of the DOS runtime, the start-up error report, the batch-mode flag and the
 // port's asset base path. Also the fixed answers of DOS services that have

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Event pump, keyboard, mouse and joystick on SDL3. Key events become the
 // BIOS key codes of the DOS program through the five keymaps; host shortcuts
 // (fullscreen, music, screenshot) are taken before the game sees the key.

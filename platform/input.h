@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The event pump and the emulated input devices: a BIOS-style ring of 16-bit
 // key codes and held keys by PC scan code, the DOS mouse-driver calls, the
 // joystick as direction and button flags, and the platform shut-down.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key codes the game reads, named once for every layer: BIOS-style 16-bit
 // codes, an ASCII or control code (1..127, high byte 0) for character keys and
 // the PC scan code << 8 for the others (the keymaps of the input module).

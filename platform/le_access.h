@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Little-endian accessors for data in the memory image and in serialised
 // records. Nothing casts host structs onto legacy bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The platform hook table and its defaults.
 #include "platform/platform_hooks.h"
 

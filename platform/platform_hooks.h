@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the platform layer asks of the layers above it (sound, hot keys, the
 // high-resolution picture, scripted test input), as one table of function
 // pointers. Every entry has a no-op default; a front end installs its own.

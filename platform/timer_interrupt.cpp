@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated 100 Hz timer interrupt. No thread and no host timer: every read
 // of time, keys, mouse, joystick or video status pumps, and the pump runs the
 // ticks that the clock says have passed.

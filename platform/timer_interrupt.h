@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated 100 Hz timer interrupt: counters, the five callback slots and
 // the pump that catches up with the clock in whole 10 ms ticks on the main
 // thread. Counter reads sleep 1 ms instead of spinning on an unchanged counter;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VGA mode 13h presentation on SDL3: palette tables, presentation pages, the
 // streaming texture scaled to a 320 x 240 letterboxed area, change-driven
 // refresh, frame timing, fullscreen and PNG screenshots.

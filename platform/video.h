@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Presentation of the emulated VGA mode 13h picture (or the high-resolution
 // picture) in a resizable window, letterboxed to 4:3: palette, change-driven
 // refresh, frame brackets and their timing, fullscreen, screenshots, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution scene list: 592 entries at first, doubled when full.
 #include "render/ampliview_scene.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution mode's list of queued 3D primitives in queue order:
 // per entry the paint and the kind (bit 7: ghost). The render pass hands the
 // entries to the high-resolution scene one by one; the list grows by doubling.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bitmap fonts: the load check, the active font and the text drawer. Font
 // bytes are read through the font's 64 KiB page, target rows through the
 // target's checked row accessor.

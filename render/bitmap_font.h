@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bitmap fonts: the font_definition resource as the game loads it (checked
 // where it is loaded), the active font, and text drawn into drawing_sprite
 // with or without background. The drawing code reads and updates the font in

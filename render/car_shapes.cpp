@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cars' 3D shapes: bank loading into slots 116..129, the wheel pose in the
 // loaded "car1" shapes, and the ground bounds, offset and height of a shape.
 #include "render/car_shapes.h"

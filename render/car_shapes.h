@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cars' 3D shapes: both cars' banks in the car slots of the shape table,
 // the wheel pose (steering, suspension) in the loaded "car1" shapes, and how
 // far below its origin a car shape reaches (its ground offset).

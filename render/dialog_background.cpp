@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Saving and restoring dialog backgrounds through windows of the pool.
 #include "render/dialog_background.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The stack of saved dialog backgrounds: the screen under a dialog frame kept
 // in a window with the target context of the moment, put back when the dialog
 // closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen record, the current target, selection, clearing and the target
 // context. The window pool that hands out the other records is window_pool.
 #include "render/drawing_target.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing targets: the sprite record, the current target drawing_sprite and the
 // screen record, selection, clearing, saving and restoring of targets, and the
 // one checked way to a target's rows. A target's pixels are the 64 KiB page of

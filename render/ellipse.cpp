@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Perimeter points: the two axis offsets mixed in the ratios 1:1/4, 1:1/2,
 // 1:3/4 and 1:1 and brought back to the axis length by Q14 factors; every sum
 // 16-bit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ellipse perimeters in screen space (a 16-gon for wheels, a 32-gon for large
 // spheres) from a centre and two axis points, in the DOS program's Q14
 // arithmetic, and the row table of small spheres.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The adaptive detail controller: presets, levels and render scales, the
 // judgement of windows of frame times with patience and trials, and the tile
 // grid turned with the camera (see the header).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The adaptive detail controller of the high-resolution mode: the presets and
 // detail levels with their render scales, the windows of measured frame times
 // that move the level under the automatic preset, and the grid of per-tile

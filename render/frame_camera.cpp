@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race frame's globals, the followed car, the camera modes, the material
 // phase and the dirty-rectangle pages.
 #include "render/frame_camera.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race frame's globals and its camera: a picture's inputs, the followed
 // car, the four camera modes, the material phase and the dirty-rectangle
 // pages. The frame itself is composed in render/race_frame.

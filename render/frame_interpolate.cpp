@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Interpolation between two ticks: linear blends with a 64-bit product and a
 // division truncating toward zero, angles the shorter way round.
 #include "render/frame_interpolate.h"

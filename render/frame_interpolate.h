@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Blending two ticks of the race for pictures drawn between them: the cars'
 // positions, angles, steering and suspension, the follow cameras and the crash
 // debris; everything else comes from the newer tick. Works on copies only.

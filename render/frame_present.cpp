@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The merge work area of the race view's dirty rectangles and the
 // presentation of the render window on the screen (frame_present).
 #include "render/frame_present.h"

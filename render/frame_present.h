@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race view's presentation: the merge work area of the dirty rectangles,
 // the camera headings of the drawn frames, and frame_present, which copies the
 // render window to the screen whole or only where something changed.

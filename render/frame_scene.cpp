@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race view's 3D queue in the classic order: clouds, then per visible tile
 // fences, ground, element and secondary part, sign or its debris, the cars with
 // their debris and the start flag, each tile's upright objects depth-sorted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race view's 3D queue: clouds, fences, terrain, track elements, signs,
 // crash debris, the two cars and the start flag, with each tile's upright
 // objects depth-sorted and the cars placed by their wheels.

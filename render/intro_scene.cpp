@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The intro scene's shapes, stars, camera phases and pictures (see the header).
 #include "render/intro_scene.h"
 

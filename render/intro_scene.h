@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title's 3D intro scene on the classic path: the "title" shapes (the two
 // logos and the car), the starry sky, the camera of each phase (from the car,
 // from a fixed point, then gliding up and back over the logo), and one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The armed state of the legacy render stack and the values each write site
 // stores. The offsets and constants are the DOS renderer's stack layout.
 #include "render/legacy_render_stack.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The legacy render stack: when the frame-dump tool arms it, drawing steps
 // store the 16-bit values the DOS renderer left behind in memory into words the
 // tool passes in (W0..W3 and, through the context, O0..O3). This module owns the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Line drawing: every pixel reported to the high-resolution mirror first.
 #include "render/line_draw.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing prepared lines into drawing_sprite, the clipped line in a colour or
 // as the black grille, the windshield crack line and the bevelled frames of
 // buttons and panels.

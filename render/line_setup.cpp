@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line set-up: classification with the DOS program's slopes, the
 // long-line reduction, and the clip steps with their off-screen counters.
 // All coordinates are 16-bit; 16.16 values are 32-bit; every division yields 0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line set-up of all 8-bit lines and polygon edges: two endpoints become
 // a line_setup record, a fixed-point DDA of one of ten classes, optionally
 // clipped to drawing_sprite (its clip rows and 3D clip columns) with the DOS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pixels of a prepared line in drawing order, and the same line as one
 // run per row: shared by line drawing, the grille line and the polygon edges.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The material table (colours, fill kinds, masks, then a zero tail) with its
 // initial contents, the list bases and the bounded lookup.
 #include "render/material_lists.h"

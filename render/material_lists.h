@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The material lists of the 3D render pass: palette colour, fill kind and
 // pattern mask per paint byte, kept side by side in one table as the DOS
 // program kept them in its data, so a paint past a list's end reads the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cursor's save, draw and restore on the screen target.
 #include "render/mouse_cursor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing the mouse cursor on the screen: the background under it saved into
 // a window, the cursor's mask ANDed and its image ORed in, and the background
 // put back. The cursor's windows and position are the shell's data, kept here

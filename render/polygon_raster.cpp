@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Polygon rasterizing: edge writing and merging into the span arrays, with the
 // rows a clipped edge spends left or right of the clip, then one call of the
 // span filler.

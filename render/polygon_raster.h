@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The polygon rasterizer: screen-space polygons filled into drawing_sprite
 // pixel for pixel as the DOS program did. The edges are walked with the line
 // set-up, the first edge chain writes each row's span and the second is merged

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The primitive queue's storage, emptying, draw-order insertion and the growth
 // of the extended-visibility queue.
 #include "render/polyinfo_queue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The classic 3D primitive queue: packed screen-space records in the data
 // buffer, their offsets, the draw-order list with its head, the limits of the
 // classic queue (400 records, 10354 bytes) and the extended-visibility queue

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Projection set-up with the DOS program's integer steps, and the two small
 // projection helpers the primitive queue uses.
 #include "render/projection.h"

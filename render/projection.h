@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The classic renderer's projection set-up: viewport origin and half size,
 // the half fields of view in angle units and the focal lengths derived from
 // them (the screen centre and focal lengths live with the runtime's vector

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race's loaded pictures and the shell values the race view reads, with
 // their program-start values.
 #include "render/race_assets.h"

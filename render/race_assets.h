@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the race loads for its pictures and the frame draws from: the sky bank
 // of the track's scenery with its heights and colours, the "sdgame2" shapes,
 // the LED font, and the few shell values the race view reads (text colour,

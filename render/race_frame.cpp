@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race frame's stages in order, and the snapshot variant that saves and
 // restores what the frame changes of the simulation's globals.
 #include "render/race_frame.h"

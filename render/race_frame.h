@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race frame: update_frame and its stages in order (the queue's mode, the
 // pages, the camera, the clouds, the visible tiles, the tiles, objects and
 // cars, then the drawing stage), and the snapshot variant that draws another

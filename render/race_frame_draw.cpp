@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stage 8 of a race picture: sky, 3D queue, explosions, in-car effects, race
 // clock, in-race texts and the layers of the dirty rectangles; the default
 // font selector.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The last stage of a race picture: the sky, the drawing of the queued 3D
 // primitives, the explosions over crashed cars, the in-car crack and sinking,
 // the race clock and the in-race texts, and the dirty-rectangle bookkeeping;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // In-race texts, windshield crack, sinking, and the frame-rate and status
 // overlays with their timing samples.
 #include "render/race_overlays.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The small pictures drawn over the race view: the in-race texts and arrows,
 // the windshield crack after a crash and the water rising after the car sank
 // (in-car view), the frame-rate and render-time lines, the two-second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shape header accessors, pixels, rectangles, clip bounds, raw blits,
 // captures and the palette map. Rows outside a target's table are skipped.
 #include "render/raster_2d.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The small 2D raster operations on drawing_sprite: the shape header
 // accessors, pixels, solid, outlined and XOR rectangles, the target's clip
 // bounds, raw (unclipped) shape blits in the copy, AND, OR and mapped modes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scaled transparent blit, the dissolve and the shifted row copy. Shape
 // pixels are read through the shape's page, target rows through the checked
 // row accessor; every written byte is reported to the high-resolution mirror.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 2D effects on drawing_sprite: the scaled transparent blit (explosions), the
 // four-phase dissolve in which screens fade in, and the row copy from the
 // screen shifted right with wrap-around.

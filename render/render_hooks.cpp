@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The render hook table and its defaults.
 #include "render/render_hooks.h"
 

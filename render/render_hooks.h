@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the classic renderer asks of the layers above it, as one table of
 // function pointers: the high-resolution mirror of every 8-bit byte it changes,
 // the high-resolution 3D scene that shadows the classic queue, the shell's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The classic renderer's entries in the platform and runtime hook tables.
 #include "render/render_install.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The run-length decoder and blitters. Literal pieces are reported as runs,
 // repeated values byte by byte, before the target changes.
 #include "render/rle_blit.h"

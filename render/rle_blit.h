@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Blits of run-length-encoded 2D shapes (a shape2d_header, then the stream:
 // control 0 ends, 1..127 repeat the next byte, 128..255 copy 256 - control
 // bytes; runs continue across rows) in the AND, OR and copy modes, unclipped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 2D shape banks: the loaders of the five file kinds with their checks, the
 // .PVS and .PES transpositions, the planar expansion and palette map, and the
 // run-length encoder with its new-chunk and in-place placements. Banks live in

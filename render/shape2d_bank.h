@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 2D shape banks: finding and loading the five file kinds (.PVS, .XVS, .VSH,
 // .PES, .ESH), the checks every bank passes where it is loaded, the column-major
 // transpositions, the planar expansion with its colour map, and the re-encoding

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 3D shapes in memory: filling shape3d records from loaded entries, loading
 // and freeing the scenery banks "game1" and "game2", and the vertex accessors.
 #include "render/shape3d.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 3D shapes in memory: the shape3d view of a loaded entry, the table of 130
 // shapes with the 116 named scenery slots, the two scenery banks and the
 // vertex accessors through which car wheels and the finish flag are posed.

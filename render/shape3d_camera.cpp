@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Queue set-up and camera selection.
 #include "render/shape3d_camera.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The camera of the classic 3D renderer: the one-time set-up of the queue
 // (buffer, quarter-turn matrices, view-direction thresholds) and the camera
 // selection that sets the camera matrix and view window and empties the queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The classic and the high-resolution render pass.
 #include "render/shape3d_render.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The render pass over the primitive queue: every record in draw order handed
 // to the 8-bit rasterizers with its colours and fill from the material lists
 // (ghost records as grilles), the legacy render stack's words written on the

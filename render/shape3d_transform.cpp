@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The classic path of shape3d_transform_and_queue, in 16-bit fixed point with
 // the DOS program's rounding. Points of a record are written straight into the
 // queue's buffer, as the DOS program wrote them.

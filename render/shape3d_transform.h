@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turning one object instance into queued screen-space primitives on the
 // classic path: the per-object transform cache (each vertex transformed and
 // projected at most once), the bounding pre-test, the view-direction sectors,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution path of the transformation: the same stream walk, masks
 // and view-direction sectors as the classic path, with the vertices in
 // double precision and the projection, culling and bounds of the

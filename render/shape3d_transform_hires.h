@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution path of the 3D transformation: an object's vertices
 // turned into camera space in double precision, its pre-test against the view
 // window, and each primitive that may show handed to the high-resolution

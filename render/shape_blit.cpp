@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Blit clipping and the uncompressed blitters. Every row is reported to the
 // high-resolution mirror before its bytes are combined.
 #include "render/shape_blit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Clipped blits of uncompressed 2D shapes (a shape2d_header, then width x
 // height pixels row by row) into drawing_sprite with one of the four raster
 // modes, and the clipping they share with the run-length blitters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race view's sky, horizon panorama and ground: level, strips, polygons,
 // and the dirty-rectangle repaint of the sky.
 #include "render/skybox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The background of the race view: sky colour above, the scenery's horizon
 // panorama along the horizon, ground colour below, painted level, in level
 // strips for a slightly tilted horizon or as two polygons for a rolled camera,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Span filling, row by row through the target's row table; every pixel is
 // reported to the high-resolution mirror before it is written.
 #include "render/span_fill.h"

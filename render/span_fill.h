@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The span fillers of the polygon rasterizer: rows of a target filled between
 // a start and an end column, solid, with an 8-pixel pattern, or in two
 // colours, and the fill parameters they share.

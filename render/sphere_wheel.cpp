@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Spheres and wheels.
 #include "render/sphere_wheel.h"
 

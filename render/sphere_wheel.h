@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Filled spheres (ellipses: a row table for small ones, a 32-gon for large
 // ones) and wheels (tread, two sides and the hub) in screen space, drawn
 // through the polygon rasterizer and the span fillers. Colour 256 draws a part

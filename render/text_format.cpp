@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text widths and centring in the active font, font colours, shadowed text,
 // decimal numbers, race times and file-name parts.
 #include "render/text_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text measuring and formatting shared by the renderer and the shell: widths
 // in the active font, centring on the 320-pixel screen, the font's colours,
 // text with a drop shadow, decimal numbers, race times and the file-name part

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track preview: sky, panorama and ground, then every tile from the far
 // row to the near one, each drawn at once so nearer tiles cover farther ones
 // (the high-resolution picture draws them all at once, with its depth buffer).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track menu's 3D preview on the classic path: the whole 30 x 30 track of
 // the live track map at half scale, seen from a fixed point south of it, over
 // the scenery's sky and panorama.

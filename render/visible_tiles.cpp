@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The look-ahead tables, the detail thresholds and the building of the classic
 // and the full-grid lists of visible tiles from the track maps.
 #include "render/visible_tiles.h"

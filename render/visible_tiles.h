@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race view's visible track tiles: the look-ahead pattern per heading
 // octant, the detail thresholds, and the list of tiles to draw with what each
 // draws (element, terrain, owning tile of multi-tile pieces, covered entries),

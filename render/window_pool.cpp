@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window pool, window chunks and the back buffer. The pool keeps the DOS
 // program's byte accounting exactly (40 bytes per record plus 2 per row, 16-bit
 // release check), while the records themselves stay host records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Off-screen windows: each a chunk "MCGA WINDOW" of the memory manager whose
 // record and row table come from the 3600-byte last-in first-out pool, and the
 // 320 x 200 back buffer made from the same pool on first use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fatal errors, the exit-handler list and the DOS program's small message
 // formatter (16-bit integers unless "l" is given).
 #include "runtime/fatal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Unrecoverable errors, and the registration of exit handlers (whose list the
 // platform's process module keeps). The formatter takes 16-bit integers unless
 // the "l" modifier is given, as the DOS program's messages expect.

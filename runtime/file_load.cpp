@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-file loading and saving over the DOS-style file layer: paths, listings,
 // sizes, reads into buffers and chunks, safe saves, resources by type code with
 // the disk-error retry and the data-version check.

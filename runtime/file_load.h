@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-file loading and saving: bounded path building and listings, reads into
 // buffers and named chunks, safe saves (temporary file, checked writes, rename),
 // resources by type code with retry and the data-version check.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fixed-point math of the game: trigonometry from the quarter-wave table, polar
 // angle and radius from the arctangent table, Q14 rotation matrices and products.
 #include "runtime/fixed_math.h"

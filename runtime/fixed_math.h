@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fixed-point math of the game: Q14 sine and cosine, arctangent-based polar
 // angle and radius, 3 x 3 Q14 rotation matrices and their products, and the
 // small word helpers. Everything is bit-exact with the DOS program's 16-bit code.

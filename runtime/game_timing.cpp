@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Deadlines and waits on the game counter (signed 32-bit comparisons) and on
 // the slow counter (deadline kept as two 16-bit halves, compared as one
 // unsigned 32-bit value), and key reads with a time limit.

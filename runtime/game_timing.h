@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Game-side timing on the emulated timer: the fatal form of callback
 // registration, deadlines and waits on the 100 Hz game counter and on the
 // 20 Hz slow counter, and timed key reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data-segment words shared across layers.
 #include "runtime/legacy_data_words.h"
 

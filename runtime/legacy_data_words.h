@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Words of the DOS program's data segment that a higher layer writes and
 // another reads, kept here, below both, so that neither links the other.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Integer helpers for legacy-exact arithmetic: explicit narrowing to the DOS
 // program's widths, arithmetic shifts, and the divisions that give 0 instead of
 // trapping. Game logic and the classic renderer never divide with a bare / or %.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Paragraph memory manager: the chunk table, allocation, caching and revival by
 // name, resizing and compaction of chunks in the conventional arena. Sizes and
 // chunk ends are computed in 32 bits, so a request never wraps the segment.

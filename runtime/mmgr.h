@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Paragraph memory manager: named chunks in the conventional block of the memory
 // image, a live stack growing up from the arena start and a cache of given-back
 // chunks growing down from the arena end, revived by file name.

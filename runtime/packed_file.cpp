@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Packed files: the loader that reads a packed file into the upper end of its
 // chunk and the run-length and prefix-code passes that unpack it in place from
 // the chunk start. Reads and writes never leave the chunk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Packed files: loading a packed file into a chunk and unpacking it in place
 // with its run-length and prefix-code passes. Every pass is bounded by the
 // chunk; data that would leave it is an invalid pack type.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Projection and camera state of the classic 3D renderer, with its initial values.
 #include "runtime/projection_state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Projection and camera state of the classic 3D renderer: screen centre, focal
 // lengths, the 3D view rectangle and the view-direction sector thresholds.
 // The renderer's projection set-up and camera selection fill them in.

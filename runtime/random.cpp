@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Byte generator of the simulation and the shell's linear congruential
 // generator. Every draw is part of the replay-exact sequence.
 #include "runtime/random.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS program's two random generators: the six-byte generator that the race
 // simulation draws from (its state travels in the game state and replays), and
 // the 15-bit linear congruential generator of the shell.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Rectangle operations and dirty-rectangle list insertion: overlapping
 // rectangles are cut into horizontal bands, rectangles sharing an edge merge.
 #include "runtime/rect.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Rectangles (right and bottom exclusive), clip outcodes against the 3D view
 // rectangle, and insertion into dirty-rectangle lists that stay free of overlaps.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Resource files: lookup of entries by id, the missing-entry messages, text
 // lookup by language, entry lengths, the validated text comparison of the
 // data-version check and the accessors that build resource files in memory.

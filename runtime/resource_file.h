@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Resource files: entries named by 4-character ids, looked up in place in their
 // chunk. Every lookup checks the header against the image it lies in, so no
 // result points outside it; entry lengths can be asked for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The runtime hook table and its defaults.
 #include "runtime/runtime_hooks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the runtime layer asks of the layers above it (the screen for fatal
 // messages, file-error texts, the high-resolution layer, the disk-error
 // dialog, typed resource loaders, sound set-up), as one table of function

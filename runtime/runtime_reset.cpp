@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program-start values of every runtime global. A global added to a runtime
 // module gets its line here.
 #include "runtime/runtime_reset.h"

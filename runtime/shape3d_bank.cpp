@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The check of 3D shape banks where they load: every entry's header, vertices,
 // masks and primitive stream inside the entry, the type bytes and vertex
 // indexes, and the vertex counts that later in-place rewrites rely on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 3D shape banks as files: the byte layout of one shape entry (header, vertices,
 // the two mask arrays, the primitive stream) and the check every bank passes
 // once where it loads, before any shape in it is used.

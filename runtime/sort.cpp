@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Gap insertion sort by descending key (named as in the DOS program, though it
 // is no heap sort). Equal keys are never exchanged directly.
 #include "runtime/sort.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS program's ordering helper for draw order and dirty rectangles: a gap
 // insertion sort whose exact comparison order decides the order of equal keys.
 #pragma once

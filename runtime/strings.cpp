@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS program's string and number routines, bounded by the destination's
 // capacity wherever the destination is a fixed-size buffer.
 #include "runtime/strings.h"

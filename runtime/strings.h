@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS program's small string and number routines. Copies into fixed-size
 // buffers take the destination's capacity and never write past it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Vector, projection and plane helpers with the DOS program's integer
 // arithmetic: 16-bit wrap, divide-or-zero divisions, per-product Q14 shifts.
 #include "runtime/vector_helpers.h"

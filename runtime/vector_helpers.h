@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 16-bit vector helpers shared by the renderers and the simulation: perspective
 // projection, interpolation at a depth, view-direction sectors and the normal
 // inner product. Pure math: they read no simulation state.

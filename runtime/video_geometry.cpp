@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Video geometry flags of the renderer, defined with their start-up values.
 #include "runtime/video_geometry.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Video geometry flags of the renderer (horizontal alignment of windows and
 // cursor captures, shape width scale, buffer height divisor). Start-up sets
 // them once; the rectangle routines check the alignment.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the replay checks with clang and runs them against the same goldens
 # as the gcc builds: the sample replays, zembrit's state images and its
 # handling of damaged files must not depend on the compiler. Installs clang

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Writes chosen race pictures as PNG files for a person to look at: quorvane
 # draws each in picture mode on the sample data (bitmap ".QVD.bmp"), and
 # qvd_bmp_to_png turns it into a PNG, scaled up by SCALE (default 2).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shared by the scripts that regenerate golden files: a plain build of one
 # test program, the comparison first (so the review sees which cases moved
 # and where), then the folder rewritten by the cases that write its files.

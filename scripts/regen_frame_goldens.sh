@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Regenerates the frame goldens (tests/golden/frames): quorvane's picture
 # hashes of every sample replay for each camera and target, from a plain
 # build. Run it only when a change is meant to move pictures (the renderer,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Regenerates the high-resolution goldens (tests/golden/hires): the hashes of
 # the presented high-resolution race pictures of the sample replays at their
 # presets, from a plain build without render workers. Run it only when a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Regenerates the golden hashes of the classic renderer's seeded scenes (the
 # 2D primitives in tests/render/render_scene_golden.h, the 3D scenes in
 # tests/render/render3d_scene_golden.h) from a plain build. Run it only when a
@@ -20,6 +21,7 @@ regen() {
   hashes=$(printf '%s\n' "$out" | awk '/^golden [0-9]+ 0x/ { print "    " $3 "," }')
   [ -n "$hashes" ] || { echo "$test: no hashes printed" >&2; exit 1; }
   {
+    echo "// SPDX-License-Identifier: GPL-2.0-or-later"
     echo "// Hashes of the seeded scenes of $test.cpp. Written by"
     echo "// scripts/regen_render_goldens.sh; they guard stability, not fidelity."
     echo "#pragma once"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Regenerates the replay goldens (tests/golden/replays): zembrit's state images
 # of every sample replay, from a plain build. Run it only when a change is
 # meant to move them (the simulation, the sample data, the scripted driver, or

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up the machine, builds the game and its tools and runs the game in a
 # window:
 #   scripts/run.sh [--data-dir DIR] [game options, see moltavex --help]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up the machine and brings the run build (build/run: Release, without
 # tests and benchmarks) up to date for the given targets; scripts/run.sh and
 # the picture scripts share it. Quick when nothing changed: the set-up is one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs everything the build needs on a Debian machine: compilers, CMake/Ninja,
 # the compiler cache (the build uses it when present), the test and benchmark
 # libraries, the media libraries, and SDL3 built from Debian's own source

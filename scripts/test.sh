@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up the machine, builds the project twice (plain, and with AddressSanitizer
 # and UndefinedBehaviorSanitizer) and runs the whole test suite under both;
 # then a ThreadSanitizer build of the high-resolution layer's tests and the

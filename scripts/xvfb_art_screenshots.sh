@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The high-resolution mode's true-colour art in the game under a virtual X
 # display, at the Full preset ("--zv:full"), with the sample data's sky
 # pictures, menu backgrounds, portraits and clips: the main menu with its
@@ -16,17 +17,17 @@
 #   scripts/xvfb_art_screenshots.sh [OUTPUT_DIR]
 set -euo pipefail
 
-session() {
-  local game=$1 data=$2
-  SDL_VIDEO_DRIVER=x11 SDL_AUDIO_DRIVER=dummy "$game" --data-dir "$data" --nointro --zv:full &
-  local pid=$!
-  local window
+# The game at the Full preset in the display: sets pid and window.
+start_game() {
+  SDL_VIDEO_DRIVER=x11 SDL_AUDIO_DRIVER=dummy "$1" --data-dir "$2" --nointro --zv:full &
+  pid=$!
   window=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
   xdotool windowactivate --sync "$window" 2>/dev/null || true
-  press() { xdotool key --window "$window" --delay 150 "$@"; }
-  sleep 3
-  press ctrl+F12                  # the main menu with its background
-  sleep 1
+}
+press() { xdotool key --window "$window" --delay 150 "$@"; }
+# From the main menu: drive, skip the start sequence, pause (the paused replay
+# view), the race menu, and load the replay whose name starts with the letter.
+load_replay() {
   press Return                    # drive
   sleep 3
   press space                     # skip the start sequence
@@ -37,8 +38,22 @@ session() {
   sleep 1
   press Down Down Down Return     # load a replay
   sleep 1
-  press o Return                  # owroll
+  press "$1" Return
   sleep 4
+}
+# From the main menu: the exit question (the game may have left) and yes.
+leave_game() {
+  press ctrl+q || true
+  sleep 1
+  press y || true
+  wait "$pid" || true
+}
+session() {
+  start_game "$1" "$2"
+  sleep 3
+  press ctrl+F12                  # the main menu with its background
+  sleep 1
+  load_replay o                   # owroll
   # Whatever control is chosen, six steps right and one down reach "seek
   # forward"; up and left from there "play", one more left "pause".
   press Right Right Right Right Right Right Down Up Left Return
@@ -46,11 +61,11 @@ session() {
   sleep 20.6                      # about tick 412: the car leans on the barrel roll
   press Left Return               # pause
   sleep 1
-  press r                         # the control bar away
+  press r                         # R: the bar stays while a replay is viewed
   sleep 2
   press ctrl+F12                  # the banked horizon
   sleep 1
-  press r Escape                  # the race menu
+  press r Escape                  # R again, the race menu
   sleep 1
   press Down Down Down Return     # load a replay
   sleep 1
@@ -79,19 +94,10 @@ session() {
   sleep 1
   press Escape                    # on to the main menu
   sleep 2
-  press ctrl+q || true            # the exit question (the game may have left)
-  sleep 1
-  press y || true
-  wait "$pid" || true
+  leave_game
 }
 shadow_session() {
-  local game=$1 data=$2
-  SDL_VIDEO_DRIVER=x11 SDL_AUDIO_DRIVER=dummy "$game" --data-dir "$data" --nointro --zv:full &
-  local pid=$!
-  local window
-  window=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-  xdotool windowactivate --sync "$window" 2>/dev/null || true
-  press() { xdotool key --window "$window" --delay 150 "$@"; }
+  start_game "$1" "$2"
   sleep 3
   press Left Return               # the car menu
   sleep 4
@@ -99,35 +105,21 @@ shadow_session() {
   sleep 1
   press Return                    # done: the main menu again
   sleep 2
-  press Return                    # drive
-  sleep 3
-  press space                     # skip the start sequence
-  sleep 1
-  press Escape                    # the paused replay view
-  sleep 1
-  press Escape                    # the race menu
-  sleep 1
-  press Down Down Down Return     # load a replay
-  sleep 1
-  press d Return                  # default
-  sleep 4
+  load_replay d                   # default
   press Right Right Right Right Right Right Down Up Left Return   # play
   press F2                        # the chase view
   sleep 69.1                      # about tick 1382: the player's car on the bridge
   press Left Return               # pause
   sleep 1
-  press r                         # the control bar away
+  press r                         # R: the bar stays while a replay is viewed
   sleep 2
   press ctrl+F12                  # both cars' shadows, one on the bridge deck
   sleep 1
-  press r Escape                  # the race menu
+  press r Escape                  # R again, the race menu
   sleep 1
   press Up Return                 # back to the main menu
   sleep 2
-  press ctrl+q || true            # the exit question
-  sleep 1
-  press y || true
-  wait "$pid" || true
+  leave_game
 }
 if [ "${1:-}" = "--inside" ]; then
   session "$2" "$3"
@@ -146,19 +138,17 @@ if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xvfb xauth xdotool >/dev/null
 fi
 
-# The sample data with its art folders; of the replays starting with "o" only
-# the one the session loads.
+# The sample data with its art folders, a copy for each run.
 data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
-find "$build/sample-data" -maxdepth 1 -type f ! -name '*.png' ! -name '*.txt' -exec cp {} "$data" \;
-for folder in skyboxes menus opponents; do cp -r "$build/sample-data/$folder" "$data/"; done
-rm -f "$data"/opp10.rpl "$data"/opp20.rpl "$data"/owcut.rpl "$data"/owpipes.rpl
-
-# The shadows' run: its own copy, the replays all there.
 data2=$(mktemp -d)
 trap 'rm -rf "$data" "$data2"' EXIT
-find "$build/sample-data" -maxdepth 1 -type f ! -name '*.png' ! -name '*.txt' -exec cp {} "$data2" \;
-for folder in skyboxes menus opponents; do cp -r "$build/sample-data/$folder" "$data2/"; done
+for copy in "$data" "$data2"; do
+  find "$build/sample-data" -maxdepth 1 -type f ! -name '*.png' ! -name '*.txt' -exec cp {} "$copy" \;
+  for folder in skyboxes menus opponents; do cp -r "$build/sample-data/$folder" "$copy/"; done
+done
+# The first run: of the replays starting with "o" only the one it loads. The
+# shadows' run has them all.
+rm -f "$data"/opp10.rpl "$data"/opp20.rpl "$data"/owcut.rpl "$data"/owpipes.rpl
 
 xvfb-run -a -s "-screen 0 1280x960x24" bash "$0" --inside "$build/moltavex" "$data" "$data2"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A scripted session of the game under a virtual X display with SDL's real X11
 # driver and the sample data: every menu is reached once by keys and once by
 # the mouse (real pointer clicks), each screen shot with the game's own key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The best-time table of a track (see the header): the ".hig" file, ranking,
 // the entries as texts and the drawn table.
 #include "shell/best_times.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The best-time table of a track: its ".hig" file beside the track (seven
 // 52-byte entries, best first), the table in memory with its rank order and
 // highlight, ranking a new time, the entries as texts, and drawing the table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The car menu (see the header): the car list and its checks, the car's
 // static panel (acceleration graph, description, buttons), the turning car
 // drawn into the window and copied to the screen, and the buttons.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The car menu (the showroom): the list of cars from the data directory, the
 // chosen car turning on its stand, its acceleration graph and description,
 // and the buttons for the next or previous car, the transmission, the colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The credits page (see the header).
 #include "shell/credits_page.h"
 

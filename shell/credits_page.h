@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The credits page of the title sequence: the headings and entries of the
 // resource file "cred" laid out in two columns, then the arrow of "sdcred"
 // flying in from the right, its eight-frame flash and the final picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cockpit dashboard (see the header): loading and freeing its pictures
 // and panels, the background, the per-page redraw of gearbox, wheel,
 // instruments and steering marker, and the part drawn over the 3D view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cockpit dashboard of the player's car: its pictures ("stda" + car id,
 // "stdb" + car id), the steering wheel with its rim marker, the speedometer
 // (needle or digits), the rev counter and the gear-lever knob, drawn through

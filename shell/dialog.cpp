@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Dialog boxes, choice menus, the waiting box, the request for missing data
 // files and the disk-error dialog (see the header).
 #include "shell/dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Dialog boxes laid out from marked-up texts of the "main" resource file
 // ("]" line break, "}" short break, "[" a choice, "@" a field), their choice
 // menus, the waiting box, the request for missing data files and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file-select and save dialogs (see the header).
 #include "shell/file_dialog.h"
 

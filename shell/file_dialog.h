@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file-select dialog (a sorted, scrolling list of the files of one
 // extension in a directory the player can edit) and the save dialog (a
 // directory and a file name typed by the player).

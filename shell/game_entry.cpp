@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's entry (see the header).
 #include "shell/game_entry.h"
 

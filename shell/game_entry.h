@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game program's entry: the information options ("--help", "--version",
 // "--licenses"), the data directory, SDL's start, and the main menu loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ghost racing (see the header): the temporary file with the ghost's replay,
 // its normalised track and its pose records, the silent race that writes
 // them, the pose of each race tick and between ticks, and the queries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ghost racing: a replay chosen as the ghost is copied into a temporary file
 // of the working directory, its car's pose of every tick is simulated once per
 // race into that file and read back tick by tick while the player races it;

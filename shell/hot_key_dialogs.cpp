@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hot keys' dialogs and their binding (see the header).
 #include "shell/hot_key_dialogs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's hot keys and the dialogs behind them: keyboard, joystick (with
 // its calibration grid) and mouse driving, music and sound effects on or off,
 // the graphics menu, pause, the exit question, the message that a race does

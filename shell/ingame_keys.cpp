@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race screen's keys and the camera choice with the custom camera presets
 // (see the header).
 #include "shell/ingame_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keys of the race screen (cameras, dashboard and control-bar toggles,
 // mouse driving, the followed car, Esc, the frame-rate line, the
 // high-resolution mode) and the camera choice with its custom presets.

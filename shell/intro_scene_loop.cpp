@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The intro scene's run (see the header).
 #include "shell/intro_scene_loop.h"
 

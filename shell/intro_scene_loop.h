@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title's intro scene as the shell runs it: the opponent code drives the
 // default car along the demonstration route while the classic renderer draws
 // a picture for every simulation tick (in the high-resolution mode at most 60

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The legacy DOS context values from the environment and loaded sizes.
 #include "shell/legacy_dos_context.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The values the DOS program's renderer picked up from its stack, registers
 // and segment layout, computed the way a reference DOS run would have had them
 // from its program segment prefix and program path (both from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The texts of the synthesizer library's licence notice: "--licenses" and
 // the title picture's five lines.
 #include "shell/licence_notice.h"

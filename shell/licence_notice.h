@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The synthesizer library's licence notice: the nine lines "--licenses"
 // prints (the game and the frame-dump tool print the same text) and the five
 // short lines the title picture shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main menu (see the header): its picture, hot areas and keyboard order,
 // the idle time-out, and the helpers every menu shares.
 #include "shell/main_menu.h"

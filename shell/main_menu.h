@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main menu (drive, car, opponent, tracks, options on one picture, and the
 // attract demo after a minute without input) and what every menu shares: the
 // animated highlight of the selected button, the idle counter, and bevelled

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main menu loop (see the header).
 #include "shell/main_menu_loop.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's main routine after the command line: start the machine, load
 // what every screen needs, then alternate between the title and the main
 // menu, run races with their results, and return the exit status when the

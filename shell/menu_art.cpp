@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu backgrounds and opponent portraits: their lookup through the
 // asset places and the checked PNG loader, their conversion to ARGB8888 (the
 // portraits scaled to 296 x 316), and their sampling into the overlay.

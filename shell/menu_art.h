@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menus' optional true-colour art in the high-resolution mode: PNG
 // backgrounds of the main menu, the showroom and the opponent screen drawn
 // over their 8-bit pictures, and the chosen opponent's PNG portrait over its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menus' view of the emulated keyboard, mouse and joystick (see the
 // header): hot keys, the merged poll, hit tests and the input-mode stack.
 #include "shell/menu_input.h"

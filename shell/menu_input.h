@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menus' view of the emulated keyboard, mouse and joystick: the 64-slot
 // hot-key table and its dispatcher, the merged key-code poll with auto-repeat
 // and the idle cursor, held-direction flags, mouse hit tests, the input-mode

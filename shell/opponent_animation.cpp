@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The results screen's clip: its lookup and whole-file read, the start
 // (track, times, colour space, decoder, first picture), the packets of the
 // video track with their times, the decoding of one frame into the ARGB

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The opponent's clip on the results screen in the high-resolution mode: a
 // WebM file of VP8 video ("opp<n>win.webm" or "opp<n>lose.webm"), read whole,
 // demuxed from memory, decoded frame by frame on the playback clock and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The opponent menu (see the header): the opponent and its wrap rules, the
 // opponent's car through the car menu, the ghost replay without an opponent,
 // and the picture with the portrait, the description and the five buttons.

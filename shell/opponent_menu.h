@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The opponent menu: one of six computer opponents or none, the opponent's
 // car through the car menu, or without an opponent a ghost replay to race
 // against; its picture with the opponent's portrait and description.

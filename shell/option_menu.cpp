@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The options menu (see the header).
 #include "shell/option_menu.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The options menu reached from the main menu: the title and version lines on
 // the options screen, then the menu of the driving device, music, sound
 // effects, loading a replay to watch, the graphics menu and the exit question.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loading the palette and making the mouse cursor's windows.
 #include "shell/palette_cursor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 60 Hz picture clock (see the header).
 #include "shell/presentation_clock.h"
 

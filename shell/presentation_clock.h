@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 60 Hz picture clock of the high-resolution mode: pictures fall due on
 // presentation time, at most 60 a second from the clock's restart (the race,
 // the intro scene and the car menu draw by it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race loop (see the header).
 #include "shell/race_loop.h"
 

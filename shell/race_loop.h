@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One race from its set-up to its clean-up: a new race the player drives, a
 // replay loaded from a file, or the attract demo. The loop catches the
 // simulation up with the ticks the frame callback releases, paces and lays

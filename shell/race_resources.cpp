@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loading and freeing a race's resources.
 #include "shell/race_resources.h"
 

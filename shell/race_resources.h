@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a race loads and frees in a fixed order: both cars' shapes and
 // simulation data, the engine sounds, the LED font, the dashboard, the
 // control-bar and race-screen shapes, the track's collision data and texts,

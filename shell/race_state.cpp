@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race loop's shared words (see the header).
 #include "shell/race_state.h"
 

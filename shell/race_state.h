@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The words the race loop shares with the dashboard, the replay control bar,
 // the recording and the menus: playback and layout state, the screen's view
 // rectangle, the per-page drawing flags, and the directories the menus and

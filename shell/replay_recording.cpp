@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording a race (see the header): the frame callback on the 100 Hz timer,
 // the input byte of each tick, the 12000-tick window and its slide, the race
 // limit, and the analog steering history turned into digital bits.

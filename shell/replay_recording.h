@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording a race into its replay: the 100 Hz frame callback that samples
 // the controls into one input byte per simulation tick, keeps the recording
 // inside its 12000-tick window, ends a race at 1500 seconds, releases

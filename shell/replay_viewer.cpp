@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The replay viewer (see the header).
 #include "shell/replay_viewer.h"
 

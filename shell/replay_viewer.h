@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The replay viewer: the control bar at the bottom of the race screen (seven
 // buttons, the race times, the timeline, the camera icon, zoom and pan), its
 // input pass (seek, play, fast play, pause, back to start), and the pause

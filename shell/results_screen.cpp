@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The results screen (see the header): statistics, the opponent's comment and
 // pictures, the best-time check and entry, and the button loop.
 #include "shell/results_screen.h"

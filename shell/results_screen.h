@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The results screen after a driven race: the times and statistics, the
 // opponent's animated comment, the track's best times with the entry of a new
 // best time under a typed name, and the buttons that choose what comes next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scroll bar widget (see the header).
 #include "shell/scrollbar.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scroll bar widget of the menus: a bar with a thumb for the visible part
 // of a list, drawn, and moved by a mouse press before, after or on the thumb.
 #pragma once

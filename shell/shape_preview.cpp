@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 3D shape viewer (see the header).
 #include "shell/shape_preview.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A viewer of the 3D shape bank that nothing in the program starts: one
 // scenery shape at a time in a 320 x 100 window, stepped with left and right.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Installing the lower layers' hooks a shell front end needs.
 #include "shell/shell_install.h"
 

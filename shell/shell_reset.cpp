@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program-start values of every shell global. A global added to a shell
 // module gets its line here (or in its module's reset, called from here).
 #include "shell/shell_reset.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program start-up and its helpers.
 #include "shell/startup.h"
 

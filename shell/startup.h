@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program start-up: init_main, which brings the emulated machine up, checks
 // the data version, reads the start-up options, measures the machine and warms
 // up the random generators (shared by the game and the frame-dump tool), and

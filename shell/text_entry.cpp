@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one-line text editor and the copy of a picture to the screen (see the
 // header).
 #include "shell/text_entry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one-line text editor of the menus (a fixed-length, space-padded buffer
 // edited in place on the screen with a blinking XOR cursor, insert and
 // overwrite, a time-out and a choice of ending keys) and the copy of a

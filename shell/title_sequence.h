@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title sequence the main loop shows between menus: the producer picture,
 // the title picture with the synthesizer library's notice lines, the 3D intro scene and
 // the credits page, with the title song; any key, button or click cuts it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track editor's screen and input (see the header).
 #include "shell/track_editor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track editor's screen and input: a scrollable 12 x 11 view of the live
 // track map, the palette of piece and terrain icons in pages with the page
 // bar and the scenery, load, save, new and exit buttons, the blinking

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track editor's work on the live track map and its cursors (see the
 // header).
 #include "shell/track_editor_model.h"

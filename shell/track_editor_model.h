@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track editor's work on the live track map and its cursors, without the
 // screen: the piece that covers a cell, placing a tile with its filler cells
 // (Enter twice toggles), the removal of broken multi-cell pieces and of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track editor's tables from its resource file "tedit": the palette
 // pages ("pbox"), the icon picture and mask names and the name text ids of
 // every element code ("snam", "mnam", "tnam") and the terrain templates of a

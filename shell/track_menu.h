@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track menu: the current track as a 3D preview with its name and best
 // time, and the buttons to choose a track file, to edit the track in the
 // track editor and to go back to the main menu.

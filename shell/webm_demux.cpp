@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The clips' WebM demuxer over libwebm's parser: a memory reader, a callback
 // that keeps the headers and stops the parser after each block (the parser
 // calls the same method again when fed on), and the limits on elements and

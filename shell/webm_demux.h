@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The WebM demuxer of the opponents' clips: a small layer over libwebm's
 // parser that reads a file image in memory through a reader of our own and
 // hands out the document's tracks and then its packets one at a time (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Car simulation data: "simd" decoding into car_spec with its checks, the
 // air-resistance tables, and the opponent's route choice over the route graph.
 #include "simulation/car_data.h"

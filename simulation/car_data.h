@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Car simulation data: the "simd" record decoded into car_spec with its checks
 // and accessors, the per-car air-resistance tables, the opponent's speed table
 // and route choice, and the names the car set-up fills.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Car motion, wheel contacts and impacts: update_player_state moves one car
 // through one tick (wheels, passes of ground contacts, suspension, angles, body
 // points and box tests) and stop_wheels_at_contact pulls the wheels back.

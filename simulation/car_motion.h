@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Car motion, wheel contacts and impacts of one car per tick: the four wheels
 // carried forward, their falls, landings, wall hits and swept stops, the new
 // position and angles, and the box tests against the other car and the track.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Globals of the car motion step shared with other modules, and the turning of
 // a wheel's travel into world axes that reads and writes them.
 #include "simulation/car_motion_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Globals of the car motion step that other modules read: the car's angles and
 // rotation at the start of the step, and the wheel-travel input and output of
 // transform_wheel_travel_to_world, which turns a wheel's travel into world axes.

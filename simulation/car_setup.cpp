@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Car set-up from the data files: "simd" and the name text of each car, the
 // opponent file with its name, speed table and route, and the legacy route word.
 #include "simulation/car_setup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Car set-up from the data files: each car's "simd" and name text, the
 // computer opponent's file (name, speed table, route), and the legacy route
 // word that the shortcut search reads.

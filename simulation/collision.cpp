@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Collision tests of the motion step: the "--lc" rule switch, the swept and
 // crossing tests it selects, obstacle points of track elements, the box tests,
 // the car-against-car response and the wheel suspension.

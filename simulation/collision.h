@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Collision tests of the motion step: the "--lc" rule switch, swept tests of
 // wheels against track undersides, slalom blocks and walls, body crossings,
 // obstacle points, box tests, car-against-car response and wheel suspension.

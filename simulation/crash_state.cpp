@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Crash and finish states of both cars (result words, end countdown, crash
 // sound request, results mirror) and the debris particles of game_state.
 #include "simulation/crash_state.h"

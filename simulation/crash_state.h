@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Crash and finish states: the end of each car's race with its result words,
 // the end countdown and the results mirror (gState_*), and the 24 debris
 // particles thrown by a car crash or a knocked-down roadside sign.

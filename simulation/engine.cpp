@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Engine and gearbox of both cars: gear choice (automatic by rpm, manual by the
 // shift bits), the gear-lever knob's L-shaped travel through the neutral lane,
 // and the 16-bit integration of wheel and engine speed.

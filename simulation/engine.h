@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Engine and gearbox: gear choice, the dashboard gear-lever knob, and the
 // driven-wheel and engine speeds of one car per tick, with the "--pg" switch
 // between the legacy unsigned and a signed division of the drive force.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live game state, race configuration, snapshot area and "trakdata"
 // block; start-line set-up, seeking through snapshots, and the field-by-field
 // little-endian image of game_state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race's whole state: the game_state and car_state records, the live
 // instance `state`, the race configuration `gameconfig`, the snapshot area
 // "cvx", the "trakdata" block with its tables, the grid coordinate tables and

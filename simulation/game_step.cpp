@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One simulation tick of the race held in `state`: input byte, snapshots every
 // 30 seconds of race time, the end countdown, the start sequence that rolls the
 // player's car to the line, both cars, the follow cameras and the particles.

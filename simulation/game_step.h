@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fixed-tick game step: one tick of `state` from the tick's replay input
 // byte, with the 30-second snapshots, the end-of-race countdown, the automatic
 // start sequence, the two follow cameras and the nearest trackside camera.

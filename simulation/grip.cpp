@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Grip, sliding, drift and impact-yaw decay of both cars per tick, the "--lcb"
 // rounding of leftward angles, the residue words the DOS grip code left, and
 // the shortcut search over the route graph for the player's car.

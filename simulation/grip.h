@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Grip of both cars: lateral grip needed against grip offered, sliding, drift
 // and the decay of impact yaw, grass deceleration, the "--lcb" rounding switch,
 // and the shortcut search that finds the route piece under the player's car.

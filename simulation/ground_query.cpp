@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track-object ground queries: the query that selects plane, surface, height
 // and wall under a point, the query-state copies, and the wall, slalom-block
 // and plane-sweep tests made of queries.

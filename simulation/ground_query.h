@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track-object ground queries: the query that finds plane, surface, height and
 // wall under a point, saving and restoring the query state, and the tests built
 // on it (point on the selected plane, wall crossings, slalom blocks, sweeps).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ground-query state globals and the plane distance measured from them. They
 // start zero (before the first query), with the selected plane pointing at
 // plane 0 of the decoded table.

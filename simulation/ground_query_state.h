@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Query state of the track-object ground queries: the plane, surface, height,
 // element centre and wall that the last query selected, and the height of a
 // point above a track plane measured from them. Plain globals shared by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The computer car's tick: route advance, aim with the swerve around the
 // player's car, rate-limited steering, throttle and brake by speed class, then
 // the engine, grip and motion steps, its route angle and the finish line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The computer car's driving: it follows its chosen route point by point,
 // steers toward the target at a limited rate, swerves when the player's car is
 // just ahead, picks throttle or brake from the piece's speed class, finishes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Wheel footprints from the player car's wheel outlines and pose, and the
 // road overlap over the track pieces a footprint reaches.
 #include "simulation/owoot_footprint.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Wheel footprints of the "One Wheel On/Over Track" rule (two rings of 16
 // points, the wheel's side discs, in world units) and the test of a footprint
 // against the road triangles of every track piece under it.

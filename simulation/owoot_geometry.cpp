@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Planar geometry of the "One Wheel On/Over Track" rule: hulls by Andrew's
 // monotone chain, separating axes, the footprint-triangle overlap with its
 // plane crossings, the apertures and the slalom barriers swept by the motion.

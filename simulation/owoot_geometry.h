@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Planar geometry of the "One Wheel On/Over Track" rule: convex hulls,
 // separating-axis tests, a wheel footprint against one road triangle, the pipe
 // and tunnel apertures and the swept test of the wheels against the slalom's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Jumps of the "One Wheel On/Over Track" rule: jump edges of the route pieces,
 // their alignment, the take-off search along and against the route, the gap
 // square under the wheels, and the jump held through the air and the landing.

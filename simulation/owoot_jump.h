@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Jumps of the "One Wheel On/Over Track" rule: from a jump edge across exactly
 // one tile to a facing jump edge on one line along the route; found at
 // take-off, held through the air and at landing in the player's car_state.

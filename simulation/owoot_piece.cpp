@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Route pieces for the "One Wheel On/Over Track" rule, read from the route
 // tables of "trakdata" and the piece catalogue with every index checked.
 #include "simulation/owoot_piece.h"

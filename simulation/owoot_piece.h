@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Route pieces as the "One Wheel On/Over Track" rule sees them: the catalogue
 // row and connection of a piece, its area on the map, its hill lift, whether
 // it is a special piece with gates, and the tile a map point belongs to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The road models of the "One Wheel On/Over Track" rule and the bounded lookup
 // of a model's triangles in whatever surface is installed.
 #include "simulation/owoot_road.h"

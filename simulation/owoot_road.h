@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The road surface model of the "One Wheel On/Over Track" rule: per physics id
 // a run of road triangles in the element frame, reached through one pointer so
 // the generated piece set and the tests can each install their own triangles.

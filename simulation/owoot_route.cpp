@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Route gates of the "One Wheel On/Over Track" rule: gate planes from the
 // route points, swept crossings of the wheel footprints within a tick, gate
 // progress with give-back, and entering, holding and releasing special pieces.

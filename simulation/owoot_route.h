@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Route gates of the "One Wheel On/Over Track" rule: the special pieces (banked
 // pieces, loop, tunnel, pipes, corkscrews, slalom) must be driven end to end
 // through their gates; the progress lives in the player's car_state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The "One Wheel On/Over Track" rule: the switch, the wheel outlines read from
 // the player car's shape, and the per-tick decision (jump, route gates, one
 // wheel on or over the road) that crashes the player's car.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The "One Wheel On/Over Track" rule: its switch, the wheel outlines of the
 // player car's shape, and the per-tick check that crashes the player's car
 // when no wheel is on or over the road outside a valid jump, or when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's tick: engine and gearbox, steering, grip, motion, then progress
 // along the route with shortcut penalties, the car's route target and route
 // angle for the camera and the direction hint, and the finish line.

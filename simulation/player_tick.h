@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's car per tick: engine, steering wheel, grip and motion, then the
 // route bookkeeping (progress, shortcut penalty, route target, direction hint)
 // and the finish line; also the residue words the DOS program left behind.

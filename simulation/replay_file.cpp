@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Replay files over the file layer: checked loads into the replay image and
 // safe saves of it.
 #include "simulation/replay_file.h"

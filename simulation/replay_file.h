@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Replay files: the race configuration, track and input bytes of a replay read
 // into the replay image (refused with the file error when the header does not
 // describe a race this program can run), and saved through the safe save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The replay header: header image <-> game_config, header checks, replay file
 // size and the timeline arithmetic of the replay viewer.
 #include "simulation/replay_header.h"

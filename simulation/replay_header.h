@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The replay header: the copy between a 26-byte header image and a
 // game_config, the checks a header must pass before it reaches the race, the
 // ".rpl" size and the replay viewer's timeline arithmetic.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Route points of the route pieces, from the catalogue's point tables and the
 // route tables that track setup built.
 #include "simulation/route_points.h"

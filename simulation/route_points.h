@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Route points: turns the k-th point of a route piece into world coordinates
 // (middle point and the two edge points) for a car's route_point.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The physics rule switches' shared command-line reading.
 #include "simulation/rule_switches.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The simulation hook table and its defaults.
 #include "simulation/simulation_hooks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the simulation asks of the layers above it (engine, crash and wheel
 // sounds, the results mirror), as one table of function pointers. Every entry
 // has a no-op default (the replay-dump tool and tests keep them); the game

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program-start values of every simulation global. A global added to a
 // simulation module gets its line here.
 #include "simulation/simulation_reset.h"

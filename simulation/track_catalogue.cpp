@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track-piece catalogue pointer and the bounded lookups into it.
 #include "simulation/track_catalogue.h"
 

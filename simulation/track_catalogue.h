@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track-piece catalogue: per element code its object row (connection
 // list, orientation, shapes, surface, size flags, physics id) and the table of
 // legacy route vectors, all reached through the one pointer `track_catalogue_ptr`.

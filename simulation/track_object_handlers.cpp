@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track-object handlers: the road surface, track plane and wall that a point in
 // a piece's own frame selects, one routine per kind of piece, and the table
 // that picks the routine by physics id.

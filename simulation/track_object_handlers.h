@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track-object handlers: per kind of track piece, the routine that decides from
 // a point in the piece's own frame which road surface, track plane and wall the
 // ground query selects; chosen by the piece's physics id.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The decoded track-plane table and the pointer to the table in use.
 #include "simulation/track_planes.h"
 

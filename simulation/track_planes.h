@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track surface planes: the record layout and the decoded plane table that the
 // ground queries, the wheel contacts and the plane helpers read.
 #pragma once

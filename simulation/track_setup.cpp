@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track checking and route building over the track map in "trakdata": terrain
 // edges, the start/finish piece, the route walk with its pending branches and
 // jumps, roadside signs, trackside cameras; and the demonstration route.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track checking and route building: validates the track map in "trakdata",
 // finds the start/finish piece, walks the route graph, places the roadside
 // signs and trackside cameras; and the intro's fixed demonstration route.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track planes and walls from the "game" resource file, row and column
 // positions (with the DOS program's reads one past the tables), hill-road
 // substitution and legacy route-vector offsets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track geometry tables from the "game" resource file (planes and walls), the
 // coordinate helpers that turn rows and columns into world coordinates, the
 // hill-road substitution and the mapping of legacy route-vector offsets.

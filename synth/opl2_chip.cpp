@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // OPL2 chip emulation inside velto-opl2: register writes (with the values each
 // slot keeps derived from its registers) and one native sample: the 18 slots,
 // latched frequency writes, rhythm and noise, the mix, its DAC output and the clocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // OPL2 chip emulation inside velto-opl2: register writes and one native sample
 // (everything of a sample but the timed write queue), and the steps of a sample
 // that the run engine repeats, inline here so that both paths compile them in place.

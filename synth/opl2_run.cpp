@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // OPL2 run engine inside velto-opl2: up to 256 native samples computed as one run
 // (clocks first, then each slot's envelope and phase, the modulators, the carriers
 // and the mix), in a portable build and a second build for x86-64-v3 processors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // OPL2 run engine inside velto-opl2: many native samples at once where the chip's
 // state allows, with the same results and the same record as one sample at a time;
 // a portable build and, on x86-64 with GCC, a second build for x86-64-v3 processors.

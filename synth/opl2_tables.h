@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Constant tables of the OPL2 emulation inside velto-opl2: the chip's ROMs and
 // register decoding, and the tables built from them at compile time (waveforms,
 // outputs, envelope shifts, noise jumps) with the look-ups into them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // velto-opl2 exports: chip reset, register writes at once and queued with
 // native-sample times, the choice of sample path and processor build, and the
 // linear-interpolation resampler from the chip's native rate to the host rate.

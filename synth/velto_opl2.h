@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // velto-opl2 public interface: the caller-owned OPL2 chip record and the seven
 // exported C functions (reset, immediate and timed register writes, native and
 // host-rate sample output, status read). Everything else in the library is hidden.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole sound path for one race second: 100 timer ticks of the song
 // sequencer with eight music voices changing notes, an engine whose rpm and
 // distance change every record, the engine timer's smoothing, and the chip's

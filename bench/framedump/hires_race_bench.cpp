@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of whole high-resolution race pictures at the Full preset (1280 x
 // 800, the whole track): update_frame and frame_present of the sample race
 // "opp20" (both cars racing) set up as the frame-dump tool sets it up with
@@ -33,7 +34,7 @@
 #include "shell/shell_install.h"
 #include "simulation/game_state.h"
 #include "tools/framedump/quorvane.h"
-#include "sample_race.h"
+#include "bench/framedump/sample_race.h"
 
 
 namespace {

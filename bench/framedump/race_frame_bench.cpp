@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of whole classic race pictures: update_frame plus frame_present into
 // the memory image, one picture per simulated tick of the sample replay
 // "opp20" (both cars racing), the simulation tick itself not timed. The goal
@@ -21,7 +22,7 @@
 #include "simulation/game_state.h"
 #include "tools/framedump/quorvane.h"
 #include "tools/framedump/qvd_output.h"
-#include "sample_race.h"
+#include "bench/framedump/sample_race.h"
 
 
 namespace {

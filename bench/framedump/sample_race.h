@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample race of the frame benchmarks: the build's sample data (its files
 // and the folders of the true-colour art) linked into a temporary working
 // directory that goes at exit, and the frame-dump tool's start-up and race

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's start-up with the intro skipped, from the process entry to the
 // main menu on the screen: each run is a child process on the platform clock
 // with SDL's dummy drivers (no window to open), in a copy of the sample data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of the high-resolution layer at scale 4 (1280 x 800): a whole picture
 // of resolved spans (the whole-cell-row stores) and of depth-tested spans,
 // the same picture in 25 bands on the worker pool, the composed true-colour
@@ -12,7 +13,7 @@
 #include <cstdint>
 
 #include "hires/hires_band.h"
-#include "hires/hires_install.h"
+#include "bench/hires/fresh_hires.h"
 #include "hires/hires_mirror.h"
 #include "hires/hires_pixel.h"
 #include "hires/hires_present.h"
@@ -20,13 +21,8 @@
 #include "hires/hires_surface.h"
 #include "hires/render_workers.h"
 #include "platform/dos_runtime.h"
-#include "platform/platform_reset.h"
 #include "render/drawing_target.h"
-#include "render/render_reset.h"
 #include "render/window_pool.h"
-#include "runtime/mmgr.h"
-#include "runtime/runtime_reset.h"
-#include "simulation/simulation_reset.h"
 
 namespace {
 
@@ -34,16 +30,7 @@ namespace {
 // with a depth window over it.
 void fresh_frame(bool overlays)
 {
-    platform_reset();
-    runtime_reset();
-    simulation_reset();
-    render_reset();
-    hires_reset();
-    sdl3_batch_mode = 1;
-    mmgr_init_conventional_arena();
-    full_data_initialize();
-    hires_install_hooks();
-    hires_set_enabled(1);
+    bench_fresh_hires_program();
     uint8_t* vga = render_page(DOS_VIDEO_SEGMENT);
     for (uint32_t k = 0; k < 64000; ++k) vga[k] = static_cast<uint8_t>(k * 7);
     hires_begin_argb(&screen_sprite);

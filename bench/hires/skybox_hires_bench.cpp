@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of the high-resolution sky at scale 4 (1280 x 800 for a 320 x 200
 // view): a level and a banked horizon, each with 0, 1 and 4 render workers
 // (the calling thread draws too), and the one-time cost of a 4x picture
@@ -11,23 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "hires/hires_install.h"
-#include "hires/hires_reset.h"
+#include "bench/hires/fresh_hires.h"
 #include "hires/hires_surface.h"
 #include "hires/render_workers.h"
 #include "hires/skybox_hires.h"
 #include "platform/dos_runtime.h"
-#include "platform/platform_reset.h"
 #include "render/drawing_target.h"
 #include "render/projection.h"
 #include "render/race_assets.h"
 #include "render/raster_2d.h"
-#include "render/render_reset.h"
 #include "render/window_pool.h"
 #include "runtime/fixed_math.h"
 #include "runtime/mmgr.h"
-#include "runtime/runtime_reset.h"
-#include "simulation/simulation_reset.h"
 #include "tests/kit/media_kit.h"
 
 namespace {
@@ -51,16 +47,7 @@ uint8_t* make_strip(uint16_t width, int k)
 // strips and palette of a scenery, and a 320 x 200 view.
 sprite* fresh_sky(const char* workers)
 {
-    platform_reset();
-    runtime_reset();
-    simulation_reset();
-    render_reset();
-    hires_reset();
-    sdl3_batch_mode = 1;
-    mmgr_init_conventional_arena();
-    full_data_initialize();
-    hires_install_hooks();
-    hires_set_enabled(1);
+    bench_fresh_hires_program();
     SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "MOLTAVEX_RENDER_WORKERS", workers, true);
     render_workers_shutdown();
     for (int k = 0; k < 4; ++k) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of the classic renderer's inner loops: polygon fills per fill mode
 // (pixels covered per second), line set-up and drawing (lines per second) and
 // the full-window copy blit (bytes per second), into a 320 x 200 window with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of the classic 3D path: shape3d_transform_and_queue over a full scene
 // (objects per second, with the primitives queued per second beside it), and
 // the render pass over a full queue of 400 records into a 320 x 200 window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of the game step and of zembrit's dump: ticks per second of the game
 // step with both cars racing on DEFAULT (the sample replay "opp20"), and the
 // whole 12000-tick dump of the sample replay "long" against writing the same

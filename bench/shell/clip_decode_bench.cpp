@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Clip decoding rate in frames per second: a clip of the sample data's size
 // (128 x 160) and a larger one (640 x 480), made in process by libvpx's
 // encoder, each decoded from its start to its end (demuxing, VP8 decoding and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of the synthesizer: one chip playing nine voices, native samples per
 // second reported as a multiple of real time at the chip's native rate, plus the
 // game's 10 ms host-rate block.

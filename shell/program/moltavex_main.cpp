@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Entry point of the game.
 #include <SDL3/SDL_main.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OPL2 voice programming: pitch words from frequencies and notes, the volume
 // law, the doubled-multiplier mode of plain engine patches, the register
 // cache, the music mute, the trace file and the silent failure path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole sound path measured on its real output: songs, effects and engines
 // rendered by the chip every timer tick into the SDL stream, played by the
 // kit's device on the virtual clock (SDL's dummy device paused). Pitch,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Audio resources: file names and the search with its fallbacks, the checks a
 // damaged song, effect or voice file fails where it loads (then it counts as
 // missing), the linking of headers to instruments and tracks, the closed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Engine handles and car sounds: handle set-up, target volume and pitch from
 // distance, closing speed and rpm, the 10 ms smoothing, one-shots and skids
 // with their priorities and volumes, and the car-state ring that the game

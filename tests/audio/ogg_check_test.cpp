@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The header check of the Ogg music on recordings made here with a real
 // encoder (oggenc of vorbis-tools): each header field that stb_vorbis trusts,
 // patched in an otherwise sound file (page checksums mended), makes the file

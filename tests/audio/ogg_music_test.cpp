@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ogg replacement music on recordings made here with a real encoder (oggenc
 // of vorbis-tools, installed by scripts/setup.sh): the search by song name,
 // the stream at the recording's rate, the queue of 100 ms, the start at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The song sequencer on songs made by the data kit's writers, checked through
 // the register writes that reach the chip: note timing at tick precision,
 // tempo, loops, calls, controllers, pitch bend, restart and stop, the effect

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound driver: effect channels chosen and stolen by priority, note slots
 // chosen and stolen by age and priority, the drum kit, the software envelope,
 // vibrato and arpeggio, music and effects on and off, suspend and resume,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz helper for the sound layer: program start with the arena, a chip
 // without any SDL output, input and fixed files placed in chunks, the memory
 // image poisoned outside the live chunks, and the sequencer run for a while.

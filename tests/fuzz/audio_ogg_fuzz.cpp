@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: a recording as the Ogg music opens and plays it: the header
 // check and the file check of music_open (channels, rate), then the length,
 // music_seek into the middle and the decoding of music_fill with the loop back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the sequencer on tracks that no loader checked. The input is
 // split into two track chunks of one song, linked by hand and played on the
 // music channels and as an effect: calls, loops, jumps, instrument indexes and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: an effect file as it loads, then, when it passes, every sound
 // linked to a fixed voice file and played on the effect channels at once.
 #include "audio/audio_container.h"

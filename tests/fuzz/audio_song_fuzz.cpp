@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: a song file as it loads (the checks of the loader), then, when
 // it passes, every sound linked to a fixed voice file, started on the music
 // channels and played for a few seconds.

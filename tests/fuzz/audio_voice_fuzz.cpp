@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: a voice file as it loads, then, when it passes, a fixed song
 // that uses its first instruments (a drum kit among them) linked to it and
 // played, so every instrument field reaches the driver and the voices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: ".hig" files as the best-time table reads them (only 364
 // bytes are taken); a table that is read is shown entry by entry as texts and
 // takes a new time and name. The image outside the table is poisoned, so a

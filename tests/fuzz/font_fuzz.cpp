@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: font files as the font loader checks them; a font that passes
 // is made active and every glyph is drawn (transparent and opaque) and
 // measured. Everything past the font's bytes and outside the arena is

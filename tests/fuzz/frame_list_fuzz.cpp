@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: an opponent's resource file as the results screen reads it:
 // the comment texts, copied bounded by their entries, and the frame lists
 // "lose" and "winn" read within theirs. The image around the file's chunk is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz helper: places input in a fresh chunk of the arena and poisons the image
 // around it, so AddressSanitizer reports any read or write outside the chunk.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz helper: a fatal error (such as the memory manager's out-of-memory stop,
 // which a bank too large for the arena reaches by design) returns to the fuzz
 // entry instead of ending the process.

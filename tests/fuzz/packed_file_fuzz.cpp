@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: in-place unpacking of arbitrary packed files in a work area laid
 // out as the loader lays it out (the file ends at paragraph P + 4).
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: a PNG file image through the checked loader as the sky and the
 // menu art use it: any size it takes, then the exact size its header states
 // (the loaded picture must be that size). Nothing may be read or written out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: resource-file lookups, entry lengths and the validated text
 // comparison on arbitrary images.
 #include <cstdint>

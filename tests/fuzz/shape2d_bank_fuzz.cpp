@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: 2D shape banks of every kind as the loader converts them after
 // reading (checks, transpositions, planar expansion), every entry blitted
 // clipped, then the run-length bank made from the result (in a new chunk or

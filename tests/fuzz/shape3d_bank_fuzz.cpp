@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the 3D shape-bank check on arbitrary banks, and everything the
 // loaders do with a bank that passes it (shape views, stream walks, vertex
 // reads and the wheel-vertex rewrites of "car1" and "truk"), which must stay

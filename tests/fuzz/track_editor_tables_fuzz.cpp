@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the track editor's tables from a "tedit" resource file, as a
 // whole image or built from slices of the input under the table ids (so the
 // checks of every table are reached); tables that are read are then walked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: ".trk" files as the track menu and the editor read them (only
 // 1802 bytes that pass the track file check are taken), then the editor's work
 // on what was read: the pieces under every cell, the removal of broken and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: a file image as the results screen's clip: the WebM check and
 // start (demuxer headers, track, decoder, first picture), then playback on a
 // virtual clock through the whole clip, its loop and a jump far ahead. A clip

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command buffer and band rasterizer: which polygons become commands, the
 // pixel-centre rule on rows and columns, planes, the visibility merge of a row
 // (ties to the later command, decals on their own surface, joined spans,

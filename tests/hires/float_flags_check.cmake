@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The high-resolution layer computes in float and double; its pictures must
 # not depend on the machine or on the worker count. Every compile command of
 # the layer, of the render layer's high-resolution transformation, and of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The banded writers: the prepared target, rows that share cells (also
 // through a row that wraps past the page's end), span writers with their
 // pattern modes, clipping and depth test, the resolved span at every scale,

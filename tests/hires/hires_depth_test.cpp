@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The depth rule and the depth window: ties and differences below a relative
 // 2^-21 going to the later pixel, values that are never visible, the depth
 // modes of one family, the ground plane of empty pixels, and the window

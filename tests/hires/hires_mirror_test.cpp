@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mirror of the 2D drawing code: written bytes make their cells stale,
 // run copies combine cells and overlays by raster mode, a copy from a page
 // with a surface creates the destination's, and at scale 1 every 2D drawing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The direct writers of the open frame: promotion of stale cells, the cell
 // states and overlay counts as sub-pixels, whole cells and overlay values are
 // written, the clip rectangle, and black composed over overlay values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Presentation of a page at scales 1, 2 and 4, with and without overlay
 // cells: stale cells in their byte's colour, sub-pixels in theirs, overlays
 // blended over the palette (scaled by palette entry 15), the true-colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Surfaces, the render scale, frames and forgetting: the scale table and the
 // changes that are ignored, frames opened twice, the promotion of the clip
 // rectangle, overlay buffers that cannot be had, forgetting pages and ranges

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The checked PNG loader: pictures come back as they were written; damaged,
 // oversized and mismatching files are refused (with a log line for files),
 // the size test comes before decoding, and a file whose data inflates far

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The render worker pool: the worker count from MOLTAVEX_RENDER_WORKERS, every
 // job of a batch run exactly once whatever the count, how many workers a
 // batch wakes, and a changed value taking effect after a shutdown.

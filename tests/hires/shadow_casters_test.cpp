@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cars' shadow casters: the frame's set-up (light, camera inverse,
 // ground), which casters are registered, their reach and shadow volumes, and
 // the silhouettes of small models built in memory: a square, a sphere, a

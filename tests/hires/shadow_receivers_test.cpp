@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the cars' shadows land: the receiver polygons collected near the
 // casters (normal, plane, dominant axis, box, the casters they overlap, the
 // receiver tops), and the shadows drawn through the whole high-resolution

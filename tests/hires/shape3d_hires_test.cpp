@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution scene: projection and the near plane, line, sphere and
 // wheel projections with their widths and circle segments, outline widening
 // of thin decals, depth families, clip outcodes, the visibility of projected

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution sky: the palette and the pictures (converted to it,
 // looked for once, wrong or damaged ones ignored with a log line), the mirror
 // of the classic picture blits, a level sky that matches the classic one cell

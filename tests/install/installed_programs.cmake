@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the build into a fresh prefix and runs the installed programs from
 # there: the game's "--version" and "--licenses", and the frame-dump tool on a
 # copy of the sample data. Checks the installed layout on the way.

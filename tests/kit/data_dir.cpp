@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit: the data directory fixture.
 #include "kit/data_dir.h"
 

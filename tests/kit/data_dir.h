@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit: a data directory in a fresh temporary working directory, with the
 // memory arena set up and small raw (".res") and packed (".pre") resource files
 // made by the kit's builders, including "misc" with its "gver" entry.

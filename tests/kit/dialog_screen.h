@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit (header only): whether the screen shows the box of a dialog text,
 // as the dialogs draw it.
 #pragma once

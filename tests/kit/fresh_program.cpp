@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The layer resets, lowest first.
 #include "kit/fresh_program.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running the whole game in a test (header only): a copy of the sample data as
 // the working directory, the game's own entry on the virtual clock with the
 // dummy drivers, and a script of steps, each waiting for a condition on the

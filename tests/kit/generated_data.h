@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The generator's piece set, compiled catalogue and tracks (each built once
 // per process on first use, shared read-only), the race files written from
 // them and the sample replay plans, for the tests that link the generator.

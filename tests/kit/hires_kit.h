@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit of the high-resolution layer (header only; used by the hires
 // tests and benchmarks' fixtures): a fresh program with the layer installed
 // and switched on, targets with row tables of their own, readers of cells

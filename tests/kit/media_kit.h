@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit of the true-colour art (header only): PNG files written with
 // stb_image_write (whole pictures, or chunk by chunk for damaged ones), a
 // palette of distinct colours, a working directory of the test's own for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit of the menu screens on the sample data (header only): the shell's
 // input kit in a copy of the build's sample data, the game's fonts and dialog
 // texts, the 3D queue, key taps from when a menu shows, a routine called on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit for the "One Wheel On/Over Track" rule.
 #include "kit/owoot_kit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit for the "One Wheel On/Over Track" rule: the default wheel outlines,
 // small road surfaces installed through the surface pointer, special pieces
 // with straight point tables in the synthetic catalogue, route tables written

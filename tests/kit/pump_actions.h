@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Actions at given times of the virtual clock, run from the event pump of a
 // scripted-input test (a screen capture, a change of the game's state), the
 // screen as it stands, the pictures presented in turn and the times the

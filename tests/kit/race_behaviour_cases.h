@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Race behaviour cases shared by the catalogues they run on: the fixture and
 // the tests of a car falling, hitting a wall, going into water, meeting the
 // other car, finishing and the collision rule, on a ring of ten pieces.

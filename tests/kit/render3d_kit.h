@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit of the classic 3D path (header only): a fresh program with the
 // queue set up, shapes written into chunks of the arena, object instances, a
 // recording spy of the high-resolution 3D seam, the queue's draw order, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit of the classic renderer (header only; used by the render tests):
 // a fresh program with the memory arena and the screen records, small windows
 // with a canary border, a recording spy of the high-resolution mirror, shapes

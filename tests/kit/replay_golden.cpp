@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit: the golden state images of a replay: the chain, the text form and
 // the comparison (see the header).
 #include "kit/replay_golden.h"

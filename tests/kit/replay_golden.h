@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit: golden state images of a replay (a hash chain over the images and
 // a few whole images), their text form in tests/golden/replays, and the
 // comparison with a dump that names the first differing tick and field.

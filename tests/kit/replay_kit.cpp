@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Replay images for tests.
 #include "kit/replay_kit.h"
 

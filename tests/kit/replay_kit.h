@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit for replays: a race configuration with defaults, and a replay file
 // image (26-byte header, track map, one input byte per tick) built from an
 // input string.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The route-line fixture (see the header).
 #include "kit/fresh_program.h"
 #include "kit/route_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test fixture: the track data block with a closed route of ten straight
 // pieces laid west to east along one row, two columns apart (piece i at column
 // 2 i), the lap closing from the last piece back to piece 0, and a small piece

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Copying the build's sample data into a test's working directory (header
 // only): every data file the keep rule accepts, without the PNG previews and
 // the generator's report.

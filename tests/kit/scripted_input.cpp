@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scripted input: a time-ordered list of SDL events that the event pump's
 // script hook pushes when they are due.
 #include "kit/scripted_input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scripted input for tests: real SDL events pushed into the queue by the event
 // pump's script hook once the (virtual) clock reaches their time, so the whole
 // input path runs. A program still pumping long after the script ran out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit for 2D shape banks and fonts (header only): pictures made from a
 // seed, bank files of every kind written through the data kit, and the pixels
 // of loaded entries read back.

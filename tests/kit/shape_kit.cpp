@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit for 3D shapes.
 #include "kit/shape_kit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit for 3D shapes: small sound shapes, a "car1" with its four wheels at
 // vertices 8..31, and scenery banks holding the 116 named shapes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit of the shell's input and dialogs (header only): a fresh program
 // with the memory arena, the screen in a window of the dummy video driver,
 // scripted input on a virtual clock, the menu hooks installed and a fixed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit: the state image's field table (the serialised layout of
 // game_state and its two car_state records).
 #include "kit/state_image_fields.h"

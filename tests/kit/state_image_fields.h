@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit: the fields of the 1120-byte game state image by name, for
 // messages that say which field of two images differs and how.
 #pragma once

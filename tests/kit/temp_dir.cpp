@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Temporary-directory fixture for tests that touch files.
 #include "kit/temp_dir.h"
 

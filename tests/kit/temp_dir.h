@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test fixture: a fresh temporary directory that becomes the working directory
 // for the test and is removed afterwards.
 #pragma once

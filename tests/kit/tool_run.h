@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running a built tool in the tests (header only): the program in a child
 // process (CPU-time limited, sanitizer reports as their own exit statuses), a
 // working copy of the build's sample data made of links, and the files of a

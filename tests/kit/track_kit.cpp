@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track map builder and synthetic piece catalogue for tests.
 #include "kit/track_kit.h"
 

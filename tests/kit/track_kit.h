@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit for tracks: a track map (1802 bytes) from ASCII grids, a small
 // synthetic piece catalogue installed through the catalogue pointer, and the
 // set-up of the track data block that track checking works on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit of the opponents' clips (header only): VP8 frames from libvpx's
 // encoder (solid or two-tone pictures a test can tell apart) and WebM files
 // written element by element, so that a test can make any document, well

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS-style files: handles, the sticky error flag, case-insensitive paths and
 // the wildcard listing, on real files in a temporary directory.
 #include "platform/dos_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Far addresses, outside pages and the DOS memory services.
 #include "platform/dos_memory.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Process exit, the length-limited copy and the start-up error report.
 #include "platform/dos_runtime.h"
 

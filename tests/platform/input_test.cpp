@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keyboard, mouse and joystick: the key translation by table, then the event
 // pump fed with real SDL events by the scripted-input hook under the dummy
 // video driver (held keys, repeats, host shortcuts, the key ring, focus loss,

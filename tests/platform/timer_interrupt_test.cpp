@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated 100 Hz timer interrupt on a virtual clock: tick counting with
 // the carried remainder, the slow counter, suspension, callback slots and the
 // 1 ms sleep of unchanged reads.

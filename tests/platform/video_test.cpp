@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Mode 13h presentation under SDL's dummy video driver: palette conversion,
 // partial palette updates, change-driven refresh and frame brackets, frame
 // timing, screenshots and their numbering, environment switches, batch mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bitmap fonts: glyphs drawn transparent and opaque, the cursor, line breaks
 // and the proportional font's last glyph, rows outside the target, the
 // mirror invariant on seeded random text, and damaged fonts refused at load.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cars' shapes: loading both banks into the car slots (a private copy
 // for the same car twice, nothing for no opponent, refused car ids), the
 // high-resolution renderer told to forget the models on loading and freeing,

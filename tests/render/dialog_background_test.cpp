@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Saved dialog backgrounds and the mouse cursor on the screen: saving and
 // restoring with the target context, the refusals, the nesting limit, and the
 // cursor's capture, draw and restore near the screen's bottom edge.

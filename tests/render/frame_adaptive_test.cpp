@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The adaptive detail controller on recorded frame times and camera keys: the
 // presets' levels and scales, the judgement of windows of 30 frames at their
 // thresholds, patience and trials, the tile grids of both masks turned with

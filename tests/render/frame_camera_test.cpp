@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race frame's cameras and stages up to the queue: the roll snap of the
 // in-car view, the custom camera's look at the car, the material phase, the
 // followed car, the snapshot variant leaving the simulation's globals alone,

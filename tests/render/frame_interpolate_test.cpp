@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Interpolation between two ticks: the ends of the fraction, the angles the
 // shorter way round, what is blended only when both ticks agree, and that
 // the inputs are never changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race view's presentation: whole copies, dirty rectangles merged from
 // this frame's and the previous frame's layers and copied top edge first, the
 // sky layer left out while it is unchanged, and the cursor checks around it.

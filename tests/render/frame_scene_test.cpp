@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race view's 3D queue for small known states: every shape slot holds a
 // single point whose paint is the slot number, so each queued object leaves
 // one record naming its shape, with its camera depth as key, in the order the

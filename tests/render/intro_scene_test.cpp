@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The intro scene on small fixture shapes: the camera of each phase at both
 // simulation rates, the stars' colour stepping across stars and pictures,
 // where the logo and the car land in the picture, the dirty-rectangle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The legacy render stack: arming and disarming, the words each retention
 // call stores, the crack line's words, and an unarmed stack that leaves a
 // canary-filled residue untouched whatever is drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Line drawing: pictures of each DDA class, the grille line, bevelled borders,
 // and on seeded random lines the two invariants: nothing outside the clip
 // changes, and the high-resolution mirror hears of exactly the bytes that change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Line set-up: classes, slopes and their rounding, the long-line reduction,
 // and clipping with its off-screen counters, each case checked against the
 // whole 28-byte record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Polygon rasterizer: pictures of small polygons, the rejection and one-row
 // rules, the fill modes and the span fillers, and on seeded random polygons
 // the clip, mirror and merge-mode invariants.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The projection set-up: half fields of view from degrees, focal lengths from
 // them, the vertical focal length derived from the horizontal one, the back-face
 // test of three points and the sphere radius scaling.

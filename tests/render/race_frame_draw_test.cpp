@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drawing stage of a race picture: the explosion over a crashed car
 // (scaled to its rectangle, clipped to the view, one of three pictures by
 // tick), the race clock in the LED font only while driving after the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race view's overlays: the windshield crack growing step by step (also
 // from damaged "crak"/"cinf" entries), the rising water, the status line's
 // life time, the frame-rate sampler and the render-time average.

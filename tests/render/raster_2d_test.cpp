@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 2D raster primitives: clipped and unclipped rectangles, the outline, XOR,
 // raw blits in the four modes with the width-0 quirk, captures, the palette
 // map and header accessors; on seeded random rectangles, nothing outside the

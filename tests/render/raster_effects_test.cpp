@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scaled transparent blit (1:1, doubled, halved with its start quirk,
 // clipped equal to unclipped inside the clip), the dissolve (group order,
 // every pixel exactly once over the four phases on seeded random shapes) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hashes of the seeded scenes of render3d_scene_test.cpp. Written by
 // scripts/regen_render_goldens.sh; they guard stability, not fidelity.
 #pragma once

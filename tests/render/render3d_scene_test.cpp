@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Seeded random 3D scenes (shapes written by the data kit's bank builder,
 // checked as the loader checks them) queued and drawn whole, with the
 // invariants that hold for any scene: nothing outside the clip or the queue's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Seeded scenes of every 2D primitive of the classic renderer, hashed. The
 // golden hashes guard stability (the same scene gives the same picture in the
 // plain and the sanitizer build, and after a change that should not move a

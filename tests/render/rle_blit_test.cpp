@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Run-length blits: the decoder, repeated values and their reports, runs
 // across rows, equality with the plain blit under seeded random clips, and
 // the malformed streams that once ran for ever.

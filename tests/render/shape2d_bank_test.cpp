@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 2D shape banks: the search order, every file kind loaded back to its
 // pictures, the transpositions and planar expansion with their worked
 // cases, the run-length encoder's worked cases, run-length banks made in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The render pass: the material lists and their spill past paint 128, small
 // pictures of queued scenes (draw order, fill kinds, grilles, lines, points,
 // spheres), the legacy render stack's words per primitive kind and from the

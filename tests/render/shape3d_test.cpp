@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 3D shapes in memory: the shape3d view of an entry, loading the scenery banks
 // into the 116 named slots, the free-memory threshold and the vertex accessors.
 #include "render/shape3d.h"

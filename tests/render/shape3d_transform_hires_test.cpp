@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution path of the 3D transformation, through a spy of the
 // high-resolution scene's entries: vertices in camera space in double
 // precision (half scale included), the pre-test of larger shapes, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The classic 3D queue: the near plane, near-plane clipping, depth keys and
 // the draw order, the queue's limits, the bounding pre-test, view-direction
 // sectors, attached primitives, the per-kind records, dirty rectangles, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Blits of uncompressed shapes: the clip arithmetic, the four raster modes,
 // the positions, and on seeded random blits the clip and mirror invariants.
 #include "render/shape_blit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race view's sky: the level rectangle with its panorama pictures, plain
 // colours at the lowest detail, the horizon behind the camera, the heading
 // wrap, strips and polygons for a rolled camera, the dirty-rectangle repaint.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Spheres, wheels and their perimeters: the row table, small spheres as
 // pictures, the switch to the 32-gon, perimeter points, the parts of a wheel,
 // and on seeded random spheres and wheels the clip and mirror invariants.

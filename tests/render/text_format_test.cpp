@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text measuring and formatting: widths in fixed and proportional fonts,
 // prefixes, centring, the font colours and shadowed text, decimal numbers,
 // race times and file-name parts.

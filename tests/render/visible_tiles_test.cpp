@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The classic list of visible tiles: the look-ahead tables as the DOS program
 // had them, the detail thresholds, multi-tile pieces drawn once from their
 // last entry, slopes, and the bounds on codes read from the track map. The

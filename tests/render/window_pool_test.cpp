@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing targets and the window pool: the screen records, window chunks and
 // records, the pool's last-in first-out accounting and its fatal messages,
 // window sizes, selection, clearing, contexts and the back buffer.

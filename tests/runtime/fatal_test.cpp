@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fatal-error formatter, the exit-handler list and the fatal paths.
 #include "runtime/fatal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // File loading and saving: paths, sizes, reads bounded by their destination,
 // saves that never destroy the old file, resources with retry and the
 // data-version check.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Worked numbers of the fixed-point helpers, the division and narrowing helpers,
 // and properties on random inputs.
 #include "runtime/fixed_math.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Game-side timing on the emulated timer, on a virtual clock: deadlines and
 // waits on the game counter and the slow counter, deltas and the fatal form of
 // callback registration.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Memory manager: placement, caching and revival by name, cache compaction,
 // resizing, and the fatal messages of exhaustion.
 #include "runtime/mmgr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Packed files: the worked run-length and prefix-code examples, the cache and
 // the tail, round trips of the kit's packer, and every kind of damaged file.
 #include "runtime/packed_file.h"

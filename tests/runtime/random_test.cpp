@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The byte generator's sequence and carry, and the linear congruential generator.
 #include "runtime/random.h"
 

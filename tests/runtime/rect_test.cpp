@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Rectangle operations, outcodes and dirty-rectangle list insertion: band
 // split, merges, the DOS scan quirk, and the capacity of the list.
 #include "runtime/rect.h"

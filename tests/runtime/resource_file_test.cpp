@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Resource files: id matching, missing-entry messages, texts by language, entry
 // lengths, the validated comparison of the version check, and damaged headers.
 #include "runtime/resource_file.h"

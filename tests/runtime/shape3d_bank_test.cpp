@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 3D shape banks where they load: every rule of the bank check on damaged
 // banks made by the data kit, and the file layer's answer to a bank that fails.
 #include "runtime/shape3d_bank.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Descending gap insertion sort, including the order it leaves equal keys in.
 #include "runtime/sort.h"
 

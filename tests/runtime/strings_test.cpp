@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // String comparison and bounded copies of the DOS string routines.
 #include "runtime/strings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Projection with its saturation, interpolation at a depth, direction sectors
 // and the normal inner product.
 #include "runtime/vector_helpers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The best-time table of a track: the fresh file, ranking a time (ties, the
 // seventh place, a time that does not qualify), the entries as texts (the
 // opponent part, the empty time, damaged entries without their zero), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The car menu on the sample data with scripted input on the virtual clock:
 // the car list from a directory with good, badly named and damaged car files,
 // the buttons (next and previous with wrap-around, the transmission, the

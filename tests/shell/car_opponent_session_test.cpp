@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole game driven by scripted input on the virtual clock through the
 // car and opponent menus: the car menu chooses ZORA with the other
 // transmission and colour, the opponent menu chooses opponent 3, a race is

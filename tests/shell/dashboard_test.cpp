@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cockpit dashboard on small kit-made banks and cars: loading, layout and
 // freeing, the background, the wheel and marker by steering, the needles and
 // digits, the gear knob during a shift, the redraw decisions of the per-page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Dialog boxes: layout from markup as pixel positions (line breaks, the short
 // break, a lost last line, field markers), the choice menu driven by keys and
 // the mouse, the saved background, and the file and save dialogs on a small

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game program's command line, run as a process: the information options,
 // the data directory and their exit statuses.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole game driven by scripted input on the virtual clock: a race is
 // driven, paused, saved under a typed name and left, and the game quits with
 // status 0; the saved replay, replayed by the replay-dump tool, goes through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole game racing a ghost made from a saved replay, from start to exit
 // status 0: the ghost's pose at every tick is the state the replay-dump tool
 // writes for that replay, the ghost car is drawn as a grille in the

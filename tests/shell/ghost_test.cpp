@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ghost racing on the sample data: the checks a ghost replay must pass, the
 // temporary file's name, contents and removal (by a new selection, a track
 // that no longer matches, the clear, and the exit handlers of a fatal error),

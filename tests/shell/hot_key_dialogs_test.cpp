@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hot keys and their dialogs, driven by scripted SDL events through the
 // real input path, with the sample data's texts: the start-up key table (every
 // binding reaches its routine, nothing else is bound), the timer held while a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race screen's keys, typed through the real event pump: the cameras with
 // the F3 presets and their restore, the dashboard and control-bar toggles,
 // mouse driving, the followed car, Esc while driving or viewing, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The legacy DOS context values: the SI value from the command line and the
 // program path, the frame pointer, and the segments from the PSP variable.
 #include <gtest/gtest.h>

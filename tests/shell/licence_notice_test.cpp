@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The licence notice's two forms: nine lines for "--licenses", five short
 // lines for the title picture.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main menu on the sample data's picture with scripted input on the
 // virtual clock (keyboard order, the mouse, Esc, the one-minute idle time-out,
 // the menu song, one wake per timer tick while it waits and a key shown in

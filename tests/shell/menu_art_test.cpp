@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menus' true-colour art: backgrounds sampled at twice the 8-bit
 // picture's size at every render scale, clipped, under a shape's opaque
 // pixels only, looked for once (a wrong-sized one ignored with a log line);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Menu input: hot-key binding and dispatch, the merged poll (mouse clicks,
 // repeat and the idle hand-over to the keyboard), hit tests, the direction
 // table and the input-mode stack.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole game from its start without input (the title sequence to the
 // main menu), then a round of the menus by keys: the opponent menu, the track
 // menu, the track editor and back. The main menu's picture comes back as it

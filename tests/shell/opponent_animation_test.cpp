@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The opponents' clips: decoded frame by frame on the virtual clock (frame
 // count, times, the loop at the end, laced and grouped frames, other tracks
 // left out), drawn scaled into the overlay, and every kind of damage

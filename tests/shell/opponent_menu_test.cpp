@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The opponent menu on the sample data with scripted input on the virtual
 // clock: the opponent's wrap rules, Esc taking the selected button, what
 // "done" settles for the opponent's car, the opponent's car through the car

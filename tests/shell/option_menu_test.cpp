@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The options menu on the sample data's texts, driven by scripted keys: the
 // title and version lines of the options screen, the device menu starting at
 // the device in use, a replay loaded from the menu (1, and the menu does not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole game driven through the options menu and the hot keys, from start
 // to exit status 0, looking at the presented picture and at the sound that
 // reaches the audio stream: music and sound effects switched off (the stream

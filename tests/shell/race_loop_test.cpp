@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race loop's arithmetic: the rewind's pace and the part of a tick shown
 // by a 60 Hz picture.
 #include "shell/race_loop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up and the race resources on the sample data, headless: init_main in
 // batch mode with the dummy drivers, the race set-up loading and freeing in
 // its fixed order, the attract demonstration without dashboard and control

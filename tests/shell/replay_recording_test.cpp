@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording a race: the frame callback's cadence on the 100 Hz timer at 20 and
 // 10 ticks per second and in the replay view at each speed, the controls
 // sampled into input bytes (keyboard, mouse, joystick, A and Z), the window's

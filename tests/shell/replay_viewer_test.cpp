@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The replay viewer on a race of the sample data, with scripted input on the
 // virtual clock: the control bar's drawing and caches, the keyboard
 // navigation per camera mode, zoom and pan with their limits, the mouse on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The results screen: the outcome, the opponent's panel and the race's
 // qualification (tables), the statistics lines, the comment's texts, the frame
 // lists (damaged ones too) and the word wrap; then the screen itself on the

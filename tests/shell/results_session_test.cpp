@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole game through the results screen: a lap of DEFAULT driven with
 // the keys of the sample replays' scripted driver (it finishes), the results
 // with a best time entered under a typed name, the race again from there,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scroll bar: the thumb drawn from the 16-bit arithmetic, and presses
 // before and after the thumb moving the position by one (not past the ends).
 #include "shell/scrollbar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 3D shape viewer: its stepping, and a run on the sample data that shows
 // shapes and ends through the exit question.
 #include "shell/shape_preview.h"

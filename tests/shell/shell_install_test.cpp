@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the front end's installer connects across the layers: every entry of
 // every layer's hook table is the one the game means to use, the render time
 // the video layer measures reaches the frame-rate overlay's samples (and its

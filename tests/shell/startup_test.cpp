@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up: the option scan (table of argument vectors and the options that
 // stop the program), the benchmark's readings to detail level and tick rate,
 // the random warm-up's poll count, and the small helpers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line editor driven by scripted keys (first-key clearing, overwrite and
 // insert, editing keys, ending keys, the pixel limit, the time-out noticed at
 // the next blink) and the dissolve that a key cuts short.

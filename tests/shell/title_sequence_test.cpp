@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title sequence on the sample data with scripted input on the virtual
 // clock: its length without input, the key that cuts each part short and
 // what it returns, the intro scene alone at both simulation rates (its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole game from its start with the title sequence, on the virtual
 // clock: without input the producer picture, the title with the notice, the
 // intro scene and the credits come in turn, each seen on the screen, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track editor's work on small tracks, without the screen: placing tiles
 // with their fillers at the grid's last row and column, Enter twice taking a
 // placement back, the removal of broken multi-cell pieces (missing, doubly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track editor's tables: the sample data's tedit.res read by the game's
 // own reader (every palette code with an icon in sdtedit and a name, the
 // templates accepted by the track check's terrain step), and damaged tables

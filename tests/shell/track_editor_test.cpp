@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track editor on the sample data's editor files with scripted keys and
 // mouse on the virtual clock: pieces placed on a new track show in the grid
 // as the palette shows them; the track check's messages and the walk to where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track menu on the sample data with scripted keys and mouse on the
 // virtual clock: its picture (the preview under the track's sky, the name,
 // the buttons), the best time only when the track's table exists (and none

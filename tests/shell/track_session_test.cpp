@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole game through the track menu and the track editor: DEFAULT's best
 // time shown in the track menu; in the editor a new flat track, pieces placed
 // by keys to a closed circuit (looked at in the presented grid), checked,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The clips' demuxer: headers and packets with their times, segments and
 // clusters of unknown size, blocks of undeclared tracks, and the limits that
 // keep damaged documents from growing the parser's records (elements past

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Car data: the documented "simd" offsets, the refusal of unusable records,
 // reads past the torque table, the air-resistance table, car ids, and the
 // opponent's route choice over the route graph in the track data block.

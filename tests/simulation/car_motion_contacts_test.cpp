@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Car motion against track planes: the wheel offsets of a car lying on its
 // roof, wheels below a raised surface (passing under it, caught beneath it,
 // lifted onto it), the surface a wheel reports after a fall, a wheel below the

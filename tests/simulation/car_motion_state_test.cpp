@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A wheel's travel turned into world axes: along the car's own axes without a
 // plane, along the plane's rotation on one, with the heading caches.
 #include "simulation/car_motion_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Car motion: falling and landing wheels at both frame rates, the position
 // limits, the demonstration route's flat ground, leaving the ground, the
 // sound events, cars stuck together and the pull-back of the wheels.

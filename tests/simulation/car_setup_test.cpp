@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Car set-up from files made by the test kit: a car's "simd" and name, damaged
 // car data, the opponent file and its missing entries, and the legacy route
 // word with and without a file straddling offset 0xFFFE.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Collision tests: the "--lc" switch, damping and depth interpolation under
 // both rules, sweep positions, obstacle points of track elements, box tests,
 // the car-against-car response, the suspension and the motion-step helpers.

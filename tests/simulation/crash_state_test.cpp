@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Crash and finish states: result words and countdown per end type, one end
 // per car, the results mirror and the crash sound request, debris emission and
 // the particles' flight.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Engine and gearbox: gear choice by rpm and by the shift bits, the knob's
 // path and the delayed ratio, the "--pg" division, wheel-speed limits.
 #include "simulation/engine.h"

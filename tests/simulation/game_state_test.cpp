@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Game state: the serialised layout, start-line set-up with and without an
 // opponent, the frame-rate settings, new cars at rest, and seeking through the
 // snapshots of "cvx".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game step: the tick's input byte, the 30-second snapshots and the legacy
 // word, the end countdown in each mode, the start sequence, the silent step,
 // and the follow cameras with the nearest trackside camera.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Grip: the "--lcb" rounding, grass, sliding and drift of the player's car, the
 // computer car that never slides, banked pieces, the residue words, and the
 // shortcut search over a route laid out in the track data block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The height of a point above a track plane, measured from the element centre
 // and terrain height of the last ground query.
 #include "simulation/ground_query_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ground queries on small synthetic tracks: terrain, pieces, plane numbering,
 // reference points, walls, the surface and sweep helpers, the wall crossing
 // and the slalom-block slab test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The computer car along a route line: reaching a target, advancing through
 // its route list and closing the lap, the swerve around the player's car,
 // rate-limited steering, looking further on when the target lies off to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Wheel footprints from the wheel outlines and the car's pose, and a footprint
 // against the road triangles of the pieces under it (tiles, fillers, terrain,
 // heights, the margin of a wheel on a road surface).

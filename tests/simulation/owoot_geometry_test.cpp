@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Planar geometry of the "One Wheel On/Over Track" rule: hulls, separating
 // edges, plane crossings, a footprint against one road triangle, the apertures
 // and the slalom barriers swept by the car's motion.

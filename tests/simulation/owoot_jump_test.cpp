@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Jumps of the "One Wheel On/Over Track" rule: jump edges and their alignment
 // (1024 touching, 2048 a one-tile gap, 3072 never a jump), the gap square, the
 // take-off search with chains of touching pieces, the air and the landing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Route gates of the "One Wheel On/Over Track" rule: gate planes of each kind
 // of special piece, swept crossings within a tick, and entering, passing,
 // giving back, leaving and breaking the rule on special pieces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The "One Wheel On/Over Track" rule: the wheel outlines from "car1", the
 // loader of the player's car shape bank, and the per-tick decision that
 // crashes the player's car.

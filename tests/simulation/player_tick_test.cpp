@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's tick: the steering wheel at 20 and 10 ticks per second, a car
 // that has ended its race, and the route bookkeeping along a route line
 // (progress, skipped pieces and their penalty, laps, driving backward) up to

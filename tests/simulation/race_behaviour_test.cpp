@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Race behaviour on a small synthetic track, through the game step: a car let
 // go above the road falls, lands and comes to rest; driven into a building it
 // bounces off the wall or crashes; driven into water its race ends in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Replay files: saved safely and loaded back with their name, impossible
 // replays refused with the file error; the game's checked load refuses a
 // replay the race could not run and leaves the race as it was.

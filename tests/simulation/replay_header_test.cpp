@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Replay header: header image <-> gameconfig, the checks at the point where a
 // replay enters, the replay file size and the timeline arithmetic.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Route points of route pieces: legacy vectors of reversed pieces, the four
 // point-table orientations, hill terrain, the null connection of a piece
 // without a connection list, points beyond a piece's table, the speed class.

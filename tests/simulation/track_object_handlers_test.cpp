@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track-object handlers called directly with element-local probes: surfaces,
 // planes, walls and the raised flag at the edges of each piece's ranges.
 #include "simulation/track_object_handlers.h"

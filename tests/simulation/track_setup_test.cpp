@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track setup: result codes with their tiles, the route graph of rings,
 // splits, jumps and two-by-two pieces, hill-road substitution, sign spacing,
 // trackside cameras and the table limits, on the kit's synthetic catalogue.

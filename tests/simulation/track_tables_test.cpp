@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track tables: row and column helpers with their reads one past the tables,
 // piece reference points, hill-road substitution, legacy route-vector offsets,
 // plane and wall decoding, the grid tables and the "trakdata" layout.

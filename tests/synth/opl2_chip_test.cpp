@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Physics checks of the OPL2 chip emulation on generated samples: pitch, levels,
 // envelope rates, waveforms, rhythm mode, timers, CSM, latched frequency writes
 // and the DAC quantisation.

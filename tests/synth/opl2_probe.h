@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers of the synthesizer tests: a chip on the heap, voices set up through
 // register writes, and measurements on generated samples (pitch, peaks, onsets).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chip record as bytes with its links turned into offsets inside the record,
 // so that two chips at different addresses compare equal exactly when their
 // states are equal; and the record's documented state compared field by field.

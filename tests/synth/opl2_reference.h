@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A plain, unoptimised reference of the OPL2 chip for the synthesizer's tests:
 // one native sample written straight from the chip's documented behaviour, the
 // timed write queue and the resampler, working on a caller's opl2_chip record.

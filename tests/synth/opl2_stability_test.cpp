@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Guards the stability of the synthesizer's output, not its fidelity: a fixed
 // pseudo-random register program is rendered and hashed. A change that alters the
 // output on purpose updates the hash (printed on failure) in the same commit and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Rendering a stream in one call leaves the chip exactly as rendering it one
 // host sample at a time does: the same samples, and the same record, field for
 // field, after every call. Both agree with the plain reference of the chip

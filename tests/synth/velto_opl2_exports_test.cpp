@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shared library exports exactly its seven plain C functions: the dynamic
 // symbol table is read with the toolchain's symbol lister.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Checks of the library interface: reset, the timed write queue, resampling to the
 // host rate (pitch kept, interpolation, host-rate clamping) and independent chips.
 #include "opl2_probe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builders of car and opponent data files (see the header).
 #include "tools/datakit/car_data_builder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data kit: car data from readable fields: the "simd" record, a car resource
 // file and an opponent resource file ("opp" + N), built with the resource
 // builder; shared by the tests and the sample-data generator.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data kit: the bitmap font writer.
 #include "tools/datakit/font_writer.h"
 

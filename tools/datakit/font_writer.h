@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data kit: writes bitmap font files (the font_definition layout the game
 // loads: a 22-byte header, 256 glyph offsets, the glyph data) from glyphs
 // drawn as rows of '#' (set) and anything else (clear).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit: the packer for run-length and prefix-code passes.
 #include "tools/datakit/packer.h"
 

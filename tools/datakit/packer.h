@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data kit: writes packed files with the two methods the unpacker reads —
 // run-length passes (escapes, optional sequence stage) and prefix-code passes
 // (with or without delta) — single-pass or behind a multi-pass head.

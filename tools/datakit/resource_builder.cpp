@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit: resource-file images from id + bytes lists.
 #include "tools/datakit/resource_builder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data kit: builds resource-file images (ids, offset table, data area) from a
 // list of entries, so lookups and damaged variants come from code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data kit: the 2D shape bank writers (headers, the .PVS layouts, planes and
 // the bank image), with packing through the packer's in-place check.
 #include "tools/datakit/shape2d_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data kit: writes 2D shape banks in the five file kinds the game reads
 // (.VSH plain, .XVS packed, .PVS packed with column-major layouts, .ESH plain
 // planar, .PES packed planar with column-major planes), from pictures of

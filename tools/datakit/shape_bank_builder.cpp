@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data kit: 3D shape entries and banks in the game's byte layout.
 #include "tools/datakit/shape_bank_builder.h"
 

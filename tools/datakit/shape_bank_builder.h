@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data kit: writes 3D shape entries (header, vertices, the two mask arrays,
 // primitive stream) and shape banks (a resource file of named shapes), for the
 // sample-data generator and the tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data kit: the sound-format writers (track events, chunks, headers, sounds,
 // instruments and the containers around them).
 #include "tools/datakit/sound_writer.h"

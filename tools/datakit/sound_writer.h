@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data kit: writers of the sound formats — track events (variable-length
 // deltas and every command), track and header chunks, sounds as containers of
 // chunks, song and effect files of sounds, 94-byte instrument records and

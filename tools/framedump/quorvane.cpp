@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quorvane: the frame-dump tool. Replays a race with a chosen camera and
 // target, drawing every tick as the game draws it, and writes the hash of each
 // picture or the bitmap of one.

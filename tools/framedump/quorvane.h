@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quorvane: plays a recorded race without window or sound and writes a hash
 // of every picture (".QVD") or the bitmap of one picture (".QVD.bmp").
 #pragma once

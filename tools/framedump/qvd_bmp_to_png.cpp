@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // qvd_bmp_to_png: turns a frame-dump bitmap (".QVD.bmp", 320 x 200, 8 bits
 // with a palette, rows from the bottom up) into a PNG for a person to look at,
 // optionally scaled up by a whole factor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame-dump tool's outputs: MurmurHash3 x86_32, hash lines, the bitmap of
 // one picture and the output names.
 #include "tools/framedump/qvd_output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the frame-dump tool writes: the MurmurHash3 of a picture, the hash
 // file's header and per-tick lines, the 8-bit bitmap of one picture, and the
 // names of both files.

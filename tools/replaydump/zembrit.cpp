@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zembrit: replays a race without window or sound and writes the state image
 // of every tick (".BNI") and, with the "--owoot" rule, its verdict (".owo").
 #include "tools/replaydump/zembrit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless replay-dump tool: command line, replay name, state images and
 // the rule verdict file.
 #pragma once

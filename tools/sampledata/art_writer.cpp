@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The true-colour art of the sample data: PNG files through the previews'
 // encoder, and the clips through vpxenc run on a YUV4MPEG2 file of their
 // frames (no shell: the program and its arguments are passed as they are).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writer of the high-resolution mode's true-colour art into the sample data:
 // the sky pictures, menu backgrounds and portraits as PNG files, and the
 // opponents' clips encoded to WebM VP8 by vpxenc (the machine's vpx-tools).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample cars' shape banks: a body box with a cabin, four wheels built
 // from the car's wheel base points, tail lights, three levels of detail (the
 // showroom's "car0" at its own scale) and four pieces of debris, in three

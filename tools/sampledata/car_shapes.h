@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample cars' 3D shapes: each car described by its body box and the
 // wheel base points of its car data, and its shape bank "st" + id made from
 // that: "car0" (the car menu's, at the showroom scale), "car1" (the wheels'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Compiling the piece description: rotated codes, connection lists, the route
 // vector pool, plane records (4 quarters per canonical plane) and walls; and
 // the live catalogue the checks install.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Compiles the piece description into the tables the game uses: catalogue
 // rows with their connection lists, the route-vector pool, the 536 plane
 // records and the wall table; and a live copy installed through the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Regenerates the built-in track tables into WORK_DIR and fails when they
 # differ from the committed ones in SOURCE_DIR/simulation/generated.
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing the generator's outputs: the table sources and the sample data
 // files, each through a temporary file renamed over the target.
 #include "tools/sampledata/data_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Output files of the generator: the generated table source, and the sample
 // data directory written one function per file (game.res, the tracks, the
 // report), each saved through a temporary file in the same directory.

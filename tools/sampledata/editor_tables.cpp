@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our track editor's resource file tedit.res (see the header).
 #include "tools/sampledata/editor_tables.h"
 

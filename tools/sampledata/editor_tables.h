@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our track editor's resource file tedit.res: the palette pages of pieces and
 // terrain, the icon and name of every element code, the terrain templates of
 // a new track, and the texts of the editor and the track menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our own cars, opponents, race texts and version text, and the writers of
 // their files; packed files are loaded back with the game's loader before
 // they are kept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our own game data besides the track pieces: cars, computer opponents, the
 // crack and race texts of game.res and misc.res's version text, as readable
 // fields, their resource images and the writers of their files.

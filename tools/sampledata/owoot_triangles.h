@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The road triangles of the "One Wheel On/Over Track" rule made from the road
 // faces of the piece description: one model per physics id, padded to the
 // game's (first, count) table by subdivision, checked against the road bands,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The "One Wheel On/Over Track" checks of the generated piece set: the
 // generated road triangles and the first sample car's wheels installed, a
 // special piece alone on the map as the only route piece, footprints on its

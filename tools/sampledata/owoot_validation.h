@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Checks of the "One Wheel On/Over Track" rule on the generated piece set,
 // run with the game's own rule code: a wheel footprint on every route point of
 // every special piece is on the road, a drive along those route points passes

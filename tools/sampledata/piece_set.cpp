@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The registry of the piece description and the small builders the family
 // files use to fill it.
 #include "tools/sampledata/piece_set.h"

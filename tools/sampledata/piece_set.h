@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The piece-kind description the generator works from: every kind of track
 // piece written once for orientation 0 (road bands, planes, walls, route
 // tables, connections, element codes, shape names), and the registry that

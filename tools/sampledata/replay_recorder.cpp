@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording the sample replays: the race set up from the data directory as
 // the replay-dump tool does, the scripted driver's input fed tick by tick to
 // the real game step, and the game's own replay writer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample replays: each one recorded by setting up the race as the replay-
 // dump tool sets up a replay, then stepping the real game step with the
 // scripted driver's input; saved with the game's own replay writer.

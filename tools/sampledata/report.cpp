@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample data's report: the plane and wall tables in readable form, the
 // use of the route-vector pool and the checks that passed.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The results screen's texts and the opponents' comments (see the header).
 #include "tools/sampledata/results_texts.h"
 

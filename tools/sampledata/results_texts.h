@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our texts of the results screen: its lines, buttons and messages in
 // misc.res, and each opponent's comments with the frame lists of its
 // results pictures (entries of opp<n>.res).

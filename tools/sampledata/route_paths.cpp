@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Piece centre lines and the route-vector tables sampled from them.
 #include "tools/sampledata/route_paths.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Centre lines of the pieces (lines and arcs in the element frame) and the
 // route-vector tables made from them: n edge pairs spaced evenly along the
 // path, the trackside camera and the two sign positions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample tracks: DEFAULT as drawn in the data design, the test tracks of
 // the rest of the piece set laid out by the layout helper, and the crafted
 // fixtures for track checking.

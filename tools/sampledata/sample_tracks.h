@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample tracks: DEFAULT (the circuit as drawn), the test tracks laid out
 // by the layout helper, and the crafted fixtures that give each nonzero
 // result of track checking.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The generator's program: it builds the piece description, compiles it,
 // checks the result with the game's own code and writes what was asked for.
 #include "tools/sampledata/sampledata.h"

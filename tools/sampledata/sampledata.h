@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample-data generator's program: command line, the description built
 // and compiled, the checks, and the outputs.
 #pragma once

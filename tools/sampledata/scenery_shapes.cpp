@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scenery shapes: one recipe per name. Track pieces take their road faces
 // from the piece description and their rails, blocks and pillars from its
 // walls and heights; buildings stand on their walls' footprints; the terrain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 116 named scenery shapes of the banks "game1" and "game2", made from
 // the piece description: the road faces of each kind (one paint variant each
 // for tarmac, dirt and ice), its rails, blocks and buildings from its walls,

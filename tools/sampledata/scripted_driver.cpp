@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scripted driver: follows the route pieces from the start piece along
 // their primary links, aims at a route point some way ahead, keeps to the
 // speed the next points allow and shifts by the engine's revs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scripted driver of the sample replays: the input byte of each tick from
 // the player's car and the route (pedals by the speed the road ahead allows,
 // steering toward a point along the route, gear changes; on request a weave

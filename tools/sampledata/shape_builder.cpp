@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Building one 3D shape: vertices, primitives turned to face their side, and
 // the finished entry with its bounding box in front.
 #include "tools/sampledata/shape_builder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Building one 3D shape of the sample data: shared or own vertices,
 // polygons turned to face a given side, boxes, lines and wheels, and the
 // finished entry with the eight corners of its bounding box as vertices 0..7.

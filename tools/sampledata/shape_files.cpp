@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing the sample data's shape banks: the bank image, the game's bank
 // check, packing with the data kit, and the load-back through the game's
 // unpacker before a packed file takes its name.

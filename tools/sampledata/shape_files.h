@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 3D shape bank files of the sample data: the scenery banks "game1" and
 // "game2" and a bank "st" + id for every sample car, some plain (".3sh") and
 // some packed (".p3s"), each checked the way the game checks it where it loads.

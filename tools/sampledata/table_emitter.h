@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the compiled catalogue as the committed C++ source of the game's
 // built-in tables (simulation/generated/track_catalogue_data.{h,cpp}).
 #pragma once

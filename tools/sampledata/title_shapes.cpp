@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title bank's shapes. Everything on the plate is flat on the ground and
 // drawn in stream order after the plate (attached primitives), so the road
 // and the letters always lie over it.

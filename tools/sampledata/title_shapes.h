@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title's 3D bank "title": the round ground plate with the ring road the
 // intro's car drives ("log2"), the same with the programme's name across it
 // on a band ("logo"), and the intro's car ("brav", the default car's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The layout helper: pieces placed at the exit of the previous one by their
 // connection sides, with the walk's own steps between tiles.
 #include "tools/sampledata/track_layout.h"

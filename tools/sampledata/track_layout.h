@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Track maps of the sample data: the 1802-byte map image, and the layout
 // helper (a "turtle") that places pieces one after another at the exit of the
 // previous one, with the filler tiles of the larger pieces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our 2D art: every 2D shape bank the race and the menus load, each with the
 // file kind it is written in (all five kinds occur), its pictures, and the
 // dashboard and editor geometry other data must agree with.

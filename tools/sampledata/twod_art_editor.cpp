@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track editor's bank sdtedit: terrain icons, cursor frames and their
 // buffers, and for every element code a top view of its piece (picture and
 // mask, 16 pixels per tile) rendered from the road bands of the piece set;

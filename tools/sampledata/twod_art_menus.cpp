@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu and title pictures: the palette and mouse cursor (sdmain), the
 // producer and title pictures (sdtitl), the credits arrow (sdcred), the main
 // menu (sdmsel), the opponent screen and portraits (sdosel), and the

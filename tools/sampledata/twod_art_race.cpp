@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race pictures: the five horizon panoramas, the replay control bar
 // (sdgame), explosions and direction arrows (sdgame2), and the dashboard
 // banks stda<id> (run-length) and stdb<id> with the geometry the cars' data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The car menu's pictures (sdcsel): the showroom the car turns in ("stop",
 // the top 103 rows of the screen) and the acceleration graph's background
 // ("grap"), whose grid lies on the graph's scale.

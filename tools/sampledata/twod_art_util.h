@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers shared by the 2D art files: banks of plain or planar pictures, the
 // conversion of a drawing to the 16 colours of a planar bank, and small
 // pictograms drawn in several places.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drawing canvas of the 2D art.
 #include "tools/sampledata/twod_canvas.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small 8-bit canvas for drawing our 2D pictures: rectangles, frames and
 // bevels, lines, discs and ellipses, polygons, shaded gradients, text in our
 // fonts (optionally scaled), copies between canvases, and the picture it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drawings of our fonts. Capitals stand on rows 0..6 (baseline row 6),
 // small letters on rows 2..6, descenders reach row 7. Accented letters are
 // composed from a base letter and an accent; capitals under an accent are

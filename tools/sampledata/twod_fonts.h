@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our bitmap fonts, drawn here as rows of '#': "fontdef" (proportional, the
 // dialogs and menus), "fontn" (the same drawings centred in fixed 6-pixel
 // cells, for tables and descriptions) and "fontled" (seven-segment digits and

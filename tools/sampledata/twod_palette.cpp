@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The palette: EGA colours and the ramps, each interpolated between its
 // darkest and lightest colour (6-bit values).
 #include "tools/sampledata/twod_palette.h"

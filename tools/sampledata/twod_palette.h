@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our 256-colour palette: the sixteen EGA colours, then fifteen ramps of
 // sixteen shades (dark to light) laid out so that the game's fixed material
 // colours (sky 116, ground 108, tarmac 194..200, ...) land on fitting hues.

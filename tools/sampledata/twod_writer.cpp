@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing the fonts and the 2D banks, and their PNG previews: every picture
 // laid out in rows with its id above it, transparent pixels as a chequer.
 #include "tools/sampledata/twod_writer.h"

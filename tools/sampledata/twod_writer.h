@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writers of our fonts and 2D shape banks into the sample data, each bank and
 // font with a PNG preview beside it ("<name>_<ext>.png", a name no wildcard
 // of the game matches).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The checks of the generated tables, run through the game's own ground
 // query, route points and track checking on one-piece maps and on the sample
 // tracks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Checks of the generated tables against the game's own code: the handlers
 // against the road bands and planes of the description, the walls, the route
 // points, and the sample tracks through the real track checking.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit for the sound layer: the fixture, chunks, the recorder, the timer
 // steps, the playback device on the virtual clock and the measures of what it
 // played.

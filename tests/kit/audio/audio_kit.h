@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit for the sound layer: a fixture that starts from program start with
 // the arena, a virtual clock and the timer, sound data copied into chunks of
 // the memory image, a register-write recorder, the timer driven tick by tick,

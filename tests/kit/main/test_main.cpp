@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main routine of every test program: SDL's dummy video and audio drivers
 // unless the caller chose others, so that the tests run the same under ctest
 // or by hand on a machine without a display or a sound device; then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race frame on sample replays made by the generator's own code: drawing a
 // picture after every tick (in every camera mode, following either car) and
 // an in-between picture of the last two ticks leaves every state image

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The track menu's preview: which shapes each kind of tile queues and where
 // (terrain, elements, secondary parts, hill tops with their one hill piece,
 // elevated corners, hill roads, bad codes and the grid's edge, the water under

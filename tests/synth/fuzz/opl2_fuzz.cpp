@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // libFuzzer target for velto-opl2: random register writes (immediate and queued),
 // native and resampled generation, streams, status reads and resets with any host
 // rate, on a heap-allocated chip. A second chip takes the same calls, except that

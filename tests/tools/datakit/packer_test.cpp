@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The packer of our own packed files: it writes only files that the game's
 // loader unpacks in place to their input.
 #include "tools/datakit/packer.h"

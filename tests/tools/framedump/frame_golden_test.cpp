@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every sample replay through the built frame-dump tool in hash mode, for
 // each camera and, where the replay has an opponent, for both targets; the
 // hashes must match the goldens of tests/golden/frames. The goldens guard

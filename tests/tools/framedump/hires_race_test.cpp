@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution race picture on the sample replays, set up as the
 // frame-dump tool sets up a race, with a "--zv:" preset: after every tick the
 // picture of the tick and an interpolated one half a tick earlier (as the

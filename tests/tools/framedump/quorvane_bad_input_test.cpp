@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quorvane on damaged copies of the sample files: replays, car and shape
 // banks, fonts, sky banks, the 2D banks of the race and the start-up files.
 // Every run is the built tool in a child process (CPU-time limited) and must

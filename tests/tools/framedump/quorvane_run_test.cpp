@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built frame-dump tool on the build's sample data: the replay name's
 // ".rpl" forms, the hash file of a whole replay and of a replay of 0 ticks,
 // picture mode at the last tick and past it, a target without an opponent,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame-dump tool's own parts: the argument checks and their messages,
 // the ".rpl" stripping, the output names, MurmurHash3 against published
 // vectors, the hash line and the bitmap's headers and palette.

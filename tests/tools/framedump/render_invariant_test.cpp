@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing the race never changes it: the state image after every tick is the
 // same whether each tick is drawn and presented or not, for every camera and
 // both targets, on the start of the sample race against an opponent (with the

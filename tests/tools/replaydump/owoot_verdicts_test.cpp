@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample replays whose "One Wheel On/Over Track" verdicts are planned,
 // through zembrit with "--owoot": the verdict file holds exactly the planned
 // "pass" or "fail", the crash comes at the tick the plan names (read from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every sample replay through zembrit to its end: status 0, and the state
 // images match the goldens of tests/golden/replays (a hash chain over every
 // tick and a few whole images). The goldens guard stability, not fidelity:

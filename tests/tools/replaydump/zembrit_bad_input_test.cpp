@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zembrit on damaged copies of the sample files: truncated and bit-flipped
 // replays (with their tracks), car files, opponent files, game.res and packed
 // files, impossible lengths and names with path characters. Every run is the

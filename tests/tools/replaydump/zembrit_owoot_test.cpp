@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "--owoot" end to end: a lap driven on the road passes, a car that leaves the
 // track fails, and without the switch the run is what it was. The kit's pieces
 // get a road surface covering their whole tile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The replay-dump tool's front end: command line, replay name and verdict file.
 #include "tools/replaydump/zembrit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The generator's true-colour art: each sky picture is 4 x its strip, in the
 // palette's colours, and shows the strip's picture where it is not an edge;
 // the menu backgrounds, portraits and clip frames have the sizes the game

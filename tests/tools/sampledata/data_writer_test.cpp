@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The generator's outputs: the sample data directory (game.res entries the
 // game's loader accepts, the track files), the table sources, the command
 // line, and saving that never leaves a half-written file behind.

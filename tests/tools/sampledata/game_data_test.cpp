@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our own cars, opponents, race texts and version text, read back with the
 // game's loaders from the files the generator writes (plain ".res" and packed
 // ".pre" alike): what the race set-up, the version check and the race view

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The road triangles of the "One Wheel On/Over Track" rule as the generator
 // makes them: the compiled-in table is what the description gives now, the
 // padding keeps the covered surface, the generator's checks pass and catch a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The compiled piece catalogue: side codes under rotation, the codes the game
 // fixes, the reference planes and walls, the route-vector pool, and the
 // compiled-in tables equal to what the description compiles to now.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The race behaviour cases (kit/race_behaviour_cases.h) on the generated piece
 // set: the compiled-in catalogue with the generator's plane and wall tables,
 // the ring laid with DEFAULT's start, straights and sharp corners and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample replays: recorded with the scripted driver on the real game step,
 // saved by the game's replay writer, and stepped again from their files at
 // their own tick rate they do what their plans say: the laps finish without a

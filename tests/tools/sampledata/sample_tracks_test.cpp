@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample tracks on the game's track checking and the compiled-in
 // catalogue: DEFAULT's route (split, hill roads, jump, bridge), the fixtures'
 // results, and the layout helper that places pieces by their sides.

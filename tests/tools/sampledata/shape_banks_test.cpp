@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample data's 3D shape banks: written plain and packed, loaded by the
 // game's own loaders (the scenery banks into the 130-slot table, the car banks
 // as the race and the wheel rule load them), every name found, the layout of

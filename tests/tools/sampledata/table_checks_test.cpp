@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The generator's checks run on the compiled-in catalogue with the game's own
 // ground query, route points and track checking; and a damaged table of each
 // kind is caught by the check that owns it.

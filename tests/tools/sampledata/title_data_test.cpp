@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title's own data: the 3D bank "title" loaded by the game's loader with
 // its three shapes (the car being the default car's body, the name only on
 // "logo"), and "cred.res" holding every heading and entry the credits page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The generator's fonts and 2D banks: every bank loads back through the
 // game's loaders to exactly its pictures (run-length banks blit them), every
 // bank and entry the race and the menus ask for is there, the fonts pass the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The small composer: note names, melodies and drum grids read from text into
 // parts, the checks of a score, and its tracks and sound written with the
 // data kit's sound writers.

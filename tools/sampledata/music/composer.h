@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample data's small composer: melodies and drum grids written as text,
 // parts of notes on a grid of steps, and the track events and sounds of the
 // game's song and effect formats made from them.

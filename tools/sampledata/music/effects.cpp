@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The car sounds, each one track on an effect channel. One-shots end when
 // their last note has died away; the skids restart their track until the car
 // stops sliding and the game stops the channel.

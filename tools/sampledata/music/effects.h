@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The car sounds of the sample data: the eight effects the engine handles
 // name (engine start, stop and failure, crash, the two skids, bump and
 // scrape), written for the composer at one step per 10 ms timer tick.

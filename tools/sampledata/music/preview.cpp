@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // WAV previews: the driver started on SDL's dummy audio device with the timer
 // on a virtual clock, each song loaded by the game's loaders and played tick
 // by tick, 10 ms of the output stream taken after every tick and saved as WAV.

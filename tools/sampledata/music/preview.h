@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // WAV previews of the sample songs, for a person to listen to: each song
 // loaded from the written data directory and played through the game's real
 // sound path on SDL's dummy audio device and a virtual clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The four songs. Melodies, chords and bass lines are written as text for the
 // composer (a step is a sixteenth note, "|" a bar line), drums as grids of
 // steps on the driver's drum kit.

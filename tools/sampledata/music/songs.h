@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample data's four songs, written for the composer: the title tune, the
 // menu loop, and the two jingles of the results screen (victory over the
 // opponent, and the end of any other race).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound files: built from the songs, effects and voices, stored in the
 // forms of the loader's search, checked through the game's loaders in a
 // staging directory, and written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound files of the sample data directory: every song, voice and effect
 // file the game loads, stored plain or packed, with or without a driver
 // prefix, and checked through the game's own loaders before any is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The instrument designs: two OPL2 operators each (modulator and carrier, or
 // two added operators), with the driver's fields around them: transpose,
 // velocity, and the software envelope that keeps a released note's voice.

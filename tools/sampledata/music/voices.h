@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample data's instruments, designed from the OPL2 registers: the music
 // voices with the percussion set and the drum kit (voice file "skidms"), and
 // the engine with the instruments of the car sounds (voice file "eng1").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Banked pieces: the banked road (high on the east edge at orientation 0),
 // the two banked entrances that twist flat road into it, and the banked
 // large corner; with their planes 6..44.

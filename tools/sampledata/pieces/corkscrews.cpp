@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Corkscrews: the two helix pieces (physics 33 climbs one full turn to the
 // left from level 0 to the deck, physics 32 is its mirror image) and the
 // barrel roll through a twelve-sided tube (physics 35).

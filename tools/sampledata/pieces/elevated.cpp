@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Raised roads: the jump ramp, the ramp up to an elevated road, the elevated
 // road on pillars, the bridge span, the solid embankment, the elevated
 // crossing with a road beneath, and the elevated corner; with the deck plane,

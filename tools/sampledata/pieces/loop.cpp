@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The loop: a two-row piece whose road climbs the north half, runs over the
 // top and comes down the south half, drifting 400 sideways so that it leaves
 // beside where it entered; with the loop-surface planes 45..56.

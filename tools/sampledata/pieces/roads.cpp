@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Road pieces on the ground: start/finish, straights (tarmac, dirt, ice, the
 // causeway), hill-road rows, sharp and large corners, crossroad, chicanes,
 // divided highway with its entrance, and the slalom.

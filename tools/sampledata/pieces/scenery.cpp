@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scenery: buildings with their walls, small objects without handlers, the
 // tennis court; and the rows the renderer reads without a route: the two
 // cars, the two roadside signs and the crash-debris objects.

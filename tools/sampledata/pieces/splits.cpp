@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Splits: a straight with a sharp or a large corner branching off to the left
 // or to the right. Connection 0 is the straight, connection 1 the turn.
 #include "tools/sampledata/piece_set.h"

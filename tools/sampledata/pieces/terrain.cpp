@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Terrain: the flat ground plane, the slope planes 3..5 shared with the
 // terrain codes 7..18, the terrain scene objects (codes 215..233) and the
 // border fence row.

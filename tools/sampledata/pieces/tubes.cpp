@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tubes: the tunnel, the pipe entrance that bends flat road into the pipe's
 // twelve-sided section, the pipe and the pipe with a floor plate; with the
 // pipe-face planes 57..78, the tunnel roof 133 and their walls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The composer: note names, melodies and drum grids read from text (lengths
 // that carry over, chords, rests, accents, bar lines), the problems of a
 // score, and its tracks as the sequencer's own decoder reads them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The optional WAV previews: a 16-bit mono WAV header around the samples, and
 // one preview per song rendered from the written files, as long as the song
 // (and a jingle's ring), audible and never at the rail.

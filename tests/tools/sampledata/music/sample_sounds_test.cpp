@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample data's songs and car sounds played from the written files by the
 // game's driver and sequencer on the emulated chip (SDL's dummy audio device,
 // the virtual clock): every note of a song starts, on the channel of its

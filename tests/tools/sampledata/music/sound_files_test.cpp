@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample data's sound files: the set the game needs, each file in its
 // stored form, every one loaded through the game's loaders as the game asks
 // for it (the title and menu songs, the results jingles, the music voices,

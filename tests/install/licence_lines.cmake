@@ -1,0 +1,31 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Every source file names its licence in an SPDX line at its top (after a
+# script's first line): the synthesizer library's files LGPL-2.1-or-later,
+# all others GPL-2.0-or-later. SOURCE_DIR is the source tree.
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
+     ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.sh ${SOURCE_DIR}/*.cmake ${SOURCE_DIR}/CMakeLists.txt)
+set(missing "")
+set(count 0)
+foreach(f IN LISTS files)
+  if(f MATCHES "^(build|\\.git)/|/build/|^_deps/")
+    continue()
+  endif()
+  if(f MATCHES "^synth/")
+    set(want "SPDX-License-Identifier: LGPL-2.1-or-later")
+  else()
+    set(want "SPDX-License-Identifier: GPL-2.0-or-later")
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${f} head LIMIT_COUNT 2)
+  string(FIND "${head}" "${want}" at)
+  if(at EQUAL -1)
+    list(APPEND missing ${f})
+  endif()
+  math(EXPR count "${count} + 1")
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "no source files found under ${SOURCE_DIR}")
+endif()
+if(missing)
+  list(JOIN missing "\n  " text)
+  message(FATAL_ERROR "files without their SPDX line:\n  ${text}")
+endif()
