@@ -149,26 +149,47 @@ uint32_t timer_get_delta()
     return delta;
 }
 
-uint32_t timer_poll_delta()
+namespace {
+
+// The poll's pump: when the game counter has not moved since the previous
+// read, wait until input arrives or the next tick is due (at least 1 ms, at
+// most most_ms; while the counter is suspended that is the next real-time
+// tick), then pump again. Reads from inside a timer routine neither pump nor
+// wait.
+void poll_pump(uint64_t most_ms)
 {
     if (!dos_timer.dispatching) {
         sdl3_platform_pump();
-        if (!dos_timer.dispatching && dos_timer.initialized && dos_timer.game_counter == dos_timer.previous_read) {
-            // Until the next tick is due, at least 1 ms (while the counter is
-            // suspended that is the next real-time tick, and the read then
-            // returns 0).
+        if (!dos_timer.dispatching && dos_timer.initialized && dos_timer.game_counter == dos_timer.previous_read &&
+            most_ms != 0) {
             const uint64_t now = clock_milliseconds();
             uint64_t wait = 1;
             if (now >= dos_timer.last_tick && now - dos_timer.last_tick < TIMER_TICK_MS)
                 wait = TIMER_TICK_MS - (now - dos_timer.last_tick);
+            if (wait > most_ms) wait = most_ms;
             clock_wait_input_ms(static_cast<uint32_t>(wait));
             sdl3_platform_pump();
         }
     }
     dos_timer.previous_read = dos_timer.game_counter;
+}
+
+} // namespace
+
+uint32_t timer_poll_delta() { return timer_poll_delta_within(static_cast<uint32_t>(TIMER_TICK_MS)); }
+
+uint32_t timer_poll_delta_within(uint32_t most_ms)
+{
+    poll_pump(most_ms);
     const uint32_t delta = dos_timer.game_counter - dos_timer.last_counter;
     dos_timer.last_counter = dos_timer.game_counter;
     return delta;
+}
+
+uint32_t timer_poll_counter()
+{
+    poll_pump(TIMER_TICK_MS);
+    return dos_timer.game_counter;
 }
 
 uint32_t timer_get_slow_counter()

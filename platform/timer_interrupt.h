@@ -2,7 +2,7 @@
 // The emulated 100 Hz timer interrupt: counters, the five callback slots and
 // the pump that catches up with the clock in whole 10 ms ticks on the main
 // thread. Counter reads sleep 1 ms instead of spinning on an unchanged counter;
-// the menus' poll waits for input or the next tick.
+// the polls of loops that wait for input wait for it or for the next tick.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +52,12 @@ uint32_t timer_get_slow_counter();
 // the loop makes one pass per tick or input event, not about ten. The counts
 // are those of timer_get_delta; only fewer passes see a delta of 0.
 uint32_t timer_poll_delta();
+// timer_poll_delta with the wait cut to most_ms (0: no wait), for a loop
+// that also has a picture falling due between two ticks.
+uint32_t timer_poll_delta_within(uint32_t most_ms);
+// timer_get_counter that waits like timer_poll_delta (the delta of
+// timer_get_delta is left as it is).
+uint32_t timer_poll_counter();
 
 void sdl3_platform_delay(uint32_t ms);
 uint64_t presentation_now();

@@ -279,9 +279,10 @@ void calibrate_joystick_driving()
                 seen[direction] = true;
                 shown = direction;
             }
-            // The timer stands still here, so every read waits a millisecond:
-            // the wait for the stick does not keep a core busy.
-            timer_get_counter();
+            // The timer stands still here: the look waits for input (a key,
+            // the stick) or the next real-time tick, so the wait for the
+            // stick does not keep a core busy.
+            timer_poll_counter();
         }
         bool all_seen = true;
         for (bool s : seen) all_seen = all_seen && s;

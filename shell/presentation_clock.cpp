@@ -29,3 +29,10 @@ void presentation_clock_advance(presentation_clock* clock, int64_t now)
     clock->count =
         elapsed_ns(clock, now) * PRESENTATION_PICTURES_PER_SECOND / static_cast<uint64_t>(PRESENTATION_NS_PER_SECOND) + 1;
 }
+
+int64_t presentation_clock_next_due(const presentation_clock* clock)
+{
+    const uint64_t ns = static_cast<uint64_t>(PRESENTATION_NS_PER_SECOND);
+    return clock->start + static_cast<int64_t>((clock->count * ns + PRESENTATION_PICTURES_PER_SECOND - 1) /
+                                               PRESENTATION_PICTURES_PER_SECOND);
+}

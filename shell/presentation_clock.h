@@ -18,5 +18,7 @@ void presentation_clock_restart(presentation_clock* clock, int64_t now);
 // A picture is due: (now - start) * 60 >= count * 1e9 (a clock that went
 // back counts from its start).
 bool presentation_clock_due(const presentation_clock* clock, int64_t now);
+// The time at which the next picture falls due.
+int64_t presentation_clock_next_due(const presentation_clock* clock);
 // A picture was drawn at now: the next is due at the next sixtieth.
 void presentation_clock_advance(presentation_clock* clock, int64_t now);

@@ -6,6 +6,7 @@
 
 #include "audio/car_state_feed.h"
 #include "platform/input.h"
+#include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
 #include "render/drawing_target.h"
 #include "render/frame_camera.h"
@@ -406,8 +407,10 @@ void input_pass()
     if (replay_selected_control >= REPLAY_CONTROLS) replay_selected_control = REPLAY_CONTROL_MENU;
     if (replay_selected_control > count && cameramode != CAMERA_CUSTOM) replay_selected_control = count;
     for (;;) {
-        // Keys, and the mouse over the controls.
-        uint16_t k = input_checking(as_u16(timer_get_delta_alt()));
+        // Keys, and the mouse over the controls. Paused, the look waits for
+        // input or the next tick (nothing moves in between); playing, it
+        // takes no time, for the race loop paces the pictures.
+        uint16_t k = input_checking(as_u16(is_in_replay != 0 ? timer_poll_delta() : timer_get_delta_alt()));
         const int16_t hit = mouse_multi_hittest(as_i16(count + 1), game_camera_buttons);
         if (hit >= 0) {
             if (hit != replay_selected_control && k == 0) k = KEY_CONTROL_MOVED;

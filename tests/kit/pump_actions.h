@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Actions at given times of the virtual clock, run from the event pump of a
 // scripted-input test (a screen capture, a change of the game's state), the
-// screen as it stands, and the pictures presented in turn.
+// screen as it stands, the pictures presented in turn and the times the
+// program woke.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -69,3 +71,32 @@ inline const presented_picture* presented_after(uint64_t ms)
         if (p.at_ms > ms) return &p;
     return nullptr;
 }
+
+// Every pump of the event loop, seen from the top of it: the distinct virtual
+// times at which the program woke, in order, and the pictures presented. Its
+// step is put in front of the one installed (once; installing it again clears
+// what it saw).
+struct pump_watch {
+    static inline void (*script_step)() = nullptr;
+    static inline std::vector<uint64_t> wakes;
+    static void step()
+    {
+        script_step();
+        const uint64_t now = clock_milliseconds();
+        if (wakes.empty() || wakes.back() != now) wakes.push_back(now);
+        presented_pictures_record();
+    }
+    static void install()
+    {
+        wakes.clear();
+        presented_pictures.clear();
+        if (platform_hooks.input_script_step == step) return; // installed already: cleared only
+        script_step = platform_hooks.input_script_step;
+        platform_hooks.input_script_step = step;
+    }
+    // The wakes at from <= t < to.
+    static long wakes_in(uint64_t from, uint64_t to)
+    {
+        return static_cast<long>(std::count_if(wakes.begin(), wakes.end(), [&](uint64_t t) { return t >= from && t < to; }));
+    }
+};

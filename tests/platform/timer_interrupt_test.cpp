@@ -179,6 +179,40 @@ TEST_F(TimerTest, APollOfAnUnchangedCounterWaitsForTheNextTick)
     EXPECT_EQ(dos_timer.realtime_counter, realtime + 1) << "woken at the real-time tick";
 }
 
+// A poll with a picture due before the tick waits only until then (0: not at
+// all) and returns the ticks that passed; the counter's poll waits like the
+// delta's but leaves the delta to timer_get_delta.
+TEST_F(TimerTest, ACappedPollWaitsNoLongerThanAskedAndTheCounterPollKeepsTheDelta)
+{
+    const struct {
+        uint64_t into_tick_ms;
+        uint32_t most_ms;
+        uint64_t slept_ms;
+        uint32_t delta;
+    } cases[] = {{3, 4, 4, 0}, {3, 7, 7, 1}, {3, 20, 7, 1}, {3, 0, 0, 0}, {0, 1, 1, 0}};
+    for (const auto& c : cases) {
+        timer_poll_delta();
+        clock_virtual_advance_ms(c.into_tick_ms);
+        const uint64_t slept = clock_virtual_slept_ms();
+        EXPECT_EQ(timer_poll_delta_within(c.most_ms), c.delta) << c.into_tick_ms << " " << c.most_ms;
+        EXPECT_EQ(clock_virtual_slept_ms() - slept, c.slept_ms) << c.into_tick_ms << " " << c.most_ms;
+    }
+
+    timer_poll_delta();
+    advance(20);
+    const uint32_t counter = dos_timer.game_counter;
+    EXPECT_EQ(timer_poll_counter(), counter) << "moved: no wait";
+    uint64_t slept = clock_virtual_slept_ms();
+    EXPECT_EQ(timer_poll_counter(), counter + 1) << "unchanged: to the next tick";
+    EXPECT_EQ(clock_virtual_slept_ms() - slept, 10u);
+    EXPECT_EQ(timer_get_delta(), 3u) << "the delta since the last delta read";
+    dos_timer_set_callbacks_suspended(1);
+    const uint32_t realtime = dos_timer.realtime_counter;
+    EXPECT_EQ(timer_poll_counter(), counter + 1);
+    EXPECT_EQ(dos_timer.realtime_counter, realtime + 1) << "suspended: woken at the next real-time tick";
+    EXPECT_EQ(clock_milliseconds() - dos_timer.last_tick, 0u);
+}
+
 TEST_F(TimerTest, SlotsFillInOrderAndRemovalMovesLaterSlotsDown)
 {
     const timer_callback five[] = {callback_a, callback_b, callback_c, callback_d, callback_e};

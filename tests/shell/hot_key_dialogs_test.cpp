@@ -3,7 +3,7 @@
 // real input path, with the sample data's texts: the start-up key table (every
 // binding reaches its routine, nothing else is bound), the timer held while a
 // dialog is open, the graphics menu's marks and its "mrs" message, and the
-// joystick calibration on SDL's virtual joystick.
+// joystick calibration on SDL's virtual joystick (and its wait for the stick).
 #include "shell/hot_key_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -449,6 +449,25 @@ TEST_P(JoystickCalibration, AllNineDirectionsKeepTheJoystick)
         centred_box(dialog_text("jox"), &x, &y);
         EXPECT_EQ(after_end[(y - 4) * 320 + x + 4], dialog_border_color) << "the frame of \"jox\"";
     }
+    SDL_CloseJoystick(stick);
+}
+
+// Waiting for the stick, the calibration wakes once per real-time tick (the
+// game's timer stands still while it is open), not once per millisecond.
+TEST_F(JoystickCalibration, TheWaitForTheStickWakesOncePerTick)
+{
+    SDL_Joystick* stick = attach_stick();
+    ASSERT_NE(stick, nullptr);
+    pump_watch::install();
+    const uint64_t from = clock_milliseconds() + 500;
+    const uint64_t to = from + 1000;
+    scripted_key_tap(to + 100, SDL_SCANCODE_SPACE); // ends the wait: no joystick
+    scripted_key_tap(to + 300, SDL_SCANCODE_RETURN); // and "jox" goes
+    calibrate_joystick_driving();
+    EXPECT_GE(clock_milliseconds(), to + 300);
+    EXPECT_GE(pump_watch::wakes_in(from, to), 99) << "every tick is seen";
+    EXPECT_LE(pump_watch::wakes_in(from, to), 101) << "wakes in a second without input";
+    EXPECT_EQ(dos_joystick_is_enabled(), 0);
     SDL_CloseJoystick(stick);
 }
 

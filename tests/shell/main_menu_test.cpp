@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,7 +18,6 @@
 #include "audio/sound_driver.h"
 #include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
-#include "platform/platform_hooks.h"
 #include "render/race_assets.h"
 #include "render/race_overlays.h"
 #include "render/raster_2d.h"
@@ -223,27 +221,6 @@ TEST_F(MainMenuTest, TheMenuSongStartsWhenNoneIsLoaded)
     dos_audio_shutdown();
 }
 
-// Every pump of the event loop, seen from the top of it: the virtual times at
-// which the program woke, and the pictures presented.
-struct pump_watch {
-    static inline void (*script_step)() = nullptr;
-    static inline std::vector<uint64_t> wakes; // distinct times, in order
-    static void step()
-    {
-        script_step();
-        const uint64_t now = clock_milliseconds();
-        if (wakes.empty() || wakes.back() != now) wakes.push_back(now);
-        presented_pictures_record();
-    }
-    static void install()
-    {
-        wakes.clear();
-        presented_pictures.clear();
-        script_step = platform_hooks.input_script_step;
-        platform_hooks.input_script_step = step;
-    }
-};
-
 // Waiting for input, the menu wakes once per timer tick (its highlight and
 // idle counter go by ticks, and an event ends the wait), not once per
 // millisecond: a millisecond's polling kept a tenth of a core busy.
@@ -254,8 +231,7 @@ TEST_F(MainMenuTest, AWaitingMenuWakesOncePerTimerTick)
     pump_watch::install();
     tap_keys({SDL_SCANCODE_ESCAPE}, TO + 100);
     EXPECT_EQ(run_menu(), -1);
-    const auto wakes = std::count_if(pump_watch::wakes.begin(), pump_watch::wakes.end(),
-                                     [](uint64_t t) { return t >= FROM && t < TO; });
+    const long wakes = pump_watch::wakes_in(FROM, TO);
     EXPECT_GE(wakes, 99) << "every tick is seen";
     EXPECT_LE(wakes, 101) << "wakes in a second without input";
 }

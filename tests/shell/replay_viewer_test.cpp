@@ -4,7 +4,8 @@
 // navigation per camera mode, zoom and pan with their limits, the mouse on the
 // zoom, pan and hidden camera areas, held seeking, and the pause menu's
 // choices (end, restart, drive on, load, save, view options) with the
-// damaged-replay load and the save's overwrite question and failed write.
+// damaged-replay load and the save's overwrite question and failed write, and
+// the paused view's wait for input.
 #include "shell/replay_viewer.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "audio/audio_output.h"
 #include "audio/audio_reset.h"
 #include "kit/fresh_program.h"
+#include "kit/pump_actions.h"
 #include "kit/sample_data_copy.h"
 #include "kit/scripted_input.h"
 #include "kit/shell_input_kit.h"
@@ -506,6 +508,37 @@ TEST_F(ReplayViewerTest, PlayFastAndPauseButtons)
         EXPECT_EQ(replay_playback_speed, c.speed) << int(c.control);
         for (int i = 0; i < REPLAY_CONTROLS; ++i) EXPECT_EQ(replay_control_active[i], i == c.control ? 1 : 0);
     }
+}
+
+// Paused, the viewer waits for input or the next timer tick between its
+// looks, and so does the race menu opened from it: a second without input
+// wakes the program once per tick, not once per millisecond (which kept a
+// twentieth of a core busy). Playing, a pass without a key does not wait for
+// the tick: the race loop paces the pictures.
+TEST_F(ReplayViewerTest, ThePausedViewAndItsMenuWakeOncePerTimerTick)
+{
+    const struct {
+        const char* what;
+        std::vector<SDL_Scancode> first; // at once
+        SDL_Scancode last;               // ends the pass
+    } cases[] = {{"the paused view", {}, SDL_SCANCODE_F1}, {"the race menu", {SDL_SCANCODE_ESCAPE}, SDL_SCANCODE_ESCAPE}};
+    for (const auto& c : cases) {
+        is_in_replay = 1;
+        pump_watch::install();
+        const uint64_t from = taps(soon(), c.first) + 500;
+        const uint64_t to = from + 1000;
+        // F1 (a race key) ends the pass; Esc leaves the menu, which ends it.
+        taps(to + 100, {c.last});
+        loop_game(LOOP_GAME_INPUT, 0, 0);
+        EXPECT_GE(clock_milliseconds(), to + 100) << c.what;
+        EXPECT_GE(pump_watch::wakes_in(from, to), 99) << c.what << ": every tick is seen";
+        EXPECT_LE(pump_watch::wakes_in(from, to), 101) << c.what << ": wakes in a second without input";
+    }
+    is_in_replay = 0;
+    const uint64_t before = clock_milliseconds();
+    loop_game(LOOP_GAME_INPUT, 0, 0);
+    EXPECT_LE(clock_milliseconds(), before + 1) << "playing: the pass ends without waiting";
+    EXPECT_EQ(is_in_replay, 0);
 }
 
 TEST_F(ReplayViewerTest, DriveOnFlags)

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "hires/hires_surface.h"
+#include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
 #include "platform/platform_hooks.h"
 #include "render/bitmap_font.h"
@@ -239,6 +240,32 @@ TEST_F(TitleSequence, InTheHighResolutionModeTheIntroSceneMovesOnBetweenTicks)
     EXPECT_GT(moved, later * 9 / 10);
     ASSERT_GT(looks.size(), 600u);
     EXPECT_NEAR(static_cast<double>(looks.back() - looks.front()) / static_cast<double>(looks.size() - 1), 10.0, 0.01);
+}
+
+// Between its pictures the intro scene waits for input or the next tick:
+// the classic mode wakes once per tick (its pictures come with the ticks);
+// the high-resolution mode also when its next 60 Hz picture or look at the
+// input falls due. Not once per millisecond.
+TEST_F(TitleSequence, TheIntroSceneWakesForTicksPicturesAndInputOnly)
+{
+    const struct {
+        const char* mode;
+        uint16_t key; // the mode's key, pressed before
+        long least, most;
+    } cases[] = {{"classic", 0, 99, 101}, {"high resolution", KEY_SHIFT_F12, 100, 160}};
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        if (c.key != 0) handle_ingame_kb_shortcuts(c.key);
+        pump_watch::install();
+        const uint64_t from = now() + 2000;
+        const uint64_t to = from + 1000;
+        scripted_key_tap(to + 100, SDL_SCANCODE_RETURN);
+        EXPECT_EQ(setup_intro(), 1) << c.mode;
+        if (c.key != 0) handle_ingame_kb_shortcuts(KEY_F12);
+        EXPECT_GE(pump_watch::wakes_in(from, to), c.least) << c.mode;
+        EXPECT_LE(pump_watch::wakes_in(from, to), c.most) << c.mode;
+    }
 }
 
 TEST_F(TitleSequence, AKeyEndsTheIntroSceneWithOne)
