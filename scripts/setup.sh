@@ -26,22 +26,34 @@ packages=(
 # builds of the README commands and CI use g++.
 if [ "${MOLTAVEX_WITH_CLANG:-0}" = 1 ]; then packages+=(clang); fi
 
+# Root installs directly; anyone else through sudo, which must then exist.
 sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    sudo_cmd=(setup_needs_root)
+  else
+    sudo_cmd=(sudo)
+  fi
+fi
+setup_needs_root() {
+  echo "setup: installing needs root, and sudo is not installed: run as root: $*" >&2
+  exit 1
+}
 
-# One query for all packages (a query per package made every run slow).
-installed=" $(dpkg-query -W -f='${Package}=${Status}\n' "${packages[@]}" 2>/dev/null |
-  awk -F= '$2 == "install ok installed" { printf "%s ", $1 }')"
+# One query for all packages (a query per package made every run slow). The
+# query fails when any package is unknown to dpkg, as on a fresh machine: its
+# status says nothing here, its list of installed packages says it all.
+query=$(dpkg-query -W -f='${Package}=${Status}\n' "${packages[@]}" 2>/dev/null || true)
+installed=" $(printf '%s\n' "$query" | awk -F= '$2 == "install ok installed" { printf "%s ", $1 }')"
 missing=()
 for p in "${packages[@]}"; do
   case "$installed" in *" $p "*) ;; *) missing+=("$p") ;; esac
 done
-apt_updated=0
 if [ "${#missing[@]}" -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
+  echo "setup: installing ${#missing[@]} Debian packages (${missing[*]}); this takes a few minutes on a new machine"
   "${sudo_cmd[@]}" apt-get update -qq
-  apt_updated=1
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  echo "setup: packages installed"
 fi
 
 have_system_sdl3() {
@@ -58,8 +70,10 @@ fi
 
 # SDL3 from Debian's source package of the release that ships it. The archive
 # entry is the one this machine's apt already uses for its Debian packages.
+echo "setup: building SDL3 from Debian's source package into $PREFIX (a few minutes, once)"
 srcfile=/etc/apt/sources.list.d/moltavex-sdl3-src.sources
-if ! apt-cache showsrc libsdl3 2>/dev/null | grep -q '^Version: 3\.2\.'; then
+showsrc=$(apt-cache showsrc libsdl3 2>/dev/null || true)
+if ! printf '%s\n' "$showsrc" | grep -q '^Version: 3\.2\.'; then
   uri=""
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
@@ -71,7 +85,7 @@ if ! apt-cache showsrc libsdl3 2>/dev/null | grep -q '^Version: 3\.2\.'; then
     uri=$(awk '$1 == "deb" && $2 ~ /\/debian\/?$/ { print $2; exit }' /etc/apt/sources.list)
   fi
   if [ -z "$uri" ]; then
-    echo "setup: cannot find a Debian archive in the apt configuration" >&2
+    echo "setup: cannot find a Debian archive in the apt configuration to fetch SDL3's source from" >&2
     exit 1
   fi
   keyring=/usr/share/keyrings/debian-archive-keyring.gpg
@@ -80,19 +94,24 @@ if ! apt-cache showsrc libsdl3 2>/dev/null | grep -q '^Version: 3\.2\.'; then
     echo "URIs: $uri"
     echo "Suites: $SDL3_SUITE"
     echo "Components: main"
-    [ -f "$keyring" ] && echo "Signed-By: $keyring"
+    if [ -f "$keyring" ]; then echo "Signed-By: $keyring"; fi
   } | "${sudo_cmd[@]}" tee "$srcfile" >/dev/null
   "${sudo_cmd[@]}" apt-get update -qq
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-( cd "$work" && apt-get source -qq --download-only libsdl3 >/dev/null && dpkg-source -x --no-check ./libsdl3_*.dsc src >/dev/null )
-cmake -S "$work/src" -B "$work/build" -G Ninja \
+if ! ( cd "$work" && apt-get source -qq --download-only libsdl3 >/dev/null ); then
+  echo "setup: could not fetch SDL3's source package (libsdl3 from $SDL3_SUITE); see apt's message above" >&2
+  exit 1
+fi
+( cd "$work" && dpkg-source -x --no-check ./libsdl3_*.dsc src >/dev/null )
+cmake -S "$work/src" -B "$work/build" -G Ninja --no-warn-unused-cli \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
   -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
   -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_VULKAN=OFF -DSDL_PIPEWIRE=OFF \
   -DSDL_IBUS=OFF -DSDL_FCITX=OFF -DSDL_SNDIO=OFF -DSDL_JACK=OFF >/dev/null
-cmake --build "$work/build" >/dev/null
+# Ninja's status line in a terminal; a log gets only the outcome.
+if [ -t 1 ]; then cmake --build "$work/build"; else cmake --build "$work/build" >/dev/null; fi
 cmake --install "$work/build" >/dev/null
 echo "setup: SDL3 installed in $PREFIX"
