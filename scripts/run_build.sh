@@ -6,7 +6,8 @@
 # package query, CMake configures only a new build folder, one configured
 # otherwise or one configured at another source revision (which "--version"
 # names), and Ninja alone finds what to rebuild (it runs CMake again by itself
-# when a CMake file changed).
+# when a CMake file changed). When there is work it says so and shows Ninja's
+# progress; with none it stays quiet.
 #   scripts/run_build.sh TARGET...
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,7 +25,20 @@ done
 revision=$(git -C "$root" rev-parse HEAD 2>/dev/null || echo unknown)
 [ "$(cat "$build/.configured-revision" 2>/dev/null)" = "$revision" ] || configured=0
 if [ "$configured" = 0 ]; then
+  echo "build: configuring $build"
   cmake -S "$root" -B "$build" -G Ninja "${settings[@]}" >/dev/null
   echo "$revision" > "$build/.configured-revision"
 fi
-cmake --build "$build" -j"$(nproc)" --target "$@" >/dev/null
+# Ninja's dry run counts the steps left; with none the build stays quiet. (A
+# dry run that must first run CMake again stops there, so its count is unknown.)
+plan=$(cmake --build "$build" --target "$@" -- -n 2>/dev/null || true)
+steps=$(printf '%s\n' "$plan" | grep -c '^\[' || true)
+if [ "$steps" -gt 0 ]; then
+  case "$plan" in
+    *"Re-running CMake"*) echo "build: bringing $build up to date with $(nproc) jobs" ;;
+    *) echo "build: $steps steps to bring $build up to date with $(nproc) jobs (a first build takes a while on few cores)" ;;
+  esac
+  # In a terminal Ninja keeps its progress on one line; a log gets a line per step.
+  cmake --build "$build" -j"$(nproc)" --target "$@"
+  echo "build: done"
+fi
