@@ -19,31 +19,42 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
 
-# Both builds keep line tables only (-g1): full debug information made the
-# compiles about a third slower and the links slower still. The tests' own
-# code is optimised less than the code under test (-O1 in the plain build,
-# -O0 in the sanitizer build), and the sanitizer build's libraries and tools
-# are optimised a little (-O1), which cut its test run by about 40% for about
-# 10% more compile time.
+# The code under test keeps line tables only (-g1): full debug information
+# made the compiles about a third slower. The sanitizer builds' code is
+# optimised a little (-O1), which cut their test runs by about 40%.
+# The tests' own code compiles alike in all three builds (unoptimised, in
+# batches per folder, without instrumentation; see tests/CMakeLists.txt), so
+# the second and third builds find it in the compiler cache.
+# The plain build runs every test program whole, in one process; the
+# sanitizer build runs each in shards (processes) that share its cases, and
+# leaves out the high-resolution race pictures repeated for each worker count
+# (one code path under AddressSanitizer; the plain and thread builds compare
+# them); the thread build runs the worker tests and the pictures drawn with
+# four and more workers.
+sanitize_skip='-*HiresRace.*_workers_1:*HiresRace.*_workers_2:*HiresRace.*_workers_4:*HiresRace.*_workers_7:*HiresRace.*_workers_auto'
+thread_only='*RenderWorkers*:*WorkerCount*:*LargeFramesGoToTheWorkers*:*HiresRace.*_workers_4:*HiresRace.*_workers_7:*HiresRace.*_workers_auto:*HiresRaceShadows*'
+common=(-DMOLTAVEX_TEST_GRANULARITY=program -DMOLTAVEX_TEST_CODE_OPTIONS=-O0)
 for kind in $builds; do
   targets=()
   only=()
   case "$kind" in
     normal) dir=build/test
-      flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_BENCH="$bench" -DMOLTAVEX_TEST_CODE_OPTIONS=-O1
+      flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_BENCH="$bench" -DMOLTAVEX_TEST_SHARDS=1 -DMOLTAVEX_TEST_FILTER=
              "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
     sanitize) dir=build/test-sanitize
-      flags=(-DCMAKE_BUILD_TYPE=Debug -DMOLTAVEX_SANITIZE=ON -DMOLTAVEX_BENCH=OFF -DMOLTAVEX_TEST_CODE_OPTIONS=-O0
+      flags=(-DCMAKE_BUILD_TYPE=Debug -DMOLTAVEX_SANITIZE=ON -DMOLTAVEX_BENCH=OFF -DMOLTAVEX_TEST_SHARDS=3
+             "-DMOLTAVEX_TEST_FILTER=$sanitize_skip"
              "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1") ;;
     thread) dir=build/test-thread
-      flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_THREAD_SANITIZE=ON -DMOLTAVEX_BENCH=OFF -DMOLTAVEX_TEST_CODE_OPTIONS=-O1
+      flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_THREAD_SANITIZE=ON -DMOLTAVEX_BENCH=OFF -DMOLTAVEX_TEST_SHARDS=1
+             "-DMOLTAVEX_TEST_FILTER=$thread_only"
              "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
       targets=(--target test_hires test_tools_framedump)
-      only=(-R 'RenderWorkers|WorkerCount|LargeFramesGoToTheWorkers|HiresRace.*workers_(4|7|auto)|HiresRaceShadows') ;;
+      only=(-R '^(test_hires|test_tools_framedump)$') ;;
     *) echo "unknown build kind: $kind" >&2; exit 2 ;;
   esac
   echo "== $kind build"
-  cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "${common[@]}" "${flags[@]}" >/dev/null
   cmake --build "$dir" -j"$jobs" "${targets[@]}"
   echo "== $kind tests"
   ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 300 "${only[@]}"

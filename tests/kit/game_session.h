@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/fresh_program.h"
 #include "kit/sample_data_copy.h"
 #include "kit/scripted_input.h"
@@ -149,8 +150,8 @@ class GameSessionTest : public TempDirTest {
 protected:
     void copy_sample_data(bool with_default_replay)
     {
-        ASSERT_TRUE(kit_copy_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir(), [with_default_replay](const std::string& name) {
+        ASSERT_TRUE(kit_copy_sample_data(kit_sample_data_dir(), dir(), [with_default_replay](const std::string& name) {
             return kit_sample_file_not_replay(name) || (with_default_replay && name == "default.rpl");
-        })) << MOLTAVEX_SAMPLE_DATA_DIR;
+        })) << kit_sample_data_dir();
     }
 };

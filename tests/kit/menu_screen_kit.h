@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/sample_data_copy.h"
 #include "kit/shell_input_kit.h"
 #include "platform/platform_hooks.h"
@@ -52,7 +53,7 @@ protected:
         menu_kit_script_step() = platform_hooks.input_script_step;
         platform_hooks.input_script_step = menu_kit_pump_hook;
         menu_kit_on_pump() = nullptr;
-        ASSERT_TRUE(kit_copy_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir(), kit_sample_file_not_replay));
+        ASSERT_TRUE(kit_copy_sample_data(kit_sample_data_dir(), dir(), kit_sample_file_not_replay));
         mainresptr = file_load_resfile("main");
         fontdefptr = font_load_resource("fontdef.fnt");
         fontnptr = font_load_resource("fontn.fnt");

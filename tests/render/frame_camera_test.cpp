@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/render3d_kit.h"
 #include "render/frame_adaptive.h"
 #include "render/frame_scene.h"
@@ -439,11 +440,7 @@ void draw_random_scene(sprite* window, uint32_t seed, int turns, rect* clip_out)
 
 TEST(FrameScenes, NothingOutsideTheClipChangesAndAWholeTurnGivesTheSamePicture)
 {
-#ifdef MOLTAVEX_SANITIZED
-    const uint32_t scenes = 6;
-#else
-    const uint32_t scenes = 30;
-#endif
+    const uint32_t scenes = kit_sanitized() ? 6 : 30;
     for (uint32_t seed = 1; seed <= scenes; ++seed) {
         race_environment(seed);
         sprite* window = sprite_make_wnd(VIEW_W + 2 * BORDER, VIEW_H + 2 * BORDER);

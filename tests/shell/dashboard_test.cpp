@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/render_kit.h"
 #include "kit/sample_data_copy.h"
 #include "kit/shape2d_kit.h"
@@ -718,9 +719,9 @@ protected:
     void SetUp() override
     {
         DashboardTest::SetUp();
-        ASSERT_TRUE(kit_copy_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir(), [](const std::string& name) {
+        ASSERT_TRUE(kit_copy_sample_data(kit_sample_data_dir(), dir(), [](const std::string& name) {
             return name.rfind("std", 0) == 0 || name.rfind("car", 0) == 0;
-        })) << MOLTAVEX_SAMPLE_DATA_DIR;
+        })) << kit_sample_data_dir();
     }
     static void use_sample_car(const char* id)
     {

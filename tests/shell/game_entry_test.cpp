@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
 #include "shell/licence_notice.h"
@@ -28,7 +29,7 @@ TEST_F(GameEntryTest, InformationOptionsPrintAndExit)
         {{"--data-dir", "nowhere", "--version"}, false}, // the directory pair is skipped, not entered
     };
     for (const auto& c : cases) {
-        const tool_run::result r = tool_run::run(MOLTAVEX_GAME_PATH, dir(), c.args);
+        const tool_run::result r = tool_run::run(kit_game_path(), dir(), c.args);
         EXPECT_EQ(r.status, 0) << c.args[0] << "\n" << r.output;
         EXPECT_EQ(r.output.rfind("Tarvendal Vrombo (Moltavex)\nVersion ", 0), 0u) << r.output;
         EXPECT_EQ(r.output.find("Usage: moltavex [--data-dir DIR] [options]") != std::string::npos, c.usage)
@@ -38,7 +39,7 @@ TEST_F(GameEntryTest, InformationOptionsPrintAndExit)
 
 TEST_F(GameEntryTest, HelpListsEverySwitch)
 {
-    const tool_run::result r = tool_run::run(MOLTAVEX_GAME_PATH, dir(), {"--help"});
+    const tool_run::result r = tool_run::run(kit_game_path(), dir(), {"--help"});
     for (const char* line : {"  --licenses       Show dependency notices and exit; use alone.\n",
                              "  --data-dir DIR   Read game data and saves in DIR; must be first.\n",
                              "  --nointro        Skip the startup intro.\n",
@@ -55,7 +56,7 @@ TEST_F(GameEntryTest, ADataDirectoryThatCannotBeEnteredEndsWithStatusOne)
 {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--data-dir", "missing-directory"}, std::vector<std::string>{"--data-dir"}}) {
-        const tool_run::result r = tool_run::run(MOLTAVEX_GAME_PATH, dir(), args);
+        const tool_run::result r = tool_run::run(kit_game_path(), dir(), args);
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("Cannot open --data-dir directory\n"), std::string::npos) << r.output;
     }
@@ -63,7 +64,7 @@ TEST_F(GameEntryTest, ADataDirectoryThatCannotBeEnteredEndsWithStatusOne)
 
 TEST_F(GameEntryTest, LicencesAloneIsANotice)
 {
-    const tool_run::result r = tool_run::run(MOLTAVEX_GAME_PATH, dir(), {"--licenses"});
+    const tool_run::result r = tool_run::run(kit_game_path(), dir(), {"--licenses"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, synth_licence_notice());
 }

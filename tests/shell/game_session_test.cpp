@@ -22,6 +22,7 @@
 #include "audio/audio_output.h"
 #include "hires/hires_surface.h"
 #include "kit/audio/audio_kit.h"
+#include "kit/build_info.h"
 #include "kit/dialog_screen.h"
 #include "kit/game_session.h"
 #include "kit/state_image_fields.h"
@@ -686,7 +687,7 @@ TEST_F(GameSession, DriveSaveTheReplayLeaveAndQuit)
     EXPECT_EQ(std::memcmp(replay.data(), "COUN", 4), 0) << "the default car";
 
     // The replay-dump tool replays it: the same state after every tick.
-    const tool_run::result r = tool_run::run(MOLTAVEX_ZEMBRIT_PATH, dir(), {"t1"});
+    const tool_run::result r = tool_run::run(kit_zembrit_path(), dir(), {"t1"});
     ASSERT_EQ(r.status, 0) << r.output;
     std::vector<uint8_t> dumped = read_file("t1.BNI");
     std::vector<uint8_t> game = read_file("game-states.bin");

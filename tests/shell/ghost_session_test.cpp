@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 
+#include "kit/build_info.h"
 #include "kit/game_session.h"
 #include "kit/state_image_fields.h"
 #include "kit/tool_run.h"
@@ -156,7 +157,7 @@ class GhostSession : public GameSessionTest {};
 TEST_F(GhostSession, RaceAGhostMadeFromASavedReplay)
 {
     copy_sample_data(false);
-    fs::copy_file(fs::path(MOLTAVEX_SAMPLE_DATA_DIR) / "lap20.rpl", "lap20.rpl");
+    fs::copy_file(fs::path(kit_sample_data_dir()) / "lap20.rpl", "lap20.rpl");
     EXPECT_EXIT(race_a_ghost_then_quit(), ::testing::ExitedWithCode(0), "the ghost car at .* black pixels on the grille");
     for (const auto& e : fs::directory_iterator("."))
         EXPECT_NE(e.path().extension(), ".TMP") << e.path() << " is left after the exit";
@@ -164,7 +165,7 @@ TEST_F(GhostSession, RaceAGhostMadeFromASavedReplay)
     if (const char* keep = std::getenv("GHOST_SESSION_SHOT")) fs::copy_file("SHOT0001.PNG", keep, fs::copy_options::overwrite_existing);
 
     // The replay-dump tool's state after every tick of the replay.
-    const tool_run::result r = tool_run::run(MOLTAVEX_ZEMBRIT_PATH, dir(), {"lap20"});
+    const tool_run::result r = tool_run::run(kit_zembrit_path(), dir(), {"lap20"});
     ASSERT_EQ(r.status, 0) << r.output;
     const std::vector<uint8_t> dumped = read_file("lap20.BNI");
     ASSERT_EQ(dumped.size(), 2 + static_cast<size_t>(LAP20_TICKS) * GAME_STATE_SIZE);

@@ -21,6 +21,7 @@
 
 #include "audio/audio_hooks.h"
 #include "audio/audio_reset.h"
+#include "kit/build_info.h"
 #include "kit/fresh_program.h"
 #include "kit/sample_data_copy.h"
 #include "kit/temp_dir.h"
@@ -72,7 +73,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        const fs::path source = MOLTAVEX_SAMPLE_DATA_DIR;
+        const fs::path source = kit_sample_data_dir();
         ASSERT_TRUE(kit_copy_sample_data(source, dir(), kit_sample_file_not_replay)) << source;
         make_dir("replays");
         for (const char* name : {"lap20.rpl", "lap10.rpl", "opp20.rpl"})

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/sample_data_copy.h"
 #include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override
     {
         ShellInputTest::SetUp();
-        ASSERT_TRUE(kit_copy_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir(), kit_sample_file_not_replay));
+        ASSERT_TRUE(kit_copy_sample_data(kit_sample_data_dir(), dir(), kit_sample_file_not_replay));
         textresprefix = 'e';
         mainresptr = file_load_resfile("main");
         // The game's own font: the texts are laid out as a player sees them.

@@ -16,6 +16,7 @@
 #include "audio/audio_output.h"
 #include "audio/audio_resources.h"
 #include "audio/sound_driver.h"
+#include "kit/build_info.h"
 #include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
 #include "render/race_assets.h"
@@ -40,7 +41,7 @@ protected:
     {
         ShellInputTest::SetUp();
         for (const char* name : {"sdmsel.pes", "skidslct.Pkm", "adskidms.vce"})
-            fs::copy_file(fs::path(MOLTAVEX_SAMPLE_DATA_DIR) / name, fs::path(dir()) / name);
+            fs::copy_file(fs::path(kit_sample_data_dir()) / name, fs::path(dir()) / name);
         // A song plays already (the sound layer is not installed here).
         is_audioloaded = 1;
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/sample_data_copy.h"
 #include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override
     {
         ShellInputTest::SetUp();
-        ASSERT_TRUE(kit_copy_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir(), kit_sample_file_not_replay));
+        ASSERT_TRUE(kit_copy_sample_data(kit_sample_data_dir(), dir(), kit_sample_file_not_replay));
         make_dir("replays");
         shell_install_hooks();
         textresprefix = 'e';
@@ -56,7 +57,7 @@ protected:
     }
     static std::vector<uint8_t> sample_replay(const char* name)
     {
-        const fs::path path = fs::path(MOLTAVEX_SAMPLE_DATA_DIR) / name;
+        const fs::path path = fs::path(kit_sample_data_dir()) / name;
         std::vector<uint8_t> bytes(fs::file_size(path));
         FILE* f = std::fopen(path.c_str(), "rb");
         EXPECT_NE(f, nullptr);

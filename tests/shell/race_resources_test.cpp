@@ -16,6 +16,7 @@
 
 #include "audio/audio_output.h"
 #include "audio/audio_reset.h"
+#include "kit/build_info.h"
 #include "kit/fresh_program.h"
 #include "kit/sample_data_copy.h"
 #include "kit/temp_dir.h"
@@ -92,8 +93,8 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        ASSERT_TRUE(kit_copy_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir(), kit_sample_file_not_replay))
-            << MOLTAVEX_SAMPLE_DATA_DIR;
+        ASSERT_TRUE(kit_copy_sample_data(kit_sample_data_dir(), dir(), kit_sample_file_not_replay))
+            << kit_sample_data_dir();
         kit_fresh_program();
         audio_reset();
         shell_reset();

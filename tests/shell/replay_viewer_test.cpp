@@ -22,6 +22,7 @@
 
 #include "audio/audio_output.h"
 #include "audio/audio_reset.h"
+#include "kit/build_info.h"
 #include "kit/fresh_program.h"
 #include "kit/pump_actions.h"
 #include "kit/sample_data_copy.h"
@@ -134,7 +135,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        const fs::path source = MOLTAVEX_SAMPLE_DATA_DIR;
+        const fs::path source = kit_sample_data_dir();
         ASSERT_TRUE(kit_copy_sample_data(source, dir(), kit_sample_file_not_replay)) << source;
         make_dir("replays");
         for (const char* name : {"lap20.rpl", "finish.rpl"})

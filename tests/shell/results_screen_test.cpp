@@ -19,6 +19,7 @@
 #include "audio/audio_install.h"
 #include "audio/audio_output.h"
 #include "audio/audio_resources.h"
+#include "kit/build_info.h"
 #include "kit/sample_data_copy.h"
 #include "kit/shell_input_kit.h"
 #include "platform/le_access.h"
@@ -292,7 +293,7 @@ protected:
     void SetUp() override
     {
         ResultsTest::SetUp();
-        ASSERT_TRUE(kit_copy_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir(), kit_sample_file_not_replay));
+        ASSERT_TRUE(kit_copy_sample_data(kit_sample_data_dir(), dir(), kit_sample_file_not_replay));
         audio_install_hooks();
         ASSERT_EQ(audio_load_dos_driver(), 0);
         mainresptr = file_load_resfile("main");

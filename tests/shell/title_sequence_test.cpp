@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "hires/hires_surface.h"
+#include "kit/build_info.h"
 #include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
 #include "platform/platform_hooks.h"
@@ -57,7 +58,7 @@ protected:
         ShellInputTest::SetUp();
         for (const char* name : {"sdtitl.pvs", "sdcred.xvs", "cred.res", "title.3sh", "carCOUN.res", "fontn.fnt",
                                  "fontdef.fnt", "skidtitl.Pkm", "adskidms.vce"})
-            fs::copy_file(fs::path(MOLTAVEX_SAMPLE_DATA_DIR) / name, fs::path(dir()) / name);
+            fs::copy_file(fs::path(kit_sample_data_dir()) / name, fs::path(dir()) / name);
         shell_install_hooks();
         init_polyinfo();
         init_row_tables();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/fresh_program.h"
 #include "kit/temp_dir.h"
 #include "render/shape2d_bank.h"
@@ -151,13 +152,13 @@ protected:
     {
         TrackEditorTablesTest::SetUp();
         for (const char* name : {"tedit.res", "sdtedit.vsh"})
-            fs::copy_file(fs::path(MOLTAVEX_SAMPLE_DATA_DIR) / name, fs::path(dir()) / name);
+            fs::copy_file(fs::path(kit_sample_data_dir()) / name, fs::path(dir()) / name);
         tedit = file_load_binary_nofatal("tedit.res");
         ASSERT_NE(tedit, nullptr);
     }
     static std::vector<uint8_t> read_file_from_sample(const char* name)
     {
-        std::FILE* f = std::fopen((fs::path(MOLTAVEX_SAMPLE_DATA_DIR) / name).string().c_str(), "rb");
+        std::FILE* f = std::fopen((fs::path(kit_sample_data_dir()) / name).string().c_str(), "rb");
         std::vector<uint8_t> bytes;
         if (f == nullptr) return bytes;
         int c;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/dialog_screen.h"
 #include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
@@ -58,7 +59,7 @@ protected:
         ShellInputTest::SetUp();
         for (const char* name : {"sdtedit.vsh", "tedit.res", "main.res", "fontdef.fnt", "sdmain.pvs", "DEFAULT.trk",
                                  "BANKS.trk"})
-            fs::copy_file(fs::path(MOLTAVEX_SAMPLE_DATA_DIR) / name, fs::path(dir()) / name);
+            fs::copy_file(fs::path(kit_sample_data_dir()) / name, fs::path(dir()) / name);
         // The game's own font: the messages are as wide as in the game.
         font_set_fontdef2(font_load("fontdef.fnt", 1));
         mainresptr = file_load_resfile("main");

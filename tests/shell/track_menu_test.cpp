@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/dialog_screen.h"
 #include "kit/shell_input_kit.h"
 #include "platform/dos_file.h"
@@ -54,7 +55,7 @@ protected:
     void SetUp() override
     {
         ShellInputTest::SetUp();
-        const fs::path data(MOLTAVEX_SAMPLE_DATA_DIR);
+        const fs::path data(kit_sample_data_dir());
         for (const auto& entry : fs::directory_iterator(data)) {
             const std::string name = entry.path().filename().string();
             const std::string ext = entry.path().extension().string();

@@ -10,6 +10,7 @@
 #include "opl2_probe.h"
 #include "opl2_record.h"
 #include "opl2_reference.h"
+#include "kit/build_info.h"
 
 #include <gtest/gtest.h>
 
@@ -110,11 +111,7 @@ void expect_same_state(const opl2_chip* streamed, const opl2_chip* stepped, cons
 
 // Steps of each random program (fewer in the sanitizer build, whose
 // unoptimised reference chip runs many times slower).
-#ifdef MOLTAVEX_SANITIZED
-constexpr int PROGRAM_STEPS = 300;
-#else
-constexpr int PROGRAM_STEPS = 1500;
-#endif
+const int PROGRAM_STEPS = kit_sanitized() ? 300 : 1500;
 
 TEST_P(Opl2StreamEquivalence, OneCallEqualsOneSampleAtATime) {
     const program_case c = GetParam();

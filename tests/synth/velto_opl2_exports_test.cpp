@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include "kit/build_info.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(VeltoExports, OnlyTheSevenCFunctionsAreExported) {
     const std::set<std::string> expected = {
         "OPL2_Reset",    "OPL2_WriteReg",          "OPL2_WriteRegBuffered", "OPL2_Generate",
         "OPL2_GenerateResampled", "OPL2_GenerateStream", "OPL2_ReadStatus"};
-    EXPECT_EQ(defined_dynamic_symbols(VELTO_OPL2_LIBRARY_PATH), expected);
+    EXPECT_EQ(defined_dynamic_symbols(kit_opl2_library_path()), expected);
 }
 
 } // namespace

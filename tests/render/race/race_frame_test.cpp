@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/fresh_program.h"
 #include "kit/generated_data.h"
 #include "kit/replay_golden.h"
@@ -37,11 +38,7 @@
 namespace {
 
 // Pictures are drawn for this many ticks of a replay (all ticks are compared).
-#ifdef MOLTAVEX_SANITIZED
-constexpr uint16_t DRAWN_TICKS = 150;
-#else
-constexpr uint16_t DRAWN_TICKS = 5000;
-#endif
+const uint16_t DRAWN_TICKS = kit_sanitized() ? 150 : 5000;
 
 struct chain_run {
     std::vector<uint32_t> links;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
 #include "simulation/replay_header.h"
@@ -70,12 +71,12 @@ std::vector<frame_case> sample_cases()
 {
     std::vector<std::string> replays;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(MOLTAVEX_SAMPLE_DATA_DIR, ec))
+    for (const auto& e : fs::directory_iterator(kit_sample_data_dir(), ec))
         if (e.path().extension() == ".rpl") replays.push_back(e.path().stem().string());
     std::sort(replays.begin(), replays.end());
     std::vector<frame_case> cases;
     for (const std::string& r : replays) {
-        const std::vector<uint8_t> header = tool_run::read_bytes(fs::path(MOLTAVEX_SAMPLE_DATA_DIR) / (r + ".rpl"));
+        const std::vector<uint8_t> header = tool_run::read_bytes(fs::path(kit_sample_data_dir()) / (r + ".rpl"));
         const bool opponent = header.size() > RH_OFS_OPPONENT_NUMBER && header[RH_OFS_OPPONENT_NUMBER] != 0;
         for (int camera = 1; camera <= 4; ++camera)
             for (int target = 0; target <= (opponent ? 1 : 0); ++target) cases.push_back({r, camera, target});
@@ -178,13 +179,13 @@ class FrameGolden : public TempDirTest, public ::testing::WithParamInterface<fra
 TEST_P(FrameGolden, HashesMatchTheGolden)
 {
     const frame_case& c = GetParam();
-    ASSERT_TRUE(tool_run::link_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir()));
+    ASSERT_TRUE(tool_run::link_sample_data(kit_sample_data_dir(), dir()));
     if (c.replay == "wreck") {
         const std::vector<uint8_t> wreck = wreck_replay(read_file(std::string(wreck_source) + ".rpl"));
         ASSERT_FALSE(wreck.empty());
         write_file("wreck.rpl", wreck);
     }
-    const tool_run::result r = tool_run::run(MOLTAVEX_QUORVANE_PATH, dir(),
+    const tool_run::result r = tool_run::run(kit_quorvane_path(), dir(),
                                              {c.replay, std::to_string(c.camera), std::to_string(c.target)}, 600);
     ASSERT_EQ(r.signal, 0) << r.output;
     ASSERT_EQ(r.status, 0) << r.output;

@@ -28,6 +28,7 @@
 #include "hires/shadow_receivers.h"
 #include "hires/hires_surface.h"
 #include "hires/render_workers.h"
+#include "kit/build_info.h"
 #include "kit/fresh_program.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
@@ -49,11 +50,7 @@
 
 namespace {
 
-#ifdef MOLTAVEX_SANITIZED
-constexpr uint16_t TICKS = 6;
-#else
-constexpr uint16_t TICKS = 40;
-#endif
+const uint16_t TICKS = kit_sanitized() ? 6 : 40;
 // The sample replays' first ticks are the start sequence: the pictures start
 // later in the race, where the cars move.
 constexpr uint16_t FIRST_TICK = 60;
@@ -110,7 +107,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        ASSERT_TRUE(tool_run::link_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir()));
+        ASSERT_TRUE(tool_run::link_sample_data(kit_sample_data_dir(), dir()));
     }
     void TearDown() override
     {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
 #include "simulation/replay_header.h"
@@ -80,7 +81,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        std::vector<uint8_t> replay = tool_run::read_bytes(fs::path(MOLTAVEX_SAMPLE_DATA_DIR) / "opp20.rpl");
+        std::vector<uint8_t> replay = tool_run::read_bytes(fs::path(kit_sample_data_dir()) / "opp20.rpl");
         ASSERT_GE(replay.size(), REPLAY_FILE_OVERHEAD + size_t{BASE_TICKS});
         replay[RH_OFS_LENGTH] = BASE_TICKS;
         replay[RH_OFS_LENGTH + 1] = 0;
@@ -93,7 +94,7 @@ protected:
         std::error_code ec;
         fs::remove_all(dir() + "/case", ec);
         make_dir("case");
-        ASSERT_TRUE(tool_run::link_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir() + "/case"));
+        ASSERT_TRUE(tool_run::link_sample_data(kit_sample_data_dir(), dir() + "/case"));
         write_file("case/race.rpl", base_replay_);
         const std::string path = "case/" + std::string(c.file);
         std::vector<uint8_t> bytes = read_file(path);
@@ -114,7 +115,7 @@ TEST_F(QuorvaneBadInput, DamagedFilesEndWithAMessageOrRun)
         SCOPED_TRACE(c.what);
         prepare(c);
         if (HasFatalFailure()) return;
-        const tool_run::result r = tool_run::run(MOLTAVEX_QUORVANE_PATH, dir() + "/case", {"race", "1", "1"}, 60);
+        const tool_run::result r = tool_run::run(kit_quorvane_path(), dir() + "/case", {"race", "1", "1"}, 60);
         ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal << "\n" << r.output;
         ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status << "\n" << r.output;
         if (r.status == 0) {
@@ -132,7 +133,7 @@ TEST_F(QuorvaneBadInput, PictureModeWithoutThePaletteEndsWithAMessage)
 {
     damage_case c{"palette bank removed", "sdmain.pvs", -1, no_edit, outcome::refused, "sdmain"};
     prepare(c);
-    const tool_run::result r = tool_run::run(MOLTAVEX_QUORVANE_PATH, dir() + "/case", {"race", "1", "0", "3"}, 60);
+    const tool_run::result r = tool_run::run(kit_quorvane_path(), dir() + "/case", {"race", "1", "0", "3"}, 60);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(lower(r.output).find("sdmain"), std::string::npos) << r.output;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
 #include "simulation/replay_header.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        ASSERT_TRUE(tool_run::link_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir())) << MOLTAVEX_SAMPLE_DATA_DIR;
+        ASSERT_TRUE(tool_run::link_sample_data(kit_sample_data_dir(), dir())) << kit_sample_data_dir();
         // "race": the first 40 ticks of the sample race against an opponent;
         // "solo": the first 40 of a race alone.
         write_file("race.rpl", cut(read_file("opp20.rpl"), SHORT_TICKS));
@@ -39,7 +40,7 @@ protected:
     }
     tool_run::result quorvane(const std::vector<std::string>& args)
     {
-        return tool_run::run(MOLTAVEX_QUORVANE_PATH, dir(), args);
+        return tool_run::run(kit_quorvane_path(), dir(), args);
     }
     // The hash file's lines after its header; empty when it is not well-formed.
     std::vector<std::string> hash_lines(const std::string& name)
@@ -134,11 +135,11 @@ TEST_F(QuorvaneRun, DataDirMustNameADirectory)
     make_dir("other");
     for (const auto& [args, status] : std::vector<std::pair<std::vector<std::string>, int>>{
              {{"--data-dir"}, 1}, {{"--data-dir", "missing", "race", "1", "0"}, 1}}) {
-        const tool_run::result r = tool_run::run(MOLTAVEX_QUORVANE_PATH, dir() + "/other", args);
+        const tool_run::result r = tool_run::run(kit_quorvane_path(), dir() + "/other", args);
         EXPECT_EQ(r.status, status);
         EXPECT_EQ(r.output, "Cannot open --data-dir directory\n");
     }
-    const tool_run::result r = tool_run::run(MOLTAVEX_QUORVANE_PATH, dir() + "/other", {"--data-dir", "..", "race", "1", "0"});
+    const tool_run::result r = tool_run::run(kit_quorvane_path(), dir() + "/other", {"--data-dir", "..", "race", "1", "0"});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(exists("race.QVD")) << "the output goes to the data directory";
 }

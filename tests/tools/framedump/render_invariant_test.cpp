@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hires/hires_surface.h"
+#include "kit/build_info.h"
 #include "kit/fresh_program.h"
 #include "kit/temp_dir.h"
 #include "kit/tool_run.h"
@@ -29,11 +30,7 @@
 
 namespace {
 
-#ifdef MOLTAVEX_SANITIZED
-constexpr uint16_t TICKS = 120;
-#else
-constexpr uint16_t TICKS = 400;
-#endif
+const uint16_t TICKS = kit_sanitized() ? 120 : 400;
 
 struct camera_case {
     int camera;
@@ -45,7 +42,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        ASSERT_TRUE(tool_run::link_sample_data(MOLTAVEX_SAMPLE_DATA_DIR, dir()));
+        ASSERT_TRUE(tool_run::link_sample_data(kit_sample_data_dir(), dir()));
     }
     // The tool's start-up and race set-up, in this process from program start;
     // a start-up option, when given, goes to the start-up after the tool's own

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/fresh_program.h"
 #include "kit/generated_data.h"
 #include "kit/state_image_fields.h"
@@ -46,11 +47,9 @@ std::vector<std::string> planned_names()
 {
     std::vector<std::string> names;
     for (const replay_plan& p : sample_replay_plans()) {
-#ifdef MOLTAVEX_SANITIZED
         // The sanitizer build leaves out the 12000-tick replay: the laps
         // cover the same road.
-        if (p.end == replay_end::full_length) continue;
-#endif
+        if (kit_sanitized() && p.end == replay_end::full_length) continue;
         if (!p.owoot_verdict.empty()) names.push_back(p.name);
     }
     return names;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/build_info.h"
 #include "kit/generated_data.h"
 #include "kit/replay_kit.h"
 #include "kit/temp_dir.h"
@@ -41,7 +42,7 @@ enum class outcome {
 // limited, output into a file.
 tool_run::result run_tool(const std::string& cwd, const std::vector<std::string>& args)
 {
-    return tool_run::run(MOLTAVEX_ZEMBRIT_PATH, cwd, args, CPU_SECONDS);
+    return tool_run::run(kit_zembrit_path(), cwd, args, CPU_SECONDS);
 }
 
 // The damage done to one file of a copy of the sample set.
