@@ -11,6 +11,6 @@ MOLTAVEX_WITH_CLANG=1 bash scripts/setup.sh
 
 dir=${MOLTAVEX_BUILD_DIR:-build/clang}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMOLTAVEX_TEST_GRANULARITY=case >/dev/null
 cmake --build "$dir" -j4 --target zembrit sampledata test_tools_replaydump test_tools_sampledata
 ctest --test-dir "$dir" -j4 --output-on-failure -R '^(SampleReplays|ReplayPhysics|StateImageFields|ZembritBadInput)'
