@@ -4,9 +4,17 @@
 // rule every writer applies.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 
 #include "hires/hires_surface.h"
+
+// The depth rule compares in single precision. A build that evaluates float
+// expressions in a wider precision (x87 arithmetic) would decide ties
+// differently and change the pictures; it is refused here (the build itself
+// asks for SSE arithmetic on 32-bit x86).
+static_assert(FLT_EVAL_METHOD == 0, "the high-resolution layer needs float arithmetic in single precision "
+                                    "(build with -msse2 -mfpmath=sse)");
 
 struct hires_band;
 

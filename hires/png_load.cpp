@@ -138,12 +138,16 @@ png_result png_decode_checked(const uint8_t* data, size_t size, png_size_test ac
         *reason = "not a PNG picture";
         return PNG_REFUSED;
     }
-    if (width < 1 || height < 1 || width > PNG_MAX_SIDE || height > PNG_MAX_SIDE) {
+    if (width < 1 || height < 1) {
         *reason = "picture too large or empty";
         return PNG_REFUSED;
     }
     if (accept != nullptr && !accept(width, height, context)) {
         *reason = "picture of the wrong size";
+        return PNG_WRONG_SIZE;
+    }
+    if (width > PNG_MAX_SIDE || height > PNG_MAX_SIDE) {
+        *reason = "picture too large or empty";
         return PNG_REFUSED;
     }
     // Mend: stb_image copies an empty image-data chunk from a null pointer
@@ -192,7 +196,7 @@ png_result png_load_checked(const char* path, png_size_test accept, const void* 
     const char* reason = "";
     const png_result result = png_decode_checked(data, size, accept, context, out, &reason);
     std::free(data);
-    if (result == PNG_REFUSED) asset_log_refused(path, reason);
+    if (result == PNG_REFUSED || result == PNG_WRONG_SIZE) asset_log_refused(path, reason);
     return result;
 }
 

@@ -25,7 +25,10 @@ struct png_picture {
 // Whether a picture of this size is wanted (context: the caller's own).
 using png_size_test = bool (*)(int32_t width, int32_t height, const void* context);
 
-enum png_result { PNG_LOADED, PNG_MISSING, PNG_REFUSED };
+// PNG_WRONG_SIZE: a readable header of a picture whose size the caller's
+// test refuses (the picture is not decoded); PNG_REFUSED: anything else that
+// keeps the file from being a picture.
+enum png_result { PNG_LOADED, PNG_MISSING, PNG_REFUSED, PNG_WRONG_SIZE };
 
 // The width and height of a PNG header: false when the bytes do not start
 // with the signature and an IHDR chunk of 13 bytes.
@@ -35,7 +38,7 @@ bool png_header_size(const uint8_t* bytes, size_t size, int32_t* width, int32_t*
 uint64_t png_decode_budget(uint32_t file_bytes, int32_t width, int32_t height);
 
 // A PNG file image in memory: PNG_LOADED with the picture, or PNG_REFUSED
-// with the reason (the picture stays empty).
+// or PNG_WRONG_SIZE with the reason (the picture stays empty).
 png_result png_decode_checked(const uint8_t* data, size_t size, png_size_test accept, const void* context,
                               png_picture* out, const char** reason);
 // The same for a file: PNG_MISSING (silently) when there is no such file; a

@@ -138,7 +138,9 @@ SDL_Surface* convert_to_palette(const png_picture& picture)
     return indexed;
 }
 
-// The first usable picture of the places and names, converted.
+// The first picture of the places and names that loads, converted; none
+// when it is not 4 times the strip's size (the later names are not looked
+// at then) or cannot be converted.
 SDL_Surface* load_picture(int32_t theme, int32_t picture, int32_t width, int32_t height)
 {
     char names[2][64];
@@ -153,6 +155,7 @@ SDL_Surface* load_picture(int32_t theme, int32_t picture, int32_t width, int32_t
             png_picture loaded{};
             const png_result result = png_load_checked(path, is_exact_size, &wanted, &loaded);
             sdl3_timer_pump();
+            if (result == PNG_WRONG_SIZE) return nullptr;
             if (result != PNG_LOADED) continue;
             SDL_Surface* converted = convert_to_palette(loaded);
             png_picture_free(&loaded);

@@ -134,13 +134,23 @@ void intro_glide_tick(intro_glide* g, uint16_t ticks_per_second)
     g->target.z = toward(g->target.z, INTRO_LOGO_Z, 1);
 }
 
+namespace {
+
+// The car's place in world units and its yaw.
+void place_car(intro_scene_params* p, const car_state* car)
+{
+    p->car_x = as_i16(sar32(car->pos_x, 6));
+    p->car_y = as_i16(sar32(car->pos_y, 6));
+    p->car_z = as_i16(sar32(car->pos_z, 6));
+    p->car_yaw = as_u16(car->yaw);
+}
+
+} // namespace
+
 intro_scene_params intro_scene_parameters(intro_glide* g, const car_state* car, uint16_t ticks_per_second)
 {
     intro_scene_params p{};
-    p.car_x = as_i16(sar32(car->pos_x, 6));
-    p.car_y = as_i16(sar32(car->pos_y, 6));
-    p.car_z = as_i16(sar32(car->pos_z, 6));
-    p.car_yaw = as_u16(car->yaw);
+    place_car(&p, car);
     p.logo = g->logo;
     if (g->tick < INTRO_FIXED_SECONDS * ticks_per_second) {
         p.camera_x = p.car_x;
@@ -253,6 +263,14 @@ void intro_render_scene_impl(const intro_scene_params* p, const intro_star* star
         *shapes_rect = shapes;
         *drawn_rect = drawn;
     }
+}
+
+void intro_render_scene(const intro_scene_params* p, const intro_star* stars, int16_t (*star_points)[2],
+                        uint16_t* star_count, const rect* old_rect, rect* shapes_rect, rect* drawn_rect)
+{
+    intro_scene_params with_opponent = *p;
+    place_car(&with_opponent, &state.opponent);
+    intro_render_scene_impl(&with_opponent, stars, star_points, star_count, old_rect, shapes_rect, drawn_rect);
 }
 
 void intro_render_session(intro_session* s, const intro_scene_params* p)

@@ -114,6 +114,11 @@ void intro_render_session(intro_session* session, const intro_scene_params* para
 void intro_render_scene_impl(const intro_scene_params* parameters, const intro_star* stars,
                              int16_t (*star_points)[2], uint16_t* star_count, const rect* old_rect,
                              rect* shapes_rect, rect* drawn_rect);
+// The same with the opponent car of the live race state as the car (its
+// position and yaw replace those of the parameters). The game does not call
+// it.
+void intro_render_scene(const intro_scene_params* parameters, const intro_star* stars, int16_t (*star_points)[2],
+                        uint16_t* star_count, const rect* old_rect, rect* shapes_rect, rect* drawn_rect);
 // Gives back the "title" bank.
 void intro_free_shapes(intro_session* session);
 

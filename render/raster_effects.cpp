@@ -25,6 +25,15 @@ void put_pixel(uint8_t* page, uint16_t at, uint8_t value)
     page[at] = value;
 }
 
+// One pixel copied from the source page: reported as a copy of one byte, so
+// the source's high-resolution cell comes along (a plain write would leave
+// the 8-bit pixel alone in the picture).
+void copy_pixel(uint8_t* page, uint16_t at, const uint8_t* source_page, uint16_t from)
+{
+    render_hooks.hires_raster(page, at, source_page, from, 1, BLIT_COPY, nullptr);
+    page[at] = source_page[from];
+}
+
 } // namespace
 
 void shape2d_scale_transparent_impl(const uint8_t* shape, uint16_t scale, int16_t x, int16_t y, int clipped)
@@ -118,10 +127,9 @@ void sprite_draw_dissolve_phase(const uint8_t* shape, uint16_t phase)
             const int32_t target = sprite_row(s, py + static_cast<int32_t>(row));
             uint32_t stipple = (phase + static_cast<uint32_t>(k) + j) & 3u;
             for (uint32_t x = dissolve_skip_count[stipple]; x < width;) {
-                if (target >= 0) {
-                    const uint8_t value = src.page[as_u16(static_cast<int32_t>(src.offset + SHAPE2D_HEADER_BYTES + row * width + x))];
-                    put_pixel(page, as_u16(target + px + static_cast<int32_t>(x)), value);
-                }
+                if (target >= 0)
+                    copy_pixel(page, as_u16(target + px + static_cast<int32_t>(x)), src.page,
+                               as_u16(static_cast<int32_t>(src.offset + SHAPE2D_HEADER_BYTES + row * width + x)));
                 // Mend: the DOS program read skip_count[s + 1] past the four
                 // entries when s was 3; the index is taken mod 4, which makes
                 // the four phases cover every pixel exactly once.

@@ -18,7 +18,8 @@ void shape2d_draw_scaled_transparent_clipped(uint16_t scale, const uint8_t* shap
 void shape2d_draw_scaled_transparent(uint16_t scale, const uint8_t* shape, int16_t x, int16_t y);
 
 // One of the four dissolve phases: a quarter of the shape's pixels copied
-// opaque at its default position; the four phases together copy every pixel.
+// opaque at its default position (with their high-resolution cells); the four
+// phases together copy every pixel.
 void sprite_draw_dissolve_phase(const uint8_t* shape, uint16_t phase);
 
 // rows rows of width bytes of screen_sprite at (x, y) copied into

@@ -4,8 +4,9 @@
 # the layer, of the render layer's high-resolution transformation, and of the
 # shell's menu art and clips that draw into it, must keep floating point
 # strict: FMA contraction off, no fast math, no code tuned for the build
-# machine.
-# Usage: cmake -DCOMPILE_COMMANDS=<build>/compile_commands.json -DSOURCE_DIR=<source> -P float_flags_check.cmake
+# machine, no x87 arithmetic (on 32-bit x86: SSE2 arithmetic asked for).
+# Usage: cmake -DCOMPILE_COMMANDS=<build>/compile_commands.json -DSOURCE_DIR=<source> [-DX86_32=ON]
+#        -P float_flags_check.cmake
 file(READ "${COMPILE_COMMANDS}" json)
 string(JSON count LENGTH "${json}")
 set(checked 0)
@@ -21,13 +22,18 @@ foreach(i RANGE ${last})
   if(no_command)
     string(JSON command GET "${json}" ${i} arguments)
   endif()
-  foreach(wanted -ffp-contract=off -fno-fast-math)
+  set(wanted_flags -ffp-contract=off -fno-fast-math)
+  if(X86_32)
+    list(APPEND wanted_flags -msse2 -mfpmath=sse)
+  endif()
+  foreach(wanted ${wanted_flags})
     string(FIND "${command}" "${wanted}" at)
     if(at EQUAL -1)
       message(FATAL_ERROR "${file} is compiled without ${wanted}: ${command}")
     endif()
   endforeach()
-  foreach(banned -ffast-math -Ofast -funsafe-math-optimizations -ffp-contract=fast -march=native -mfma)
+  foreach(banned -ffast-math -Ofast -funsafe-math-optimizations -ffp-contract=fast -march=native -mfma -mfpmath=387
+                 -mfpmath=sse,387 -mfpmath=387,sse -mfpmath=both)
     string(FIND "${command}" "${banned}" at)
     if(NOT at EQUAL -1)
       message(FATAL_ERROR "${file} is compiled with ${banned}: ${command}")

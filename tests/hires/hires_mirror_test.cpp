@@ -111,6 +111,29 @@ TEST_F(HiresMirrorTest, CopyIntoAPageWithoutASurface)
     EXPECT_EQ(s->state[0 * 320 + 100], HIRES_CELL_STALE);
 }
 
+// The dissolve copies the window's pixels one by one: at its end the screen
+// holds the window's cells, as a plain copy would.
+TEST_F(HiresMirrorTest, ADissolveCarriesTheWindowsCells)
+{
+    sprite* w = sprite_make_wnd(4, 2);
+    window_fill(w, 6);
+    ASSERT_EQ(hires_begin(w), 1);
+    hires_pixel(1, 1, 2); // window cell (0, 0), sub-pixel 5
+    hires_pixel(15, 7, 9); // window cell (3, 1), sub-pixel 15
+    hires_end();
+    sprite_select_screen();
+    for (uint16_t phase = 0; phase < 4; ++phase) sprite_draw_dissolve_phase(sprite_window_image(w), phase);
+    const hires_surface* s = hires_surface_find(hires_kit_vga());
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> first(16, 6), last(16, 6);
+    first[5] = 2;
+    last[15] = 9;
+    EXPECT_EQ(hires_kit_cell(s, 0), first);
+    EXPECT_EQ(hires_kit_cell(s, 320 + 3), last);
+    for (uint32_t k : {1u, 2u, 3u, 320u, 321u, 322u}) EXPECT_EQ(hires_kit_cell(s, k), std::vector<uint8_t>(16, 6)) << k;
+    EXPECT_EQ(s->state[4], HIRES_CELL_STALE);
+}
+
 // Run copies of one cell at S = 2 between two pages with surfaces.
 class HiresRunCopyTest : public HiresTest {
 protected:

@@ -87,7 +87,6 @@ TEST(PngLoad, DamagedPicturesAreRefused)
         {"width 0", media_kit_png_raw(0, 2, {0}), any_size, "picture too large or empty"},
         {"height over 4096", media_kit_png_raw(4, 4097, {0}), any_size, "picture too large or empty"},
         {"width over 2^31", media_kit_png_raw(0x80000000u, 2, {0}), any_size, "picture too large or empty"},
-        {"wrong size for the caller", media_kit_png_raw(640, 399, {0}), only_3x2, "picture of the wrong size"},
         {"bad colour type", with(25, 5), any_size, "damaged PNG header"},
         {"cut after the header", cut(40), any_size, "damaged PNG data"},
         {"image data of garbage", garbage_data, any_size, "damaged PNG data"},
@@ -104,14 +103,17 @@ TEST(PngLoad, DamagedPicturesAreRefused)
 }
 
 // The caller's size test sees the header before any decoding: data that
-// could never decode is refused for its size.
+// could never decode is a picture of the wrong size, told apart from the
+// refused files; so is a picture larger than any other file may hold.
 TEST(PngLoad, TheSizeTestComesBeforeDecoding)
 {
     const std::vector<uint8_t> header_only = media_kit_png_raw(640, 400, {1, 2, 3});
     png_picture p{};
     std::string reason;
-    EXPECT_EQ(decode(header_only, only_3x2, &p, &reason), PNG_REFUSED);
+    EXPECT_EQ(decode(header_only, only_3x2, &p, &reason), PNG_WRONG_SIZE);
     EXPECT_EQ(reason, "picture of the wrong size");
+    EXPECT_EQ(decode(media_kit_png_raw(4, 4097, {0}), only_3x2, &p, &reason), PNG_WRONG_SIZE);
+    EXPECT_EQ(p.rgba, nullptr);
     EXPECT_EQ(decode(header_only, any_size, &p, &reason), PNG_REFUSED);
     EXPECT_EQ(reason, "damaged PNG data");
 }
@@ -149,7 +151,7 @@ TEST_F(PngFileTest, MissingFilesAreSilentAndRefusedFilesAreLogged)
     EXPECT_TRUE(log.has({"huge.png", "file too large"}));
     write_file("other.png", three_by_two());
     EXPECT_EQ(png_load_checked("other.png", [](int32_t, int32_t, const void*) { return false; }, nullptr, &p),
-              PNG_REFUSED);
+              PNG_WRONG_SIZE);
     EXPECT_TRUE(log.has({"Ignoring other.png", "wrong size"}));
     EXPECT_EQ(p.rgba, nullptr);
 

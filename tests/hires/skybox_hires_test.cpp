@@ -180,23 +180,32 @@ TEST_F(SkyHiresTest, PicturesAreLookedForOnceByEitherName)
     EXPECT_EQ(skybox_hires_image(4, 0, 320, 2), nullptr);
 }
 
-// Damaged, wrongly sized or oversized pictures count as missing, each with a
-// line in the log; the next name is looked for.
-TEST_F(SkyHiresTest, DamagedOrWrongPicturesAreIgnoredWithALogLine)
+// A file that does not load as a picture (damaged, or too large to read)
+// counts as missing and the next name is looked for; a picture that loads
+// but is not 4 times the strip's size leaves the slot empty and ends the
+// search. Each is a line in the log.
+TEST_F(SkyHiresTest, DamagedPicturesAreSkippedAndAWrongSizedOneEndsTheSearch)
 {
     media_kit_log_capture log;
     std::vector<uint8_t> truncated = picture_png(0, [](int x, int) { return x % 200; });
     truncated.resize(truncated.size() / 2);
     write("desert-scen.png", truncated);
-    write("sky0-0.png", picture_png(1, [](int, int) { return 5; })); // the size of another strip
-    EXPECT_EQ(skybox_hires_image(0, 0, 320, 3), nullptr);
+    write("sky0-0.png", picture_png(0, [](int, int) { return 5; }));
+    SDL_Surface* scen = skybox_hires_image(0, 0, 320, 3);
+    ASSERT_NE(scen, nullptr) << "the name after a damaged file";
+    EXPECT_EQ(static_cast<const uint8_t*>(scen->pixels)[0], 5);
     EXPECT_TRUE(log.has({"skyboxes/desert-scen.png", "damaged"}));
-    EXPECT_TRUE(log.has({"skyboxes/sky0-0.png", "wrong size"}));
 
-    write("desert-sce2.png", media_kit_png_raw(5000, 12, {0}));
+    // Of the strip's height but wider, and far wider than any picture: the
+    // right one under the later name is not taken.
+    write("desert-sce2.png", picture_png(0, [](int, int) { return 6; }));
     write("sky0-1.png", picture_png(1, [](int, int) { return 5; }));
-    EXPECT_NE(skybox_hires_image(0, 1, 192, 3), nullptr);
-    EXPECT_TRUE(log.has({"skyboxes/desert-sce2.png", "too large"}));
+    write("desert-sce3.png", media_kit_png_raw(5000, 8, {0}));
+    write("sky0-2.png", picture_png(2, [](int, int) { return 5; }));
+    EXPECT_EQ(skybox_hires_image(0, 1, 192, 3), nullptr);
+    EXPECT_EQ(skybox_hires_image(0, 2, 320, 2), nullptr);
+    EXPECT_TRUE(log.has({"skyboxes/desert-sce2.png", "wrong size"}));
+    EXPECT_TRUE(log.has({"skyboxes/desert-sce3.png", "wrong size"}));
 }
 
 // At S = 2 sub-pixel (i, j) of cell (c, r) reads the picture at

@@ -208,6 +208,45 @@ TEST_F(IntroScene, TheLogoFlagPicksTheShapeAndTheCarIsDrawnOnlyWhenAsked)
     EXPECT_GT(count(CAR_COLOUR, 160, 320, 0, 200), 20) << "the car right of the logo";
 }
 
+// The scene with the live opponent car: that car is drawn where it is,
+// whatever car the parameters name; the picture is the one of parameters
+// that name the opponent's place and yaw.
+TEST_F(IntroScene, TheSceneWithTheLiveOpponentDrawsThatCar)
+{
+    intro_glide g{};
+    intro_scene_begin(&session, &g);
+    auto picture = [&](const intro_scene_params& p, bool live) {
+        intro_colorvalue = 1;
+        sprite_select_render_window();
+        if (live)
+            intro_render_scene(&p, session.stars, session.star_points[0], &session.star_count[0],
+                               &frame_layer_rects[0], &session.shapes_rect, &session.drawn_rect);
+        else
+            intro_render_scene_impl(&p, session.stars, session.star_points[0], &session.star_count[0],
+                                    &frame_layer_rects[0], &session.shapes_rect, &session.drawn_rect);
+        return window_bytes();
+    };
+    intro_scene_params elsewhere = overhead(0, 1);
+    elsewhere.car_x = INTRO_LOGO_X - 350;  // left of the logo
+    elsewhere.car_yaw = 300;
+
+    state.opponent = car_at(INTRO_LOGO_X + 350, 0, INTRO_LOGO_Z, 1024 - 40);
+    const std::vector<uint8_t> live = picture(elsewhere, true);
+    EXPECT_GT(count(CAR_COLOUR, 160, 320, 0, 200), 20) << "the opponent right of the logo";
+    EXPECT_LT(count(CAR_COLOUR, 0, 160, 0, 200), 10) << "no car where the parameters say";
+    intro_scene_params named = elsewhere;
+    named.car_x = INTRO_LOGO_X + 350;
+    named.car_z = INTRO_LOGO_Z;
+    named.car_yaw = 1024 - 40;
+    EXPECT_EQ(live, picture(named, false));
+
+    // Without the car flag no car is drawn.
+    intro_scene_params no_car = elsewhere;
+    no_car.draw_car = 0;
+    picture(no_car, true);
+    EXPECT_LT(count(CAR_COLOUR), 10) << "stars only";
+}
+
 // Each star that lies in front is drawn in the next colour of 1..15; the
 // cycle goes on from one picture to the next.
 TEST_F(IntroScene, StarColoursCycleAcrossStarsAndPictures)

@@ -18,9 +18,14 @@
 #include "kit/build_info.h"
 #include "kit/dialog_screen.h"
 #include "kit/shell_input_kit.h"
+#include "hires/hires_install.h"
+#include "hires/hires_present.h"
+#include "hires/hires_reset.h"
+#include "hires/hires_surface.h"
 #include "platform/dos_file.h"
 #include "platform/platform_hooks.h"
 #include "render/bitmap_font.h"
+#include "render/frame_camera.h"
 #include "render/frame_scene.h"
 #include "render/race_assets.h"
 #include "render/shape3d_camera.h"
@@ -125,6 +130,26 @@ protected:
         return n;
     }
     static std::vector<uint8_t> map_bytes() { return {track_element_map, track_element_map + TRACK_MAP_SIZE}; }
+    // Cells of the preview's ground (below the horizon, above the buttons)
+    // that the presented high-resolution picture shows otherwise than their
+    // 8-bit pixel: the track, which only the high-resolution scene draws.
+    static int presented_track_cells()
+    {
+        int32_t width = 0, height = 0;
+        const uint8_t* picture = hires_framebuffer(video_vga_page(), &width, &height);
+        const uint8_t* low = video_vga_page();
+        const int32_t s = width / 320;
+        int n = 0;
+        for (int y = 60; y < 165; ++y)
+            for (int x = 0; x < 320; ++x) {
+                bool other = false;
+                for (int j = 0; j < s; ++j)
+                    for (int i = 0; i < s; ++i)
+                        other = other || picture[static_cast<size_t>((y * s + j) * width + x * s + i)] != low[y * 320 + x];
+                n += other ? 1 : 0;
+            }
+        return n;
+    }
     std::vector<uint8_t> shown;
     bool looked = false;
     uint16_t windows = 0;
@@ -225,6 +250,31 @@ TEST_F(TrackMenuTest, AChosenTrackIsLoadedAndShown)
     EXPECT_STREQ(gameconfig.track_name, "BANKS");
     EXPECT_GT(name_width, 30) << "the picture is rebuilt with the name";
     EXPECT_EQ(track_validation_column, start_finish_column) << "the track was set up";
+}
+
+// With the high-resolution mode on, the presented picture shows the track
+// when the menu opens and after a track is chosen (both shown by the
+// dissolve), not only after something redraws it.
+TEST_F(TrackMenuTest, TheHighResolutionPreviewShowsTheTrackWhenShown)
+{
+    hires_reset();
+    hires_install_hooks();
+    keenscan_enabled = 1;
+    hires_set_enabled(1);
+    uint64_t t = keys(MENU_SHOWN_MS, {SDL_SCANCODE_RETURN, SDL_SCANCODE_B, SDL_SCANCODE_RETURN});
+    keys(t + 1500, {SDL_SCANCODE_ESCAPE});
+    int opened = -1, chosen = -1;
+    watch = [&] {
+        const uint64_t now = clock_milliseconds();
+        if (opened < 0 && now > MENU_SHOWN_MS - 100 && menu_idle_counter > 0) opened = presented_track_cells();
+        if (chosen < 0 && now > t + 1200) chosen = presented_track_cells();
+    };
+    run_tracks_menu(0);
+    EXPECT_STREQ(gameconfig.track_name, "BANKS");
+    EXPECT_GT(opened, 100) << "DEFAULT when the menu opens";
+    EXPECT_GT(chosen, 100) << "BANKS once chosen";
+    hires_reset();
+    keenscan_enabled = 0;
 }
 
 TEST_F(TrackMenuTest, TrackFilesThatCannotBeLoadedAreAMessageAndTheMenuStays)
