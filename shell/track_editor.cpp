@@ -381,8 +381,7 @@ void choose_scenery()
 
 void after_new_map()
 {
-    track_editor.placed_column = -1;
-    track_editor.placed_row = -1;
+    track_editor_forget_placement();
     screen.name_code = -1;
     invalidate_map();
 }
@@ -660,6 +659,7 @@ void wait_and_act()
 void editor_pass()
 {
     track_editor_state& e = track_editor;
+    const int16_t column = e.map_column, row = e.map_row;
     if (!e.palette_active && track_editor_follow_cursor() != 0) invalidate_map();
     sprite_select_target(screen.window);
     if (e.page != screen.page_drawn) {
@@ -685,6 +685,10 @@ void editor_pass()
         report_result(report);
     }
     wait_and_act();
+    // Enter takes a placement back only while the cursor has not moved since:
+    // a move by any means (keys, mouse, scroll bars, the track check), even
+    // away and back, makes the next Enter place again.
+    if (e.map_column != column || e.map_row != row) track_editor_forget_placement();
 }
 
 // --- set-up and release ------------------------------------------------------------
