@@ -48,6 +48,10 @@ const struct {
     {"rep", "Load a replay"},
     {"trk", "Load a track"},
     {"btr", "This file is no track that can be loaded.]"},
+    // Why the save dialog refuses a name.
+    {"fne", "Type a name for the file.]"},
+    {"fnd", "A file name has no dot:]the ending is added to it.]"},
+    {"fnc", "A file name cannot hold]any of  \" * / : < > ? \\ |]"},
 };
 
 void line_append(dialog_layout* l, size_t* n, char c)
