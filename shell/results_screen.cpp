@@ -119,7 +119,16 @@ void append_number(uint16_t value, char* buffer, size_t capacity)
     append(buffer, capacity, text);
 }
 
-uint16_t in_twentieths(uint16_t ticks) { return framespersec == 10 ? as_u16(ticks * 2) : ticks; }
+// Mend: at 10 ticks a second the doubled time of a race past 32767 ticks
+// (about 55 minutes; the recording window slides on) wrapped and entered as a
+// tiny record; it is held at the empty time, the largest the table holds,
+// which never ranks.
+uint16_t in_twentieths(uint16_t ticks)
+{
+    if (framespersec != 10) return ticks;
+    const uint32_t doubled = static_cast<uint32_t>(ticks) * 2;
+    return doubled > HIGHSCORE_EMPTY_TIME ? HIGHSCORE_EMPTY_TIME : static_cast<uint16_t>(doubled);
+}
 
 uint16_t variant_of(uint16_t value) { return as_u16(value - legacy_u16_div_or_zero(value, VARIANT_CHOICES) * VARIANT_CHOICES); }
 

@@ -137,6 +137,9 @@ TEST_F(ResultsTest, ARaceQualifiesOnlyWhenFinishedDrivenThroughAndFastEnough)
         {2999, 3, 20, 0},                                    // driven on from a rewound point
         {2999, 4, 20, 0}, {2999, 5, 20, 0},                  // the replay viewed again
         {1499, 1, 10, 1}, {1500, 1, 10, 0},                  // 1500 ticks at 10 a second are 3000
+        // Past 32767 ticks at 10 a second (about 55 minutes) the doubled time
+        // does not fit the table's 16 bits: never a tiny record.
+        {32768, 1, 10, 0}, {33000, 1, 10, 0}, {65535, 1, 10, 0},
     };
     for (const auto& c : cases) {
         replay_recording_flags = c.flags;
