@@ -57,6 +57,7 @@ const struct {
     {"hg1", "The best times of this track]could not be read. The file is kept]as "},
     {"hg2", "and a new table is started.]"},
     {"hgk", "The best times of this track]could not be read, and the file]cannot be put aside: this track]keeps no best times.]"},
+    {"tdm", "The track editor cannot open:]its files are damaged.]}"},
 };
 
 void line_append(dialog_layout* l, size_t* n, char c)
