@@ -5,8 +5,11 @@
 #include "platform/dos_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -308,6 +311,23 @@ int dos_file_rename(const char* from, const char* to)
         return -1;
     }
     return 0;
+}
+
+int dos_file_rename_new(const char* from, const char* to)
+{
+    char a[DOS_PATH_MAX + 1];
+    char b[DOS_PATH_MAX + 1];
+    if (!resolve_path(from, a, sizeof(a)) || !resolve_path(to, b, sizeof(b))) return -1;
+    // The kernel refuses an existing target; where the file system cannot
+    // do that, a second link to the file (also refused over an existing
+    // name) and removing the first do the same.
+    if (::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_NOREPLACE) == 0) return 0;
+    if ((errno == EINVAL || errno == ENOSYS) && ::link(a, b) == 0) {
+        if (::unlink(a) == 0) return 0;
+        ::unlink(b);
+    }
+    file_error = 1;
+    return -1;
 }
 
 const char* dos_file_find_first(const char* pattern)

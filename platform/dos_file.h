@@ -27,6 +27,10 @@ const char* dos_file_find_next();
 
 // Renames a file; both paths are resolved. 0 on success, -1 with the flag set.
 int dos_file_rename(const char* from, const char* to);
+// Renames a file to a name that no file has: never replaces one (a file of
+// the new name, also one that differs only in case, makes it fail). 0 on
+// success, -1 with the flag set.
+int dos_file_rename_new(const char* from, const char* to);
 
 // Closes every handle and frees the find list (tests only).
 void dos_file_reset();

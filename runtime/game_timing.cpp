@@ -89,6 +89,19 @@ void slow_timer_set_deadline(int32_t ticks)
 
 int slow_timer_deadline_reached() { return timer_get_slow_counter() >= slow_deadline() ? 1 : 0; }
 
+int slow_timer_poll_deadline(int32_t ticks)
+{
+    timer_poll_counter();
+    const uint32_t slow = dos_timer.slow_counter;
+    if (slow < slow_deadline()) return 0;
+    const uint32_t deadline = slow + static_cast<uint32_t>(ticks);
+    slow_timer_deadline_high = static_cast<uint16_t>(deadline >> 16);
+    slow_timer_deadline_low = static_cast<uint16_t>(deadline & 0xFFFFu);
+    return 1;
+}
+
+int timer_deadline_passed() { return static_cast<int32_t>(dos_timer.game_counter) >= timer_wait_target ? 1 : 0; }
+
 uint32_t slow_timer_wait_ticks(int32_t ticks)
 {
     const uint32_t target = timer_get_slow_counter() + static_cast<uint32_t>(ticks);

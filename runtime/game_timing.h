@@ -28,3 +28,12 @@ uint16_t timer_read_key_with_timeout(int32_t ticks);
 void slow_timer_set_deadline(int32_t ticks);
 int slow_timer_deadline_reached();
 uint32_t slow_timer_wait_ticks(int32_t ticks);
+
+// For a loop that polls input (the line editor): waits as timer_poll_delta
+// does, until input arrives or the next tick is due (a counter read would
+// sleep 1 ms and come back about ten times a tick), then 1 when the slow
+// deadline is reached, which is then set again `ticks` slow ticks on; else 0.
+int slow_timer_poll_deadline(int32_t ticks);
+// timer_deadline_reached on the counter as the last read or wait left it,
+// without a read of its own (which would pump and sleep again).
+int timer_deadline_passed();

@@ -3,6 +3,7 @@
 // the entries as texts and the drawn table.
 #include "shell/best_times.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/le_access.h"
@@ -127,6 +128,31 @@ int16_t highscore_load_or_create(int16_t create)
     }
     g_is_busy = busy;
     return result;
+}
+
+int16_t highscore_set_aside_damaged(char* kept, int kept_size)
+{
+    if (kept_size > 0) kept[0] = '\0';
+    char name[TRACK_NAME_BYTES];
+    char path[FILE_PATH_BUF_CHARS];
+    if (!track_name(name) || highscore_track_path(path, FILE_PATH_BUF_CHARS) == 0) return 0;
+    const int32_t size = file_size_of(path);
+    if (size < 0 || size == HIGHSCORE_TABLE_BYTES || file_find(path) == nullptr) return 0;
+    for (int n = 1; n <= HIGHSCORE_ASIDE_NAMES; ++n) {
+        char extension[24];
+        std::snprintf(extension, sizeof extension, ".hig.damaged%d", n);
+        char aside[FILE_PATH_BUF_CHARS];
+        if (file_build_path(track_directory, name, extension, aside, FILE_PATH_BUF_CHARS) == 0) return -1;
+        // The rename never replaces a file, so a name taken meanwhile is
+        // passed over like one found taken.
+        if (dos_file_rename_new(path, aside) == 0) {
+            dos_file_error();
+            if (file_build_path(nullptr, name, extension, kept, kept_size) == 0 && kept_size > 0) kept[0] = '\0';
+            return 1;
+        }
+        dos_file_error();
+    }
+    return -1;
 }
 
 int16_t highscore_save_sorted()

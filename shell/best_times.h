@@ -24,6 +24,7 @@ constexpr int HIGHSCORE_TIME_OFS = 50;     // u16, 1/20 s
 constexpr uint16_t HIGHSCORE_EMPTY_TIME = 0xFFFF;
 constexpr uint16_t HIGHSCORE_TICKS_PER_SECOND = 20;
 constexpr uint8_t RANKING_NO_HIGHLIGHT = 0xFF;
+constexpr int HIGHSCORE_ASIDE_NAMES = 99; // "<track>.hig.damaged1" .. 99
 
 // Results of highscore_load_or_create.
 constexpr int16_t HIGHSCORE_OK = 0;
@@ -63,6 +64,13 @@ int highscore_track_path(char* out, int out_size);
 // unreadable and the table in memory stays as it was. Writing goes through
 // the safe save, so a failed write keeps the old file.
 int16_t highscore_load_or_create(int16_t create);
+// A best-time file that is there but is no table (not 364 bytes) is put
+// aside beside it under the first free name "<track>.hig.damagedN" (N 1..99),
+// never over another file, so that a fresh table can be started; kept gets
+// the new name without the directory. -> 1 put aside, 0 no such file (none,
+// a table, or one that cannot be sized), -1 no free name or the rename failed
+// (the file stays where it is).
+int16_t highscore_set_aside_damaged(char* kept, int kept_size);
 // Writes the table in rank order to the track's file: 0 written, 1 failed
 // (the old file is then kept as it was).
 int16_t highscore_save_sorted();

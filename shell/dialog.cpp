@@ -48,6 +48,16 @@ const struct {
     {"rep", "Load a replay"},
     {"trk", "Load a track"},
     {"btr", "This file is no track that can be loaded.]"},
+    // Why the save dialog refuses a name.
+    {"fne", "Type a name for the file.]"},
+    {"fnd", "A file name has no dot:]the ending is added to it.]"},
+    {"fnc", "A file name cannot hold]any of  \" * / : < > ? \\ |]"},
+    // A best-time file that is no table: put aside (its new name between
+    // the two texts), or left where it is.
+    {"hg1", "The best times of this track]could not be read. The file is kept]as "},
+    {"hg2", "and a new table is started.]"},
+    {"hgk", "The best times of this track]could not be read, and the file]cannot be put aside: this track]keeps no best times.]"},
+    {"tdm", "The track editor cannot open:]its files are damaged.]}"},
 };
 
 void line_append(dialog_layout* l, size_t* n, char c)

@@ -60,6 +60,14 @@ void draw_rows(const int16_t* m, int16_t selection, int16_t top)
     mouse_draw_transparent_check();
 }
 
+// The message box of why the save dialog refuses the name: no name, a dot,
+// or a path or other character no file name may hold.
+void say_why_refused(const char* name)
+{
+    const char* why = name[0] == '\0' ? "fne" : std::strchr(name, '.') != nullptr ? "fnd" : "fnc";
+    show_dialog(DIALOG_MESSAGE, 1, dialog_text(why), DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
+}
+
 char folded(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
 
 } // namespace
@@ -231,8 +239,9 @@ int16_t do_savefile_dialog(char* directory, char* name, const char* title)
             // Mend: the DOS program took any typed name, so one with path
             // characters or a dot could save outside the directory shown, and
             // an empty one saved a file the list never shows. Such a name is
-            // refused and edited again.
+            // refused, with a message that says why, and edited again.
             if (file_dialog_name_is_safe(name)) outcome = 1;
+            else say_why_refused(name);
         } else {
             const uint16_t dkey = call_read_line(directory, FILE_DIALOG_DIRECTORY_BYTES, FILE_DIALOG_DIRECTORY_CHARS, m[2],
                                                  m[3], FILE_DIALOG_EDIT_TICKS);

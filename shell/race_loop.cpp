@@ -687,8 +687,12 @@ void run_game()
     if (mode == new_race && ghost_prepare_race() != 0) {
         replay_recording_flags = 0;
         ghost_end_race();
-        show_dialog(DIALOG_SHOW, 0, "Unable to prepare ghost replay.", DIALOG_CENTRED, DIALOG_CENTRED,
-                    dialog_border_color, nullptr, 0, 0);
+        // Mend: the text without its line end drew an empty box, and a box
+        // that did not wait sent the player back to the menu without a word
+        // (at every "Drive" while the failure lasts); the message waits for a
+        // key.
+        show_dialog(DIALOG_MESSAGE, 1, RACE_GHOST_FAILED_TEXT, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
+                    nullptr, 0, 0);
         return;
     }
     if (setup_player_cars() != 0) {

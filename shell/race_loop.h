@@ -18,6 +18,8 @@ constexpr uint8_t SCAN_Q = 16;
 constexpr uint8_t SCAN_CTRL = 29;
 // Rewinding moves 3/20 tick per timer tick for the first 1000 timer ticks, 6/20 after.
 constexpr uint32_t REWIND_SLOW_TICKS = 1000;
+// The message when the ghost's race cannot be prepared.
+constexpr const char* RACE_GHOST_FAILED_TEXT = "Unable to prepare ghost replay.]";
 
 struct race_presentation_state {
     presentation_clock clock;     // the 60 Hz pictures

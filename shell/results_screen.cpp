@@ -3,6 +3,7 @@
 // pictures, the best-time check and entry, and the button loop.
 #include "shell/results_screen.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "audio/sound_driver.h"
@@ -119,7 +120,16 @@ void append_number(uint16_t value, char* buffer, size_t capacity)
     append(buffer, capacity, text);
 }
 
-uint16_t in_twentieths(uint16_t ticks) { return framespersec == 10 ? as_u16(ticks * 2) : ticks; }
+// Mend: at 10 ticks a second the doubled time of a race past 32767 ticks
+// (about 55 minutes; the recording window slides on) wrapped and entered as a
+// tiny record; it is held at the empty time, the largest the table holds,
+// which never ranks.
+uint16_t in_twentieths(uint16_t ticks)
+{
+    if (framespersec != 10) return ticks;
+    const uint32_t doubled = static_cast<uint32_t>(ticks) * 2;
+    return doubled > HIGHSCORE_EMPTY_TIME ? HIGHSCORE_EMPTY_TIME : static_cast<uint16_t>(doubled);
+}
 
 uint16_t variant_of(uint16_t value) { return as_u16(value - legacy_u16_div_or_zero(value, VARIANT_CHOICES) * VARIANT_CHOICES); }
 
@@ -398,6 +408,10 @@ int16_t results_pass(results_view& v)
     }
 }
 
+// The best-time file that could not be put aside, once the player was told
+// (empty none).
+char damaged_file_told[FILE_PATH_BUF_CHARS];
+
 } // namespace
 
 int results_load_best_times()
@@ -428,6 +442,23 @@ int results_load_best_times()
     // read, losing the seven best times of a file it could not open for the
     // moment; a fresh table is made only when there is no file at all.
     if (loaded == HIGHSCORE_MISSING) loaded = highscore_load_or_create(1);
+    // A file that is there but no table would keep the track without best
+    // times for good: it is kept under a name of its own and a fresh table
+    // started, and the player is told so once.
+    if (loaded == HIGHSCORE_UNREADABLE) {
+        char kept[FILE_PATH_BUF_CHARS];
+        const int16_t aside = highscore_set_aside_damaged(kept, FILE_PATH_BUF_CHARS);
+        if (aside > 0) {
+            loaded = highscore_load_or_create(1);
+            char text[DIALOG_LINE_CHARS * 2];
+            std::snprintf(text, sizeof text, "%s%s%c%s", dialog_text("hg1"), kept, DIALOG_LINE_BREAK, dialog_text("hg2"));
+            show_dialog(DIALOG_MESSAGE, 1, text, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
+        } else if (aside < 0 && std::strcmp(damaged_file_told, hig) != 0) {
+            std::snprintf(damaged_file_told, sizeof damaged_file_told, "%s", hig);
+            show_dialog(DIALOG_MESSAGE, 1, dialog_text("hgk"), DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
+                        nullptr, 0, 0);
+        }
+    }
     return loaded == HIGHSCORE_OK ? 1 : 0;
 }
 
@@ -688,6 +719,7 @@ int16_t end_hiscore()
 
 void results_screen_reset()
 {
+    damaged_file_told[0] = '\0';
     results_selection = -1;
     end_opening_variant = 0;
     end_outcome_variant = 0;

@@ -128,11 +128,14 @@ uint16_t read_line(uint16_t flags, char* buffer, size_t capacity, uint16_t first
                 idle_routine();
                 key = kb_call_readchar_callback();
                 if (key != 0) break;
-                if (slow_timer_deadline_reached() != 0) {
-                    slow_timer_set_deadline(READ_LINE_BLINK_SLOW_TICKS);
+                // Mend: a read of the slow counter sleeps 1 ms when nothing
+                // moved, so polling it woke the program about 1,000 times a
+                // second; the wait ends at input or at the next tick, as the
+                // menus' does.
+                if (slow_timer_poll_deadline(READ_LINE_BLINK_SLOW_TICKS) != 0) {
                     cursor_xor();
                     text_edit_cursor_visible = static_cast<int16_t>(text_edit_cursor_visible ^ 1);
-                    if (timeout_ticks != 0 && timer_deadline_reached() != 0) {
+                    if (timeout_ticks != 0 && timer_deadline_passed() != 0) {
                         cursor_hide();
                         return 0;
                     }

@@ -2,6 +2,7 @@
 // The track editor's screen and input (see the header).
 #include "shell/track_editor.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/input.h"
@@ -16,7 +17,6 @@
 #include "render/shape_blit.h"
 #include "render/text_format.h"
 #include "render/window_pool.h"
-#include "runtime/fatal.h"
 #include "runtime/file_load.h"
 #include "runtime/game_timing.h"
 #include "runtime/legacy_int.h"
@@ -381,8 +381,7 @@ void choose_scenery()
 
 void after_new_map()
 {
-    track_editor.placed_column = -1;
-    track_editor.placed_row = -1;
+    track_editor_forget_placement();
     screen.name_code = -1;
     invalidate_map();
 }
@@ -660,6 +659,7 @@ void wait_and_act()
 void editor_pass()
 {
     track_editor_state& e = track_editor;
+    const int16_t column = e.map_column, row = e.map_row;
     if (!e.palette_active && track_editor_follow_cursor() != 0) invalidate_map();
     sprite_select_target(screen.window);
     if (e.page != screen.page_drawn) {
@@ -685,11 +685,17 @@ void editor_pass()
         report_result(report);
     }
     wait_and_act();
+    // Enter takes a placement back only while the cursor has not moved since:
+    // a move by any means (keys, mouse, scroll bars, the track check), even
+    // away and back, makes the next Enter place again.
+    if (e.map_column != column || e.map_row != row) track_editor_forget_placement();
 }
 
 // --- set-up and release ------------------------------------------------------------
 
-void editor_open()
+// Loads and checks the editor's data and makes its windows: null, or what
+// is wrong with the data (nothing is then left loaded).
+const char* editor_open()
 {
     editor_screen& s = screen;
     s = editor_screen{};
@@ -703,26 +709,41 @@ void editor_open()
     }
     // Mend: the DOS program took the buffers' sizes on trust; a buffer that
     // is not its cursor frame's size would be written past its picture.
-    for (int k = 0; k < CURSOR_SHAPES; ++k)
+    const char* fault = nullptr;
+    for (int k = 0; k < CURSOR_SHAPES && fault == nullptr; ++k)
         if (shape2d_get_width(s.cursor_frames[k]) != shape2d_get_width(s.cursor_buffers[k]) ||
             shape2d_get_height(s.cursor_frames[k]) != shape2d_get_height(s.cursor_buffers[k]))
-            fatal_error("sdtedit: cursor buffer %d is not its frame's size\r\n", k);
+            fault = "a cursor buffer of \"sdtedit\" is not its frame's size";
+    if (fault == nullptr) {
+        s.tedit = file_load_resfile("tedit");
+        fault = track_editor_tables_read(s.tedit);
+    }
+    for (int code = 0; code < EDITOR_ELEMENT_CODES && fault == nullptr; ++code) {
+        s.icons[code] = locate_shape_nofatal(s.bank, track_editor_data.icon_names[code]);
+        s.masks[code] = locate_shape_nofatal(s.bank, track_editor_data.mask_names[code]);
+        if (s.icons[code] == nullptr || s.masks[code] == nullptr)
+            fault = "an icon named by \"snam\" or \"mnam\" is not in \"sdtedit\"";
+    }
+    // Mend: editor data that failed its check ended the game, also when the
+    // editor opened by itself for a track that failed its own check (so then
+    // every "Drive" ended the game); the caller says what is wrong and goes
+    // on without the editor instead.
+    if (fault != nullptr) {
+        if (s.tedit != nullptr) mmgr_free(s.tedit);
+        mmgr_free(s.bank);
+        s = editor_screen{};
+        return fault;
+    }
     for (int k = 0; k < CURSOR_SHAPES; ++k)
         s.cursor_windows[k] = sprite_make_wnd(static_cast<int16_t>(shape2d_get_width(s.cursor_frames[k])),
                                               static_cast<int16_t>(shape2d_get_height(s.cursor_frames[k])));
-    s.tedit = file_load_resfile("tedit");
     s.window = sprite_make_wnd(SCREEN_WIDTH, SCREEN_HEIGHT);
-    const char* fault = track_editor_tables_read(s.tedit);
-    if (fault != nullptr) fatal_error("tedit: %s\r\n", fault);
-    for (int code = 0; code < EDITOR_ELEMENT_CODES; ++code) {
-        s.icons[code] = locate_shape_fatal(s.bank, track_editor_data.icon_names[code]);
-        s.masks[code] = locate_shape_fatal(s.bank, track_editor_data.mask_names[code]);
-    }
     draw_static_screen();
     s.page_drawn = -1;
     s.report = -1;
     s.name_code = -1;
     invalidate_map();
+    return nullptr;
 }
 
 void editor_close()
@@ -861,9 +882,22 @@ int16_t track_editor_save_track()
     return saved;
 }
 
+void track_editor_damaged_text(const char* fault, char* out, size_t capacity)
+{
+    if (capacity == 0) return;
+    const char* head = dialog_text("tdm");
+    std::snprintf(out, capacity, "%s%s%c", head != nullptr ? head : "", fault, DIALOG_LINE_BREAK);
+}
+
 void load_tracks_menu_shapes()
 {
-    editor_open();
+    const char* fault = editor_open();
+    if (fault != nullptr) {
+        char text[TEXT_CHARS];
+        track_editor_damaged_text(fault, text, sizeof text);
+        show_message(text);
+        return;
+    }
     track_editor_start();
     while (!screen.done) editor_pass();
     editor_close();

@@ -6,6 +6,7 @@
 // along the checked route, and loading and saving ".trk" files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "shell/menu_input.h"
@@ -28,7 +29,12 @@ extern uint8_t track_editor_drawn_elements[EDITOR_VIEW_CELLS];
 extern uint8_t track_editor_drawn_terrain[EDITOR_VIEW_CELLS];
 
 // Runs the editor on the live track map until its exit button is taken.
+// Editor data that fails its check is a message (what is wrong with it) and
+// the editor does not open.
 void load_tracks_menu_shapes();
+// The message of editor data that fails its check: the text "tdm", then the
+// fault on a line of its own.
+void track_editor_damaged_text(const char* fault, char* out, size_t capacity);
 // Saves the track through the save dialog (the name and the directory typed
 // there): asks before overwriting, writes a fresh best-time table beside a
 // saved track. 1 saved, 0 not (cancelled; a failed write is reported and

@@ -204,14 +204,19 @@ int track_editor_place_tile()
     return 1;
 }
 
+void track_editor_forget_placement()
+{
+    track_editor.placed_column = -1;
+    track_editor.placed_row = -1;
+}
+
 void track_editor_new_track(int16_t k)
 {
     if (k < 0 || k >= EDITOR_TEMPLATES) return;
     std::memset(track_element_map, 0, TRACK_CELLS);
     std::memcpy(track_terrain_map, track_editor_data.templates[k], EDITOR_TEMPLATE_BYTES);
     track_editor.modified = 1;
-    track_editor.placed_column = -1;
-    track_editor.placed_row = -1;
+    track_editor_forget_placement();
     std::memset(gameconfig.track_name, 0, sizeof gameconfig.track_name);
 }
 

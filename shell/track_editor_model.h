@@ -79,6 +79,9 @@ void track_editor_write_piece(int16_t column, int16_t row, uint8_t code);
 // has not left its cell. 1 placed, 0 refused (a tile that would reach past
 // the grid). Marks the track modified.
 int track_editor_place_tile();
+// Forgets the last placement: the next Enter places again (the cursor left
+// the placement's cell).
+void track_editor_forget_placement();
 // A new track: no pieces, the terrain of template k (0..4), the track name
 // emptied, the track modified.
 void track_editor_new_track(int16_t k);

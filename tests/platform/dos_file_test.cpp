@@ -146,6 +146,29 @@ TEST_F(DosFile, RemoveKeepsAnEarlierFlag)
     EXPECT_EQ(dos_file_error(), 1);
 }
 
+namespace {
+std::vector<uint8_t> dos_file_bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+} // namespace
+
+// A rename to a new name never replaces a file of that name, whatever its case.
+TEST_F(DosFile, ARenameToANewNameNeverReplacesAFile)
+{
+    write_text("a.hig", "damaged");
+    write_text("b.old", "kept");
+    EXPECT_EQ(dos_file_rename_new("A.HIG", "b.old"), -1);
+    EXPECT_EQ(dos_file_error(), 1);
+    EXPECT_EQ(dos_file_rename_new("a.hig", "B.OLD"), -1) << "another case of the name";
+    EXPECT_EQ(dos_file_error(), 1);
+    EXPECT_EQ(read_file("a.hig"), dos_file_bytes_of("damaged"));
+    EXPECT_EQ(read_file("b.old"), dos_file_bytes_of("kept"));
+    EXPECT_EQ(dos_file_rename_new("a.hig", "c.old"), 0);
+    EXPECT_EQ(dos_file_error(), 0);
+    EXPECT_FALSE(exists("a.hig"));
+    EXPECT_EQ(read_file("c.old"), dos_file_bytes_of("damaged"));
+    EXPECT_EQ(dos_file_rename_new("missing", "d.old"), -1);
+    EXPECT_FALSE(exists("d.old"));
+}
+
 TEST_F(DosFile, WildcardListing)
 {
     for (const char* n : {"c.Rpl", "B.RPL", "a.rpl", "longfilename.rpl", ".hidden.rpl", "abc", "ABC", "x.txt"})

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "kit/dialog_screen.h"
+#include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
 #include "render/raster_2d.h"
 #include "shell/file_dialog.h"
@@ -206,21 +208,49 @@ TEST_F(DialogTest, SaveDialogNames)
     EXPECT_EQ(do_savefile_dialog(directory, name, "Save"), 1);
     EXPECT_STREQ(name, "my_car");
 
-    // A name with a path character or a dot, or an empty one, is refused and
-    // edited again.
-    std::strcpy(name, "x");
-    t = type_text(t + 100, "a/b");
-    scripted_key_tap(t, SDL_SCANCODE_RETURN);
-    t = type_text(t + 10, "c.d");
-    scripted_key_tap(t, SDL_SCANCODE_RETURN);
-    scripted_key_tap(t + 10, SDL_SCANCODE_ESCAPE);
-    EXPECT_EQ(do_savefile_dialog(directory, name, "Save"), 0);
-
     const struct {
         const char* name;
         int safe;
     } names[] = {{"my_car", 1}, {"", 0}, {"..", 0}, {"a\\b", 0}, {"a:b", 0}, {"a b", 0}, {"a*", 0}, {"A1", 1}};
     for (const auto& n : names) EXPECT_EQ(file_dialog_name_is_safe(n.name), n.safe) << n.name;
+}
+
+// A name the save dialog refuses (a path character, a dot, two dots, no name
+// at all) is said why in a message box over the dialog; a key closes it, the
+// dialog is there again and the name is edited again.
+TEST_F(DialogTest, ARefusedNameSaysWhyAndIsEditedAgain)
+{
+    const struct {
+        const char* typed;
+        const char* why; // the text id of the message
+    } cases[] = {{"a/b", "fnc"}, {"c.d", "fnd"}, {"..", "fnd"}, {"", "fne"}};
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        char directory[FILE_DIALOG_DIRECTORY_BYTES] = "";
+        char name[FILE_DIALOG_NAME_CHARS + 1] = "";
+        const uint64_t t = type_text(SHELL_KIT_START_MS + 50, c.typed);
+        scripted_key_tap(t, SDL_SCANCODE_RETURN);
+        // The message waits for a key; then a good name.
+        static bool message_shown, dialog_again, message_gone;
+        message_shown = dialog_again = message_gone = false;
+        static const char* why;
+        why = dialog_text(c.why);
+        ASSERT_NE(why, nullptr) << c.why;
+        pump_actions_install();
+        pump_action_at(t + 100, [] { message_shown = dialog_box_on_screen(why, DIALOG_CENTRED, dialog_border_color); });
+        scripted_key_tap(t + 200, SDL_SCANCODE_SPACE);
+        pump_action_at(t + 300, [] {
+            message_gone = !dialog_box_on_screen(why, DIALOG_CENTRED, dialog_border_color);
+            dialog_again = dialog_box_on_screen(dialog_text("sav"), DIALOG_CENTRED, dialog_border_color);
+        });
+        scripted_key_tap(type_text(t + 400, "ok"), SDL_SCANCODE_RETURN);
+        EXPECT_EQ(do_savefile_dialog(directory, name, "Save"), 1) << c.typed;
+        EXPECT_STREQ(name, "ok") << c.typed;
+        EXPECT_TRUE(message_shown) << c.typed << ": the message " << c.why;
+        EXPECT_TRUE(message_gone) << c.typed;
+        EXPECT_TRUE(dialog_again) << c.typed;
+    }
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 // status 0: the ghost's pose at every tick is the state the replay-dump tool
 // writes for that replay, the ghost car is drawn as a grille in the
 // presented picture, and its temporary file is there during the race and gone
-// after the exit.
+// after the exit. A ghost whose race cannot be prepared is a message the
+// player sees at every "Drive", and the main menu again.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +18,7 @@
 #include <map>
 
 #include "kit/build_info.h"
+#include "kit/dialog_screen.h"
 #include "kit/game_session.h"
 #include "kit/state_image_fields.h"
 #include "kit/tool_run.h"
@@ -21,6 +26,7 @@
 #include "render/frame_camera.h"
 #include "shell/ghost.h"
 #include "shell/main_menu.h"
+#include "shell/race_loop.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
 #include "simulation/replay_header.h"
@@ -152,7 +158,49 @@ void race_a_ghost_then_quit()
     std::_Exit(3);
 }
 
+// Main menu: lap20.rpl becomes the ghost, then no file may grow much longer
+// (the ghost's poses cannot be written, so its race cannot be prepared); Enter
+// drives: the message is in the presented picture and waits for a key, the
+// main menu comes; a second "Drive" says it again; Ctrl+Q and "Yes" leave.
+void drive_with_a_broken_ghost_then_quit()
+{
+    const auto message_shown = [] {
+        return dialog_text_presented(RACE_GHOST_FAILED_TEXT, DIALOG_CENTRED, dialog_border_color);
+    };
+    steps() = {
+        {"menu: a broken ghost, drive", [] { return in_main_menu(); },
+         [](uint64_t t) {
+             if (ghost_select_replay("", "lap20") != 0) check_failed("lap20 is taken as the ghost");
+             // No file of this process may grow much longer: the ghost's
+             // poses cannot be written after its replay.
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlim_t most = static_cast<rlim_t>(fs::file_size("GH000000.TMP")) + 1000;
+             const rlimit limit{most, most};
+             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) check_failed("the file size limit is set");
+             tap(t + 50, SDL_SCANCODE_RETURN);
+         }},
+        {"the message", message_shown, [](uint64_t t) { tap(t + 500, SDL_SCANCODE_SPACE); }},
+        {"the main menu: drive again", [message_shown] { return in_main_menu() && !message_shown(); },
+         [](uint64_t t) { tap(t + 300, SDL_SCANCODE_RETURN); }},
+        {"the message again", message_shown, [](uint64_t t) { tap(t + 500, SDL_SCANCODE_SPACE); }},
+        {"the main menu: quit", [message_shown] { return in_main_menu() && !message_shown(); },
+         [](uint64_t t) {
+             tap(t + 50, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
+             tap(t + 350, SDL_SCANCODE_Y);
+         }},
+    };
+    game_session::run_game({"--nointro"});
+    std::_Exit(3);
+}
+
 class GhostSession : public GameSessionTest {};
+
+TEST_F(GhostSession, AGhostThatCannotBePreparedIsAMessageAtEveryDrive)
+{
+    copy_sample_data(false);
+    fs::copy_file(fs::path(kit_sample_data_dir()) / "lap20.rpl", "lap20.rpl");
+    EXPECT_EXIT(drive_with_a_broken_ghost_then_quit(), ::testing::ExitedWithCode(0), "the message again");
+}
 
 TEST_F(GhostSession, RaceAGhostMadeFromASavedReplay)
 {

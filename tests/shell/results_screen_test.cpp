@@ -4,8 +4,9 @@
 // lists (damaged ones too) and the word wrap; then the screen itself on the
 // sample data with scripted keys: the buttons and their wrap-around, Esc, the
 // opponent's comment and pictures following the frame list, the table, a
-// track that is not the raced one, an unreadable table left alone, a stale
-// cached track, and a continued race that never enters the table.
+// track that is not the raced one, a damaged table kept aside (said once)
+// and a fresh one started, a stale cached track, and a continued race that
+// never enters the table.
 #include "shell/results_screen.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "audio/audio_output.h"
 #include "audio/audio_resources.h"
 #include "kit/build_info.h"
+#include "kit/dialog_screen.h"
 #include "kit/sample_data_copy.h"
 #include "kit/shell_input_kit.h"
 #include "platform/le_access.h"
@@ -138,6 +140,9 @@ TEST_F(ResultsTest, ARaceQualifiesOnlyWhenFinishedDrivenThroughAndFastEnough)
         {2999, 3, 20, 0},                                    // driven on from a rewound point
         {2999, 4, 20, 0}, {2999, 5, 20, 0},                  // the replay viewed again
         {1499, 1, 10, 1}, {1500, 1, 10, 0},                  // 1500 ticks at 10 a second are 3000
+        // Past 32767 ticks at 10 a second (about 55 minutes) the doubled time
+        // does not fit the table's 16 bits: never a tiny record.
+        {32768, 1, 10, 0}, {33000, 1, 10, 0}, {65535, 1, 10, 0},
     };
     for (const auto& c : cases) {
         replay_recording_flags = c.flags;
@@ -484,14 +489,13 @@ TEST_F(ResultsScreenTest, TheOpponentsCommentAndPicturesFollowItsFrameList)
 }
 
 // Best times belong to the race only when the track's file, read afresh,
-// is the raced track; a missing table is made, one that cannot be read is
-// left alone; a file that cannot be read asks for it once.
+// is the raced track; a missing table is made; a track file that cannot be
+// read is asked for once.
 TEST_F(ResultsScreenTest, BestTimesNeedTheRacedTrackAndATableThatCanBeRead)
 {
     const std::vector<uint8_t> track = read_file("DEFAULT.trk");
     std::vector<uint8_t> other = track;
     other[5 * 30 + 5] = static_cast<uint8_t>(other[5 * 30 + 5] == 0 ? 1 : 0);
-    std::vector<uint8_t> short_table(363, 'x');
     const struct {
         const char* what;
         std::vector<uint8_t> trk;   // empty: no file
@@ -501,7 +505,6 @@ TEST_F(ResultsScreenTest, BestTimesNeedTheRacedTrackAndATableThatCanBeRead)
         int result;
     } cases[] = {
         {"the raced track, no table", track, {}, {}, {}, 1},
-        {"a table one byte short", track, short_table, {}, {}, 0},
         {"another track of the name", other, {}, {}, {}, 0},
         {"a track one byte short, Esc", std::vector<uint8_t>(track.begin(), track.end() - 1), {}, {}, {SDL_SCANCODE_ESCAPE}, 0},
         {"no track, asked twice", {}, {}, {}, {SDL_SCANCODE_RETURN}, 0},
@@ -535,6 +538,67 @@ TEST_F(ResultsScreenTest, BestTimesNeedTheRacedTrackAndATableThatCanBeRead)
     std::memcpy(gameconfig.track_name, "..\\x\0\0\0\0", 9);
     EXPECT_EQ(results_load_best_times(), 0);
     EXPECT_FALSE(exists("x.hig"));
+}
+
+// A table file that is there but is no table (not 364 bytes) is kept beside
+// the track under the first free name of its own, never over another file,
+// and the track gets a fresh table; a message box says so once (the next
+// screen finds the fresh table). With no free name left the file stays
+// where it is, there are no best times, and that too is said once.
+TEST_F(ResultsScreenTest, ADamagedTableIsKeptAsideAndAFreshOneStartedSaidOnce)
+{
+    std::vector<uint8_t> fresh(HIGHSCORE_TABLE_BYTES);
+    highscore_make_fresh_table(fresh.data());
+    const std::vector<uint8_t> older{'o', 'l', 'd'};
+    const struct {
+        const char* what;
+        size_t size;                     // of the damaged DEFAULT.hig
+        std::vector<std::string> taken; // names already there
+        const char* kept;                // null: no free name
+    } cases[] = {
+        {"one byte short", 363, {}, "DEFAULT.hig.damaged1"},
+        {"empty", 0, {}, "DEFAULT.hig.damaged1"},
+        {"far over", 20000, {}, "DEFAULT.hig.damaged1"},
+        {"the first name taken", 365, {"DEFAULT.hig.damaged1", "default.HIG.DAMAGED2"}, "DEFAULT.hig.damaged3"},
+        {"no name free", 363, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        std::vector<uint8_t> damaged(c.size, 'x');
+        write_file("DEFAULT.hig", damaged);
+        std::vector<std::string> taken = c.taken;
+        if (c.kept == nullptr)
+            for (int n = 1; n <= 99; ++n) taken.push_back("DEFAULT.hig.damaged" + std::to_string(n));
+        for (const std::string& name : taken) write_file(name, older);
+        static std::string message;
+        message = c.kept != nullptr ? std::string(dialog_text("hg1")) + c.kept + "]" + dialog_text("hg2")
+                                    : std::string(dialog_text("hgk"));
+        static int shown;
+        static bool on_screen;
+        shown = 0;
+        on_screen = false;
+        probe = [] {
+            const bool now = dialog_box_on_screen(message.c_str(), DIALOG_CENTRED, dialog_border_color);
+            if (now && !on_screen) ++shown;
+            on_screen = now;
+        };
+        tap_keys({SDL_SCANCODE_SPACE}, SHELL_KIT_START_MS + 300);
+        EXPECT_EQ(results_load_best_times(), c.kept != nullptr ? 1 : 0) << c.what;
+        EXPECT_EQ(scripted_input_pending(), 0) << c.what << ": the message waited for its key";
+        // Told once: the next screen says nothing (it would wait for a key
+        // that never comes).
+        EXPECT_EQ(results_load_best_times(), c.kept != nullptr ? 1 : 0) << c.what;
+        probe = nullptr;
+        EXPECT_EQ(shown, 1) << c.what << ": the message";
+        for (const std::string& name : taken) EXPECT_EQ(read_file(name), older) << c.what << ": " << name;
+        if (c.kept != nullptr) {
+            EXPECT_EQ(read_file(c.kept), damaged) << c.what << ": the damaged file kept";
+            EXPECT_EQ(read_file("DEFAULT.hig"), fresh) << c.what << ": a fresh table";
+        } else {
+            EXPECT_EQ(read_file("DEFAULT.hig"), damaged) << c.what << ": left where it is";
+        }
+    }
 }
 
 // Without best times the screen says so where the table would be; a race

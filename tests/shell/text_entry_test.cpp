@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The line editor driven by scripted keys (first-key clearing, overwrite and
 // insert, editing keys, ending keys, the pixel limit, the time-out noticed at
-// the next blink) and the dissolve that a key cuts short.
+// the next blink), the wait for a key that wakes once per tick, and the
+// dissolve that a key cuts short.
 #include "shell/text_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
 #include "render/raster_effects.h"
 #include "render/window_pool.h"
 #include "runtime/game_timing.h"
+#include "shell/file_dialog.h"
 
 namespace {
 
@@ -154,6 +158,38 @@ TEST_F(TextEntryTest, TimeOutIsNoticedAtTheNextBlink)
     EXPECT_LE(waited, 45u);
     EXPECT_STREQ(buffer, "ABC     ");
     EXPECT_EQ(text_edit_cursor_visible, 0);
+}
+
+// Waiting for a key, an entry wakes once per timer tick (its cursor blinks by
+// the slow counter, and an input event ends the wait), not once per
+// millisecond: the results screen's name entry and the file dialogs' fields.
+TEST_F(TextEntryTest, AWaitingEntryWakesOncePerTimerTick)
+{
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"a driver's name", [] {
+             char name[17] = "Ann";
+             call_read_line(name, sizeof name, 16, 8, 8, 30000);
+         }},
+        {"the save dialog's name field", [] {
+             char directory[FILE_DIALOG_DIRECTORY_BYTES] = "";
+             char name[FILE_DIALOG_NAME_CHARS + 1] = "t1";
+             EXPECT_EQ(do_savefile_dialog(directory, name, "Save"), 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        pump_watch::install();
+        const uint64_t from = clock_milliseconds() + 500;
+        const uint64_t to = from + 1000;
+        scripted_key_tap(to + 100, SDL_SCANCODE_RETURN);
+        c.run();
+        EXPECT_GE(clock_milliseconds(), to + 100) << c.what;
+        const long wakes = pump_watch::wakes_in(from, to);
+        EXPECT_GE(wakes, 99) << c.what << ": every tick is seen";
+        EXPECT_LE(wakes, 101) << c.what << ": wakes in a second without input";
+    }
 }
 
 TEST_F(TextEntryTest, DissolveCutShortByAKey)

@@ -5,7 +5,8 @@
 // the route breaks; a piece on water taken off with its message; the scenery
 // menu; saving with the overwrite question, a failed save keeping the old
 // file; damaged and long-named ".trk" files refused with a message, a sound
-// one loaded; and the mouse taking an icon and placing it.
+// one loaded; the mouse taking an icon and placing it; and Enter after the
+// cursor moved away and back (keys, mouse, scroll bar) placing again.
 #include "shell/track_editor.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,56 @@ TEST_F(TrackEditorTest, TheMouseTakesAnIconAndPlacesIt)
     keys(EDITOR_SHOWN_MS + 900, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
     load_tracks_menu_shapes();
     EXPECT_EQ(element(6, 7), 4);
+}
+
+// Enter takes the last placement back only while the cursor has not moved
+// since: moved away and back (by keys either way, the mouse, a scroll bar),
+// Enter places the tile again, and the cell shows it.
+TEST_F(TrackEditorTest, EnterAfterTheCursorMovedAwayAndBackPlacesAgain)
+{
+    const struct {
+        const char* what;
+        std::function<uint64_t(uint64_t)> move; // from `at`; returns when it is over
+    } cases[] = {
+        {"Right, Left", [](uint64_t at) { return keys(at, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT}); }},
+        {"Left, Right", [](uint64_t at) { return keys(at, {SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT}); }},
+        {"Down, Up", [](uint64_t at) { return keys(at, {SDL_SCANCODE_DOWN, SDL_SCANCODE_UP}); }},
+        {"Up, Down", [](uint64_t at) { return keys(at, {SDL_SCANCODE_UP, SDL_SCANCODE_DOWN}); }},
+        {"the mouse", [](uint64_t at) {
+             scripted_mouse_motion(at, shell_kit_window_x(map_x(4) + 7), shell_kit_window_y(map_y(3) + 7));
+             scripted_mouse_motion(at + 150, shell_kit_window_x(map_x(3) + 7), shell_kit_window_y(map_y(3) + 7));
+             return at + 300;
+         }},
+        // Beside the horizontal thumb on its right (the view and the cursor
+        // one column on), then on its left (back).
+        {"the scroll bar", [](uint64_t at) {
+             click(at, 190, 183);
+             click(at + 300, 10, 183);
+             return at + 600;
+         }},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        // The empty, flat cell (3, 3) of DEFAULT.
+        track_validation_column = 3;
+        track_validation_row = 3;
+        ASSERT_EQ(element(3, 3), 0);
+        // The straight (palette cell 4, 0) placed at the cursor.
+        uint64_t t = keys(EDITOR_SHOWN_MS, {SDL_SCANCODE_SPACE, SDL_SCANCODE_HOME, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT,
+                                            SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN,
+                                            SDL_SCANCODE_RETURN});
+        t = c.move(t + 100);
+        t = keys(t + 100, {SDL_SCANCODE_RETURN});
+        exit_editor(t + 300, true);
+        load_tracks_menu_shapes();
+        EXPECT_EQ(element(3, 3), 4) << c.what << ": placed again, not taken back";
+        EXPECT_EQ(track_editor.map_column, 3) << c.what;
+        EXPECT_EQ(track_editor.map_row, 3) << c.what;
+        EXPECT_EQ(track_editor.view_column, 0) << c.what;
+        EXPECT_EQ(track_editor.view_row, 0) << c.what;
+        EXPECT_TRUE(same_picture(map_x(3), map_y(3), palette_x(4), palette_y(0), 16)) << c.what << ": the cell shows the straight";
+    }
 }
 
 // A key between two ticks moves the map cursor in the first picture

@@ -3,8 +3,10 @@
 // virtual clock: its picture (the preview under the track's sky, the name,
 // the buttons), the best time only when the track's table exists (and none
 // made), a cancelled file dialog changing nothing, a chosen track loaded and
-// shown, damaged track files refused with a message and the menu again, the
-// keys and the mouse over the buttons, and the idle time-out.
+// shown, damaged track files refused with a message and the menu again,
+// damaged editor data a message and the menu (also on the path that opens
+// the editor by itself), the keys and the mouse over the buttons, and the
+// idle time-out.
 #include "shell/track_menu.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +34,13 @@
 #include "render/window_pool.h"
 #include "runtime/file_load.h"
 #include "runtime/mmgr.h"
+#include "runtime/resource_file.h"
 #include "shell/best_times.h"
 #include "shell/main_menu.h"
 #include "shell/main_menu_loop.h"
 #include "shell/palette_cursor.h"
 #include "shell/race_state.h"
+#include "shell/track_editor.h"
 #include "simulation/game_state.h"
 #include "simulation/track_setup.h"
 
@@ -305,6 +309,68 @@ TEST_F(TrackMenuTest, TrackFilesThatCannotBeLoadedAreAMessageAndTheMenuStays)
         EXPECT_TRUE(refused) << c.what;
         EXPECT_EQ(map_bytes(), track) << c.what;
         EXPECT_STREQ(gameconfig.track_name, "DEFAULT") << c.what;
+    }
+}
+
+// Editor data that fails its check (a palette cell of "pbox" holding a code
+// without an icon) is a message saying what is wrong, and the track menu
+// comes: from its edit button, and when the menu opens the editor by itself
+// for a track that failed its check (the path of every "Drive" then).
+TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
+{
+    const struct {
+        const char* what;
+        int16_t open_editor;
+        std::vector<SDL_Scancode> keys; // at the menu, before the message
+    } cases[] = {
+        {"the edit button", 0, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}},
+        {"opened by itself", 1, {}},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        const std::vector<uint8_t> track = map_bytes();
+        {
+            uint8_t* chunk = file_load_binary_nofatal("tedit.res");
+            ASSERT_NE(chunk, nullptr);
+            const uint8_t* pbox = locate_resource(chunk, "pbox", RESOURCE_MODE_NOFATAL);
+            ASSERT_NE(pbox, nullptr);
+            std::vector<uint8_t> bytes = read_file("tedit.res");
+            bytes[static_cast<size_t>(pbox - chunk) + EDITOR_PAGE_CELLS] = 200; // page 1, first cell
+            mmgr_release(chunk);
+            write_file("tedit.res", bytes);
+        }
+        static char message[256];
+        {
+            uint8_t* chunk = file_load_binary_nofatal("tedit.res");
+            const char* fault = track_editor_tables_read(chunk);
+            ASSERT_NE(fault, nullptr);
+            track_editor_damaged_text(fault, message, sizeof message);
+            mmgr_release(chunk);
+        }
+        static bool said, menu_looked, menu_after;
+        said = menu_looked = menu_after = false;
+        const uint64_t t = keys(MENU_SHOWN_MS, c.keys);
+        keys(t + 500, {SDL_SCANCODE_SPACE});
+        keys(t + 2500, {SDL_SCANCODE_ESCAPE});
+        static uint64_t menu_look_ms;
+        menu_look_ms = t + 2300;
+        looked = true;
+        watch = [] {
+            said = said || dialog_box_on_screen(message, DIALOG_CENTRED, dialog_border_color);
+            if (!menu_looked && clock_milliseconds() >= menu_look_ms) {
+                menu_looked = true;
+                std::vector<uint8_t> now(video_vga_page(), video_vga_page() + VGA_PIXELS);
+                int buttons = 0;
+                for (int x = 17; x < 303; ++x) buttons += now[static_cast<size_t>(180 * 320 + x)] == button_fill_color;
+                menu_after = buttons > 100 && !dialog_box_on_screen(message, DIALOG_CENTRED, dialog_border_color);
+            }
+        };
+        run_tracks_menu(c.open_editor);
+        EXPECT_TRUE(said) << c.what << ": the message";
+        EXPECT_TRUE(menu_after) << c.what << ": then the menu's buttons";
+        EXPECT_EQ(map_bytes(), track) << c.what;
+        EXPECT_EQ(wnd_count, windows) << c.what << ": every window given back";
     }
 }
 
