@@ -17,7 +17,9 @@
 # loops run on (taskset list, default all); --keep: keeps the raw files and
 # the game's screenshots there.
 # A stretch counts from 5 ms; the sound before the first non-zero sample (the
-# device opening before the first note) is reported apart.
+# device opening before the first note) is reported apart, and so are the
+# stretches that cut the sound off (a dropout) from those that follow a fade
+# to zero (the game's own pauses).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,9 +37,9 @@ if [ "${1:-}" = "--inside" ]; then
   xdotool windowfocus --sync "$window" || true
   start=$(date +%s)
   if [ "$session" = race ]; then
-    sleep 4
+    sleep 10                           # the main menu (slow on a busy machine)
     xdotool key Return                 # "Drive"
-    sleep 4
+    sleep 8
     xdotool key space                  # skip the start sequence
     xdotool keydown Up
     start=$(date +%s)
@@ -148,10 +150,14 @@ while i < n:
     i = j
 total = sum(j - i for i, j in stretches) * 1000.0 / rate
 longest = max((j - i for i, j in stretches), default=0) * 1000.0 / rate
+# A dropout cuts the waveform off where it stands; the game's own pauses
+# (a song ending, the engine not yet started) fade to zero first.
+cut = [(i, j) for i, j in stretches if i > 0 and abs(samples[i - 1]) > 64]
 print(f"{session}: {n / rate:.1f} s of sound under {load} busy loops on cores {cores}, "
       f"{first * 1000.0 / rate:.0f} ms before the first sound")
 print(f"{session}: {len(stretches)} silent stretches of {min_ms:g} ms or more, "
-      f"{total:.0f} ms in all, the longest {longest:.1f} ms")
+      f"{total:.0f} ms in all, the longest {longest:.1f} ms; {len(cut)} of them cut the sound off "
+      f"(from a sample farther than 64 from zero), {sum(j - i for i, j in cut) * 1000.0 / rate:.0f} ms")
 for i, j in stretches:
     before = samples[i - 1] if i > 0 else 0
     print(f"  at {i / rate:8.3f} s: {(j - i) * 1000.0 / rate:7.1f} ms (from {before} to {samples[j]})")
