@@ -4,8 +4,9 @@
 # and UndefinedBehaviorSanitizer) and runs the whole test suite under both;
 # then a ThreadSanitizer build of the high-resolution layer's tests and the
 # frame-dump tool's runs the tests of the render workers and the pictures
-# drawn with them. MOLTAVEX_TEST_BUILDS="normal" (or "sanitize", "thread", or
-# a list) runs those only;
+# drawn with them, and of the sound layer's and the platform's the tests of
+# the audio device thread and the screenshot thread. MOLTAVEX_TEST_BUILDS=
+# "normal" (or "sanitize", "thread", or a list) runs those only;
 # MOLTAVEX_BENCH=ON builds the benchmark programs too (in the plain build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,8 +39,8 @@ for kind in $builds; do
     thread) dir=build/test-thread
       flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_THREAD_SANITIZE=ON -DMOLTAVEX_BENCH=OFF -DMOLTAVEX_TEST_CODE_OPTIONS=-O1
              "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
-      targets=(--target test_hires test_tools_framedump)
-      only=(-R 'RenderWorkers|WorkerCount|LargeFramesGoToTheWorkers|HiresRace.*workers_(4|7|auto)|HiresRaceShadows') ;;
+      targets=(--target test_hires test_tools_framedump test_audio test_platform)
+      only=(-R 'RenderWorkers|WorkerCount|LargeFramesGoToTheWorkers|HiresRace.*workers_(4|7|auto)|HiresRaceShadows|DeviceThread|Screenshot|SavedAtItsOwnSize') ;;
     *) echo "unknown build kind: $kind" >&2; exit 2 ;;
   esac
   echo "== $kind build"
