@@ -9,6 +9,7 @@
 
 #include "audio/audio_data.h"
 #include "audio/audio_hooks.h"
+#include "audio/audio_output.h"
 #include "audio/opl_trace.h"
 #include "audio/sound_driver.h"
 #include "platform/le_access.h"
@@ -157,11 +158,13 @@ void adlib_write(int reg, uint8_t value)
     adlib_register_valid[reg] = 1;
     const int queued = adlib_initializing ? 0 : 1;
     if (adlib_chip != nullptr) {
+        adlib_chip_lock();
         if (queued) {
             OPL2_WriteRegBuffered(adlib_chip, static_cast<uint16_t>(reg), value);
         } else {
             OPL2_WriteReg(adlib_chip, static_cast<uint16_t>(reg), value);
         }
+        adlib_chip_unlock();
     }
     opl_trace_write(static_cast<uint8_t>(reg), value, queued);
     audio_hooks.register_written(static_cast<uint8_t>(reg), value, queued);

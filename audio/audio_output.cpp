@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The chip and its SDL3 stream: allocation and start-up with the register
 // clear, the 10 ms render of every timer tick with the queue kept between its
-// lead and its limit, the music mute and the shut-down. Audio trouble is never
-// fatal.
+// lead and its limit, the device thread's own render when the queue runs dry,
+// the music mute and the shut-down. Audio trouble is never fatal.
 #include "audio/audio_output.h"
 
 #include <SDL3/SDL.h>
@@ -23,6 +23,11 @@
 SDL_AudioStream* adlib_stream;
 
 namespace {
+
+// Frames SDL's device thread rendered itself, and whether the main thread
+// has queued its first sound; read and written under the stream's lock.
+uint64_t device_rendered_frames;
+bool first_sound_queued;
 
 constexpr int REG_WAVEFORM_SELECT = 0x01;
 constexpr uint8_t WAVEFORM_SELECT_ON = 0x20;
@@ -67,8 +72,9 @@ int blocks_to_lead(int32_t queued, bool tick, uint32_t pending)
 }
 
 // Renders the blocks and queues them, dropping what the stream held first
-// when `clear` is set. SDL's lock of the stream keeps its device thread from
-// finding the queue empty between the clear and the put.
+// when `clear` is set. The caller holds the stream's lock, which keeps the
+// device thread off the chip and from finding the queue empty between the
+// clear and the put.
 void render_and_queue(int blocks, bool clear)
 {
     int16_t buffer[AUDIO_BLOCK_SAMPLES * AUDIO_LEAD_BLOCKS];
@@ -77,10 +83,33 @@ void render_and_queue(int blocks, bool clear)
         OPL2_GenerateStream(adlib_chip, buffer, samples);
         opl_trace_frames(samples);
     }
-    SDL_LockAudioStream(adlib_stream);
     if (clear) SDL_ClearAudioStream(adlib_stream);
     if (samples > 0) SDL_PutAudioStreamData(adlib_stream, buffer, static_cast<int>(samples * sizeof buffer[0]));
-    SDL_UnlockAudioStream(adlib_stream);
+    first_sound_queued = true;
+}
+
+// SDL's device thread asks for sound, holding the stream's lock. While the
+// main thread keeps its lead the queue holds enough and nothing is done. When
+// the main thread is late (a long picture, a load, the window system holding
+// the display) the queue runs dry: the chip plays on here with what it was
+// last told, as the sound card of a stalled program does, instead of the
+// device making up silence. The main thread's next updates find the queue
+// beyond its limit or at its lead and go on as after any late pump. Before
+// the main thread's first sound the device waits for it, so the chip's
+// timeline starts with the main thread's first block as it always did.
+void SDLCALL render_when_dry(void* userdata, SDL_AudioStream* stream, int additional_bytes, int)
+{
+    opl2_chip* chip = static_cast<opl2_chip*>(userdata);
+    if (additional_bytes <= 0 || chip == nullptr || !first_sound_queued) return;
+    int16_t buffer[AUDIO_BLOCK_SAMPLES];
+    uint32_t left = (static_cast<uint32_t>(additional_bytes) + sizeof buffer[0] - 1) / sizeof buffer[0];
+    while (left > 0) {
+        const uint32_t samples = left < AUDIO_BLOCK_SAMPLES ? left : AUDIO_BLOCK_SAMPLES;
+        OPL2_GenerateStream(chip, buffer, samples);
+        if (!SDL_PutAudioStreamData(stream, buffer, static_cast<int>(samples * sizeof buffer[0]))) return;
+        device_rendered_frames += samples;
+        left -= samples;
+    }
 }
 
 void silence_voices()
@@ -97,6 +126,9 @@ int dos_audio_driver_initialize()
     for (adlib_voice& v : adlib_voices) v = adlib_voice{{0, 0}, ADLIB_NO_OWNER, 0, 0, 0, 0, 0};
     if (sdl3_batch_mode) return AUDIO_DRIVER_CONTEXT_COUNT;
 
+    // A stream of an earlier start renders from the chip on its device
+    // thread: it goes before the chip.
+    close_stream();
     free_chip();
     adlib_chip = static_cast<opl2_chip*>(std::calloc(1, sizeof(opl2_chip)));
     if (adlib_chip == nullptr) {
@@ -111,7 +143,9 @@ int dos_audio_driver_initialize()
     }
     audio_subsystem_open = true;
     const SDL_AudioSpec spec = {SDL_AUDIO_S16LE, 1, static_cast<int>(AUDIO_OUTPUT_RATE)};
-    adlib_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
+    device_rendered_frames = 0; // no stream yet: the device thread has none to read
+    first_sound_queued = false;
+    adlib_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, render_when_dry, adlib_chip);
     if (adlib_stream == nullptr || !SDL_ResumeAudioStreamDevice(adlib_stream)) {
         unavailable(SDL_GetError());
         close_stream();
@@ -135,6 +169,7 @@ void sdl3_audio_update()
     if (!adlib_ready || adlib_stream == nullptr || adlib_chip == nullptr) return;
     // The queue never holds more than about 100 ms: a timer that catches up
     // after a stall drops the older sound instead of growing the queue.
+    SDL_LockAudioStream(adlib_stream);
     int32_t queued = SDL_GetAudioStreamQueued(adlib_stream);
     const bool clear = queued > AUDIO_QUEUE_LIMIT_BYTES;
     if (clear) {
@@ -148,6 +183,7 @@ void sdl3_audio_update()
     // queued when the pump ends; in steady running that is the tick's block
     // alone.
     render_and_queue(blocks_to_lead(queued, true, dos_timer_pending_ticks()), clear);
+    SDL_UnlockAudioStream(adlib_stream);
 }
 
 void sdl3_audio_set_music_muted(int muted)
@@ -163,7 +199,9 @@ void sdl3_audio_set_music_muted(int muted)
         // The queued FM sound is dropped and the lead rendered again at once,
         // already with the new levels, so the device never finds it empty.
         opl_trace_cleared();
+        SDL_LockAudioStream(adlib_stream);
         render_and_queue(blocks_to_lead(0, false, 0), true);
+        SDL_UnlockAudioStream(adlib_stream);
     }
 }
 
@@ -183,6 +221,24 @@ void dos_audio_shutdown()
     audio_music_enabled = 0;
     audio_effects_enabled = 0;
     audio_update_lock = 0;
+}
+
+void adlib_chip_lock()
+{
+    if (adlib_stream != nullptr) SDL_LockAudioStream(adlib_stream);
+}
+
+void adlib_chip_unlock()
+{
+    if (adlib_stream != nullptr) SDL_UnlockAudioStream(adlib_stream);
+}
+
+uint64_t audio_output_device_rendered_frames()
+{
+    adlib_chip_lock();
+    const uint64_t frames = device_rendered_frames;
+    adlib_chip_unlock();
+    return frames;
 }
 
 void audio_output_reset()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Audio output: the emulated chip and the SDL3 stream it renders into, 10 ms
 // per timer tick with the queue kept between a 50 ms lead and a 100 ms limit,
+// and on SDL's device thread when a late main thread lets the queue run dry;
 // the start and shut-down of the driver's back end, and the mute of FM music
 // under Ogg music.
 #pragma once
@@ -31,6 +32,14 @@ void sdl3_audio_update();
 void sdl3_audio_set_music_muted(int muted);
 // Also the exit handler and the platform's process-exit hook.
 void dos_audio_shutdown();
+
+// The chip is shared with SDL's device thread, which renders from it when
+// the queue runs dry: every call on the chip outside the stream's callback
+// holds this lock (the stream's own; nothing while there is no stream).
+void adlib_chip_lock();
+void adlib_chip_unlock();
+// Frames the device thread rendered itself since the driver started.
+uint64_t audio_output_device_rendered_frames();
 
 // Frees what the output holds without writing to the chip (layer reset).
 void audio_output_reset();

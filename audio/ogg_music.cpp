@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Ogg replacement music: registration of the songs by name, the search for a
 // recording, its stream resampled by SDL, the seek to the FM song's elapsed
-// time, the feed of about 100 ms ahead, and the switching that follows the FM
-// music's state. Failures only bring the FM music back.
+// time, the feed of about 100 ms ahead (decoded on by SDL's device thread
+// when a late main thread lets it run dry), and the switching that follows
+// the FM music's state. Failures only bring the FM music back.
 #include "audio/ogg_music.h"
 
 #include <SDL3/SDL.h>
@@ -227,24 +228,63 @@ int music_seek(stb_vorbis* decoder, int channels, uint32_t sample)
     return 1;
 }
 
-int music_fill()
+namespace {
+
+// Set by the device thread when its decoding failed; read and written under
+// the stream's lock.
+bool music_device_failed;
+
+// The next piece of the recording into the stream: the bytes put, 0 on a
+// failure. The caller holds the stream's lock.
+int put_piece()
 {
     short samples[MUSIC_DECODE_SAMPLES];
-    for (;;) {
+    int frames = music_decode(music_decoder, music_channels, samples, MUSIC_DECODE_FRAMES);
+    if (stb_vorbis_get_error(music_decoder) != VORBIS__no_error) return 0;
+    if (frames == 0) {
+        // The recording loops without a gap.
+        if (!stb_vorbis_seek_start(music_decoder)) return 0;
+        frames = music_decode(music_decoder, music_channels, samples, MUSIC_DECODE_FRAMES);
+        if (frames == 0) return 0;
+    }
+    const int bytes = frames * music_channels * static_cast<int>(sizeof(short));
+    return SDL_PutAudioStreamData(music_stream, samples, bytes) ? bytes : 0;
+}
+
+// SDL's device thread asks for sound, holding the stream's lock. The main
+// thread keeps 100 ms queued; when it is late the queue runs dry and the
+// recording is decoded on here rather than the device making up silence. A
+// failure is left for the main thread's next update, which closes the
+// recording.
+void SDLCALL decode_when_dry(void*, SDL_AudioStream*, int additional_bytes, int)
+{
+    if (additional_bytes <= 0 || music_decoder == nullptr || music_device_failed) return;
+    for (int put = 0; put < additional_bytes;) {
+        const int bytes = put_piece();
+        if (bytes == 0) {
+            music_device_failed = true;
+            return;
+        }
+        put += bytes;
+    }
+}
+
+} // namespace
+
+int music_fill()
+{
+    // The decoder is shared with the device thread: it is used under the
+    // stream's lock.
+    SDL_LockAudioStream(music_stream);
+    int result = music_device_failed ? 0 : 1;
+    while (result != 0) {
         int queued = SDL_GetAudioStreamQueued(music_stream);
         if (queued < 0) queued = 0;
-        if (queued >= music_queue_bytes) return 1;
-        int frames = music_decode(music_decoder, music_channels, samples, MUSIC_DECODE_FRAMES);
-        if (stb_vorbis_get_error(music_decoder) != VORBIS__no_error) return 0;
-        if (frames == 0) {
-            // The recording loops without a gap.
-            if (!stb_vorbis_seek_start(music_decoder)) return 0;
-            frames = music_decode(music_decoder, music_channels, samples, MUSIC_DECODE_FRAMES);
-            if (frames == 0) return 0;
-        }
-        const int bytes = frames * music_channels * static_cast<int>(sizeof(short));
-        if (!SDL_PutAudioStreamData(music_stream, samples, bytes)) return 0;
+        if (queued >= music_queue_bytes) break;
+        if (put_piece() == 0) result = 0;
     }
+    SDL_UnlockAudioStream(music_stream);
+    return result;
 }
 
 int music_open_current()
@@ -270,7 +310,8 @@ int music_open_current()
         music_channels = info.channels;
         music_queue_bytes = music_channels * (static_cast<int32_t>(info.sample_rate) * 100 / 1000) * 2;
         const SDL_AudioSpec device = {SDL_AUDIO_S16, music_channels, static_cast<int>(AUDIO_OUTPUT_RATE)};
-        music_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &device, nullptr, nullptr);
+        music_device_failed = false;
+        music_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &device, decode_when_dry, nullptr);
         const SDL_AudioSpec input = {SDL_AUDIO_S16, music_channels, static_cast<int>(info.sample_rate)};
         ok = music_stream != nullptr && SDL_SetAudioStreamFormat(music_stream, &input, nullptr);
     }
@@ -417,4 +458,5 @@ void ogg_music_reset()
     music_paused = 0;
     music_audio_initialized = 0;
     music_loading = 0;
+    music_device_failed = false;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // VGA mode 13h presentation on SDL3: palette tables, presentation pages, the
 // streaming texture scaled to a 320 x 240 letterboxed area, change-driven
-// refresh, frame timing, fullscreen and PNG screenshots.
+// refresh, frame timing, fullscreen and PNG screenshots (encoded on a thread
+// of their own).
 #include "platform/video.h"
 
 #include <SDL3/SDL.h>
@@ -375,17 +376,56 @@ void sdl3_video_toggle_fullscreen()
         SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot change fullscreen mode: %s", SDL_GetError());
 }
 
+namespace {
+
+// A screenshot being encoded: the copy of the picture and the file created
+// for it, handed to the saving thread.
+struct screenshot_job {
+    uint8_t* rgba;
+    int width;
+    int height;
+    std::FILE* file;
+    char name[16];
+};
+
+SDL_Thread* screenshot_thread;
+
+void save_screenshot(screenshot_job* job)
+{
+    const char* reason = "";
+    if (write_png(job->file, job->rgba, job->width, job->height, &reason)) {
+        SDL_LogInfo(SDL_LOG_CATEGORY_VIDEO, "Screenshot saved to %s", job->name);
+    } else {
+        std::remove(job->name);
+        SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot save screenshot %s: %s", job->name, reason);
+    }
+    SDL_free(job->rgba);
+    SDL_free(job);
+}
+
+int SDLCALL screenshot_thread_main(void* job)
+{
+    save_screenshot(static_cast<screenshot_job*>(job));
+    return 0;
+}
+
+} // namespace
+
 void sdl3_video_screenshot()
 {
     if (!sdl3_video.window) return;
     const presentation_page& page = sdl3_video.presentation_pages[sdl3_video.front_page];
     if (!page.pixels) return;
     const uint64_t started = clock_nanoseconds();
+    sdl3_video_screenshot_wait();
 
     const size_t count = static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
+    screenshot_job* job = static_cast<screenshot_job*>(SDL_malloc(sizeof(screenshot_job)));
     uint8_t* rgba = static_cast<uint8_t*>(SDL_malloc(count * 4));
-    if (!rgba) {
+    if (!job || !rgba) {
         SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot capture screenshot: %s", SDL_GetError());
+        SDL_free(job);
+        SDL_free(rgba);
         exclude_from_measured_frame(started);
         return;
     }
@@ -396,33 +436,44 @@ void sdl3_video_screenshot()
         rgba[i * 4 + 2] = static_cast<uint8_t>(argb);
         rgba[i * 4 + 3] = static_cast<uint8_t>(argb >> 24);
     }
+    *job = screenshot_job{rgba, page.width, page.height, nullptr, {}};
 
     bool done = false;
     for (unsigned n = 1; n <= SCREENSHOT_LAST_NUMBER && !done; n++) {
-        char name[16];
-        SDL_snprintf(name, sizeof name, "SHOT%04u.PNG", n);
+        SDL_snprintf(job->name, sizeof job->name, "SHOT%04u.PNG", n);
         // Created exclusively: an existing file, even one made a moment ago by
         // someone else, is never overwritten; its number is skipped.
         errno = 0;
-        std::FILE* file = std::fopen(name, "wbx");
-        if (!file) {
+        job->file = std::fopen(job->name, "wbx");
+        if (!job->file) {
             if (errno == EEXIST) continue;
-            SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot save screenshot %s: %s", name, std::strerror(errno));
+            SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot save screenshot %s: %s", job->name, std::strerror(errno));
             done = true;
             break;
         }
-        const char* reason = "";
-        if (write_png(file, rgba, page.width, page.height, &reason)) {
-            SDL_LogInfo(SDL_LOG_CATEGORY_VIDEO, "Screenshot saved to %s", name);
-        } else {
-            std::remove(name);
-            SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot save screenshot %s: %s", name, reason);
-        }
+        // Encoding a high-resolution picture as PNG takes a tenth of a
+        // second and more: a thread of its own does it from the copy, so the
+        // game goes on meanwhile (the file is named and created here, so the
+        // next screenshot takes the next number). Without that thread it is
+        // done here.
+        screenshot_thread = SDL_CreateThread(screenshot_thread_main, "screenshot", job);
+        if (!screenshot_thread) save_screenshot(job);
+        job = nullptr;
         done = true;
     }
     if (!done) SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot save screenshot: all SHOTxxxx.PNG names are in use");
-    SDL_free(rgba);
+    if (job) {
+        SDL_free(job->rgba);
+        SDL_free(job);
+    }
     exclude_from_measured_frame(started);
+}
+
+void sdl3_video_screenshot_wait()
+{
+    if (!screenshot_thread) return;
+    SDL_WaitThread(screenshot_thread, nullptr);
+    screenshot_thread = nullptr;
 }
 
 void sdl3_video_window_to_game(float x, float y, float* gx, float* gy)
@@ -452,6 +503,7 @@ SDL_Window* sdl3_video_window() { return sdl3_video.window; }
 
 void sdl3_video_shutdown()
 {
+    sdl3_video_screenshot_wait();
     if (sdl3_video.texture) SDL_DestroyTexture(sdl3_video.texture);
     sdl3_video.texture = nullptr;
     sdl3_video.texture_width = 0;

@@ -73,7 +73,13 @@ void sdl3_video_begin_track_frame(int adaptive);
 void sdl3_video_add_render_work(uint64_t ns);
 void sdl3_video_end_frame();
 void sdl3_video_toggle_fullscreen();
+// Copies the picture as presented and creates the next free SHOT####.PNG;
+// the PNG is encoded and written on a thread of its own, and its message
+// comes from there.
 void sdl3_video_screenshot();
+// Waits until the screenshot being written is done (also part of the
+// shut-down).
+void sdl3_video_screenshot_wait();
 void sdl3_video_window_to_game(float x, float y, float* gx, float* gy);
 void sdl3_video_game_to_window(float gx, float gy, float* x, float* y);
 SDL_Window* sdl3_video_window();

@@ -4,8 +4,9 @@
 # and UndefinedBehaviorSanitizer) and runs the whole test suite under both;
 # then a ThreadSanitizer build of the high-resolution layer's tests and the
 # frame-dump tool's runs the tests of the render workers and the pictures
-# drawn with them. MOLTAVEX_TEST_BUILDS="normal" (or "sanitize", "thread", or
-# a list) runs those only;
+# drawn with them, and of the sound layer's and the platform's the tests of
+# the audio device thread and the screenshot thread. MOLTAVEX_TEST_BUILDS=
+# "normal" (or "sanitize", "thread", or a list) runs those only;
 # MOLTAVEX_BENCH=ON builds the benchmark programs too (in the plain build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,9 +31,9 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
 # leaves out the high-resolution race pictures repeated for each worker count
 # (one code path under AddressSanitizer; the plain and thread builds compare
 # them); the thread build runs the worker tests and the pictures drawn with
-# four and more workers.
+# four and more workers, the sound device's thread and the screenshot's.
 sanitize_skip='-*HiresRace.*_workers_1:*HiresRace.*_workers_2:*HiresRace.*_workers_4:*HiresRace.*_workers_7:*HiresRace.*_workers_auto'
-thread_only='*RenderWorkers*:*WorkerCount*:*LargeFramesGoToTheWorkers*:*HiresRace.*_workers_4:*HiresRace.*_workers_7:*HiresRace.*_workers_auto:*HiresRaceShadows*'
+thread_only='*RenderWorkers*:*WorkerCount*:*LargeFramesGoToTheWorkers*:*HiresRace.*_workers_4:*HiresRace.*_workers_7:*HiresRace.*_workers_auto:*HiresRaceShadows*:*DeviceThread*:*Screenshot*:*SavedAtItsOwnSize*'
 common=(-DMOLTAVEX_TEST_GRANULARITY=program -DMOLTAVEX_TEST_CODE_OPTIONS=-O0)
 for kind in $builds; do
   targets=()
@@ -49,8 +50,8 @@ for kind in $builds; do
       flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_THREAD_SANITIZE=ON -DMOLTAVEX_BENCH=OFF -DMOLTAVEX_TEST_SHARDS=1
              "-DMOLTAVEX_TEST_FILTER=$thread_only"
              "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
-      targets=(--target test_hires test_tools_framedump)
-      only=(-R '^(test_hires|test_tools_framedump)$') ;;
+      targets=(--target test_hires test_tools_framedump test_audio test_platform)
+      only=(-R '^(test_hires|test_tools_framedump|test_audio|test_platform)$') ;;
     *) echo "unknown build kind: $kind" >&2; exit 2 ;;
   esac
   echo "== $kind build"

@@ -3,7 +3,8 @@
 // rendered by the chip every timer tick into the SDL stream, played by the
 // kit's device on the virtual clock (SDL's dummy device paused). Pitch,
 // mixing, the engine's rise with rpm, silence with sound off, the bounded
-// queue, and a minute of sound without a gap at the main thread's paces.
+// queue, and a minute of sound without a gap at the main thread's paces and
+// stalls.
 #include "audio/audio_output.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,7 @@ struct pump_pace {
     std::vector<uint32_t> gaps_ms;
     kit_device_pace device;
     bool mute_switches; // Ogg music starting and stopping every 2 s
+    bool stalls;        // gaps longer than the lead: the device thread renders
 };
 
 void PrintTo(const pump_pace& pace, std::ostream* os) { *os << pace.name; }
@@ -237,7 +239,12 @@ protected:
 
 // Whatever the pace of a normally running main thread (at least a pump every
 // 46 ms), the device never finds the queue short: a minute of engine and
-// music without a stretch of silence, and never a drop of queued sound.
+// music without a stretch of silence, and never a drop of queued sound; all
+// of it rendered by the main thread, so the sound is the same as with no
+// device thread at all. A main thread that stalls longer than the lead (a
+// long picture, a load, the window system holding the display) lets the
+// queue run dry: the chip plays on from the device thread, with no frame
+// made up and no silence.
 TEST_P(AudioOutputPaceTest, AMinuteOfEngineAndMusicPlaysWithoutAGap)
 {
     const pump_pace& pace = GetParam();
@@ -267,7 +274,14 @@ TEST_P(AudioOutputPaceTest, AMinuteOfEngineAndMusicPlaysWithoutAGap)
     const kit_silence silence = kit_silent_stretches(out, rate, 5.0);
     EXPECT_EQ(silence.stretches, 0) << pace.name << ", the longest " << silence.longest_ms << " ms";
     EXPECT_GT(kit_peak(out), 0.05f);
-    EXPECT_LE(max_queued, AUDIO_QUEUE_LIMIT_BYTES) << pace.name << ": nothing queued is dropped";
+    if (pace.stalls) {
+        // The catch-up after a stall drops what goes beyond the limit.
+        EXPECT_LE(max_queued, AUDIO_QUEUE_LIMIT_BYTES + AUDIO_BLOCK_BYTES) << pace.name << ": the queue stays bounded";
+        EXPECT_GT(audio_output_device_rendered_frames(), 0u) << pace.name << ": the device thread played on";
+    } else {
+        EXPECT_LE(max_queued, AUDIO_QUEUE_LIMIT_BYTES) << pace.name << ": nothing queued is dropped";
+        EXPECT_EQ(audio_output_device_rendered_frames(), 0u) << pace.name << ": the main thread rendered everything";
+    }
 }
 
 // SDL's dummy and disk devices run 1 % fast (the figures of the disk device
@@ -277,18 +291,34 @@ const std::vector<uint32_t> PICTURES_60_HZ = {17, 17, 16};
 const std::vector<uint32_t> PICTURES_30_HZ_AND_A_SLOW_ONE = {33, 33, 33, 33, 33, 33, 33, 33, 33, 33,
                                                              33, 33, 33, 33, 33, 33, 33, 33, 33, 33,
                                                              33, 33, 33, 33, 33, 33, 33, 33, 45};
+// The gaps of `pictures` for `every_ms`, then a stall of `stall_ms`.
+std::vector<uint32_t> pace_with_stalls(const std::vector<uint32_t>& pictures, uint32_t every_ms, uint32_t stall_ms)
+{
+    std::vector<uint32_t> gaps;
+    for (uint32_t t = 0; t < every_ms; t += gaps.back()) gaps.push_back(pictures[gaps.size() % pictures.size()]);
+    gaps.push_back(stall_ms);
+    return gaps;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paces, AudioOutputPaceTest,
-    ::testing::Values(pump_pace{"menu polls every millisecond", {1}, kit_device_pace::exact, false},
-                      pump_pace{"menu polls, SDL's device", {1}, kit_device_pace::whole_milliseconds, false},
-                      pump_pace{"race pictures at 60 Hz", PICTURES_60_HZ, kit_device_pace::exact, false},
+    ::testing::Values(pump_pace{"menu polls every millisecond", {1}, kit_device_pace::exact, false, false},
+                      pump_pace{"menu polls, SDL's device", {1}, kit_device_pace::whole_milliseconds, false, false},
+                      pump_pace{"race pictures at 60 Hz", PICTURES_60_HZ, kit_device_pace::exact, false, false},
                       pump_pace{"race pictures at 60 Hz, SDL's device", PICTURES_60_HZ,
-                                kit_device_pace::whole_milliseconds, false},
+                                kit_device_pace::whole_milliseconds, false, false},
                       pump_pace{"pictures at 30 Hz, a slow one each second, SDL's device",
-                                PICTURES_30_HZ_AND_A_SLOW_ONE, kit_device_pace::whole_milliseconds, false},
-                      pump_pace{"a pump every 46 ms", {46}, kit_device_pace::exact, false},
+                                PICTURES_30_HZ_AND_A_SLOW_ONE, kit_device_pace::whole_milliseconds, false, false},
+                      pump_pace{"a pump every 46 ms", {46}, kit_device_pace::exact, false, false},
                       pump_pace{"Ogg music starting and stopping, SDL's device", PICTURES_60_HZ,
-                                kit_device_pace::whole_milliseconds, true}),
+                                kit_device_pace::whole_milliseconds, true, false},
+                      pump_pace{"pictures at 60 Hz and a 200 ms stall every 3 s, SDL's device",
+                                pace_with_stalls(PICTURES_60_HZ, 3000, 200), kit_device_pace::whole_milliseconds, false, true},
+                      pump_pace{"pictures at 60 Hz and a 700 ms stall every 3 s, SDL's device",
+                                pace_with_stalls(PICTURES_60_HZ, 3000, 700), kit_device_pace::whole_milliseconds, false, true},
+                      pump_pace{"a 700 ms stall every 3 s and Ogg music starting and stopping, SDL's device",
+                                pace_with_stalls(PICTURES_60_HZ, 3000, 700), kit_device_pace::whole_milliseconds, true, true},
+                      pump_pace{"a pump every 120 ms", {120}, kit_device_pace::exact, false, true}),
     [](const ::testing::TestParamInfo<pump_pace>& info) {
         std::string name;
         for (const char* c = info.param.name; *c != 0; ++c)

@@ -14,12 +14,14 @@
 #include <stb/stb_vorbis.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/adlib_voice.h"
@@ -117,8 +119,9 @@ protected:
         return init_audio_resources(file, voice, name);
     }
 
-    // What the music stream has produced, mono (channel 0) floats.
-    std::vector<float> drain_music()
+    // What the music stream holds, mono (channel 0) floats; with `frames`,
+    // that many frames taken as a device takes them, however much is queued.
+    std::vector<float> drain_music(int frames = 0)
     {
         std::vector<float> out;
         SDL_AudioSpec src{}, dst{};
@@ -126,9 +129,16 @@ protected:
         rate = dst.freq;
         const int frame = SDL_AUDIO_FRAMESIZE(dst);
         std::vector<uint8_t> buffer(65536);
-        for (;;) {
-            const int got = SDL_GetAudioStreamData(music_stream, buffer.data(), static_cast<int>(buffer.size()) / frame * frame);
+        for (int left = frames * frame;;) {
+            // Asked for more than it holds, the stream decodes on as for a
+            // device that finds it dry.
+            int want = frames > 0 ? std::min(left, static_cast<int>(buffer.size()))
+                                  : std::min(SDL_GetAudioStreamAvailable(music_stream), static_cast<int>(buffer.size()));
+            want = want / frame * frame;
+            if (want <= 0) break;
+            const int got = SDL_GetAudioStreamData(music_stream, buffer.data(), want);
             if (got <= 0) break;
+            left -= got;
             for (int at = 0; at + frame <= got; at += frame) {
                 if (dst.format == SDL_AUDIO_F32) {
                     float v;
@@ -226,6 +236,68 @@ TEST_F(OggMusicTest, RecordingFollowsTheGamesPauseAndTheMusicSwitch)
     EXPECT_NE(music_stream, nullptr);
     audio_stop_music();
     EXPECT_EQ(sdl3_music_toggle(), 0) << "no song with a replacement";
+}
+
+// The main thread stalls for 700 ms while the recording plays: the device
+// takes all of it, decoded on as it asks, with no gap in the tone, and the
+// main thread's next fill goes on from there.
+TEST_F(OggMusicTest, AStalledMainThreadLeavesNoGapInTheRecording)
+{
+    make_ogg("vict", 22050, 1, 0.5, 400); // loops during the stall
+    load_audio_finalize(song("vict"));
+    sdl3_music_set_enabled(1);
+    ASSERT_NE(music_stream, nullptr);
+    SDL_PauseAudioStreamDevice(music_stream); // the test takes the device's part
+    std::vector<float> out = drain_music(2205);
+    ASSERT_GT(rate, 0);
+    const int stall_frames = rate * 7 / 10;
+    const std::vector<float> stalled = drain_music(stall_frames);
+    EXPECT_EQ(stalled.size(), static_cast<size_t>(stall_frames)) << "no frame made up";
+    out.insert(out.end(), stalled.begin(), stalled.end());
+    kit_run_ticks(1);
+    ASSERT_NE(music_stream, nullptr) << "the recording plays on";
+    const std::vector<float> after = drain_music(rate / 10);
+    out.insert(out.end(), after.begin(), after.end());
+    const kit_silence silence = kit_silent_stretches(out, rate, 5.0);
+    EXPECT_EQ(silence.stretches, 0) << "the longest " << silence.longest_ms << " ms";
+    const std::vector<float> steady(out.begin() + rate / 20, out.end() - rate / 20);
+    EXPECT_NEAR(kit_zero_crossing_frequency(steady, rate), 400.0, 4.0);
+}
+
+// A thread of the test takes periods from the music stream as SDL's device
+// thread does, faster than the main thread's ticks fill it, so it decodes
+// on itself between the fills. Run by the ThreadSanitizer build.
+TEST_F(OggMusicTest, TheDeviceThreadDecodesWhileTheMainThreadFills)
+{
+    make_ogg("titl", 11025, 1, 0.3, 300);
+    load_audio_finalize(song("titl"));
+    sdl3_music_set_enabled(1);
+    ASSERT_NE(music_stream, nullptr);
+    SDL_PauseAudioStreamDevice(music_stream);
+    SDL_AudioStream* stream = music_stream;
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> periods{0};
+    uint32_t short_periods = 0;
+    std::thread device([&] {
+        std::vector<uint8_t> buffer(4096);
+        while (!stop.load()) {
+            if (SDL_GetAudioStreamData(stream, buffer.data(), static_cast<int>(buffer.size())) !=
+                static_cast<int>(buffer.size()))
+                ++short_periods;
+            periods.fetch_add(1);
+        }
+    });
+    for (int tick = 1; tick <= 300; ++tick) {
+        kit_run_ticks(1);
+        if (tick % 50 == 0) {
+            const uint32_t until = periods.load() + 20; // a stall
+            while (periods.load() < until) std::this_thread::yield();
+        }
+    }
+    stop.store(true);
+    device.join();
+    EXPECT_EQ(short_periods, 0u) << "periods the stream could not fill";
+    EXPECT_NE(music_stream, nullptr) << "the recording plays on";
 }
 
 TEST_F(OggMusicTest, GainFollowsTheMusicVolume)

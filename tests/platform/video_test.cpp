@@ -232,6 +232,7 @@ TEST_F(VideoTest, AScreenshotTakesTheFirstFreeNumberAndOverwritesNothing)
 
     sdl3_video_screenshot();
     sdl3_video_screenshot();
+    sdl3_video_screenshot_wait(); // the PNG is written on a thread of its own
     EXPECT_EQ(read_file("SHOT0001.PNG"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
     EXPECT_EQ(read_file("SHOT0003.PNG").size(), 8u);
     ASSERT_TRUE(exists("SHOT0002.PNG"));
@@ -316,6 +317,7 @@ TEST_F(VideoTest, TheHighResolutionPictureIsPresentedAndSavedAtItsOwnSize)
     sdl3_video_refresh();
     EXPECT_NE(sdl3_video.front_page, front);
     sdl3_video_screenshot();
+    sdl3_video_screenshot_wait();
     write_png_header_check(read_file("SHOT0001.PNG"), 640, 400);
 }
 

@@ -133,7 +133,11 @@ void take_sound()
     uint8_t buffer[8192];
     const uint64_t now = clock_milliseconds();
     for (;;) {
-        const int got = SDL_GetAudioStreamData(adlib_stream, buffer, static_cast<int>(sizeof buffer) / frame * frame);
+        // What the game queued, no more: asked for more, the stream would
+        // have the chip play on as for a device that finds it dry.
+        const int available = std::min(SDL_GetAudioStreamAvailable(adlib_stream), static_cast<int>(sizeof buffer));
+        if (available < frame) return;
+        const int got = SDL_GetAudioStreamData(adlib_stream, buffer, available / frame * frame);
         if (got <= 0) return;
         for (int at = 0; at + frame <= got; at += frame) {
             float v = 0;

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The chip shared between the main thread and the device: a thread of the
+// test takes periods from the real output stream as SDL's device thread
+// does, while the main thread writes registers, renders its ticks, catches
+// up, switches the music mute and stalls. Run by the ThreadSanitizer build.
+#include "audio/audio_output.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_container.h"
+#include "audio/audio_resources.h"
+#include "audio/engine_sounds.h"
+#include "audio/sequencer.h"
+#include "kit/audio/audio_kit.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int THREADS_PERIOD_FRAMES = 1024;
+
+// What the test's device thread took: every period after the first sound
+// must come whole.
+struct threads_device {
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> periods{0};
+    std::vector<float> output;
+    uint32_t short_periods = 0;
+    int rate = 0;
+};
+
+void threads_device_run(threads_device* device)
+{
+    SDL_AudioSpec src{}, dst{};
+    if (!SDL_GetAudioStreamFormat(adlib_stream, &src, &dst)) return;
+    const int frame = SDL_AUDIO_FRAMESIZE(dst);
+    device->rate = dst.freq;
+    std::vector<uint8_t> buffer(static_cast<size_t>(THREADS_PERIOD_FRAMES * frame));
+    bool sounding = false;
+    while (!device->stop.load()) {
+        const int got = SDL_GetAudioStreamData(adlib_stream, buffer.data(), static_cast<int>(buffer.size()));
+        device->periods.fetch_add(1);
+        if (got <= 0 && !sounding) continue;
+        sounding = true;
+        if (got < static_cast<int>(buffer.size())) ++device->short_periods;
+        for (int at = 0; at + frame <= got; at += frame) {
+            float v = 0;
+            if (dst.format == SDL_AUDIO_F32) {
+                std::memcpy(&v, buffer.data() + at, sizeof v);
+            } else if (dst.format == SDL_AUDIO_S16) {
+                int16_t s;
+                std::memcpy(&s, buffer.data() + at, sizeof s);
+                v = static_cast<float>(s) / 32768.0f;
+            }
+            device->output.push_back(v);
+        }
+    }
+}
+
+class AudioThreads : public AudioTest {
+protected:
+    void SetUp() override
+    {
+        AudioTest::SetUp();
+        start_driver(); // SDL's own device paused: the test's thread is the device
+        ASSERT_NE(adlib_stream, nullptr) << "SDL's dummy audio driver";
+    }
+
+    // An engine and a looping song of two voices whose notes join.
+    void start_engine_and_song()
+    {
+        instrument_spec engine;
+        engine.rpm_divisor = 4;
+        engine.base_pitch = 200;
+        engine.modulator = {15, 0, 0, 15, 63, 0, 2, 0, 1, 0, 0, 0};
+        engine.carrier = {15, 0, 0, 15, 0, 0, 0, 0, 1, 0, 0, 0};
+        uint8_t* engine_voice = kit_chunk("engvoice", kit_voice_file({{"ENGI", engine}}));
+        uint8_t* no_effects = kit_chunk("engfx", build_sound_file({}));
+        audio_add_driver_timer();
+        const int16_t handle =
+            audio_init_engine(AUDIO_ENGINE_TAG_PLAYER, &player_engine_definition, engine_voice, no_effects);
+        audio_start_engine(handle);
+        audio_update_engine_spatial(handle, 2500, 100, 0, 0, 100, 0, 0, 5);
+
+        uint8_t* voice = kit_chunk("voice", kit_voice_file({{"PIAN", kit_sine_instrument()}}));
+        sound_spec spec;
+        spec.instruments = {"PIAN"};
+        sound_bytes melody, drone;
+        track_byte_command(melody, 0, SEQ_INSTRUMENT, 0);
+        for (uint8_t note : {60, 64, 67, 64}) track_note(melody, 0, note, 25);
+        track_command(melody, 100, SEQ_RESTART);
+        track_byte_command(drone, 0, SEQ_INSTRUMENT, 0);
+        track_note(drone, 0, 48, 100);
+        track_command(drone, 100, SEQ_RESTART);
+        spec.tracks = {"mel", "dro"};
+        spec.chunks = {{"mel", melody}, {"dro", drone}};
+        uint8_t* file = kit_chunk("song", build_sound_file({{"song", build_sound(spec)}}));
+        load_audio_finalize(init_audio_resources(file, voice, "song"));
+    }
+};
+
+// The main thread runs 20 s of ticks in steps and catch-ups, switches the
+// music mute, and every 2 s stalls until the device has taken ten periods
+// (232 ms, beyond the lead). The device thread finds the queue dry then and
+// plays the chip on: every period it takes after the first sound is whole,
+// and no 5 ms of it are silent.
+TEST_F(AudioThreads, TheDeviceThreadPlaysOnWhileTheMainThreadWritesAndStalls)
+{
+    start_engine_and_song();
+    threads_device device;
+    std::thread thread(threads_device_run, &device);
+    bool muted = false;
+    for (int tick = 0; tick < 2000;) {
+        const uint32_t step = tick % 300 == 150 ? 25 : 1; // a catch-up now and then
+        kit_run_ticks(step);
+        tick += static_cast<int>(step);
+        if (tick % 200 == 0) {
+            const uint32_t until = device.periods.load() + 10;
+            while (device.periods.load() < until) std::this_thread::yield();
+        }
+        if (tick % 70 == 0) {
+            muted = !muted;
+            sdl3_audio_set_music_muted(muted ? 1 : 0);
+        }
+    }
+    device.stop.store(true);
+    thread.join();
+
+    EXPECT_GT(audio_output_device_rendered_frames(), 0u) << "the device thread played the chip on";
+    EXPECT_EQ(device.short_periods, 0u) << "periods the stream could not fill";
+    ASSERT_GT(device.output.size(), static_cast<size_t>(THREADS_PERIOD_FRAMES) * 20);
+    const kit_silence silence = kit_silent_stretches(device.output, device.rate, 5.0);
+    EXPECT_EQ(silence.stretches, 0) << "the longest " << silence.longest_ms << " ms";
+    EXPECT_GT(kit_peak(device.output), 0.05f);
+    audio_remove_driver_timer();
+}
+
+} // namespace
