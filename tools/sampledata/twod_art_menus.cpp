@@ -96,8 +96,11 @@ canvas title_picture()
                     shade(pal::reds, 4), 3);
     c.text_shadowed(fontdef(), "VROMBO", 160 - canvas::text_width(fontdef(), "VROMBO", 4) / 2, 46, shade(pal::oranges, 13),
                     shade(pal::reds, 3), 4);
-    c.bevel(3, 127, 204, 49, shade(pal::grass, 5), pal::black, shade(pal::grass, 1));
-    draw_car_front(c, 160, 186, 44, shade(pal::reds, 10), shade(pal::grey, 2), shade(pal::sky, 12), shade(pal::yellows, 15));
+    const picture_panel& p = TITLE_NOTICE_PANEL;
+    c.bevel(p.x, p.y, p.w, p.h, shade(pal::grass, 5), pal::black, shade(pal::grass, 1), p.bevel);
+    // The near car in the right lane, clear of the panel: its roof right of
+    // it, its body below it.
+    draw_car_front(c, 182, 188, 36, shade(pal::reds, 10), shade(pal::grey, 2), shade(pal::sky, 12), shade(pal::yellows, 15));
     draw_car_front(c, 250, 150, 30, shade(pal::sky, 6), shade(pal::grey, 2), shade(pal::sky, 13), shade(pal::yellows, 15));
     return c;
 }
@@ -141,7 +144,7 @@ bank_output sdcred()
 const colour_map menu_map = {pal::black,           shade(pal::sky, 1),      shade(pal::sky, 4),     shade(pal::sky, 9),
                              pal::white,           shade(pal::grey, 11),    shade(pal::grey, 7),    shade(pal::grey, 4),
                              shade(pal::reds, 10), shade(pal::reds, 5),     shade(pal::yellows, 13), shade(pal::oranges, 11),
-                             shade(pal::greens, 9), shade(pal::grass, 5),   shade(pal::sand, 10),   shade(pal::violets, 8)};
+                             shade(pal::greens, 9), shade(pal::grass, 5),   shade(pal::sand, 10),   shade(pal::violets, 7)};
 
 void menu_board(canvas& c, int x1, int x2, int y1, int y2, const std::string& label)
 {
@@ -280,8 +283,9 @@ canvas opponent_screen_picture(int scale)
     for (int y = 0; y < 182; y += 4) scrn.fill(0, y, 320, 1, m[12]);
     scrn.fill(0, 0, 320, 22, m[1]);
     scrn.text_shadowed(fontdef(), "CHOOSE YOUR OPPONENT", 12, 7, m[11], m[8]);
-    // The description's panel: its lines from (12, 33), 36 characters wide.
-    scrn.bevel(6, 28, 226, 142, m[2], m[12], m[14], 2);
+    // The description's panel: its lines from (12, 33).
+    const picture_panel& p = OPPONENT_DESCRIPTION_PANEL;
+    scrn.bevel(p.x, p.y, p.w, p.h, m[2], m[12], m[14], p.bevel);
     // A chequered flag below the portrait.
     scrn.bevel(236, 104, 80, 64, m[2], m[12], m[13], 2);
     scrn.fill(259, 116, 2, 44, m[12]);

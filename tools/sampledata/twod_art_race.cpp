@@ -419,6 +419,8 @@ bank_output sdgame2()
 constexpr int DASH_Y = 140;
 constexpr int PANEL_X = 104, PANEL_Y = 144, PANEL_W = 112, PANEL_H = 28;
 constexpr int GBOX_X = 244, GBOX_Y = 148, GBOX_W = 48, GBOX_H = 40;
+// The drawing of a gear number (the font's digits) is 5 pixels wide.
+constexpr int GEAR_NUMBER_WIDTH = 5;
 constexpr double WHEEL_X = 160, WHEEL_Y = 214, WHEEL_RX = 66, WHEEL_RY = 42, RIM = 6;
 constexpr int WHEEL_BOX_X = 88, WHEEL_BOX_Y = 172, WHEEL_BOX_W = 144, WHEEL_BOX_H = 28;
 constexpr double WHEEL_TURN_DEGREES = 25;
@@ -526,9 +528,10 @@ std::vector<bank_output> dashboard_banks(const std::string& id)
     for (int gear = 1; gear <= 6; ++gear) {
         const int x = g.knob[static_cast<size_t>(gear)][0], y = g.knob[static_cast<size_t>(gear)][1];
         gate.fill(x - 1, std::min(y, lane_y), 3, std::abs(y - lane_y) + 2, pal::black);
-        // The number left of its lane, between the lanes.
+        // The number centred on its slot, above a slot that goes up from the
+        // lane, below one that goes down.
         const std::string n = std::to_string(gear);
-        gate.text(fontdef(), n, x - 2 - canvas::text_width(fontdef(), n), y < lane_y ? y - 3 : y - 4, shade(pal::metal, 10));
+        gate.text(fontdef(), n, x - GEAR_NUMBER_WIDTH / 2, y < lane_y ? y - 9 : y + 2, shade(pal::metal, 10));
     }
     a.push_back(gate.picture("gbox", GBOX_X, GBOX_Y));
     for (int side : {-1, 1}) {
