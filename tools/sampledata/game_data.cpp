@@ -346,8 +346,8 @@ std::vector<uint8_t> main_file()
         {"erbf", "The replay is full.]][Drive on][End the race]"},
         {"econ", "Drive on from here and drop the rest?]][Drive on][Cancel]"},
         {"eloa", "@]Enter: load  Esc: back  Up: directory]}@]@]@]@]@]@]@]@]@]]"},
-        {"esav", "@]Enter: save  Esc: back  Tab: directory]}Directory @]Name @]"},
-        {"einh", "Your name: @]"},
+        {"esav", "@]Enter: save  Esc: back  Tab: directory]}Directory:]@]Name:]@]"},
+        {"einh", "Type your name for the best times:]@]"},
         {"ecop", "The opponent is still racing]@]"},
         // The seven markers lay out the 3 x 3 grid: a row of four (the three
         // columns and the right edge), then the second and third rows and the
