@@ -267,7 +267,7 @@ std::vector<uint8_t> tedit_file(const data_context& context, std::string* error)
         // The track check's results, then the pieces taken off their terrain.
         {"eok", "The track is ready to race.]"},
         {"ens", "There is no start/finish line.]"},
-        {"eie", "A piece is entered from a side it has no road on.]"},
+        {"eie", "A piece is entered from a side]it has no road on.]"},
         {"ems", "There is more than one start/finish line.]"},
         {"eed", "The road changes height between two pieces.]"},
         {"eww", "The road runs the wrong way.]"},
@@ -277,8 +277,8 @@ std::vector<uint8_t> tedit_file(const data_context& context, std::string* error)
         {"ejs", "A jump needs two pieces of ramp before it.]"},
         {"ejd", "A branch follows a jump that lands nowhere.]"},
         {"ete", "The terrain does not fit together.]"},
-        {"ewa", "Only bridges, causeways and ships stand on water.]"},
-        {"eft", "A piece that cannot climb the slope was taken off.]"},
+        {"ewa", "Only bridges, causeways and ships]stand on water.]"},
+        {"eft", "A piece that cannot climb the slope]was taken off.]"},
         {"eat", "No piece stands on the edge of a slope.]"},
         // The track menu's buttons.
         {"bmt", "Choose track"},

@@ -18,6 +18,7 @@
 #include "runtime/resource_file.h"
 #include "tools/datakit/font_writer.h"
 #include "tools/datakit/resource_builder.h"
+#include "tools/sampledata/editor_tables.h"
 #include "tools/sampledata/game_data.h"
 #include "tools/sampledata/replay_recorder.h"
 #include "tools/sampledata/twod_art.h"
@@ -269,7 +270,7 @@ void check_dialog(failures& f, const std::string& where, const std::string& text
 {
     const dialog_geometry d = lay_out(text);
     const box screen{0, SCREEN_W - 1, 0, SCREEN_H - 1};
-    f.expect_inside(where + " (the dialog box)", text, box{d.x, d.x + d.width, d.y - 8, d.y + d.height + 8}, screen);
+    f.expect_inside(where + " (the dialog box)", text, box{d.x, d.x + d.width - 1, d.y - 8, d.y + d.height + 7}, screen);
     for (const dialog_geometry::piece& l : d.lines) {
         scr.clear();
         if (l.choice) {
@@ -308,10 +309,10 @@ void check_field(failures& f, const std::string& where, const dialog_geometry& d
 
 // --- the screens ---------------------------------------------------------------
 
-void check_dialogs(failures& f, uint8_t* main_res, uint8_t* misc_res, uint8_t* game_res)
+void check_dialogs(failures& f, uint8_t* main_res, uint8_t* misc_res, uint8_t* game_res, uint8_t* tedit_res)
 {
     use_font(scr.fontdef);
-    for (const auto& [file, name] : {std::pair{main_res, "main.res"}, std::pair{game_res, "game.res"}})
+    for (const auto& [file, name] : {std::pair{main_res, "main.res"}, std::pair{game_res, "game.res"}, std::pair{tedit_res, "tedit.res"}})
         for (const auto& [id, text] : all_texts(file))
             if (text.find(']') != std::string::npos) check_dialog(f, std::string(name) + " \"" + id + "\"", text);
     for (const char* id : {"mop", "mid", "inh"}) check_dialog(f, std::string("misc.res \"") + id + "\"", text_of(misc_res, id));
@@ -350,11 +351,14 @@ void check_file_names(failures& f, uint8_t* main_res, const std::vector<std::str
     // Any name of eight characters, each the widest a file name can have.
     all.push_back(std::string(8, widest_char(name_chars)));
     for (char c : name_chars) all.push_back(std::string(1, c) + "x");
+    // The row is cleared from the end of the name (its width) on, so the
+    // highlight bar ends there: the name's last column stays blank too.
     for (const std::string& n : all) {
         scr.clear();
         scr.draw(n.c_str(), 0, 0, INK, BAR, true);
         const box ink = scr.pixels(INK, x, y), bar = scr.pixels(BAR, x, y);
-        f.expect_inside("the file list (a highlighted name)", n, ink, box{x + 1, x + 161, bar.top + 1, bar.bottom});
+        const int end = std::min(x + 161, x + font_text_width(n.c_str()) - 2);
+        f.expect_inside("the file list (a highlighted name)", n, ink, box{x + 1, end, bar.top + 1, bar.bottom});
     }
 }
 
@@ -459,8 +463,11 @@ void check_button(failures& f, const std::string& where, const std::string& labe
     }
 }
 
-void check_buttons(failures& f, uint8_t* misc_res)
+void check_buttons(failures& f, uint8_t* misc_res, uint8_t* tedit_res)
 {
+    // The track menu's buttons (94 x 24 at y 172).
+    for (const char* id : {"bmt", "bet", "bmm"})
+        check_button(f, std::string("the track menu's button \"") + id + "\"", text_of(tedit_res, id), 17, 172, 94, 24);
     // The results screen's buttons (70 x 21 at y 175) and the car menu's (86 x 16).
     for (const char* id : {"bct", "bev", "bhi", "brp", "bra", "bdr", "bmm"})
         check_button(f, std::string("the results screen's button \"") + id + "\"", text_of(misc_res, id), 5, 175, 70, 21);
@@ -518,6 +525,8 @@ text_fit_sources sample_text_fit_sources(const data_context& context)
     s.main_res = main_file();
     s.misc_res = misc_file();
     s.game_res = build_resource_file(race_resource_entries());
+    std::string error;
+    s.tedit_res = tedit_file(context, &error);
     for (const sample_car& c : sample_cars()) s.cars.push_back(car_file(c));
     for (const sample_opponent& o : sample_opponents()) s.opponents.push_back(opponent_file(o, context.catalogue));
     for (const sample_track& t : context.tracks) s.file_names.push_back(t.name);
@@ -545,6 +554,7 @@ validation_result check_text_fit(const text_fit_sources& sources)
     uint8_t* main_res = loaded("main.res", sources.main_res);
     uint8_t* misc_res = loaded("misc.res", sources.misc_res);
     uint8_t* game_res = loaded("game.res", sources.game_res);
+    uint8_t* tedit_res = loaded("tedit.res", sources.tedit_res);
 
     std::vector<std::string> car_names, car_short_names, car_descriptions, opponent_names;
     for (size_t i = 0; i < sources.cars.size(); ++i) {
@@ -562,11 +572,11 @@ validation_result check_text_fit(const text_fit_sources& sources)
         opponent_descriptions.push_back(text_of(opponent, "des"));
     }
 
-    check_dialogs(f, main_res, misc_res, game_res);
+    check_dialogs(f, main_res, misc_res, game_res, tedit_res);
     check_file_names(f, main_res, sources.file_names);
     check_best_times(f, main_res, sources, car_names, car_short_names, opponent_names);
     check_results(f, misc_res);
-    check_buttons(f, misc_res);
+    check_buttons(f, misc_res, tedit_res);
     check_car_menu(f, car_descriptions);
     for (const std::string& d : opponent_descriptions)
         check_description(f, "the opponent menu (a description line)", d, 12, 33, inside_of(OPPONENT_DESCRIPTION_PANEL));

@@ -16,7 +16,7 @@
 // What the check measures: the font files and the files the texts come from.
 struct text_fit_sources {
     std::vector<uint8_t> fontdef, fontn;
-    std::vector<uint8_t> main_res, misc_res, game_res;
+    std::vector<uint8_t> main_res, misc_res, game_res, tedit_res;
     std::vector<std::vector<uint8_t>> cars;       // car<id>.res
     std::vector<std::vector<uint8_t>> opponents;  // opp<n>.res
     std::vector<std::string> file_names;          // what the file lists show

@@ -418,14 +418,14 @@ font_spec font_fontdef()
             f.glyphs[static_cast<size_t>(code)] = font_glyph_of(quarter_blocks(code, 6, MENU_FONT_ROWS), 6);
             continue;
         }
-        // A blank row on top and a blank column on the left: a highlighted
-        // text (dark on a light bar) keeps its first stroke and its top row
-        // apart from the dark around the bar. The blank column before the
-        // next glyph spaces the letters as before.
+        // A blank row on top and a blank column on either side: a highlighted
+        // text (dark on a light bar) keeps its first and last strokes and
+        // its top row apart from the dark around the bar (a file list clears
+        // its row right from the end of the name).
         const size_t w = widest(drawing);
-        rows cell = {std::string(w + 1, '.')};
-        for (const std::string& s : padded(drawing, w)) cell.push_back("." + s);
-        f.glyphs[static_cast<size_t>(code)] = font_glyph_of(cell, static_cast<int>(w) + 1);
+        rows cell = {std::string(w + 2, '.')};
+        for (const std::string& s : padded(drawing, w)) cell.push_back("." + s + ".");
+        f.glyphs[static_cast<size_t>(code)] = font_glyph_of(cell, static_cast<int>(w) + 2);
     }
     return f;
 }

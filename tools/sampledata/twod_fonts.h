@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Our bitmap fonts, drawn here as rows of '#': "fontdef" (proportional, the
-// dialogs and menus; a blank row on top and a blank column left of every
-// glyph), "fontn" (fixed 5-pixel cells of drawings at most four wide, for
+// dialogs and menus; a blank row on top and a blank column on either side
+// of every glyph), "fontn" (fixed 5-pixel cells of drawings at most four wide, for
 // tables and descriptions), "fontled" (seven-segment digits and a dot-matrix
 // for the rest in 6-pixel cells, the race clock) and the lettering of our
 // pictures. Every code has a glyph except 10 and 13, which must stay without
