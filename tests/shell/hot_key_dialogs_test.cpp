@@ -315,11 +315,20 @@ TEST_F(HotKeyTest, TheGraphicsMenuMarksTheSettingsInForce)
     };
     const char* text = dialog_text("mrl");
     ASSERT_NE(text, nullptr);
-    int16_t x, y;
-    centred_box(text, &x, &y);
-    const std::vector<int16_t> rows_y = choice_rows(text, y);
-    ASSERT_EQ(rows_y.size(), 10u);
     for (const row& r : rows) {
+        // The box is laid out on the text as shown, its marks in it (a mark
+        // can be wider than the space it stands for).
+        std::string marked_text = text;
+        int choice = 0;
+        for (size_t k = 0; k + 1 < marked_text.size(); ++k)
+            if (marked_text[k] == '[') {
+                if (std::find(r.marked.begin(), r.marked.end(), choice) != r.marked.end()) marked_text[k + 1] = '*';
+                ++choice;
+            }
+        int16_t x, y;
+        centred_box(marked_text.c_str(), &x, &y);
+        const std::vector<int16_t> rows_y = choice_rows(text, y);
+        ASSERT_EQ(rows_y.size(), 10u);
         detail_level = r.detail;
         slow_video_mgmt = r.slow_video;
         configured_frame_rate = r.rate;

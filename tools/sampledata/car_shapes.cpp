@@ -5,6 +5,9 @@
 // colour variants.
 #include "tools/sampledata/car_shapes.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "tools/sampledata/shape_builder.h"
 
 // Body boxes and wheel base points as the car data gives them.
@@ -25,12 +28,13 @@ constexpr uint8_t PAINT_HEADLIGHT = 15;
 
 std::vector<uint8_t> body_paints(const car_body& car) { return {car.paints[0], car.paints[1], car.paints[2]}; }
 
-// The four wheels at vertices 8..31 (own vertices, added first): per wheel
+// The four wheels' vertices at 8..31 (own vertices, added first): per wheel
 // the outer disc's centre, its points above and ahead of the centre, then the
 // inner disc's centre and the same two points.
 // (scale: the size of the shape against the car data's units.)
-void add_wheels(shape_builder& b, const car_body& car, double scale)
+std::array<std::vector<int>, 4> wheel_vertices(shape_builder& b, const car_body& car, double scale)
 {
+    std::array<std::vector<int>, 4> wheels;
     for (int w = 0; w < 4; w++) {
         const std::array<int16_t, 2> base = car_wheel_base(car, w);
         const double x = base[0], z = base[1];
@@ -43,15 +47,42 @@ void add_wheels(shape_builder& b, const car_body& car, double scale)
             v.push_back(b.own_vertex({disc * scale, 2.0 * r * scale, z * scale}));
             v.push_back(b.own_vertex({disc * scale, r * scale, (z + r) * scale}));
         }
-        b.wheel(v, {PAINT_TYRE});
+        wheels[static_cast<size_t>(w)] = v;
     }
+    return wheels;
 }
 
-void add_body(shape_builder& b, const car_body& car, bool detailed, double scale = 1)
+// The wheels, first of all the primitives.
+void add_wheels(shape_builder& b, const car_body& car, double scale)
+{
+    for (const std::vector<int>& v : wheel_vertices(b, car, scale)) b.wheel(v, {PAINT_TYRE});
+}
+
+// The body box; with wheels given, its sides carry them: each wheel is
+// attached to the side it stands out from, drawn right after that side and
+// only when that side faces the eye. A wheel sorted by its own depth among
+// the box's faces is drawn over the body from some angles; beside the box
+// (the wheels stand outside its sides) it is in front of its side and behind
+// the body when that side is turned away.
+void add_body(shape_builder& b, const car_body& car, bool detailed, double scale = 1,
+              const std::array<std::vector<int>, 4>* wheels = nullptr)
 {
     const double hw = car.half_width * scale, h = car.height * scale, hl = car.half_length * scale;
     const double waist = h * 0.55, floor = CAR_WHEEL_RADIUS * 0.6 * scale;
-    b.box({-hw, floor, -hl}, {hw, waist, hl}, body_paints(car));
+    if (wheels == nullptr) {
+        b.box({-hw, floor, -hl}, {hw, waist, hl}, body_paints(car));
+    } else {
+        b.polygon({{-hw, waist, -hl}, {-hw, waist, hl}, {hw, waist, hl}, {hw, waist, -hl}}, {0, 1, 0}, body_paints(car));
+        b.polygon({{-hw, floor, -hl}, {-hw, waist, -hl}, {hw, waist, -hl}, {hw, floor, -hl}}, {0, 0, -1}, body_paints(car));
+        b.polygon({{-hw, floor, hl}, {-hw, waist, hl}, {hw, waist, hl}, {hw, floor, hl}}, {0, 0, 1}, body_paints(car));
+        // Wheels 0 and 3 stand at -x, 1 and 2 at +x.
+        for (const auto& [side, first, second] : {std::tuple{-1.0, 0, 3}, std::tuple{1.0, 1, 2}}) {
+            const double x = side * hw;
+            b.polygon({{x, floor, -hl}, {x, waist, -hl}, {x, waist, hl}, {x, floor, hl}}, {side, 0, 0}, body_paints(car));
+            b.wheel((*wheels)[static_cast<size_t>(first)], {PAINT_TYRE}, SHAPE_FLAG_ATTACHED);
+            b.wheel((*wheels)[static_cast<size_t>(second)], {PAINT_TYRE}, SHAPE_FLAG_ATTACHED);
+        }
+    }
     // The cabin: a windscreen sloping back from the bonnet, a flat roof and
     // a rear window.
     const double cw = hw - 4 * scale, front = hl * 0.35, screen = hl * 0.05, back = -hl * 0.6, rear = -hl * 0.8;
@@ -76,6 +107,11 @@ void add_body(shape_builder& b, const car_body& car, bool detailed, double scale
 
 }  // namespace
 
+double car_showroom_scale(const car_body& car)
+{
+    return std::min<double>(CAR_SHOWROOM_SCALE, static_cast<double>(CAR_SHOWROOM_HEIGHT) / car.height);
+}
+
 std::array<int16_t, 2> car_wheel_base(const car_body& car, int wheel)
 {
     const int16_t x = (wheel == 1 || wheel == 2) ? car.wheel_x : static_cast<int16_t>(-car.wheel_x);
@@ -96,8 +132,8 @@ bool car_bank_shapes(const car_body& car, std::vector<named_shape_spec>* out, st
     const uint8_t variants = static_cast<uint8_t>(car.paints.size());
     {
         shape_builder b(variants);
-        add_wheels(b, car, CAR_SHOWROOM_SCALE);
-        add_body(b, car, true, CAR_SHOWROOM_SCALE);
+        const std::array<std::vector<int>, 4> wheels = wheel_vertices(b, car, car_showroom_scale(car));
+        add_body(b, car, true, car_showroom_scale(car), &wheels);
         if (!b.finish_named("car0", out, error)) return false;
     }
     {

@@ -33,10 +33,15 @@ constexpr int16_t CAR_WHEEL_RADIUS = 14;
 constexpr int16_t CAR_WHEEL_HALF_WIDTH = 8;  // each disc this far from the base point
 constexpr int CAR_WHEEL_FIRST_VERTEX = 8;
 // "car0" is only shown in the car menu, on its turntable 3000 units from the
-// eye; it is the car made this many times larger.
+// eye; it is the car made this many times larger, or less for a car taller
+// than the default car: no car stands higher there than the default car
+// (the view's top edge cuts a taller one).
 constexpr int CAR_SHOWROOM_SCALE = 12;
+constexpr int CAR_SHOWROOM_HEIGHT = 720;
 constexpr int CAR_WHEEL_VERTICES = 6;
 
+// How many times larger a car's "car0" is.
+double car_showroom_scale(const car_body& car);
 // The wheel base point of wheel w (x, z).
 std::array<int16_t, 2> car_wheel_base(const car_body& car, int wheel);
 // The shapes of a car's bank in bank order; false with `error` set when a

@@ -146,8 +146,8 @@ const std::vector<std::vector<uint8_t>>& editor_page_codes()
         join({range(27, 30), range(40, 43), {31, 32}, range(60, 63), range(44, 47)}),
         // 3: large splits right, chicanes.
         join({range(48, 51), range(64, 67)}),
-        // 4: dirt and ice roads, the causeway.
-        join({range(134, 137), {14, 15}, range(16, 19), range(147, 150), {24, 25}, range(20, 23), {103, 104}}),
+        // 4: dirt and ice roads.
+        join({range(134, 137), {14, 15}, range(16, 19), range(147, 150), {24, 25}, range(20, 23)}),
         // 5: ramps, elevated roads, the bridge, the elevated corner.
         join({range(68, 75), range(76, 81), {34, 35}, range(105, 108)}),
         // 6: banked roads.
@@ -156,10 +156,11 @@ const std::vector<std::vector<uint8_t>>& editor_page_codes()
         join({range(99, 102), {109, 110}, range(111, 118), {127, 128}, {129, 130}}),
         // 8: corkscrews.
         range(119, 126),
-        // 9: buildings and scenery.
-        join({{138}, range(139, 142), {143, 144, 145, 146}, range(171, 174), range(151, 155)}),
-        // 10: kept free.
-        {},
+        // 9: buildings.
+        join({{138}, range(139, 142), {143, 144, 145, 146}}),
+        // 10: on the water (the causeway, the ship) and the small things by
+        // the road.
+        join({{103, 104}, range(171, 174), range(151, 155)}),
     };
     return pages;
 }
@@ -266,7 +267,7 @@ std::vector<uint8_t> tedit_file(const data_context& context, std::string* error)
         // The track check's results, then the pieces taken off their terrain.
         {"eok", "The track is ready to race.]"},
         {"ens", "There is no start/finish line.]"},
-        {"eie", "A piece is entered from a side it has no road on.]"},
+        {"eie", "A piece is entered from a side]it has no road on.]"},
         {"ems", "There is more than one start/finish line.]"},
         {"eed", "The road changes height between two pieces.]"},
         {"eww", "The road runs the wrong way.]"},
@@ -276,8 +277,8 @@ std::vector<uint8_t> tedit_file(const data_context& context, std::string* error)
         {"ejs", "A jump needs two pieces of ramp before it.]"},
         {"ejd", "A branch follows a jump that lands nowhere.]"},
         {"ete", "The terrain does not fit together.]"},
-        {"ewa", "Only bridges, causeways and ships stand on water.]"},
-        {"eft", "A piece that cannot climb the slope was taken off.]"},
+        {"ewa", "Only bridges, causeways and ships]stand on water.]"},
+        {"eft", "A piece that cannot climb the slope]was taken off.]"},
         {"eat", "No piece stands on the edge of a slope.]"},
         // The track menu's buttons.
         {"bmt", "Choose track"},

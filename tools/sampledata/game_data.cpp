@@ -314,7 +314,7 @@ std::vector<uint8_t> misc_file()
         {"emid", text_entry("Drive with]][Keyboard][Joystick][Mouse]")},
         // The opponent menu's buttons (54 pixels wide) and its text without
         // an opponent; the car menu's buttons (86 pixels wide).
-        {"ebla", text_entry("Previous")},
+        {"ebla", text_entry("Prev.")},
         {"ebnx", text_entry("Next")},
         {"ebcl", text_entry("None")},
         {"ebca", text_entry("Car")},
@@ -346,8 +346,8 @@ std::vector<uint8_t> main_file()
         {"erbf", "The replay is full.]][Drive on][End the race]"},
         {"econ", "Drive on from here and drop the rest?]][Drive on][Cancel]"},
         {"eloa", "@]Enter: load  Esc: back  Up: directory]}@]@]@]@]@]@]@]@]@]]"},
-        {"esav", "@]Enter: save  Esc: back  Tab: directory]}Directory @]Name @]"},
-        {"einh", "Your name: @]"},
+        {"esav", "@]Enter: save  Esc: back  Tab: directory]}Directory:]@]Name:]@]"},
+        {"einh", "Type your name for the best times:]@]"},
         {"ecop", "The opponent is still racing]@]"},
         // The seven markers lay out the 3 x 3 grid: a row of four (the three
         // columns and the right edge), then the second and third rows and the
@@ -497,15 +497,15 @@ std::vector<uint8_t> cred_file()
         "by the Moltavex authors",
         "the Moltavex authors",
         "C++20 on SDL3",
-        "an emulated DOS machine",
+        "an emulated DOS PC",
         "velto-opl2 FM synthesis",
         "free software: GPL v2+",
         "the Moltavex authors",
-        "songs and voices written",
+        "songs and voices made",
         "for the sample data",
         "the Moltavex authors",
         "the Moltavex authors",
-        "made by tools/sampledata",
+        "by tools/sampledata",
         "the Moltavex authors",
         "drawn in code",
         "on our own palette",

@@ -98,7 +98,8 @@ std::vector<uint8_t> text_bytes(const char* text) { return text_entry(text); }
 
 std::vector<resource_entry_spec> results_misc_entries()
 {
-    // "]" ends a line in the buttons' labels; the dialog "inh" has one field.
+    // The dialog "inh" has one field, on a line of its own under a line wide
+    // enough for the 16 characters of a name.
     const std::pair<const char*, const char*> texts[] = {
         {"eelt", "Your time: "},
         {"econ", " (driven on)"},
@@ -112,14 +113,14 @@ std::vector<resource_entry_spec> results_misc_entries()
         {"etop", "Top speed: "},
         {"ejum", "Jumps: "},
         {"ehna", "No best times for this race"},
-        {"einh", "A new best time!]Your name: @]"},
+        {"einh", "A new best time! Type your name:]@]"},
         {"ebct", "Continue"},
         {"ebev", "Comment"},
-        {"ebhi", "Best]times"},
+        {"ebhi", "Best times"},
         {"ebrp", "Replay"},
-        {"ebra", "Race]again"},
+        {"ebra", "Race again"},
         {"ebdr", "Drive"},
-        {"ebmm", "Main]menu"},
+        {"ebmm", "Main menu"},
     };
     std::vector<resource_entry_spec> entries;
     for (const auto& [id, text] : texts) entries.push_back({id, text_bytes(text)});

@@ -9,6 +9,7 @@
 
 #include "tools/sampledata/data_writer.h"
 #include "tools/sampledata/music/preview.h"
+#include "tools/sampledata/text_fit.h"
 #include "tools/sampledata/validation.h"
 
 namespace {
@@ -53,9 +54,13 @@ int sampledata_run(int argc, char** argv)
     std::vector<sample_track> all = tracks;
     all.insert(all.end(), fixtures.begin(), fixtures.end());
 
-    const validation_result checks = validate_all(set, catalogue, all, CHECK_GRID);
+    // The texts against their boxes first: the check starts a fresh program,
+    // and the table checks install the compiled tables after it.
+    const data_context text_context{set, catalogue, tracks, fixtures, ""};
+    validation_result checks = check_text_fit(sample_text_fit_sources(text_context));
+    checks.merge(validate_all(set, catalogue, all, CHECK_GRID));
     if (!checks.ok()) {
-        std::fprintf(stderr, "sampledata: the generated tables fail their checks:\n");
+        std::fprintf(stderr, "sampledata: the generated data fails its checks:\n");
         for (const std::string& f : checks.failures) std::fprintf(stderr, "  %s\n", f.c_str());
         return 1;
     }

@@ -16,6 +16,9 @@ constexpr uint8_t ROAD_PAINT_VARIANTS = 3;
 // The windmill's sails show the frame's phase: one variant per phase.
 constexpr uint8_t WINDMILL_PAINT_VARIANTS = 4;
 
+// The paint of lakes and the sea in the terrain shapes.
+constexpr uint8_t SCENERY_WATER_PAINT = 1;
+
 // The name that both banks hold (game1's is taken), to show the precedence.
 constexpr const char* SCENERY_SHARED_NAME = "tree";
 

@@ -96,13 +96,13 @@ void shape_builder::line(point3 a, point3 b, const std::vector<uint8_t>& paints,
     primitives_.push_back({SHAPE_TYPE_LINE, flags, paints_of(paints), {vertex(a), vertex(b)}});
 }
 
-void shape_builder::wheel(const std::vector<int>& indexes, const std::vector<uint8_t>& paints)
+void shape_builder::wheel(const std::vector<int>& indexes, const std::vector<uint8_t>& paints, uint8_t flags)
 {
     if (indexes.size() != 6) {
         fault_ = "a wheel without its six vertices";
         return;
     }
-    primitives_.push_back({SHAPE_TYPE_WHEEL, 0, paints_of(paints), indexes});
+    primitives_.push_back({SHAPE_TYPE_WHEEL, flags, paints_of(paints), indexes});
 }
 
 void shape_builder::box(point3 lo, point3 hi, const std::vector<uint8_t>& paints, bool bottom)

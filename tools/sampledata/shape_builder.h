@@ -40,7 +40,7 @@ public:
     void line(point3 a, point3 b, const std::vector<uint8_t>& paints, uint8_t flags = 0);
     // A wheel over six vertices: first rim centre and two rim points, second
     // rim centre and two rim points.
-    void wheel(const std::vector<int>& indexes, const std::vector<uint8_t>& paints);
+    void wheel(const std::vector<int>& indexes, const std::vector<uint8_t>& paints, uint8_t flags = 0);
     // An upright box with its faces outward; the bottom face only when asked.
     void box(point3 lo, point3 hi, const std::vector<uint8_t>& paints, bool bottom = false);
 

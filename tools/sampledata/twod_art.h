@@ -74,6 +74,16 @@ struct menu_hint_look {
 };
 menu_hint_look menu_hint_colours();
 
+// Panels of our pictures that hold texts the game draws: the title's panel
+// behind the five notice lines (from (8, 132), 8 rows apart, up to 31
+// characters in "fontn") and the opponent menu's description panel (lines
+// from (12, 33)), each with its bevel.
+struct picture_panel {
+    int x, y, w, h, bevel;
+};
+constexpr picture_panel TITLE_NOTICE_PANEL = {3, 127, 166, 49, 1};
+constexpr picture_panel OPPONENT_DESCRIPTION_PANEL = {6, 28, 226, 142, 2};
+
 // Cars that get dashboard banks.
 const std::vector<std::string>& dashboard_car_ids();
 

@@ -16,9 +16,9 @@ namespace {
 
 using pal::shade;
 
-const font_spec& fontdef()
+const font_spec& lettering()
 {
-    static const font_spec f = font_fontdef();
+    static const font_spec f = font_lettering();
     return f;
 }
 
@@ -68,9 +68,9 @@ canvas producer_picture()
         c.line(52, 48, static_cast<int>(52 + 22 * std::sin(a)), static_cast<int>(48 - 22 * std::cos(a)), shade(pal::neon, 11));
     }
     c.disc(52, 48, 5, shade(pal::neon, 14));
-    c.text_shadowed(fontdef(), "MOLTAVEX", 92, 28, shade(pal::yellows, 14), pal::black, 2);
-    c.text(fontdef(), "presents", 120, 52, shade(pal::violets, 14), 1);
-    c.text(fontdef(), "a race in five landscapes", 92, 68, shade(pal::violets, 11), 1);
+    c.text_shadowed(lettering(), "MOLTAVEX", 92, 28, shade(pal::yellows, 14), pal::black, 2);
+    c.text(lettering(), "presents", 120, 52, shade(pal::violets, 14), 1);
+    c.text(lettering(), "a race in five landscapes", 92, 68, shade(pal::violets, 11), 1);
     return c;
 }
 
@@ -92,12 +92,15 @@ canvas title_picture()
         c.polygon({{159.2, y(t0)}, {160.8, y(t0)}, {160.8, y(t1)}, {159.2, y(t1)}}, shade(pal::yellows, 13));
     }
     // The title, and a dark panel for the notice lines (x 8, rows 132..171).
-    c.text_shadowed(fontdef(), "TARVENDAL", 160 - canvas::text_width(fontdef(), "TARVENDAL", 3) / 2, 18, shade(pal::yellows, 15),
+    c.text_shadowed(lettering(), "TARVENDAL", 160 - canvas::text_width(lettering(), "TARVENDAL", 3) / 2, 18, shade(pal::yellows, 15),
                     shade(pal::reds, 4), 3);
-    c.text_shadowed(fontdef(), "VROMBO", 160 - canvas::text_width(fontdef(), "VROMBO", 4) / 2, 46, shade(pal::oranges, 13),
+    c.text_shadowed(lettering(), "VROMBO", 160 - canvas::text_width(lettering(), "VROMBO", 4) / 2, 46, shade(pal::oranges, 13),
                     shade(pal::reds, 3), 4);
-    c.bevel(3, 127, 204, 49, shade(pal::grass, 5), pal::black, shade(pal::grass, 1));
-    draw_car_front(c, 160, 186, 44, shade(pal::reds, 10), shade(pal::grey, 2), shade(pal::sky, 12), shade(pal::yellows, 15));
+    const picture_panel& p = TITLE_NOTICE_PANEL;
+    c.bevel(p.x, p.y, p.w, p.h, shade(pal::grass, 5), pal::black, shade(pal::grass, 1), p.bevel);
+    // The near car in the right lane, clear of the panel: its roof right of
+    // it, its body below it.
+    draw_car_front(c, 182, 188, 36, shade(pal::reds, 10), shade(pal::grey, 2), shade(pal::sky, 12), shade(pal::yellows, 15));
     draw_car_front(c, 250, 150, 30, shade(pal::sky, 6), shade(pal::grey, 2), shade(pal::sky, 13), shade(pal::yellows, 15));
     return c;
 }
@@ -131,7 +134,7 @@ bank_output sdcred()
         p.push_back(f.picture("arw" + std::to_string(i), 92, 150));
     }
     canvas type(240, 16, band);
-    type.text_centred(fontdef(), "Thank you for playing", 120, 4, shade(pal::sky, 13));
+    type.text_centred(lettering(), "Thank you for playing", 120, 4, shade(pal::sky, 13));
     p.push_back(type.picture("type", 40, 178));
     return plain_bank("sdcred.xvs", SHAPE2D_XVS, p);
 }
@@ -141,12 +144,12 @@ bank_output sdcred()
 const colour_map menu_map = {pal::black,           shade(pal::sky, 1),      shade(pal::sky, 4),     shade(pal::sky, 9),
                              pal::white,           shade(pal::grey, 11),    shade(pal::grey, 7),    shade(pal::grey, 4),
                              shade(pal::reds, 10), shade(pal::reds, 5),     shade(pal::yellows, 13), shade(pal::oranges, 11),
-                             shade(pal::greens, 9), shade(pal::grass, 5),   shade(pal::sand, 10),   shade(pal::violets, 8)};
+                             shade(pal::greens, 9), shade(pal::grass, 5),   shade(pal::sand, 10),   shade(pal::violets, 7)};
 
 void menu_board(canvas& c, int x1, int x2, int y1, int y2, const std::string& label)
 {
     c.bevel(x1, y1, x2 - x1 + 1, y2 - y1 + 1, menu_map[5], menu_map[7], menu_map[2], 2);
-    c.text_centred(fontdef(), label, (x1 + x2) / 2, y2 - 11, menu_map[4]);
+    c.text_centred(lettering(), label, (x1 + x2) / 2, y2 - 11, menu_map[4]);
 }
 
 canvas main_menu_picture(int scale)
@@ -162,9 +165,9 @@ canvas main_menu_picture(int scale)
     }
     c.fill(0, 70, 320, 130, menu_map[13]);
     c.polygon({{120, 200}, {200, 200}, {166, 70}, {154, 70}}, menu_map[7]);
-    c.text_shadowed(fontdef(), "TARVENDAL VROMBO", 160 - canvas::text_width(fontdef(), "TARVENDAL VROMBO", 2) / 2, 12,
+    c.text_shadowed(lettering(), "TARVENDAL VROMBO", 160 - canvas::text_width(lettering(), "TARVENDAL VROMBO", 2) / 2, 12,
                     menu_map[10], menu_map[9], 2);
-    c.text_shadowed(fontdef(), MENU_HINT_TEXT, 160 - canvas::text_width(fontdef(), MENU_HINT_TEXT) / 2, MENU_HINT_Y,
+    c.text_shadowed(lettering(), MENU_HINT_TEXT, 160 - canvas::text_width(lettering(), MENU_HINT_TEXT) / 2, MENU_HINT_Y,
                     hint.text, hint.shadow);
     menu_board(c, 105, 208, 119, 197, "DRIVE");
     draw_car_front(c, 157, 150, 64, menu_map[8], menu_map[0], menu_map[3], menu_map[10]);
@@ -268,7 +271,7 @@ canvas nobody_portrait(const colour_map& map, int w, int h)
     canvas c(w, h, map[13]);
     c.ellipse(w / 2.0, h * 0.45, w * 0.3, h * 0.27, map[12]);
     c.ellipse(w / 2.0, h * 1.02, w * 0.45, h * 0.3, map[12]);
-    c.text_centred(fontdef(), "?", w / 2, static_cast<int>(h * 0.45) - 8, map[2], 2);
+    c.text_centred(lettering(), "?", w / 2, static_cast<int>(h * 0.45) - 8, map[2], 2);
     return c;
 }
 
@@ -279,9 +282,10 @@ canvas opponent_screen_picture(int scale)
     scrn.vgradient(0, 0, 320, 182, pal::metal, 3, 3);
     for (int y = 0; y < 182; y += 4) scrn.fill(0, y, 320, 1, m[12]);
     scrn.fill(0, 0, 320, 22, m[1]);
-    scrn.text_shadowed(fontdef(), "CHOOSE YOUR OPPONENT", 12, 7, m[11], m[8]);
-    // The description's panel: its lines from (12, 33), 36 characters wide.
-    scrn.bevel(6, 28, 226, 142, m[2], m[12], m[14], 2);
+    scrn.text_shadowed(lettering(), "CHOOSE YOUR OPPONENT", 12, 7, m[11], m[8]);
+    // The description's panel: its lines from (12, 33).
+    const picture_panel& p = OPPONENT_DESCRIPTION_PANEL;
+    scrn.bevel(p.x, p.y, p.w, p.h, m[2], m[12], m[14], p.bevel);
     // A chequered flag below the portrait.
     scrn.bevel(236, 104, 80, 64, m[2], m[12], m[13], 2);
     scrn.fill(259, 116, 2, 44, m[12]);

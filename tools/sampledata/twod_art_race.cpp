@@ -18,9 +18,9 @@ using pal::shade;
 
 const double pi = std::acos(-1.0);
 
-const font_spec& fontdef()
+const font_spec& lettering()
 {
-    static const font_spec f = font_fontdef();
+    static const font_spec f = font_lettering();
     return f;
 }
 
@@ -248,11 +248,11 @@ void button_icon(canvas& c, int i, int w, int h, int shift, uint8_t colour)
     switch (i) {
     case 0: triangle(c, cx - 7, cy - 4, t, 1, colour); triangle(c, cx, cy - 4, t, 1, colour); break;
     case 1: triangle(c, cx - 7, cy - 4, t, -1, colour); triangle(c, cx, cy - 4, t, -1, colour); break;
-    case 2: triangle(c, cx - 8, cy - 4, t, 1, colour); c.text(fontdef(), "x2", cx + 1, cy - 3, colour); break;
+    case 2: triangle(c, cx - 8, cy - 4, t, 1, colour); c.text(lettering(), "x2", cx + 1, cy - 3, colour); break;
     case 3: triangle(c, cx - 3, cy - 4, t, 1, colour); break;
     case 4: c.fill(cx - 4, cy - 4, 3, t, colour); c.fill(cx + 1, cy - 4, 3, t, colour); break;
     case 5: c.fill(cx - 5, cy - 4, 2, t, colour); triangle(c, cx - 2, cy - 4, t, -1, colour); break;
-    default: c.text_centred(fontdef(), "MENU", cx, cy - 3, colour); break;
+    default: c.text_centred(lettering(), "MENU", cx, cy - 3, colour); break;
     }
 }
 
@@ -308,8 +308,8 @@ canvas zoom_image()
     canvas zoom(z.x2 - z.x1 + 1, z.y2 - z.y1 + 1);
     zoom.bevel(0, 0, zoom.width, zoom.height, bar_light, bar_dark, bar_face);
     zoom.fill(2, zoom.height / 2, zoom.width - 4, 1, bar_dark);
-    zoom.text_centred(fontdef(), "+", zoom.width / 2, 7, icon_colour, 2);
-    zoom.text_centred(fontdef(), "-", zoom.width / 2 + 1, zoom.height / 2 + 4, icon_colour, 2);
+    zoom.text_centred(lettering(), "+", zoom.width / 2, 7, icon_colour, 2);
+    zoom.text_centred(lettering(), "-", zoom.width / 2 + 1, zoom.height / 2 + 4, icon_colour, 2);
     return zoom;
 }
 
@@ -419,6 +419,8 @@ bank_output sdgame2()
 constexpr int DASH_Y = 140;
 constexpr int PANEL_X = 104, PANEL_Y = 144, PANEL_W = 112, PANEL_H = 28;
 constexpr int GBOX_X = 244, GBOX_Y = 148, GBOX_W = 48, GBOX_H = 40;
+// The drawing of a gear number (the lettering's digits) is 5 pixels wide.
+constexpr int GEAR_NUMBER_WIDTH = 5;
 constexpr double WHEEL_X = 160, WHEEL_Y = 214, WHEEL_RX = 66, WHEEL_RY = 42, RIM = 6;
 constexpr int WHEEL_BOX_X = 88, WHEEL_BOX_Y = 172, WHEEL_BOX_W = 144, WHEEL_BOX_H = 28;
 constexpr double WHEEL_TURN_DEGREES = 25;
@@ -526,9 +528,10 @@ std::vector<bank_output> dashboard_banks(const std::string& id)
     for (int gear = 1; gear <= 6; ++gear) {
         const int x = g.knob[static_cast<size_t>(gear)][0], y = g.knob[static_cast<size_t>(gear)][1];
         gate.fill(x - 1, std::min(y, lane_y), 3, std::abs(y - lane_y) + 2, pal::black);
-        // The number left of its lane, between the lanes.
+        // The number centred on its slot, above a slot that goes up from the
+        // lane, below one that goes down.
         const std::string n = std::to_string(gear);
-        gate.text(fontdef(), n, x - 2 - canvas::text_width(fontdef(), n), y < lane_y ? y - 3 : y - 4, shade(pal::metal, 10));
+        gate.text(lettering(), n, x - GEAR_NUMBER_WIDTH / 2, y < lane_y ? y - 9 : y + 2, shade(pal::metal, 10));
     }
     a.push_back(gate.picture("gbox", GBOX_X, GBOX_Y));
     for (int side : {-1, 1}) {

@@ -35,7 +35,7 @@ canvas showroom(int scale)
     }
     for (int x = 20; x < 320; x += 40) c.ellipse(x, 3, 7, 2, shade(pal::yellows, 14));
     c.fill(0, WALL_BOTTOM - 2, 320, 2, shade(pal::metal, 1));
-    c.text_shadowed(font_fontdef(), "SHOWROOM", 8, 8, shade(pal::yellows, 14), pal::black);
+    c.text_shadowed(font_lettering(), "SHOWROOM", 8, 8, shade(pal::yellows, 14), pal::black);
     // The floor: tiles in perspective towards a point above the wall.
     c.vgradient(0, WALL_BOTTOM, 320, 103 - WALL_BOTTOM, pal::tarmac, 5, 10);
     for (int k = -8; k <= 8; ++k) {

@@ -176,6 +176,96 @@ const std::map<int, rows>& drawings()
     return table;
 }
 
+// The fixed font's narrower drawings: four columns at most, so that a glyph
+// and its blank column fit a 5-pixel cell (the best-time table's columns
+// and the car menu's axis take nine characters in 45 pixels). Letters and
+// signs that are already narrow keep their common drawing.
+const std::map<int, rows>& narrow_drawings()
+{
+    static const std::map<int, rows> table = {
+        {'#', {".#.#", ".#.#", "####", ".#.#", "####", ".#.#", ".#.#"}},
+        {'$', {"..#.", ".###", "#.#.", ".##.", "..##", "###.", ".#.."}},
+        {'%', {"#..#", "...#", "..#.", "..#.", ".#..", "#...", "#..#"}},
+        {'&', {".#..", "#.#.", "#.#.", ".#..", "#.##", "#..#", ".###"}},
+        {'*', {"....", "#..#", ".##.", "####", ".##.", "#..#"}},
+        {'+', {"...", ".#.", ".#.", "###", ".#.", ".#."}},
+        {'/', {"...#", "...#", "..#.", "..#.", ".#..", ".#..", "#..."}},
+        {'0', {".##.", "#..#", "#.##", "##.#", "#..#", "#..#", ".##."}},
+        {'1', {".#.", "##.", ".#.", ".#.", ".#.", ".#.", "###"}},
+        {'2', {".##.", "#..#", "...#", "..#.", ".#..", "#...", "####"}},
+        {'3', {"####", "...#", "..#.", ".##.", "...#", "#..#", ".##."}},
+        {'4', {"..#.", ".##.", "#.#.", "#.#.", "####", "..#.", "..#."}},
+        {'5', {"####", "#...", "###.", "...#", "...#", "#..#", ".##."}},
+        {'6', {".##.", "#...", "#...", "###.", "#..#", "#..#", ".##."}},
+        {'7', {"####", "...#", "..#.", "..#.", ".#..", ".#..", ".#.."}},
+        {'8', {".##.", "#..#", "#..#", ".##.", "#..#", "#..#", ".##."}},
+        {'9', {".##.", "#..#", "#..#", ".###", "...#", "...#", ".##."}},
+        {'?', {".##.", "#..#", "...#", "..#.", ".#..", "....", ".#.."}},
+        {'@', {".##.", "#..#", "#.##", "#.##", "#.##", "#...", ".##."}},
+        {'A', {".##.", "#..#", "#..#", "####", "#..#", "#..#", "#..#"}},
+        {'B', {"###.", "#..#", "#..#", "###.", "#..#", "#..#", "###."}},
+        {'C', {".##.", "#..#", "#...", "#...", "#...", "#..#", ".##."}},
+        {'D', {"###.", "#..#", "#..#", "#..#", "#..#", "#..#", "###."}},
+        {'E', {"####", "#...", "#...", "###.", "#...", "#...", "####"}},
+        {'F', {"####", "#...", "#...", "###.", "#...", "#...", "#..."}},
+        {'G', {".##.", "#..#", "#...", "#.##", "#..#", "#..#", ".###"}},
+        {'H', {"#..#", "#..#", "#..#", "####", "#..#", "#..#", "#..#"}},
+        {'J', {"..##", "...#", "...#", "...#", "...#", "#..#", ".##."}},
+        {'K', {"#..#", "#..#", "#.#.", "##..", "#.#.", "#..#", "#..#"}},
+        {'L', {"#...", "#...", "#...", "#...", "#...", "#...", "####"}},
+        {'M', {"#..#", "####", "####", "#..#", "#..#", "#..#", "#..#"}},
+        {'N', {"#..#", "##.#", "##.#", "#.##", "#.##", "#..#", "#..#"}},
+        {'O', {".##.", "#..#", "#..#", "#..#", "#..#", "#..#", ".##."}},
+        {'P', {"###.", "#..#", "#..#", "###.", "#...", "#...", "#..."}},
+        {'Q', {".##.", "#..#", "#..#", "#..#", "#..#", "#.#.", ".#.#"}},
+        {'R', {"###.", "#..#", "#..#", "###.", "#.#.", "#..#", "#..#"}},
+        {'S', {".##.", "#..#", "#...", ".##.", "...#", "#..#", ".##."}},
+        {'T', {"###", ".#.", ".#.", ".#.", ".#.", ".#.", ".#."}},
+        {'U', {"#..#", "#..#", "#..#", "#..#", "#..#", "#..#", ".##."}},
+        {'V', {"#..#", "#..#", "#..#", "#..#", "#..#", ".##.", ".##."}},
+        {'W', {"#..#", "#..#", "#..#", "#..#", "####", "####", "#..#"}},
+        {'X', {"#..#", "#..#", ".##.", ".##.", ".##.", "#..#", "#..#"}},
+        {'Y', {"#.#", "#.#", "#.#", ".#.", ".#.", ".#.", ".#."}},
+        {'Z', {"####", "...#", "..#.", ".##.", ".#..", "#...", "####"}},
+        {'\\', {"#...", "#...", ".#..", ".#..", "..#.", "..#.", "...#"}},
+        {'^', {".#.", "#.#"}},
+        {'_', {"....", "....", "....", "....", "....", "....", "....", "####"}},
+        {'a', {"....", "....", ".##.", "...#", ".###", "#..#", ".###"}},
+        {'b', {"#...", "#...", "###.", "#..#", "#..#", "#..#", "###."}},
+        {'d', {"...#", "...#", ".###", "#..#", "#..#", "#..#", ".###"}},
+        {'e', {"....", "....", ".##.", "#..#", "####", "#...", ".##."}},
+        {'g', {"....", "....", ".###", "#..#", "#..#", ".###", "...#", ".##."}},
+        {'h', {"#...", "#...", "###.", "#..#", "#..#", "#..#", "#..#"}},
+        {'m', {"....", "....", "#..#", "####", "####", "#..#", "#..#"}},
+        {'n', {"....", "....", "###.", "#..#", "#..#", "#..#", "#..#"}},
+        {'o', {"....", "....", ".##.", "#..#", "#..#", "#..#", ".##."}},
+        {'p', {"....", "....", "###.", "#..#", "#..#", "###.", "#...", "#..."}},
+        {'q', {"....", "....", ".###", "#..#", "#..#", ".###", "...#", "...#"}},
+        {'s', {"....", "....", ".###", "#...", ".##.", "...#", "###."}},
+        {'u', {"....", "....", "#..#", "#..#", "#..#", "#..#", ".###"}},
+        {'v', {"....", "....", "#..#", "#..#", "#..#", ".##.", ".##."}},
+        {'w', {"....", "....", "#..#", "#..#", "####", "####", "#..#"}},
+        {'x', {"....", "....", "#..#", "#..#", ".##.", "#..#", "#..#"}},
+        {'y', {"....", "....", "#..#", "#..#", "#..#", ".###", "...#", ".##."}},
+        {'z', {"....", "....", "####", "...#", ".##.", "#...", "####"}},
+        {'~', {"....", "....", ".#.#", "#.#."}},
+    };
+    return table;
+}
+
+// The menu font's colon, point and semicolon: dots of 2 x 2 pixels, so that
+// the results screen's outlined text (the text drawn over its outline at the
+// four diagonal neighbours) keeps them; a dot of one pixel vanishes there.
+const std::map<int, rows>& menu_dots()
+{
+    static const std::map<int, rows> table = {
+        {':', {"..", "..", "##", "##", "..", "##", "##"}},
+        {'.', {"..", "..", "..", "..", "..", "##", "##"}},
+        {';', {"..", "..", "##", "##", "..", "##", "##", "#."}},
+    };
+    return table;
+}
+
 // Accents, two rows, drawn centred over the letter.
 const std::map<char, rows>& accents()
 {
@@ -221,9 +311,16 @@ rows padded(rows r, size_t width)
     return r;
 }
 
-rows compose(char base, char accent)
+// The table with the other drawings laid over it.
+std::map<int, rows> overlaid(std::map<int, rows> table, const std::map<int, rows>& over)
 {
-    rows letter = drawings().at(base);
+    for (const auto& [code, drawing] : over) table[code] = drawing;
+    return table;
+}
+
+rows compose(const std::map<int, rows>& letters, char base, char accent)
+{
+    rows letter = letters.at(base);
     // Small i loses its dot under an accent.
     if (base == 'i') letter = {"...", "...", "##.", ".#.", ".#.", ".#.", "###"};
     const size_t w = widest(letter);
@@ -255,33 +352,56 @@ rows control_box(int code)
     return r;
 }
 
-// 128..143: the sixteen combinations of quarter blocks of a 6 x 8 cell
-// (bit 0 top left, 1 top right, 2 bottom left, 3 bottom right).
-rows quarter_blocks(int code)
+// 128..143: the sixteen combinations of quarter blocks of a cell (bit 0 top
+// left, 1 top right, 2 bottom left, 3 bottom right).
+rows quarter_blocks(int code, int width, int height)
 {
     const int bits = code - 128;
-    rows r(FONT_CELL_ROWS, std::string(6, '.'));
-    for (int y = 0; y < FONT_CELL_ROWS; ++y)
-        for (int x = 0; x < 6; ++x) {
-            const int quarter = (y >= 4 ? 2 : 0) + (x >= 3 ? 1 : 0);
+    rows r(static_cast<size_t>(height), std::string(static_cast<size_t>(width), '.'));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int quarter = (y >= height / 2 ? 2 : 0) + (x >= (width + 1) / 2 ? 1 : 0);
             if ((bits >> quarter) & 1) r[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
         }
     return r;
 }
 
-// Every code's drawing (10 and 13 none).
-std::map<int, rows> all_drawings()
+bool is_quarter_block(int code) { return code >= 128 && code < 144; }
+
+// Every code's drawing from a table of letters and signs (10 and 13 none);
+// the quarter blocks fill a cell of block_width x 8.
+std::map<int, rows> all_drawings(const std::map<int, rows>& letters, int block_width)
 {
-    std::map<int, rows> out = drawings();
-    for (const composed& c : compositions) out[c.code] = compose(c.base, c.accent);
+    std::map<int, rows> out = letters;
+    for (const composed& c : compositions) out[c.code] = compose(letters, c.base, c.accent);
     for (int code = 0; code < 32; ++code) out[code] = control_box(code);
     out[127] = control_box(127);
-    for (int code = 128; code < 144; ++code) out[code] = quarter_blocks(code);
+    for (int code = 128; code < 144; ++code) out[code] = quarter_blocks(code, block_width, FONT_CELL_ROWS);
     out[' '] = rows{"...", "..."};
     out[160] = rows{"...", "..."};
     out.erase(10);
     out.erase(13);
     return out;
+}
+
+// A fixed font: each drawing centred in the first `ink` columns of its cell
+// (wider ones from the cell's left edge), `advance` pixels a glyph.
+font_spec fixed_font(const std::map<int, rows>& letters, size_t ink, uint16_t advance)
+{
+    font_spec f;
+    f.proportional = false;
+    f.rows = FONT_CELL_ROWS;
+    f.bytes_per_row = 1;
+    f.advance = advance;
+    f.line_spacing = FONT_CELL_ROWS;
+    for (const auto& [code, drawing] : all_drawings(letters, advance)) {
+        const size_t w = widest(drawing);
+        const size_t left = w < ink ? (ink - w + 1) / 2 : 0;
+        rows cell = padded(drawing, w);
+        for (std::string& s : cell) s = std::string(left, '.') + s;
+        f.glyphs[static_cast<size_t>(code)] = font_glyph_of(cell);
+    }
+    return f;
 }
 
 } // namespace
@@ -290,34 +410,42 @@ font_spec font_fontdef()
 {
     font_spec f;
     f.proportional = true;
+    f.rows = MENU_FONT_ROWS;
+    f.line_spacing = MENU_FONT_ROWS;
+    for (const auto& [code, drawing] : all_drawings(overlaid(drawings(), menu_dots()), 6)) {
+        if (is_quarter_block(code)) {
+            // Whole cells, so that blocks join: no blank row or column.
+            f.glyphs[static_cast<size_t>(code)] = font_glyph_of(quarter_blocks(code, 6, MENU_FONT_ROWS), 6);
+            continue;
+        }
+        // A blank row on top and a blank column on either side: a highlighted
+        // text (dark on a light bar) keeps its first and last strokes and
+        // its top row apart from the dark around the bar (a file list clears
+        // its row right from the end of the name).
+        const size_t w = widest(drawing);
+        rows cell = {std::string(w + 2, '.')};
+        for (const std::string& s : padded(drawing, w)) cell.push_back("." + s + ".");
+        f.glyphs[static_cast<size_t>(code)] = font_glyph_of(cell, static_cast<int>(w) + 2);
+    }
+    return f;
+}
+
+font_spec font_lettering()
+{
+    font_spec f;
+    f.proportional = true;
     f.rows = FONT_CELL_ROWS;
     f.line_spacing = FONT_CELL_ROWS;
-    for (const auto& [code, drawing] : all_drawings()) {
+    for (const auto& [code, drawing] : all_drawings(drawings(), 6)) {
         const size_t w = widest(drawing);
         // One blank column after each glyph, none after a full block cell.
-        const int width = static_cast<int>(w) + (w >= 6 && code >= 128 && code < 144 ? 0 : 1);
+        const int width = static_cast<int>(w) + (w >= 6 && is_quarter_block(code) ? 0 : 1);
         f.glyphs[static_cast<size_t>(code)] = font_glyph_of(padded(drawing, w), width);
     }
     return f;
 }
 
-font_spec font_fontn()
-{
-    font_spec f;
-    f.proportional = false;
-    f.rows = FONT_CELL_ROWS;
-    f.bytes_per_row = 1;
-    f.advance = 6;
-    f.line_spacing = FONT_CELL_ROWS;
-    for (const auto& [code, drawing] : all_drawings()) {
-        const size_t w = widest(drawing);
-        const size_t left = w < 5 ? (5 - w + 1) / 2 : 0;
-        rows cell = padded(drawing, w);
-        for (std::string& s : cell) s = std::string(left, '.') + s;
-        f.glyphs[static_cast<size_t>(code)] = font_glyph_of(cell);
-    }
-    return f;
-}
+font_spec font_fontn() { return fixed_font(overlaid(drawings(), narrow_drawings()), 4, 5); }
 
 font_spec font_fontled()
 {
@@ -341,7 +469,8 @@ font_spec font_fontled()
         if (s & 0x40) horizontal(3);
         return r;
     };
-    font_spec f = font_fontn();
+    // The dot-matrix drawings centred in 6-pixel cells.
+    font_spec f = fixed_font(drawings(), 5, 6);
     for (int d = 0; d < 10; ++d) f.glyphs[static_cast<size_t>('0' + d)] = font_glyph_of(digit(segments[d]));
     f.glyphs['-'] = font_glyph_of(digit(0x40));
     f.glyphs[':'] = font_glyph_of({".....", ".....", "..#..", ".....", ".....", "..#..", "....."});

@@ -44,6 +44,7 @@ rgb6 colour(uint8_t index)
 {
     if (index < 16) return ega[index];
     if (index == transparent) return {63, 0, 63};
+    if (index == sinking_water) return ega[blue];
     const ramp& r = ramps[(index - 16) / 16];
     const int k = (index - 16) % 16;
     return {mix(r.dark.r, r.light.r, k), mix(r.dark.g, r.light.g, k), mix(r.dark.b, r.light.b, k)};

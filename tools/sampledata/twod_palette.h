@@ -36,6 +36,10 @@ constexpr uint8_t transparent = 255;
 
 constexpr uint8_t ground = 108;
 constexpr uint8_t sky_colour = 116;
+// The colour of material 100, which the race paints as the water rising
+// after the car sinks: the lakes' blue (their paint's colour, EGA blue), in
+// place of the violet shade 8.
+constexpr uint8_t sinking_water = 136;
 
 // Shade k (0 darkest .. 15 lightest) of a ramp.
 constexpr uint8_t shade(uint8_t ramp, int k) { return static_cast<uint8_t>(ramp + (k < 0 ? 0 : k > 15 ? 15 : k)); }

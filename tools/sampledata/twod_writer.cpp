@@ -84,7 +84,7 @@ std::vector<bank_output> all_2d_banks(const piece_set& set)
 
 std::vector<uint8_t> preview_png(const std::vector<shape2d_picture>& pictures, int scale)
 {
-    static const font_spec label_font = font_fontdef();
+    static const font_spec label_font = font_lettering();
     int widest = 0;
     for (const shape2d_picture& p : pictures) widest = std::max(widest, static_cast<int>(p.width));
     if (scale <= 0) scale = widest <= 80 ? 2 : 1;
