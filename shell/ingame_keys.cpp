@@ -3,7 +3,7 @@
 // (see the header).
 #include "shell/ingame_keys.h"
 
-#include "hires/hires_surface.h"
+#include "hires/hires_install.h"
 #include "platform/platform_hooks.h"
 #include "render/frame_adaptive.h"
 #include "render/frame_present.h"

@@ -10,7 +10,7 @@
 #include "audio/car_state_feed.h"
 #include "audio/ogg_music.h"
 #include "audio/sound_driver.h"
-#include "hires/hires_surface.h"
+#include "hires/hires_install.h"
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
 #include "platform/platform_hooks.h"
