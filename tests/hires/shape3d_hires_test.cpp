@@ -196,6 +196,36 @@ TEST_F(SceneTest, DepthFamilies)
     EXPECT_EQ(hires_scene.shapes[0].kind, 1u);
 }
 
+// What the shadows ask of the scene: the primitive of a depth family receives
+// shadows when the scene holds it and its shape has the receiver flag.
+TEST_F(SceneTest, WhichDepthFamiliesReceiveShadows)
+{
+    hires_set_render_scale(1);
+    const std::vector<V> triangle = {{0, 0, 50}, {10, 0, 50}, {0, -10, 50}};
+    queue(2, SCENE_POLYGON, triangle); // shape 0, a receiver
+    shape3d_hires_begin_shape(5, 1);
+    shape3d_hires_set_shadow_receiver(0);
+    queue(5, SCENE_POLYGON, triangle);
+    ASSERT_EQ(shape3d_hires_link_receiver(2, 9), 1);
+    EXPECT_EQ(shape3d_hires_link_receiver(6, 9), 0) << "not queued";
+    const struct {
+        uint32_t family;
+        int receives;
+        uint32_t surface;
+    } cases[] = {
+        {3, 1, 9},                                   // primitive 2 and its receiver polygon
+        {6, 0, 77},                                  // its shape has no receiver flag
+        {7, 0, 77},                                  // beyond the queued primitives
+        {hires_scene.primitive_capacity + 1, 0, 77}, // beyond the arrays
+        {0, 0, 77},                                  // an empty pixel
+    };
+    for (const auto& c : cases) {
+        uint32_t surface = 77;
+        EXPECT_EQ(shape3d_hires_family_receives_shadow(c.family, &surface), c.receives) << c.family;
+        EXPECT_EQ(surface, c.surface) << c.family;
+    }
+}
+
 // A shared polygon thinner than a pixel gets an outline: the soft limit of
 // its line width, less its own width, halved.
 TEST_F(SceneTest, ThinDecalsGetAnOutline)
