@@ -14,22 +14,17 @@
 #include "hires/render_workers.h"
 #include "runtime/fatal.h"
 
-raster_command* commands;
-uint32_t command_count;
-uint32_t command_capacity;
-raster_edge* edges;
-uint32_t edge_count;
-uint32_t edge_capacity;
-command_bin bins[AMPLIVIEW_BINS];
-uint8_t raster_ground_enabled;
-hires_ground raster_ground;
-uint8_t incremental;
-uint32_t command_area;
+ampliview_state ampliview;
 
 namespace {
 
-constexpr double COORDINATE_MAX = 3.4028234663852886e38; // the largest finite f32
-constexpr double DEPTH_TIE = 0x1p-21;
+uint32_t command_capacity;
+uint32_t edge_capacity;
+// The ground plane of the scene (inverse depth a * x + b * y + c), when
+// ground_enabled.
+uint8_t ground_enabled;
+hires_ground ground;
+
 // A shared command is lifted this much towards the camera, so that a decal
 // stays in front of the surface it lies on.
 constexpr double SHARED_LIFT = 1.0001;
@@ -50,7 +45,7 @@ template <typename T>
 T* regrow(T* old, uint64_t used, uint64_t capacity)
 {
     if (capacity > SIZE_MAX / sizeof(T)) fatal_error(TOO_LARGE);
-    T* block = static_cast<T*>(hires_allocate(static_cast<size_t>(capacity) * sizeof(T), false));
+    T* block = static_cast<T*>(hires.allocate(static_cast<size_t>(capacity) * sizeof(T), false));
     if (block == nullptr) fatal_error(NO_MEMORY);
     if (used != 0) std::memcpy(block, old, static_cast<size_t>(used) * sizeof(T));
     std::free(old);
@@ -60,21 +55,21 @@ T* regrow(T* old, uint64_t used, uint64_t capacity)
 // Room for `more` edges after the used ones.
 void reserve_edges(uint32_t more)
 {
-    const uint64_t needed = static_cast<uint64_t>(edge_count) + more;
+    const uint64_t needed = static_cast<uint64_t>(ampliview.edge_count) + more;
     if (needed <= edge_capacity) return;
     uint64_t capacity = edge_capacity == 0 ? EDGES_INITIAL : edge_capacity;
     while (capacity < needed) capacity *= 2;
     if (capacity > UINT32_MAX) fatal_error(TOO_LARGE);
-    edges = regrow(edges, edge_count, capacity);
+    ampliview.edges = regrow(ampliview.edges, ampliview.edge_count, capacity);
     edge_capacity = static_cast<uint32_t>(capacity);
 }
 
 void reserve_command()
 {
-    if (command_count < command_capacity) return;
+    if (ampliview.command_count < command_capacity) return;
     if (command_capacity > UINT32_MAX / 2) fatal_error(TOO_LARGE);
     const uint32_t capacity = command_capacity == 0 ? COMMANDS_INITIAL : 2 * command_capacity;
-    commands = regrow(commands, command_count, capacity);
+    ampliview.commands = regrow(ampliview.commands, ampliview.command_count, capacity);
     command_capacity = capacity;
 }
 
@@ -89,8 +84,8 @@ void bin_push(command_bin& bin, uint32_t command)
     bin.indices[bin.count++] = command;
 }
 
-bool coordinate_ok(double v) { return v >= -COORDINATE_MAX && v <= COORDINATE_MAX; }
-bool depth_ok(double v) { return v > 0.0 && v <= COORDINATE_MAX; }
+bool coordinate_ok(double v) { return v >= -HIRES_DEPTH_MAX && v <= HIRES_DEPTH_MAX; }
+bool depth_ok(double v) { return v > 0.0 && v <= HIRES_DEPTH_MAX; }
 
 // The plane through the first vertex and the consecutive pair that spans the
 // largest area with it; planar when every vertex lies on it within the depth
@@ -118,7 +113,7 @@ void fit_plane(const scene_vertex* v, uint32_t count, raster_command& c)
     const double t = p0.invz - a * p0.x - b * p0.y;
     for (uint32_t i = 0; i < count; ++i) {
         // Written so that a plane that is not a number is never planar.
-        if (!(std::fabs(a * v[i].x + b * v[i].y + t - v[i].invz) <= v[i].invz * DEPTH_TIE)) return;
+        if (!(std::fabs(a * v[i].x + b * v[i].y + t - v[i].invz) <= v[i].invz * HIRES_DEPTH_TIE_F64)) return;
     }
     c.plane_a = a;
     c.plane_b = b;
@@ -139,7 +134,7 @@ void add_edge(const scene_vertex& p, const scene_vertex& q)
     const int32_t row_end = bottom.y >= AMPLIVIEW_ROWS ? AMPLIVIEW_ROWS : static_cast<int32_t>(std::ceil(bottom.y - 0.5));
     if (row_end <= row_begin) return;
     const double dy = bottom.y - top.y;
-    raster_edge& e = edges[edge_count++];
+    raster_edge& e = ampliview.edges[ampliview.edge_count++];
     e.x_top = top.x;
     e.y_top = top.y;
     e.invz_top = top.invz;
@@ -192,18 +187,18 @@ int32_t split_at(int32_t a, int32_t b, double da, double db)
 void merge_span(row_span* spans, int32_t* span_count, row_span* scratch, int32_t row, int32_t x0, int32_t x1,
                 double intercept, double slope, uint32_t index)
 {
-    const raster_command& n = commands[index];
+    const raster_command& n = ampliview.commands[index];
     const bool n_shared = (n.flags & DRAW_STYLE_SHARED) != 0;
     const bool n_no_depth = (n.flags & DRAW_STYLE_NO_DEPTH) != 0;
-    const bool ground_case = raster_ground_enabled != 0 && (n.flags & DRAW_STYLE_LINE) != 0;
+    const bool ground_case = ground_enabled != 0 && (n.flags & DRAW_STYLE_LINE) != 0;
     // N's depth, raised by the tie so that the later command wins ties.
     auto v_of = [&](int32_t x) {
         if (n_no_depth) return 0.0;
         double v = intercept + slope * x;
         if (n_shared) v *= SHARED_LIFT;
-        return v * (1.0 + DEPTH_TIE);
+        return v * (1.0 + HIRES_DEPTH_TIE_F64);
     };
-    auto ground_of = [&](int32_t x) { return raster_ground.a * x + raster_ground.b * row + raster_ground.c; };
+    auto ground_of = [&](int32_t x) { return ground.a * x + ground.b * row + ground.c; };
 
     int32_t count = *span_count;
     int32_t lo = 0, hi = count;
@@ -221,7 +216,7 @@ void merge_span(row_span* spans, int32_t* span_count, row_span* scratch, int32_t
         const row_span e = spans[i];
         const int32_t a = std::max(x0, e.x0);
         const int32_t b = std::min(x1, e.x1);
-        const raster_command* ec = e.command != AMPLIVIEW_NO_COMMAND ? &commands[e.command] : nullptr;
+        const raster_command* ec = e.command != AMPLIVIEW_NO_COMMAND ? &ampliview.commands[e.command] : nullptr;
         if (n_shared && n.family != 0 && ec != nullptr && ec->family == n.family) {
             // The same surface: the decal wins and keeps the surface's depth.
             t.add(a, b, e.intercept, e.slope, index);
@@ -274,7 +269,7 @@ void draw_direct(hires_band* band, const raster_command& c, int32_t row, int32_t
     const int32_t depth_mode = (c.flags & DRAW_STYLE_SHARED) != 0 ? 1 : 0;
     const uint8_t colour = static_cast<uint8_t>(c.colour);
     const uint8_t colour2 = static_cast<uint8_t>(c.colour2);
-    if (raster_ground_enabled != 0 && (c.flags & DRAW_STYLE_LINE) != 0) {
+    if (ground_enabled != 0 && (c.flags & DRAW_STYLE_LINE) != 0) {
         double v = start;
         for (int32_t x = x0; x < x1; ++x, v += step) {
             uint8_t pixel = colour;
@@ -283,7 +278,7 @@ void draw_direct(hires_band* band, const raster_command& c, int32_t row, int32_t
             } else if (c.material_mode == MATERIAL_TWO_COLOUR) {
                 if (hires_pattern_bit(c.pattern, x, row)) pixel = colour2;
             }
-            hires_coverage_pixel(band, x, row, v, c.family, depth_mode, pixel, raster_ground);
+            hires_coverage_pixel(band, x, row, v, c.family, depth_mode, pixel, ground);
         }
         return;
     }
@@ -305,16 +300,16 @@ bool in_pass(const raster_command& c, scan_pass pass)
 
 void ampliview_begin(const hires_ground* ground_plane)
 {
-    command_count = 0;
-    edge_count = 0;
-    command_area = 0;
-    raster_ground_enabled = ground_plane != nullptr ? 1 : 0;
-    raster_ground = ground_plane != nullptr ? *ground_plane : hires_ground{};
+    ampliview.command_count = 0;
+    ampliview.edge_count = 0;
+    ampliview.command_area = 0;
+    ground_enabled = ground_plane != nullptr ? 1 : 0;
+    ground = ground_plane != nullptr ? *ground_plane : hires_ground{};
 }
 
 void ampliview_polygon(const scene_vertex* vertices, uint32_t count, const draw_style* style)
 {
-    if (count < 3 || count > AMPLIVIEW_MAX_VERTICES || command_count > COMMAND_LIMIT) return;
+    if (count < 3 || count > AMPLIVIEW_MAX_VERTICES || ampliview.command_count > COMMAND_LIMIT) return;
     for (uint32_t i = 0; i < count; ++i) {
         const scene_vertex& v = vertices[i];
         if (!coordinate_ok(v.x) || !coordinate_ok(v.y) || !depth_ok(v.invz)) return;
@@ -322,11 +317,11 @@ void ampliview_polygon(const scene_vertex* vertices, uint32_t count, const draw_
     reserve_edges(count);
     raster_command c{};
     fit_plane(vertices, count, c);
-    const uint32_t first_edge = edge_count;
+    const uint32_t first_edge = ampliview.edge_count;
     add_edge(vertices[count - 1], vertices[0]);
     for (uint32_t i = 0; i + 1 < count; ++i) add_edge(vertices[i], vertices[i + 1]);
-    if (edge_count - first_edge < 2) {
-        edge_count = first_edge;
+    if (ampliview.edge_count - first_edge < 2) {
+        ampliview.edge_count = first_edge;
         return;
     }
     reserve_command();
@@ -337,29 +332,29 @@ void ampliview_polygon(const scene_vertex* vertices, uint32_t count, const draw_
     c.material_mode = style->material_mode;
     c.flags = style->flags;
     c.first_edge = first_edge;
-    c.edge_count = edge_count - first_edge;
+    c.edge_count = ampliview.edge_count - first_edge;
     c.row_begin = AMPLIVIEW_ROWS;
     c.row_end = 0;
-    for (uint32_t i = first_edge; i < edge_count; ++i) {
-        c.row_begin = std::min(c.row_begin, edges[i].row_begin);
-        c.row_end = std::max(c.row_end, edges[i].row_end);
+    for (uint32_t i = first_edge; i < ampliview.edge_count; ++i) {
+        c.row_begin = std::min(c.row_begin, ampliview.edges[i].row_begin);
+        c.row_end = std::max(c.row_end, ampliview.edges[i].row_end);
     }
-    commands[command_count++] = c;
-    if (command_area <= AMPLIVIEW_PARALLEL_AREA)
-        command_area += static_cast<uint32_t>(c.row_end - c.row_begin) * AREA_ROW_PIXELS;
+    ampliview.commands[ampliview.command_count++] = c;
+    if (ampliview.command_area <= AMPLIVIEW_PARALLEL_AREA)
+        ampliview.command_area += static_cast<uint32_t>(c.row_end - c.row_begin) * AREA_ROW_PIXELS;
 }
 
 void zv_scan_command(command_bin* bin, uint32_t command_index, int32_t row, row_span* spans, int32_t* span_count,
                      row_span* scratch, int direct)
 {
-    const raster_command& c = commands[command_index];
+    const raster_command& c = ampliview.commands[command_index];
     const hires_target& t = *bin->band.target;
     const double centre = row + 0.5;
 
     crossing found[MAX_CROSSINGS];
     int32_t n = 0;
     for (uint32_t i = 0; i < c.edge_count && n < MAX_CROSSINGS; ++i) {
-        const raster_edge& e = edges[c.first_edge + i];
+        const raster_edge& e = ampliview.edges[c.first_edge + i];
         if (row < e.row_begin || row >= e.row_end) continue;
         const double along = centre - e.y_top;
         const crossing x{e.x_top + along * e.dx_dy, c.planar != 0 ? 0.0 : e.invz_top + along * e.dinvz_dy};
@@ -399,7 +394,7 @@ void zv_scan_command(command_bin* bin, uint32_t command_index, int32_t row, row_
 void zv_draw_band(void* context, int32_t band_index)
 {
     (void)context;
-    command_bin* bin = &bins[band_index];
+    command_bin* bin = &ampliview.bins[band_index];
     const hires_target& t = *bin->band.target;
     row_span spans[AMPLIVIEW_ROW_SPANS];
     row_span scratch[AMPLIVIEW_ROW_SPANS];
@@ -409,18 +404,18 @@ void zv_draw_band(void* context, int32_t band_index)
         auto scan = [&](scan_pass pass, int direct) {
             for (uint64_t i = 0; i < bin->count; ++i) {
                 const uint32_t index = bin->indices[i];
-                const raster_command& c = commands[index];
+                const raster_command& c = ampliview.commands[index];
                 if (row < c.row_begin || row >= c.row_end || !in_pass(c, pass)) continue;
                 zv_scan_command(bin, index, row, spans, &count, scratch, direct);
             }
         };
-        scan(scan_pass::opaque, incremental);
-        scan(scan_pass::shared_or_line, incremental);
-        if (incremental == 0) {
+        scan(scan_pass::opaque, ampliview.incremental);
+        scan(scan_pass::shared_or_line, ampliview.incremental);
+        if (ampliview.incremental == 0) {
             for (int32_t i = 0; i < count; ++i) {
                 const row_span& s = spans[i];
                 if (s.command == AMPLIVIEW_NO_COMMAND) continue;
-                const raster_command& c = commands[s.command];
+                const raster_command& c = ampliview.commands[s.command];
                 hires_raster_resolved_span(&bin->band, s.x0, s.x1, row, s.intercept + s.slope * s.x0, s.slope,
                                            (c.flags & DRAW_STYLE_NO_DEPTH) != 0 ? 0 : c.family,
                                            static_cast<uint8_t>(c.colour), static_cast<uint8_t>(c.colour2),
@@ -433,52 +428,47 @@ void zv_draw_band(void* context, int32_t band_index)
 
 int ampliview_end(hires_target* target, int incremental_mode)
 {
-    if (command_count == 0 || target->clip_right <= target->clip_left || target->clip_bottom <= target->clip_top)
+    if (ampliview.command_count == 0 || target->clip_right <= target->clip_left ||
+        target->clip_bottom <= target->clip_top)
         return 0;
-    incremental = incremental_mode != 0 ? 1 : 0;
+    ampliview.incremental = incremental_mode != 0 ? 1 : 0;
     // Mend: a target taller than the 800 rows the bins cover keeps to them.
     const int32_t n = std::min((target->height + AMPLIVIEW_BAND_ROWS - 1) / AMPLIVIEW_BAND_ROWS, AMPLIVIEW_BINS);
     for (int32_t i = 0; i < n; ++i) {
-        command_bin& bin = bins[i];
+        command_bin& bin = ampliview.bins[i];
         bin.count = 0;
         bin.band.target = target;
         bin.band.first_row = std::max(AMPLIVIEW_BAND_ROWS * i, target->clip_top);
         bin.band.end_row = std::min(AMPLIVIEW_BAND_ROWS * (i + 1), target->clip_bottom);
         bin.band.reverted = 0;
     }
-    for (uint32_t k = 0; k < command_count; ++k) {
-        const raster_command& c = commands[k];
+    for (uint32_t k = 0; k < ampliview.command_count; ++k) {
+        const raster_command& c = ampliview.commands[k];
         const int32_t last = std::min((c.row_end - 1) / AMPLIVIEW_BAND_ROWS, n - 1);
-        for (int32_t b = c.row_begin / AMPLIVIEW_BAND_ROWS; b <= last; ++b) bin_push(bins[b], k);
+        for (int32_t b = c.row_begin / AMPLIVIEW_BAND_ROWS; b <= last; ++b) bin_push(ampliview.bins[b], k);
     }
     int woken = 0;
-    if (command_area > AMPLIVIEW_PARALLEL_AREA && render_workers_count() > 0) {
+    if (ampliview.command_area > AMPLIVIEW_PARALLEL_AREA && render_workers_count() > 0) {
         woken = render_workers_run(n, zv_draw_band, nullptr);
     } else {
         for (int32_t i = 0; i < n; ++i) zv_draw_band(nullptr, i);
     }
     int32_t reverted = 0;
-    for (int32_t i = 0; i < n; ++i) reverted += bins[i].band.reverted;
+    for (int32_t i = 0; i < n; ++i) reverted += ampliview.bins[i].band.reverted;
     hires_raster_finish(target, reverted);
-    command_count = 0;
-    edge_count = 0;
+    ampliview.command_count = 0;
+    ampliview.edge_count = 0;
     return woken;
 }
 
 void ampliview_shutdown()
 {
-    std::free(commands);
-    std::free(edges);
-    commands = nullptr;
-    edges = nullptr;
-    command_count = command_capacity = 0;
-    edge_count = edge_capacity = 0;
-    for (command_bin& bin : bins) {
-        std::free(bin.indices);
-        bin = command_bin{};
-    }
-    raster_ground_enabled = 0;
-    raster_ground = hires_ground{};
-    incremental = 0;
-    command_area = 0;
+    std::free(ampliview.commands);
+    std::free(ampliview.edges);
+    for (command_bin& bin : ampliview.bins) std::free(bin.indices);
+    ampliview = ampliview_state{};
+    command_capacity = 0;
+    edge_capacity = 0;
+    ground_enabled = 0;
+    ground = hires_ground{};
 }

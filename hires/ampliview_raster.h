@@ -84,17 +84,20 @@ struct row_span {
     uint32_t command;
 };
 
-extern raster_command* commands;
-extern uint32_t command_count;
-extern uint32_t command_capacity;
-extern raster_edge* edges;
-extern uint32_t edge_count;
-extern uint32_t edge_capacity;
-extern command_bin bins[AMPLIVIEW_BINS];
-extern uint8_t raster_ground_enabled;
-extern hires_ground raster_ground;
-extern uint8_t incremental;
-extern uint32_t command_area;
+// The command buffer. Written on the main thread only; while the band jobs
+// run, nothing writes it and they read it.
+struct ampliview_state {
+    raster_command* commands;
+    uint32_t command_count;
+    raster_edge* edges;
+    uint32_t edge_count;
+    command_bin bins[AMPLIVIEW_BINS];
+    uint8_t incremental; // the mode of the current ampliview_end
+    // An estimate of the work: covered rows x 1280 per command, counted
+    // until it passes AMPLIVIEW_PARALLEL_AREA.
+    uint32_t command_area;
+};
+extern ampliview_state ampliview;
 
 // Empties the buffer and keeps the ground plane (none: no ground).
 void ampliview_begin(const hires_ground* ground_plane);

@@ -128,33 +128,34 @@ int hires_raster_rows_disjoint(const hires_target* target)
 int hires_raster_prepare(hires_target* target)
 {
     *target = hires_target{};
-    if (active == nullptr) return 0;
-    const hires_clip& c = hires_frame_clip;
+    if (hires.active == nullptr) return 0;
+    const hires_clip& c = hires.frame_clip;
     if (c.right <= c.left || c.bottom <= c.top) return 0;
     hires_target& t = *target;
     t.clip_left = c.left;
     t.clip_right = c.right;
     t.clip_top = c.top;
     t.clip_bottom = c.bottom;
-    t.scale = render_scale;
-    t.shift = render_shift;
-    t.mask = render_mask;
-    t.cell_pixels = render_cell_pixels;
-    t.cell_shift = render_cell_shift;
-    t.width = render_width;
-    t.height = render_height;
-    t.inverse_depth = inverse_depth;
-    t.depth_family = depth_family;
-    t.depth_left = depth_left;
-    t.depth_right = depth_right;
-    t.depth_top = depth_top;
-    t.depth_bottom = depth_bottom;
-    for (int32_t r = c.top >> render_shift; r < c.bottom >> render_shift; ++r) t.row_offsets[r] = active_sprite.row_offsets[r];
+    t.scale = hires.render_scale;
+    t.shift = hires.render_shift;
+    t.mask = hires.render_mask;
+    t.cell_pixels = hires.render_cell_pixels;
+    t.cell_shift = hires.render_cell_shift;
+    t.width = hires.render_width;
+    t.height = hires.render_height;
+    t.inverse_depth = hires_depth.inverse_depth;
+    t.depth_family = hires_depth.depth_family;
+    t.depth_left = hires.depth_left;
+    t.depth_right = hires.depth_right;
+    t.depth_top = hires.depth_top;
+    t.depth_bottom = hires.depth_bottom;
+    for (int32_t r = c.top >> hires.render_shift; r < c.bottom >> hires.render_shift; ++r)
+        t.row_offsets[r] = hires.active_sprite.row_offsets[r];
     if (hires_raster_rows_disjoint(&t) == 0) {
         *target = hires_target{};
         return 0;
     }
-    t.surface = active;
+    t.surface = hires.active;
     return 1;
 }
 
@@ -171,6 +172,16 @@ void hires_raster_pixel(hires_band* band, int32_t x, int32_t y, uint8_t colour)
     revert_if_clear(band, s, k);
 }
 
+int hires_raster_depth_test(const hires_band* band, int32_t x, int32_t y, double invz, uint32_t family, int32_t mode)
+{
+    const hires_target* t = band->target;
+    if (t->surface == nullptr ||
+        !hires_band_holds(*band, x, y, t->depth_left, t->depth_right, t->depth_top, t->depth_bottom))
+        return 0;
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(t->width) + static_cast<size_t>(x);
+    return hires_depth_rule(t->inverse_depth + at, t->depth_family + at, invz, family, mode) ? 1 : 0;
+}
+
 void hires_coverage_pixel(hires_band* band, int32_t x, int32_t y, double invz, uint32_t family, int32_t mode,
                           uint8_t colour, const hires_ground& ground)
 {
@@ -184,9 +195,13 @@ void hires_coverage_pixel(hires_band* band, int32_t x, int32_t y, double invz, u
         hires_raster_pixel(band, x, y, colour);
         return;
     }
-    if (active == nullptr || x < depth_left || x >= depth_right || y < depth_top || y >= depth_bottom) return;
-    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(render_width) + static_cast<size_t>(x);
-    if (!hires_depth_rule_ground(inverse_depth + at, depth_family + at, invz, family, mode, ground, x, y)) return;
+    if (hires.active == nullptr || x < hires.depth_left || x >= hires.depth_right || y < hires.depth_top ||
+        y >= hires.depth_bottom)
+        return;
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(hires.render_width) + static_cast<size_t>(x);
+    if (!hires_depth_rule_ground(hires_depth.inverse_depth + at, hires_depth.depth_family + at, invz, family, mode,
+                                 ground, x, y))
+        return;
     hires_pixel(x, y, colour);
 }
 

@@ -59,6 +59,9 @@ int hires_raster_prepare(hires_target* target);
 int hires_raster_rows_disjoint(const hires_target* target);
 
 void hires_raster_pixel(hires_band* band, int32_t x, int32_t y, uint8_t colour);
+// The depth rule on one pixel of a band's part of its target's depth window:
+// 1 visible and recorded, 0 not.
+int hires_raster_depth_test(const hires_band* band, int32_t x, int32_t y, double invz, uint32_t family, int32_t mode);
 // One pixel through the depth rule with a ground plane, then drawn on the
 // band (or, with no band, on the open frame by hires_pixel).
 void hires_coverage_pixel(hires_band* band, int32_t x, int32_t y, double invz, uint32_t family, int32_t mode,

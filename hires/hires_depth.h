@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The depth buffer of the high-resolution picture: inverse depths (f32) with
-// a depth family per pixel (0 = empty), the depth window, and the one depth
-// rule every writer applies.
+// a depth family per pixel (0 = empty), the setting of the open frame's depth
+// window, and the one depth rule every writer applies.
 #pragma once
 
 #include <cfloat>
@@ -16,8 +16,6 @@
 static_assert(FLT_EVAL_METHOD == 0, "the high-resolution layer needs float arithmetic in single precision "
                                     "(build with -msse2 -mfpmath=sse)");
 
-struct hires_band;
-
 // The largest finite f32, as a double.
 constexpr double HIRES_DEPTH_MAX = 3.4028234663852886e38;
 // Ties: a new pixel loses only when the stored inverse depth is larger by
@@ -25,12 +23,13 @@ constexpr double HIRES_DEPTH_MAX = 3.4028234663852886e38;
 constexpr float HIRES_DEPTH_TIE = 0x1p-21f;
 constexpr double HIRES_DEPTH_TIE_F64 = 0x1p-21;
 
-// render_width x render_height each, allocated together on first use.
-extern float* inverse_depth;
-extern uint32_t* depth_family;
-// The depth window in high-resolution pixels (right and bottom exclusive);
-// all 0 = none.
-extern int32_t depth_left, depth_right, depth_top, depth_bottom;
+// The depth buffer: render_width x render_height entries each, allocated
+// together on first use (the window is the open frame's, hires.depth_left..).
+struct hires_depth_state {
+    float* inverse_depth;
+    uint32_t* depth_family;
+};
+extern hires_depth_state hires_depth;
 
 // A ground plane: inverse depth a * x + b * y + c at pixel (x, y).
 struct hires_ground {
@@ -80,11 +79,9 @@ inline bool hires_depth_rule_ground(float* depth, uint32_t* family_entry, double
 
 // Sets the depth window (clipped to the open frame) and empties it.
 void hires_depth_begin(int32_t left, int32_t right, int32_t top, int32_t bottom);
-// The depth rule on one pixel of the open frame's depth window, or of a
-// band's part of its target's depth window: 1 visible and recorded, 0 not.
+// The depth rule on one pixel of the open frame's depth window: 1 visible and
+// recorded, 0 not.
 int hires_depth_test(int32_t x, int32_t y, double invz, uint32_t family, int32_t mode);
-int hires_raster_depth_test(const hires_band* band, int32_t x, int32_t y, double invz, uint32_t family, int32_t mode);
 
-void hires_depth_window_clear();
 // Frees the depth buffer (the window is cleared too).
 void hires_depth_release();

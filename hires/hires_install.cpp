@@ -1,21 +1,38 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The high-resolution layer's entries in the render, runtime and platform
-// hook tables (the sky's among them).
+// hook tables (the sky's among them), and the switches that release every
+// buffer of the layer.
 #include "hires/hires_install.h"
 
+#include "hires/hires_depth.h"
 #include "hires/hires_mirror.h"
 #include "hires/hires_present.h"
+#include "hires/hires_surface.h"
+#include "hires/render_workers.h"
+#include "hires/scene_start.h"
 #include "hires/shadow_casters.h"
 #include "hires/shadow_receivers.h"
 #include "hires/shape3d_hires.h"
-#include "hires/hires_surface.h"
 #include "hires/skybox_hires.h"
 #include "platform/platform_hooks.h"
 #include "render/render_hooks.h"
 #include "runtime/runtime_hooks.h"
 
 namespace {
+
+constexpr int START_SCALE = 4;
+
 bool installed;
+
+// Frees every buffer of the layer (presentation pictures, depth buffer,
+// surfaces, closing the open frame), then takes the mode and the scale.
+void release_every_buffer(int on, int scale)
+{
+    hires_present_release();
+    hires_depth_release();
+    hires_surfaces_switch(on, scale);
+}
+
 } // namespace
 
 void hires_install_hooks()
@@ -72,3 +89,27 @@ void hires_install_mirror()
 }
 
 void hires_install_reset() { installed = false; }
+
+void hires_set_enabled(int on)
+{
+    const int wanted = on != 0 ? 1 : 0;
+    if (wanted == hires_enabled()) return;
+    // The workers stop before any buffer they write is freed.
+    render_workers_shutdown();
+    release_every_buffer(wanted, START_SCALE);
+    hires_install_mirror();
+}
+
+void hires_set_render_scale(int scale)
+{
+    if (hires.active != nullptr || scale == hires.render_scale) return;
+    if (scale != 1 && scale != 2 && scale != 4) return;
+    release_every_buffer(hires_enabled(), scale);
+}
+
+void hires_shutdown()
+{
+    render_workers_shutdown();
+    release_every_buffer(0, START_SCALE);
+    hires_install_mirror();
+}

@@ -20,7 +20,7 @@ constexpr std::array<uint8_t, 256> identity_remap()
 }
 constexpr std::array<uint8_t, 256> IDENTITY = identity_remap();
 
-bool mirroring() { return hires_enabled() != 0 && active == nullptr; }
+bool mirroring() { return hires_enabled() != 0 && hires.active == nullptr; }
 
 // One cell falls back to its low-resolution byte: true when it changed.
 bool make_stale(hires_surface* s, uint32_t k)
@@ -110,7 +110,7 @@ void hires_raster(const uint8_t* destination_page, uint16_t destination_offset, 
     if (dst == nullptr) dst = hires_surface_create(destination_page);
     // A mapped copy without a map (no caller makes one) maps nothing.
     if (remap == nullptr) remap = IDENTITY.data();
-    const int32_t n = render_cell_pixels;
+    const int32_t n = hires.render_cell_pixels;
     bool overlays = dst->overlay_cells > 0 || (src != nullptr && src->overlay_cells > 0);
     uint8_t repeated[HIRES_MAX_CELL_PIXELS];
     for (uint32_t i = 0; i < count; ++i) {

@@ -11,11 +11,12 @@ namespace {
 // lies outside the frame's clip window.
 bool frame_cell(int32_t x, int32_t y, uint32_t* cell, uint32_t* sub)
 {
-    const hires_clip& c = hires_frame_clip;
-    if (active == nullptr || x < c.left || x >= c.right || y < c.top || y >= c.bottom) return false;
-    *cell = (static_cast<uint32_t>(active_sprite.row_offsets[y >> render_shift]) + static_cast<uint32_t>(x >> render_shift)) &
+    const hires_clip& c = hires.frame_clip;
+    if (hires.active == nullptr || x < c.left || x >= c.right || y < c.top || y >= c.bottom) return false;
+    *cell = (static_cast<uint32_t>(hires.active_sprite.row_offsets[y >> hires.render_shift]) +
+             static_cast<uint32_t>(x >> hires.render_shift)) &
             (HIRES_PAGE_CELLS - 1);
-    *sub = static_cast<uint32_t>(((y & render_mask) << render_shift) + (x & render_mask));
+    *sub = static_cast<uint32_t>(((y & hires.render_mask) << hires.render_shift) + (x & hires.render_mask));
     return true;
 }
 
@@ -24,7 +25,7 @@ bool frame_low_cell(int32_t x, int32_t y, uint32_t* cell)
 {
     uint32_t sub = 0;
     if (x < 0 || x >= HIRES_LOW_WIDTH || y < 0 || y >= HIRES_LOW_HEIGHT) return false;
-    return frame_cell(x << render_shift, y << render_shift, cell, &sub);
+    return frame_cell(x << hires.render_shift, y << hires.render_shift, cell, &sub);
 }
 
 // A whole cell is overwritten: it keeps no overlay.
@@ -53,44 +54,44 @@ void hires_pixel(int32_t x, int32_t y, uint8_t colour)
 {
     uint32_t k = 0, sub = 0;
     if (!frame_cell(x, y, &k, &sub)) return;
-    hires_surface* s = active;
+    hires_surface* s = hires.active;
     hires_promote(s, k);
     hires_cell(s, k)[sub] = colour;
     if (s->state[k] != HIRES_CELL_OVERLAY) return;
     uint32_t* values = hires_overlay_cell(s, k);
     values[sub] = 0;
-    if (hires_overlay_clear(values, render_cell_pixels)) hires_cell_leave_overlay(s, k);
+    if (hires_overlay_clear(values, hires.render_cell_pixels)) hires_cell_leave_overlay(s, k);
 }
 
 void hires_fill_pixel(int32_t x, int32_t y, uint8_t colour)
 {
     uint32_t k = 0;
     if (!frame_low_cell(x, y, &k)) return;
-    uint8_t* cell = hires_cell(active, k);
-    for (int32_t i = 0; i < render_cell_pixels; ++i) cell[i] = colour;
-    whole_cell_written(active, k);
+    uint8_t* cell = hires_cell(hires.active, k);
+    for (int32_t i = 0; i < hires.render_cell_pixels; ++i) cell[i] = colour;
+    whole_cell_written(hires.active, k);
 }
 
 void hires_write_pixel(int32_t x, int32_t y, const uint8_t* bytes)
 {
     uint32_t k = 0;
     if (!frame_low_cell(x, y, &k)) return;
-    uint8_t* cell = hires_cell(active, k);
-    for (int32_t i = 0; i < render_cell_pixels; ++i) cell[i] = bytes[i];
-    whole_cell_written(active, k);
+    uint8_t* cell = hires_cell(hires.active, k);
+    for (int32_t i = 0; i < hires.render_cell_pixels; ++i) cell[i] = bytes[i];
+    whole_cell_written(hires.active, k);
 }
 
 void hires_argb_pixel(int32_t x, int32_t y, uint32_t argb)
 {
     uint32_t k = 0, sub = 0;
-    if (!frame_cell(x, y, &k, &sub) || active->overlay == nullptr) return;
-    *overlay_value(active, k, sub) = argb;
+    if (!frame_cell(x, y, &k, &sub) || hires.active->overlay == nullptr) return;
+    *overlay_value(hires.active, k, sub) = argb;
 }
 
 int hires_shadow_begin()
 {
-    if (!hires_enabled() || active == nullptr) return 0;
-    return hires_overlay_ensure(active) ? 1 : 0;
+    if (!hires_enabled() || hires.active == nullptr) return 0;
+    return hires_overlay_ensure(hires.active) ? 1 : 0;
 }
 
 uint32_t hires_shadow_blend(uint32_t value, uint8_t alpha)
@@ -109,7 +110,7 @@ uint32_t hires_shadow_blend(uint32_t value, uint8_t alpha)
 void hires_shadow_pixel(int32_t x, int32_t y, uint8_t alpha)
 {
     uint32_t k = 0, sub = 0;
-    if (alpha == 0 || !frame_cell(x, y, &k, &sub) || active->overlay == nullptr) return;
-    uint32_t* value = overlay_value(active, k, sub);
+    if (alpha == 0 || !frame_cell(x, y, &k, &sub) || hires.active->overlay == nullptr) return;
+    uint32_t* value = overlay_value(hires.active, k, sub);
     *value = hires_shadow_blend(*value, alpha);
 }

@@ -35,7 +35,7 @@ inline uint32_t blend(uint32_t p, uint32_t overlay, uint32_t w)
 // The whole page into out (rows pitch pixels apart) at the render scale.
 void compose(const uint8_t* page, const hires_surface* s, const uint32_t* palette, uint32_t* out, size_t pitch)
 {
-    const int32_t scale = render_scale;
+    const int32_t scale = hires.render_scale;
     const uint32_t white = palette[OVERLAY_WHITE_ENTRY];
     for (int32_t row = 0; row < HIRES_LOW_HEIGHT; ++row) {
         uint32_t* line = out + static_cast<size_t>(row * scale) * pitch;
@@ -72,10 +72,10 @@ uint8_t* hires_framebuffer(uint8_t* page, int32_t* width, int32_t* height)
         *height = HIRES_LOW_HEIGHT;
         return page;
     }
-    const int32_t scale = render_scale;
-    const size_t w = static_cast<size_t>(render_width);
+    const int32_t scale = hires.render_scale;
+    const size_t w = static_cast<size_t>(hires.render_width);
     if (framebuffer == nullptr) {
-        framebuffer = static_cast<uint8_t*>(hires_allocate(w * static_cast<size_t>(render_height), false));
+        framebuffer = static_cast<uint8_t*>(hires.allocate(w * static_cast<size_t>(hires.render_height), false));
         if (framebuffer == nullptr) hires_out_of_memory();
     }
     const hires_surface* s = hires_surface_find(page);
@@ -93,8 +93,8 @@ uint8_t* hires_framebuffer(uint8_t* page, int32_t* width, int32_t* height)
             }
         }
     }
-    *width = render_width;
-    *height = render_height;
+    *width = hires.render_width;
+    *height = hires.render_height;
     return framebuffer;
 }
 
@@ -107,11 +107,11 @@ uint32_t* hires_framebuffer_argb(const uint8_t* page, const uint32_t* palette)
         return nullptr;
     }
     if (argb_framebuffer == nullptr) {
-        const size_t pixels = static_cast<size_t>(render_width) * static_cast<size_t>(render_height);
-        argb_framebuffer = static_cast<uint32_t*>(hires_allocate(pixels * sizeof(uint32_t), false));
+        const size_t pixels = static_cast<size_t>(hires.render_width) * static_cast<size_t>(hires.render_height);
+        argb_framebuffer = static_cast<uint32_t*>(hires.allocate(pixels * sizeof(uint32_t), false));
         if (argb_framebuffer == nullptr) return nullptr;
     }
-    compose(page, s, palette, argb_framebuffer, static_cast<size_t>(render_width));
+    compose(page, s, palette, argb_framebuffer, static_cast<size_t>(hires.render_width));
     return argb_framebuffer;
 }
 
@@ -122,7 +122,7 @@ void hires_copy_framebuffer_argb(const uint8_t* page, const uint32_t* palette, u
         return;
     }
     // A pitch narrower than a picture row would write past the buffer's end.
-    if (pitch < render_width * 4) return;
+    if (pitch < hires.render_width * 4) return;
     compose(page, hires_surface_find(page), palette, pixels, static_cast<size_t>(pitch) / 4);
 }
 

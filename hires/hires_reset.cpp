@@ -4,8 +4,11 @@
 #include "hires/hires_reset.h"
 
 #include "hires/ampliview_raster.h"
+#include "hires/hires_depth.h"
 #include "hires/hires_install.h"
+#include "hires/hires_present.h"
 #include "hires/hires_surface.h"
+#include "hires/render_workers.h"
 #include "hires/shadow_casters.h"
 #include "hires/shadow_receivers.h"
 #include "hires/shape3d_hires.h"
@@ -14,6 +17,10 @@
 void hires_reset()
 {
     hires_install_reset();
+    // The workers stop before any buffer they write is freed.
+    render_workers_shutdown();
+    hires_present_release();
+    hires_depth_release();
     hires_surface_reset();
     shape3d_hires_module_reset();
     shadow_casters_module_reset();

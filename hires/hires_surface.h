@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The high-resolution surfaces of the Ampliview mode: the render scale, one
-// surface of S x S sub-pixel cells per 64 KiB page, the mode switch, the open
-// frame and the forgetting of pages and memory ranges.
+// The high-resolution surfaces, the bottom of the layer: the render scale,
+// one surface of S x S sub-pixel cells per 64 KiB page, the open frame with
+// its depth window, and the forgetting of pages and memory ranges.
 #pragma once
 
 #include <cstddef>
@@ -14,15 +14,6 @@ constexpr int32_t HIRES_LOW_WIDTH = 320;
 constexpr int32_t HIRES_LOW_HEIGHT = 200;
 constexpr int32_t HIRES_MAX_SCALE = 4;
 constexpr int32_t HIRES_MAX_CELL_PIXELS = HIRES_MAX_SCALE * HIRES_MAX_SCALE;
-
-// The render scale S and its derived values; always changed together.
-extern int32_t render_scale;       // S: 1, 2 or 4
-extern int32_t render_shift;       // log2 S
-extern int32_t render_mask;        // S - 1
-extern int32_t render_cell_pixels; // S * S
-extern int32_t render_cell_shift;  // log2 (S * S)
-extern int32_t render_width;       // 320 * S
-extern int32_t render_height;      // 200 * S
 
 // Cell states.
 constexpr uint8_t HIRES_CELL_STALE = 0;   // the low-resolution byte rules
@@ -39,32 +30,57 @@ struct hires_surface {
     hires_surface* next;
 };
 
-// Newest first.
-extern hires_surface* surfaces;
-// The open frame's surface (none when no frame is open) and the target it
-// was opened on.
-extern hires_surface* active;
-extern sprite active_sprite;
+// The open frame's clip window in high-resolution pixels (right and bottom
+// exclusive): the target's clip rectangle times S, cut to the render area
+// and the target's row table. Empty (all 0) without an open frame.
+struct hires_clip {
+    int32_t left, right, top, bottom;
+};
 
-// The memory every buffer of the layer comes from; a test can make it fail.
-// zeroed: the block is cleared.
-extern void* (*hires_allocate)(size_t bytes, bool zeroed);
+// The state of the surfaces: the render scale, the surfaces and the open
+// frame. Only the main thread changes it.
+struct hires_state {
+    // The render scale S and its derived values; always changed together.
+    int32_t render_scale;       // S: 1, 2 or 4
+    int32_t render_shift;       // log2 S
+    int32_t render_mask;        // S - 1
+    int32_t render_cell_pixels; // S * S
+    int32_t render_cell_shift;  // log2 (S * S)
+    int32_t render_width;       // 320 * S
+    int32_t render_height;      // 200 * S
+    // Newest first.
+    hires_surface* surfaces;
+    // The open frame's surface (none when no frame is open), the target it
+    // was opened on, and its clip window.
+    hires_surface* active;
+    sprite active_sprite;
+    hires_clip frame_clip;
+    // The depth window of the open frame in high-resolution pixels (right
+    // and bottom exclusive); all 0 = none. Opening or closing a frame clears it.
+    int32_t depth_left, depth_right, depth_top, depth_bottom;
+    // The memory every buffer of the layer comes from; a test can make it
+    // fail. zeroed: the block is cleared.
+    void* (*allocate)(size_t bytes, bool zeroed);
+};
+extern hires_state hires;
+
 void* hires_allocate_default(size_t bytes, bool zeroed);
 // A core buffer could not be had: the message and exit status 1.
 [[noreturn]] void hires_out_of_memory();
 
-// Mode and scale.
-void hires_set_enabled(int on);
+// The mode and the render scale as they are now (the layer's install
+// switches them), and the change counter presentation watches.
 int hires_enabled();
 int hires_render_scale();
 int hires_render_width();
 int hires_render_height();
 int hires_generation();
-void hires_set_render_scale(int scale);
-// Stops the workers, releases every buffer, scale 4, mode off.
-void hires_shutdown();
 // Presentation must look again (a change counter).
 void hires_generation_bump();
+// Frees every surface and closes the open frame (presentation must look
+// again), then takes the mode (0/1) and the render scale (1, 2 or 4). The
+// layer's other buffers are released first by the caller.
+void hires_surfaces_switch(int enabled, int32_t scale);
 
 // The surface of a page, or none; hires_surface_create makes one at the head
 // of the list (a failed allocation ends the program).
@@ -80,13 +96,7 @@ void hires_overlay_drop_if_unused(hires_surface* s);
 int hires_begin(const sprite* target);
 int hires_begin_argb(const sprite* target);
 void hires_end();
-// The open frame's clip window in high-resolution pixels (right and bottom
-// exclusive): the target's clip rectangle times S, cut to the render area
-// and the target's row table. Empty (all 0) without an open frame.
-struct hires_clip {
-    int32_t left, right, top, bottom;
-};
-extern hires_clip hires_frame_clip;
+void hires_depth_window_clear();
 
 // Forgetting.
 void hires_forget(const uint8_t* page);
@@ -96,11 +106,11 @@ void hires_forget_range(uint8_t* start, uint32_t length);
 
 inline uint8_t* hires_cell(const hires_surface* s, uint32_t k)
 {
-    return s->cells + (static_cast<size_t>(k) << render_cell_shift);
+    return s->cells + (static_cast<size_t>(k) << hires.render_cell_shift);
 }
 inline uint32_t* hires_overlay_cell(const hires_surface* s, uint32_t k)
 {
-    return s->overlay + (static_cast<size_t>(k) << render_cell_shift);
+    return s->overlay + (static_cast<size_t>(k) << hires.render_cell_shift);
 }
 // A stale cell takes its low-resolution byte in every sub-pixel.
 inline void hires_promote(hires_surface* s, uint32_t k)
@@ -108,7 +118,7 @@ inline void hires_promote(hires_surface* s, uint32_t k)
     if (s->state[k] != HIRES_CELL_STALE) return;
     uint8_t* cell = hires_cell(s, k);
     const uint8_t value = s->page[k];
-    for (int32_t i = 0; i < render_cell_pixels; ++i) cell[i] = value;
+    for (int32_t i = 0; i < hires.render_cell_pixels; ++i) cell[i] = value;
     s->state[k] = HIRES_CELL_OWN;
 }
 // True when every overlay value of the cell (cell_pixels of them) is 0.
@@ -128,9 +138,11 @@ inline void hires_cell_leave_overlay(hires_surface* s, uint32_t k)
 inline void hires_cell_enter_overlay(hires_surface* s, uint32_t k)
 {
     uint32_t* values = hires_overlay_cell(s, k);
-    for (int32_t i = 0; i < render_cell_pixels; ++i) values[i] = 0;
+    for (int32_t i = 0; i < hires.render_cell_pixels; ++i) values[i] = 0;
     s->state[k] = HIRES_CELL_OVERLAY;
     ++s->overlay_cells;
 }
 
+// Program start: every surface freed, no frame, mode off at scale 4, the
+// change counter 0 and the default allocator.
 void hires_surface_reset();

@@ -7,33 +7,36 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "hires/hires_surface.h"
-#include "hires/shadow_receivers.h"
 #include "render/shape3d_camera.h"
 #include "render/shape3d_transform.h"
 #include "runtime/projection_state.h"
 #include "runtime/shape3d_bank.h"
 
-double shadow_light_x;
-double shadow_light_z = 1.0;
-double shadow_light_cotangent = SHADOW_RACE_COTANGENT;
-matrix3 shadow_view;
-double shadow_inverse[3][3];
-double shadow_ground_y;
-car_shadow car_shadows[SHADOW_CASTERS];
-int32_t car_shadow_count;
-uint8_t shadow_model_pending;
-shadow_silhouette shadow_silhouettes[SHADOW_CASTERS];
+namespace {
+
+// The state at program start: no casters, the race's light.
+constexpr shadow_caster_state start_state()
+{
+    shadow_caster_state s{};
+    s.shadow_light_x = 0.0;
+    s.shadow_light_z = 1.0;
+    s.shadow_light_cotangent = SHADOW_RACE_COTANGENT;
+    return s;
+}
+
+} // namespace
+
+constinit shadow_caster_state shadow_casters = start_state();
 
 namespace {
 
+// The camera matrix of the frame (shadow_inverse is its inverse, scaled).
+matrix3 shadow_view;
+
 constexpr double Q14 = 16384.0;
-// Depth below a caster where its shadow ends, and the caster's height until
-// a model gives it one.
-constexpr double SHADOW_DEPTH = 256.0;
-constexpr double HEIGHT_SHARE = 0.6;
-constexpr double REACH_LIMIT_SHARE = 0.7;
 constexpr double FLOOR_SLACK = 0.5;
 // The map: 124 x 252 cells of the model with 2 cells of margin on each side.
 constexpr double MAP_INNER_COLUMNS = 124.0;
@@ -78,11 +81,10 @@ void compute_volume(car_shadow& c)
     if (c.projected != 0) {
         c.volume_min_y = c.y - FLOOR_SLACK;
     } else {
-        const double q = std::min((c.height * HEIGHT_SHARE + SHADOW_DEPTH) * shadow_light_cotangent,
-                                  REACH_LIMIT_SHARE * std::min(c.half_size_x, c.half_size_z));
-        shift_x = shadow_light_x * q;
-        shift_z = shadow_light_z * q;
-        c.volume_min_y = std::max(shadow_ground_y, c.y - SHADOW_DEPTH);
+        const double q = shadow_reach(c, SHADOW_DEPTH);
+        shift_x = shadow_casters.shadow_light_x * q;
+        shift_z = shadow_casters.shadow_light_z * q;
+        c.volume_min_y = std::max(shadow_casters.shadow_ground_y, c.y - SHADOW_DEPTH);
     }
     c.volume_max_y = c.y + FLOOR_SLACK;
     c.volume_min_x = c.x - wx + std::min(shift_x, 0.0);
@@ -330,8 +332,8 @@ bool build_silhouette(shadow_silhouette& s, const shape3d* model)
 // one when the key is the same, else rebuilt; the caster takes it.
 void attach(const shape3d* model, double light_x, double light_z, double ratio, int16_t base, uint32_t projected)
 {
-    car_shadow& c = car_shadows[car_shadow_count - 1];
-    shadow_silhouette& s = shadow_silhouettes[car_shadow_count - 1];
+    car_shadow& c = shadow_casters.car_shadows[shadow_casters.car_shadow_count - 1];
+    shadow_silhouette& s = shadow_casters.shadow_silhouettes[shadow_casters.car_shadow_count - 1];
     c.projected = projected != 0 ? 1 : 0;
     const bool cached = s.model == model && s.model_data == model->vertices && s.base_height == base &&
                         s.projected == projected && s.light_x == light_x && s.light_z == light_z &&
@@ -362,16 +364,16 @@ void attach(const shape3d* model, double light_x, double light_z, double ratio, 
 
 bool model_can_attach(const shape3d* model)
 {
-    const bool pending = shadow_model_pending != 0;
-    shadow_model_pending = 0;
-    return pending && model != nullptr && car_shadow_count > 0;
+    const bool pending = shadow_casters.shadow_model_pending != 0;
+    shadow_casters.shadow_model_pending = 0;
+    return pending && model != nullptr && shadow_casters.car_shadow_count > 0;
 }
 
 } // namespace
 
 shape3d_hires_vertex shadow_to_world(const shape3d_hires_vertex& v)
 {
-    const double(&m)[3][3] = shadow_inverse;
+    const double(&m)[3][3] = shadow_casters.shadow_inverse;
     return {v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
             v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]};
 }
@@ -384,28 +386,50 @@ shape3d_hires_vertex shadow_to_camera(const shape3d_hires_vertex& w)
             (w.x * m[0][2] + w.y * m[1][2] + w.z * m[2][2]) / Q14};
 }
 
+void shadow_light_in_caster_frame(const car_shadow& c, double length, double* x, double* z)
+{
+    const double lx = shadow_casters.shadow_light_x, lz = shadow_casters.shadow_light_z;
+    *x = (lx * c.cos_yaw - lz * c.sin_yaw) * length;
+    *z = (lx * c.sin_yaw + lz * c.cos_yaw) * length;
+}
+
 double shadow_reach(const car_shadow& c, double h)
 {
-    return std::min((HEIGHT_SHARE * c.height + h) * shadow_light_cotangent,
-                    REACH_LIMIT_SHARE * std::min(c.half_size_x, c.half_size_z));
+    if (c.projected != 0) return 0.0;
+    const double cot = shadow_casters.shadow_light_cotangent;
+    return std::min((SHADOW_HEIGHT_SHARE * c.height + h) * cot, shadow_reach_limit(c));
+}
+
+double shadow_reach_base(const car_shadow& c)
+{
+    return SHADOW_HEIGHT_SHARE * c.height * shadow_casters.shadow_light_cotangent;
+}
+
+double shadow_reach_limit(const car_shadow& c)
+{
+    return SHADOW_REACH_LIMIT_SHARE * std::min(c.half_size_x, c.half_size_z);
+}
+
+double shadow_reach_stop(const car_shadow& c)
+{
+    const double cot = shadow_casters.shadow_light_cotangent;
+    if (cot == 0.0) return std::numeric_limits<double>::infinity();
+    return std::max(0.0, (shadow_reach_limit(c) - shadow_reach_base(c)) / cot);
 }
 
 void shadow_casters_clear()
 {
-    car_shadow_count = 0;
-    shadow_model_pending = 0;
+    shadow_casters.car_shadow_count = 0;
+    shadow_casters.shadow_model_pending = 0;
 }
 
-void shape3d_hires_shadows_begin(int16_t x, int16_t y, int16_t z)
+void shadow_casters_begin(int16_t y)
 {
-    (void)x;
-    (void)z;
     shadow_casters_clear();
-    shadow_receivers_clear();
-    shadow_light_x = 0.0;
-    shadow_light_z = 1.0;
-    shadow_light_cotangent = SHADOW_RACE_COTANGENT;
-    if (hires_enabled() == 0 || render_scale == 1) return;
+    shadow_casters.shadow_light_x = 0.0;
+    shadow_casters.shadow_light_z = 1.0;
+    shadow_casters.shadow_light_cotangent = SHADOW_RACE_COTANGENT;
+    if (hires_enabled() == 0 || hires.render_scale == 1) return;
     shadow_view = mat_temp;
     double m[3][3];
     for (int r = 0; r < 3; ++r)
@@ -419,23 +443,23 @@ void shape3d_hires_shadows_begin(int16_t x, int16_t y, int16_t z)
         }
     const double det = m[0][0] * cofactor[0][0] + m[0][1] * cofactor[0][1] + m[0][2] * cofactor[0][2];
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) shadow_inverse[i][j] = det == 0.0 ? 0.0 : cofactor[j][i] * Q14 / det;
-    shadow_ground_y = -static_cast<double>(y);
+        for (int j = 0; j < 3; ++j) shadow_casters.shadow_inverse[i][j] = det == 0.0 ? 0.0 : cofactor[j][i] * Q14 / det;
+    shadow_casters.shadow_ground_y = -static_cast<double>(y);
 }
 
 void shape3d_hires_set_shadow_light(uint16_t angle, double cotangent)
 {
-    shadow_light_x = q14(sin_fast(angle));
-    shadow_light_z = q14(cos_fast(angle));
-    shadow_light_cotangent = cotangent > 0.0 ? cotangent : 0.0;
+    shadow_casters.shadow_light_x = q14(sin_fast(angle));
+    shadow_casters.shadow_light_z = q14(cos_fast(angle));
+    shadow_casters.shadow_light_cotangent = cotangent > 0.0 ? cotangent : 0.0;
 }
 
 void shape3d_hires_shadow_car(int16_t x, int16_t y, int16_t z, uint16_t yaw, double half_size_x, double half_size_z)
 {
-    shadow_model_pending = 0;
-    if (hires_enabled() == 0 || render_scale == 1 || car_shadow_count >= SHADOW_CASTERS) return;
+    shadow_casters.shadow_model_pending = 0;
+    if (hires_enabled() == 0 || hires.render_scale == 1 || shadow_casters.car_shadow_count >= SHADOW_CASTERS) return;
     if (!(half_size_x >= 1.0) || !(half_size_z >= 1.0)) return;
-    car_shadow& c = car_shadows[car_shadow_count];
+    car_shadow& c = shadow_casters.car_shadows[shadow_casters.car_shadow_count];
     c = car_shadow{};
     c.x = x;
     c.y = y;
@@ -454,8 +478,8 @@ void shape3d_hires_shadow_car(int16_t x, int16_t y, int16_t z, uint16_t yaw, dou
     c.receiver_top = SHADOW_NO_TOP;
     c.grille_receiver_top = SHADOW_NO_TOP;
     compute_volume(c);
-    ++car_shadow_count;
-    shadow_model_pending = 1;
+    ++shadow_casters.car_shadow_count;
+    shadow_casters.shadow_model_pending = 1;
 }
 
 void shape3d_hires_shadow_model(const shape3d* model)
@@ -467,37 +491,28 @@ void shape3d_hires_shadow_model(const shape3d* model)
 void shape3d_hires_shadow_projected_model(const shape3d* model, int16_t base_height)
 {
     if (!model_can_attach(model)) return;
-    const car_shadow& c = car_shadows[car_shadow_count - 1];
+    const car_shadow& c = shadow_casters.car_shadows[shadow_casters.car_shadow_count - 1];
     // The light turned into the caster's frame, per unit of height.
-    const double light_x = (shadow_light_x * c.cos_yaw - shadow_light_z * c.sin_yaw) * shadow_light_cotangent;
-    const double light_z = (shadow_light_x * c.sin_yaw + shadow_light_z * c.cos_yaw) * shadow_light_cotangent;
+    double light_x, light_z;
+    shadow_light_in_caster_frame(c, shadow_casters.shadow_light_cotangent, &light_x, &light_z);
     const double ratio = projection_focal_length_x == 0 || projection_focal_length_y == 0
                              ? MENU_DEFAULT_RATIO
                              : MENU_SPHERE_HEIGHT * projection_focal_length_x / projection_focal_length_y;
     attach(model, light_x, light_z, ratio, base_height, 1);
 }
 
-void shape3d_hires_shadow_models_reset()
+void shadow_casters_forget_models()
 {
-    shadow_casters_clear();
-    shadow_receivers_clear();
-    for (shadow_silhouette& s : shadow_silhouettes) {
+    for (shadow_silhouette& s : shadow_casters.shadow_silhouettes) {
         s.model = nullptr;
         s.model_data = nullptr;
     }
 }
 
-int shape3d_hires_shadows_active() { return car_shadow_count > 0 ? 1 : 0; }
+int shape3d_hires_shadows_active() { return shadow_casters.car_shadow_count > 0 ? 1 : 0; }
 
 void shadow_casters_module_reset()
 {
-    shadow_casters_clear();
-    shadow_light_x = 0.0;
-    shadow_light_z = 1.0;
-    shadow_light_cotangent = SHADOW_RACE_COTANGENT;
+    shadow_casters = start_state();
     shadow_view = matrix3{};
-    std::memset(shadow_inverse, 0, sizeof shadow_inverse);
-    shadow_ground_y = 0.0;
-    std::memset(car_shadows, 0, sizeof car_shadows);
-    std::memset(shadow_silhouettes, 0, sizeof shadow_silhouettes);
 }

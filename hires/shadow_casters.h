@@ -21,6 +21,14 @@ constexpr double SHADOW_NO_TOP = -1.7976931348623157e308;
 // The race's light: straight along world z, at an elevation of 70 degrees.
 constexpr double SHADOW_RACE_COTANGENT = 0.36397;
 
+// Shadow tuning. A shadow falls at most this far below its caster (and
+// fades out over the last part of it). Along the light it is shifted by the
+// reach: (this share of the caster's height + the depth below it) times the
+// light's cotangent, but never more than this share of the smaller half size.
+constexpr double SHADOW_DEPTH = 256.0;
+constexpr double SHADOW_HEIGHT_SHARE = 0.6;
+constexpr double SHADOW_REACH_LIMIT_SHARE = 0.7;
+
 // A model's coverage seen along the light, in its own frame, with the key it
 // was built for. Rows run along z, columns along x; 255 covered, 0 not.
 struct shadow_silhouette {
@@ -51,23 +59,31 @@ struct car_shadow {
     double grille_receiver_top;
 };
 
-extern double shadow_light_x;
-extern double shadow_light_z;
-extern double shadow_light_cotangent;
-extern matrix3 shadow_view;
-// World axes = camera-space vector times this (row vector), the inverse of
-// shadow_view / 16384.
-extern double shadow_inverse[3][3];
-extern double shadow_ground_y; // the ground's height relative to the camera
-extern car_shadow car_shadows[SHADOW_CASTERS];
-extern int32_t car_shadow_count;
-extern uint8_t shadow_model_pending;
-extern shadow_silhouette shadow_silhouettes[SHADOW_CASTERS];
+// The shadow set-up of the frame. Main thread only; the render workers
+// never read it.
+struct shadow_caster_state {
+    // The light's horizontal direction (a unit vector in world x, z) and the
+    // cotangent of its elevation (never below 0).
+    double shadow_light_x, shadow_light_z;
+    double shadow_light_cotangent;
+    // World axes = camera-space vector times this (row vector): the inverse
+    // of the camera matrix / 16384.
+    double shadow_inverse[3][3];
+    double shadow_ground_y; // the ground's height relative to the camera
+    car_shadow car_shadows[SHADOW_CASTERS];
+    int32_t car_shadow_count;
+    // A caster was registered just now and waits for its model.
+    uint8_t shadow_model_pending;
+    // One per caster slot, kept from frame to frame.
+    shadow_silhouette shadow_silhouettes[SHADOW_CASTERS];
+};
+extern shadow_caster_state shadow_casters;
 
-// A new frame's shadows: no casters, the race's light; with the mode on at a
-// render scale above 1, the camera matrix (mat_temp) and the ground below the
-// camera at this position.
-void shape3d_hires_shadows_begin(int16_t x, int16_t y, int16_t z);
+// The casters' part of a new frame's shadows: no casters, the race's light;
+// with the mode on at a render scale above 1, the camera matrix (mat_temp)
+// and the ground below a camera at height y. (shape3d_hires_shadows_begin
+// also clears the receivers.)
+void shadow_casters_begin(int16_t y);
 // The light's horizontal direction (10-bit angle: sine along x, cosine along
 // z) and the cotangent of its elevation (never below 0).
 void shape3d_hires_set_shadow_light(uint16_t angle, double cotangent);
@@ -80,19 +96,30 @@ void shape3d_hires_shadow_model(const shape3d* model);
 // The same on the car menu: the silhouette projected along the light onto
 // the floor at base_height (relative to the car), and the caster projected.
 void shape3d_hires_shadow_projected_model(const shape3d* model, int16_t base_height);
-// Car shapes were loaded or freed: no casters, no receivers, and both
-// silhouettes rebuilt on their next use.
-void shape3d_hires_shadow_models_reset();
+// Both silhouettes forget their model, so they are rebuilt on their next use
+// (part of shape3d_hires_shadow_models_reset).
+void shadow_casters_forget_models();
 // 1 when a caster is registered.
 int shape3d_hires_shadows_active();
 
 // A camera-space vector in world axes (shadow_inverse).
 shape3d_hires_vertex shadow_to_world(const shape3d_hires_vertex& camera_space);
-// A world-axes vector in camera space (shadow_view / 16384).
+// A world-axes vector in camera space (the camera matrix / 16384).
 shape3d_hires_vertex shadow_to_camera(const shape3d_hires_vertex& world);
-// How far the shadow of a caster (not projected) is shifted along the light
-// at depth h below it: min((0.6 height + h) cotangent, 0.7 min(half sizes)).
+// The light's horizontal direction turned into the caster's frame, times
+// length.
+void shadow_light_in_caster_frame(const car_shadow& caster, double length, double* x, double* z);
+// How far a caster's shadow is shifted along the light at depth h below it:
+// min((0.6 height + h) cotangent, 0.7 min(half sizes)); 0 for a projected
+// caster.
 double shadow_reach(const car_shadow& caster, double h);
+// The reach as the receivers' plane solve takes it: it starts at the base
+// (0.6 height cotangent) and grows by the cotangent per unit of depth until
+// the stop depth, where it has reached the limit (0.7 min(half sizes)); the
+// stop depth is at least 0, and infinite without a cotangent.
+double shadow_reach_base(const car_shadow& caster);
+double shadow_reach_limit(const car_shadow& caster);
+double shadow_reach_stop(const car_shadow& caster);
 
 // No casters and no pending model (a new frame or an empty scene).
 void shadow_casters_clear();

@@ -17,12 +17,13 @@
 #include "runtime/fatal.h"
 #include "runtime/projection_state.h"
 
-shadow_surface* shadow_surfaces;
-uint32_t shadow_surface_count;
-uint32_t shadow_surface_capacity;
-double* shadow_grille_hits;
+shadow_receiver_state shadow_receivers;
 
 namespace {
+
+// Heights of grille layers a shadow ray went through, per pixel; sized with
+// the receiver array.
+double* shadow_grille_hits;
 
 constexpr uint32_t MAX_GROWABLE = 0x3FFFFFFF;
 // Mend: one surface can record two grille heights (both roots of its
@@ -30,9 +31,6 @@ constexpr uint32_t MAX_GROWABLE = 0x3FFFFFFF;
 constexpr uint32_t GRILLE_HITS_PER_SURFACE = 2;
 constexpr double EPSILON = 1e-9;
 constexpr double SLACK = 0.5;
-constexpr double SHADOW_DEPTH = 256.0;
-constexpr double HEIGHT_SHARE = 0.6;
-constexpr double REACH_LIMIT_SHARE = 0.7;
 constexpr double SHRINK_DEPTH = 128.0;  // the shadow's scale grows by 1 per this depth
 constexpr double FADE_DEPTH = 64.0;     // the last 64 units of depth fade it out
 constexpr double FULL_ALPHA = 96.0;
@@ -56,8 +54,8 @@ struct ray_context {
 uint32_t overlap_mask(double min_x, double min_y, double min_z, double max_x, double max_y, double max_z)
 {
     uint32_t mask = 0;
-    for (int32_t k = 0; k < car_shadow_count; ++k) {
-        const car_shadow& c = car_shadows[k];
+    for (int32_t k = 0; k < shadow_casters.car_shadow_count; ++k) {
+        const car_shadow& c = shadow_casters.car_shadows[k];
         if (max_x >= c.volume_min_x && min_x <= c.volume_max_x && max_y >= c.volume_min_y && min_y <= c.volume_max_y &&
             max_z >= c.volume_min_z && min_z <= c.volume_max_z)
             mask |= 1u << k;
@@ -94,23 +92,22 @@ world_box world_vertices(const shape3d_hires_vertex* v, uint32_t count, double (
 
 void grow_surfaces()
 {
-    if (shadow_surface_count < shadow_surface_capacity) return;
-    if (shadow_surface_capacity > MAX_GROWABLE) fatal_error("Ampliview shadow surfaces exceed addressable memory");
-    const uint32_t capacity = shadow_surface_capacity == 0 ? SHADOW_SURFACES_INITIAL : 2 * shadow_surface_capacity;
+    shadow_receiver_state& r = shadow_receivers;
+    if (r.shadow_surface_count < r.shadow_surface_capacity) return;
+    if (r.shadow_surface_capacity > MAX_GROWABLE) fatal_error("Ampliview shadow surfaces exceed addressable memory");
+    const uint32_t capacity = r.shadow_surface_capacity == 0 ? SHADOW_SURFACES_INITIAL : 2 * r.shadow_surface_capacity;
     auto* s = static_cast<shadow_surface*>(
-        std::realloc(shadow_surfaces, static_cast<size_t>(capacity) * sizeof(shadow_surface)));
+        std::realloc(r.shadow_surfaces, static_cast<size_t>(capacity) * sizeof(shadow_surface)));
     if (s == nullptr) fatal_error("Cannot allocate Ampliview shadow surfaces");
-    shadow_surfaces = s;
+    r.shadow_surfaces = s;
     auto* h = static_cast<double*>(
         std::realloc(shadow_grille_hits, static_cast<size_t>(capacity) * GRILLE_HITS_PER_SURFACE * sizeof(double)));
     if (h == nullptr) fatal_error("Cannot allocate Ampliview shadow surfaces");
     shadow_grille_hits = h;
-    shadow_surface_capacity = capacity;
+    r.shadow_surface_capacity = capacity;
 }
 
 // --- the shadow ray ---------------------------------------------------------
-
-double reach_at(const car_shadow& c, double s) { return c.projected != 0 ? 0.0 : shadow_reach(c, s); }
 
 // Crossing parity in the plane of the surface's dominant axis; a point within
 // 1e-9 of an edge is inside.
@@ -151,10 +148,10 @@ bool surface_hit(ray_context& r, const shadow_surface& s, double sv, double lo, 
 {
     if (!(sv >= lo - EPSILON && sv <= hi + EPSILON)) return false;
     const car_shadow& c = *r.caster;
-    const double reach = reach_at(c, sv);
+    const double reach = shadow_reach(c, sv);
     const double shrink = sv / SHRINK_DEPTH + 1.0;
-    const double x = c.x + shadow_light_x * reach + r.offset_x / shrink;
-    const double z = c.z + shadow_light_z * reach + r.offset_z / shrink;
+    const double x = c.x + shadow_casters.shadow_light_x * reach + r.offset_x / shrink;
+    const double z = c.z + shadow_casters.shadow_light_z * reach + r.offset_z / shrink;
     const double y = c.y - sv;
     if (!(x >= s.min_x - EPSILON && x <= s.max_x + EPSILON && z >= s.min_z - EPSILON && z <= s.max_z + EPSILON))
         return false;
@@ -167,7 +164,7 @@ bool surface_hit(ray_context& r, const shadow_surface& s, double sv, double lo, 
     if (s.grille == 0) return true;
     for (uint32_t i = 0; i < r.grille_hits; ++i)
         if (std::fabs(shadow_grille_hits[i] - sv) <= SLACK) return false;
-    if (r.grille_hits < shadow_surface_count * GRILLE_HITS_PER_SURFACE) {
+    if (r.grille_hits < shadow_receivers.shadow_surface_count * GRILLE_HITS_PER_SURFACE) {
         shadow_grille_hits[r.grille_hits++] = sv;
         r.t *= 0.5;
     }
@@ -179,10 +176,10 @@ bool surface_hit(ray_context& r, const shadow_surface& s, double sv, double lo, 
 bool surface_segment(ray_context& r, const shadow_surface& s, double c0, double d0, double lo, double hi)
 {
     const car_shadow& c = *r.caster;
-    const double m = (s.normal_x * shadow_light_x + s.normal_z * shadow_light_z) * d0 - s.normal_y;
+    const double light_x = shadow_casters.shadow_light_x, light_z = shadow_casters.shadow_light_z;
+    const double m = (s.normal_x * light_x + s.normal_z * light_z) * d0 - s.normal_y;
     const double a = m / SHRINK_DEPTH;
-    const double e = (c.x + shadow_light_x * c0) * s.normal_x + c.y * s.normal_y +
-                     (c.z + shadow_light_z * c0) * s.normal_z - s.plane;
+    const double e = (c.x + light_x * c0) * s.normal_x + c.y * s.normal_y + (c.z + light_z * c0) * s.normal_z - s.plane;
     const double b = e / SHRINK_DEPTH + m;
     const double k = s.normal_x * r.offset_x + e + s.normal_z * r.offset_z;
     if (std::fabs(a) < EPSILON) {
@@ -203,13 +200,11 @@ bool surface_segment(ray_context& r, const shadow_surface& s, double c0, double 
 bool occluded(ray_context& r, uint32_t caster_bit, double point_y, uint32_t own)
 {
     const car_shadow& c = *r.caster;
-    const double min_half = std::min(c.half_size_x, c.half_size_z);
-    const double cot = shadow_light_cotangent;
+    const double cot = shadow_casters.shadow_light_cotangent;
     // The reach stops growing at depth g.
-    double g = std::numeric_limits<double>::infinity();
-    if (cot != 0.0) g = std::max(0.0, (REACH_LIMIT_SHARE * min_half - HEIGHT_SHARE * c.height * cot) / cot);
-    for (uint32_t i = 0; i < shadow_surface_count; ++i) {
-        const shadow_surface& s = shadow_surfaces[i];
+    const double g = shadow_reach_stop(c);
+    for (uint32_t i = 0; i < shadow_receivers.shadow_surface_count; ++i) {
+        const shadow_surface& s = shadow_receivers.shadow_surfaces[i];
         if (i + 1 == own) {
             mark_carrier(r, s);
             continue;
@@ -227,8 +222,8 @@ bool occluded(ray_context& r, uint32_t caster_bit, double point_y, uint32_t own)
             hit = surface_segment(r, s, 0.0, 0.0, o, l);
         } else {
             hit = false;
-            if (g > o) hit = surface_segment(r, s, HEIGHT_SHARE * c.height * cot, cot, o, std::min(l, g));
-            if (!hit && g <= l) hit = surface_segment(r, s, REACH_LIMIT_SHARE * min_half, 0.0, std::max(g, o), l);
+            if (g > o) hit = surface_segment(r, s, shadow_reach_base(c), cot, o, std::min(l, g));
+            if (!hit && g <= l) hit = surface_segment(r, s, shadow_reach_limit(c), 0.0, std::max(g, o), l);
         }
         if (hit) return true;
     }
@@ -239,8 +234,8 @@ bool occluded(ray_context& r, uint32_t caster_bit, double point_y, uint32_t own)
 // window: false when nothing of it lies in front of the near plane.
 bool shadow_screen_box(const car_shadow& c, double reach, double bottom, const hires_target& target, int32_t* box)
 {
-    const double lx = (c.cos_yaw * shadow_light_x - c.sin_yaw * shadow_light_z) * reach;
-    const double lz = (c.sin_yaw * shadow_light_x + c.cos_yaw * shadow_light_z) * reach;
+    double lx, lz;
+    shadow_light_in_caster_frame(c, reach, &lx, &lz);
     const double xs[2] = {c.min_x + std::min(lx, 0.0), c.max_x + std::max(lx, 0.0)};
     const double zs[2] = {c.min_z + std::min(lz, 0.0), c.max_z + std::max(lz, 0.0)};
     const double ys[2] = {static_cast<double>(c.y), bottom};
@@ -277,7 +272,7 @@ bool shadow_screen_box(const car_shadow& c, double reach, double bottom, const h
     if (!any) return false;
     // Clamped in double (NaN to an empty box) before the conversion.
     auto clamp = [](double v, double high) { return v >= 0.0 ? (v <= high ? v : high) : 0.0; };
-    const double w = render_width, h = render_height;
+    const double w = hires.render_width, h = hires.render_height;
     box[0] = std::max(static_cast<int32_t>(clamp(std::floor(left), w)), target.clip_left);
     box[1] = std::min(static_cast<int32_t>(clamp(std::floor(right) + 1.0, w)), target.clip_right);
     box[2] = std::max(static_cast<int32_t>(clamp(std::floor(top), h)), target.clip_top);
@@ -293,7 +288,8 @@ bool lit_side(const shadow_surface& s, double dx, double dy, double dz)
 {
     const double toward_viewer = -(s.normal_x * dx + s.normal_y * dy + s.normal_z * dz);
     const double toward_light =
-        s.normal_y - (s.normal_x * shadow_light_x + s.normal_z * shadow_light_z) * shadow_light_cotangent;
+        s.normal_y - (s.normal_x * shadow_casters.shadow_light_x + s.normal_z * shadow_casters.shadow_light_z) *
+                         shadow_casters.shadow_light_cotangent;
     return toward_viewer * toward_light > 0.0;
 }
 
@@ -321,16 +317,17 @@ double coverage_at(const car_shadow& c, double u, double w)
 // shadow of this frame is drawn further).
 bool draw_caster(int32_t k, const hires_target& target, bool* overlay_ready)
 {
-    const car_shadow& c = car_shadows[k];
-    const double reach = c.projected != 0 ? 0.0 : shadow_reach(c, SHADOW_DEPTH);
-    const double bottom = c.projected != 0 ? std::max(shadow_ground_y, static_cast<double>(c.y))
-                                           : std::max(shadow_ground_y, c.y - SHADOW_DEPTH);
+    const car_shadow& c = shadow_casters.car_shadows[k];
+    const double reach = shadow_reach(c, SHADOW_DEPTH);
+    const double bottom = c.projected != 0 ? std::max(shadow_casters.shadow_ground_y, static_cast<double>(c.y))
+                                           : std::max(shadow_casters.shadow_ground_y, c.y - SHADOW_DEPTH);
     int32_t box[4];
     if (!shadow_screen_box(c, reach, bottom, target, box)) return true;
-    const double s = render_scale;
+    const double s = hires.render_scale;
     const double centre_x = s * projection_center_x, centre_y = s * projection_center_y;
     const double focal_x = s * projection_focal_length_x, focal_y = s * projection_focal_length_y;
-    const double(&m)[3][3] = shadow_inverse;
+    const double(&m)[3][3] = shadow_casters.shadow_inverse;
+    const double light_x = shadow_casters.shadow_light_x, light_z = shadow_casters.shadow_light_z;
     const uint32_t caster_bit = 1u << k;
     for (int32_t y = box[2]; y < box[3]; ++y) {
         const double dir_y = (centre_y - y - 0.5) / focal_y;
@@ -348,18 +345,13 @@ bool draw_caster(int32_t k, const hires_target& target, bool* overlay_ready)
             const bool in_window =
                 x >= target.depth_left && x < target.depth_right && y >= target.depth_top && y < target.depth_bottom;
             if (in_window && target.depth_family[at] != 0) {
-                // Mend: a family the scene does not hold is skipped (it
-                // indexes the primitives).
-                const uint32_t primitive = target.depth_family[at] - 1;
-                if (primitive >= primitive_count || primitive >= primitive_capacity) continue;
-                const scene_primitive& p = primitives[primitive];
-                if (p.shape >= primitive_capacity || shapes[p.shape].shadow_receiver == 0) continue;
+                if (shape3d_hires_family_receives_shadow(target.depth_family[at], &own) == 0) continue;
                 e = 1.0 / static_cast<double>(target.inverse_depth[at]);
-                own = p.receiver_surface;
-                if (own != 0 && own <= shadow_surface_count && !lit_side(shadow_surfaces[own - 1], dx, dy, dz))
+                if (own != 0 && own <= shadow_receivers.shadow_surface_count &&
+                    !lit_side(shadow_receivers.shadow_surfaces[own - 1], dx, dy, dz))
                     continue;
-            } else if (dy < 0.0 && shadow_ground_y < 0.0) {
-                e = shadow_ground_y / dy;
+            } else if (dy < 0.0 && shadow_casters.shadow_ground_y < 0.0) {
+                e = shadow_casters.shadow_ground_y / dy;
             } else {
                 continue;
             }
@@ -379,7 +371,7 @@ bool draw_caster(int32_t k, const hires_target& target, bool* overlay_ready)
                 q = shadow_reach(c, depth);
                 fade = (SHADOW_DEPTH - depth) / FADE_DEPTH;
             }
-            const double ox = px - (shadow_light_x * q + c.x), oz = pz - (shadow_light_z * q + c.z);
+            const double ox = px - (light_x * q + c.x), oz = pz - (light_z * q + c.z);
             const double u = (ox * c.cos_yaw - oz * c.sin_yaw) * shrink;
             const double w = (oz * c.cos_yaw + ox * c.sin_yaw) * shrink;
             const double coverage = coverage_at(c, u, w);
@@ -388,15 +380,16 @@ bool draw_caster(int32_t k, const hires_target& target, bool* overlay_ready)
             if (fade <= 1.0) strength *= fade;
             int32_t alpha = static_cast<int32_t>(strength);
             if (alpha == 0) continue;
-            if (shadow_surface_count > 0 && (py < c.receiver_top - SLACK || py <= c.grille_receiver_top + SLACK)) {
+            if (shadow_receivers.shadow_surface_count > 0 &&
+                (py < c.receiver_top - SLACK || py <= c.grille_receiver_top + SLACK)) {
                 ray_context r{};
                 r.caster = &c;
                 r.height = std::max(h, 0.0);
                 r.t = 1.0;
-                const double q0 = c.projected != 0 ? 0.0 : shadow_reach(c, r.height);
+                const double q0 = shadow_reach(c, r.height);
                 const double grow = 1.0 + r.height / SHRINK_DEPTH;
-                r.offset_x = (px - c.x - q0 * shadow_light_x) * grow;
-                r.offset_z = (pz - c.z - q0 * shadow_light_z) * grow;
+                r.offset_x = (px - c.x - q0 * light_x) * grow;
+                r.offset_z = (pz - c.z - q0 * light_z) * grow;
                 if (occluded(r, caster_bit, py, own)) continue;
                 alpha = static_cast<int32_t>(alpha * r.t);
                 if (r.on_grille && !r.on_plain) alpha /= 2;
@@ -416,7 +409,7 @@ bool draw_caster(int32_t k, const hires_target& target, bool* overlay_ready)
 
 int shape3d_hires_shadow_overlap(const shape3d_hires_vertex* vertices, uint32_t count)
 {
-    if (car_shadow_count == 0 || count < 1 || count > SHADOW_SURFACE_MAX_VERTICES) return 0;
+    if (shadow_casters.car_shadow_count == 0 || count < 1 || count > SHADOW_SURFACE_MAX_VERTICES) return 0;
     double world[SHADOW_SURFACE_MAX_VERTICES][3];
     const world_box b = world_vertices(vertices, count, world);
     return overlap_mask(b.min_x, b.min_y, b.min_z, b.max_x, b.max_y, b.max_z) != 0 ? 1 : 0;
@@ -424,7 +417,7 @@ int shape3d_hires_shadow_overlap(const shape3d_hires_vertex* vertices, uint32_t 
 
 uint32_t shape3d_hires_shadow_polygon(const shape3d_hires_vertex* vertices, uint32_t count, int grille)
 {
-    if (car_shadow_count == 0 || count < 3 || count > SHADOW_SURFACE_MAX_VERTICES) return 0;
+    if (shadow_casters.car_shadow_count == 0 || count < 3 || count > SHADOW_SURFACE_MAX_VERTICES) return 0;
     shadow_surface s{};
     world_box b = world_vertices(vertices, count, s.vertices);
     const uint32_t mask = overlap_mask(b.min_x, b.min_y, b.min_z, b.max_x, b.max_y, b.max_z);
@@ -469,45 +462,43 @@ uint32_t shape3d_hires_shadow_polygon(const shape3d_hires_vertex* vertices, uint
     s.primitive = -1;
     s.grille = grille != 0 ? 1 : 0;
     grow_surfaces();
-    shadow_surfaces[shadow_surface_count] = s;
-    for (int32_t k = 0; k < car_shadow_count; ++k) {
+    shadow_receivers.shadow_surfaces[shadow_receivers.shadow_surface_count] = s;
+    for (int32_t k = 0; k < shadow_casters.car_shadow_count; ++k) {
         if ((mask & (1u << k)) == 0) continue;
-        car_shadow& c = car_shadows[k];
+        car_shadow& c = shadow_casters.car_shadows[k];
         c.receiver_top = std::max(c.receiver_top, s.max_y);
         if (s.grille != 0) c.grille_receiver_top = std::max(c.grille_receiver_top, s.max_y);
     }
-    return ++shadow_surface_count;
+    return ++shadow_receivers.shadow_surface_count;
 }
 
 void shape3d_hires_set_shadow_surface(uint32_t primitive, uint32_t surface)
 {
-    if (primitive >= primitive_count || primitive >= primitive_capacity || surface == 0 ||
-        surface > shadow_surface_count)
-        return;
-    primitives[primitive].receiver_surface = surface;
-    shadow_surfaces[surface - 1].primitive = static_cast<int32_t>(primitive);
+    if (surface == 0 || surface > shadow_receivers.shadow_surface_count) return;
+    if (shape3d_hires_link_receiver(primitive, surface) == 0) return;
+    shadow_receivers.shadow_surfaces[surface - 1].primitive = static_cast<int32_t>(primitive);
 }
 
 void shape3d_hires_draw_shadows()
 {
-    if (hires_enabled() == 0 || render_scale == 1 || car_shadow_count == 0 || projection_focal_length_x == 0 ||
-        projection_focal_length_y == 0)
+    if (hires_enabled() == 0 || hires.render_scale == 1 || shadow_casters.car_shadow_count == 0 ||
+        projection_focal_length_x == 0 || projection_focal_length_y == 0)
         return;
     hires_target target;
     if (hires_raster_prepare(&target) == 0) return;
     bool overlay_ready = false;
-    for (int32_t k = 0; k < car_shadow_count; ++k)
+    for (int32_t k = 0; k < shadow_casters.car_shadow_count; ++k)
         if (!draw_caster(k, target, &overlay_ready)) return;
 }
 
-void shadow_receivers_clear() { shadow_surface_count = 0; }
+void shadow_receivers_clear() { shadow_receivers.shadow_surface_count = 0; }
 
 void shadow_receivers_module_reset()
 {
-    std::free(shadow_surfaces);
+    std::free(shadow_receivers.shadow_surfaces);
     std::free(shadow_grille_hits);
-    shadow_surfaces = nullptr;
+    shadow_receivers.shadow_surfaces = nullptr;
     shadow_grille_hits = nullptr;
-    shadow_surface_count = 0;
-    shadow_surface_capacity = 0;
+    shadow_receivers.shadow_surface_count = 0;
+    shadow_receivers.shadow_surface_capacity = 0;
 }

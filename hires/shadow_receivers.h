@@ -28,11 +28,14 @@ struct shadow_surface {
     int32_t dominant_axis;               // 0 x, 1 y, 2 z: the plane of the inside test
 };
 
-extern shadow_surface* shadow_surfaces;
-extern uint32_t shadow_surface_count;
-extern uint32_t shadow_surface_capacity;
-// Heights of grille layers a shadow ray went through, per pixel.
-extern double* shadow_grille_hits;
+// The receivers of the frame: a growable array (indices are 1-based where
+// they are stored elsewhere). Main thread only.
+struct shadow_receiver_state {
+    shadow_surface* shadow_surfaces;
+    uint32_t shadow_surface_count;
+    uint32_t shadow_surface_capacity;
+};
+extern shadow_receiver_state shadow_receivers;
 
 // 1 when there are casters, count is 1..10 and the box of the camera-space
 // vertices overlaps a caster's volume.

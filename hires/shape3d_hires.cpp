@@ -13,27 +13,33 @@
 #include "hires/hires_band.h"
 #include "hires/hires_depth.h"
 #include "hires/hires_surface.h"
-#include "hires/shadow_casters.h"
-#include "hires/shadow_receivers.h"
 #include "render/shape3d_camera.h"
 #include "runtime/fatal.h"
 #include "runtime/fixed_math.h"
 #include "runtime/projection_state.h"
 
-scene_primitive* primitives;
-shape_entry* shapes;
-uint32_t primitive_capacity;
-uint32_t primitive_count;
-uint32_t current_shape;
-uint32_t current_family = 1;
-double model_scale = 1.0;
-uint8_t batching;
-uint8_t ground_enabled;
-hires_ground ground_plane;
-uint8_t rendered_depth_valid;
-int32_t rendered_generation;
+namespace {
+
+constexpr hires_scene_state start_state()
+{
+    hires_scene_state s{};
+    s.current_family = 1;
+    s.model_scale = 1.0;
+    return s;
+}
+
+} // namespace
+
+constinit hires_scene_state hires_scene = start_state();
 
 namespace {
+
+// The shape being queued; 1 while the render pass collects the whole scene
+// into one command buffer; the high-resolution generation at which the depth
+// buffer was cleared for this scene.
+uint32_t current_shape;
+uint8_t batching;
+int32_t rendered_generation;
 
 constexpr uint32_t MAX_GROWABLE = 0x3FFFFFFF;
 constexpr uint32_t PRIMITIVE_SHARED = 0x02;
@@ -55,25 +61,27 @@ constexpr uint16_t ANGLE_MASK = 1023;
 // Grows both arrays to hold `index`; new entries are zeroed.
 void ensure_capacity(uint32_t index)
 {
-    if (index < primitive_capacity) return;
-    uint32_t capacity = primitive_capacity;
+    if (index < hires_scene.primitive_capacity) return;
+    uint32_t capacity = hires_scene.primitive_capacity;
     do {
         if (capacity > MAX_GROWABLE) fatal_error("Ampliview scene has too many primitives");
         capacity = capacity == 0 ? SCENE_INITIAL_CAPACITY : 2 * capacity;
     } while (capacity <= index);
-    auto* p = static_cast<scene_primitive*>(std::realloc(primitives, static_cast<size_t>(capacity) * sizeof(scene_primitive)));
+    auto* p = static_cast<scene_primitive*>(
+        std::realloc(hires_scene.primitives, static_cast<size_t>(capacity) * sizeof(scene_primitive)));
     if (p == nullptr) fatal_error("Cannot allocate Ampliview scene geometry");
-    primitives = p;
-    auto* s = static_cast<shape_entry*>(std::realloc(shapes, static_cast<size_t>(capacity) * sizeof(shape_entry)));
+    hires_scene.primitives = p;
+    auto* s = static_cast<shape_entry*>(
+        std::realloc(hires_scene.shapes, static_cast<size_t>(capacity) * sizeof(shape_entry)));
     if (s == nullptr) fatal_error("Cannot allocate Ampliview scene geometry");
-    shapes = s;
-    const size_t added = capacity - primitive_capacity;
-    std::memset(primitives + primitive_capacity, 0, added * sizeof(scene_primitive));
-    std::memset(shapes + primitive_capacity, 0, added * sizeof(shape_entry));
-    primitive_capacity = capacity;
+    hires_scene.shapes = s;
+    const size_t added = capacity - hires_scene.primitive_capacity;
+    std::memset(hires_scene.primitives + hires_scene.primitive_capacity, 0, added * sizeof(scene_primitive));
+    std::memset(hires_scene.shapes + hires_scene.primitive_capacity, 0, added * sizeof(shape_entry));
+    hires_scene.primitive_capacity = capacity;
 }
 
-double sub_scale() { return static_cast<double>(render_scale); }
+double sub_scale() { return static_cast<double>(hires.render_scale); }
 
 scene_vertex project(double x, double y, double z)
 {
@@ -146,7 +154,7 @@ double outline_width(const scene_primitive& p)
         narrowest = std::min(narrowest, (high - low) / length);
     }
     if (!(narrowest < s)) return 0.0;
-    const double base = LINE_WIDTH * model_scale * projection_focal_length_x * s;
+    const double base = LINE_WIDTH * hires_scene.model_scale * projection_focal_length_x * s;
     const double r1 = soft_limit(base * i_max, s) - narrowest;
     const double r2 = soft_limit(base * i_min, s) - narrowest * i_min / i_max;
     const double widening = std::min(s - narrowest, std::max(r1, r2));
@@ -260,9 +268,9 @@ void wheel_commands(const scene_primitive& p, draw_style style, uint16_t colour2
 // when it does not belong to this scene yet.
 int finish(int incremental_mode)
 {
-    if (rendered_depth_valid == 0 || hires_generation() != rendered_generation) {
-        hires_depth_begin(0, render_width, 0, render_height);
-        rendered_depth_valid = 1;
+    if (hires_scene.rendered_depth_valid == 0 || hires_generation() != rendered_generation) {
+        hires_depth_begin(0, hires.render_width, 0, hires.render_height);
+        hires_scene.rendered_depth_valid = 1;
         rendered_generation = hires_generation();
     }
     hires_target target;
@@ -270,40 +278,38 @@ int finish(int incremental_mode)
     return ampliview_end(&target, incremental_mode);
 }
 
-void begin_commands() { ampliview_begin(ground_enabled != 0 ? &ground_plane : nullptr); }
+void begin_commands() { ampliview_begin(hires_scene.ground_enabled != 0 ? &hires_scene.ground_plane : nullptr); }
 
 } // namespace
 
-void shape3d_hires_reset()
+void shape3d_hires_clear()
 {
-    shadow_casters_clear();
-    shadow_receivers_clear();
-    ground_enabled = 0;
-    ground_plane = hires_ground{};
-    model_scale = 1.0;
+    hires_scene.ground_enabled = 0;
+    hires_scene.ground_plane = hires_ground{};
+    hires_scene.model_scale = 1.0;
     ensure_capacity(0);
     current_shape = 0;
-    current_family = 1;
-    shapes[0] = shape_entry{1, 1};
-    rendered_depth_valid = 0;
-    for (uint32_t i = 0; i < primitive_count; ++i) primitives[i].vertex_count = 0;
-    primitive_count = 0;
+    hires_scene.current_family = 1;
+    hires_scene.shapes[0] = shape_entry{1, 1};
+    hires_scene.rendered_depth_valid = 0;
+    for (uint32_t i = 0; i < hires_scene.primitive_count; ++i) hires_scene.primitives[i].vertex_count = 0;
+    hires_scene.primitive_count = 0;
 }
 
-void shape3d_hires_set_model_scale(double scale) { model_scale = scale; }
+void shape3d_hires_set_model_scale(double scale) { hires_scene.model_scale = scale; }
 
 shape_entry* shape3d_hires_begin_shape(uint32_t first_primitive, uint32_t kind)
 {
     ensure_capacity(first_primitive);
     current_shape = first_primitive;
-    current_family = first_primitive + 1;
-    shapes[first_primitive] = shape_entry{kind, 1};
-    return &shapes[first_primitive];
+    hires_scene.current_family = first_primitive + 1;
+    hires_scene.shapes[first_primitive] = shape_entry{kind, 1};
+    return &hires_scene.shapes[first_primitive];
 }
 
 void shape3d_hires_set_shadow_receiver(uint32_t receiver)
 {
-    if (current_shape < primitive_capacity) shapes[current_shape].shadow_receiver = receiver;
+    if (current_shape < hires_scene.primitive_capacity) hires_scene.shapes[current_shape].shadow_receiver = receiver;
 }
 
 uint16_t shape3d_hires_clip_flags(double x, double y, double z)
@@ -334,8 +340,8 @@ void shape3d_hires_queue(uint32_t index, uint16_t type, uint16_t count, const ui
                          const shape3d_hires_vertex* vertices, uint16_t flags)
 {
     ensure_capacity(index);
-    if (primitive_count < index + 1) primitive_count = index + 1;
-    scene_primitive& p = primitives[index];
+    if (hires_scene.primitive_count < index + 1) hires_scene.primitive_count = index + 1;
+    scene_primitive& p = hires_scene.primitives[index];
     p.vertex_count = 0;
     p.width = 0.0;
     p.receiver_surface = 0;
@@ -372,7 +378,7 @@ void shape3d_hires_queue(uint32_t index, uint16_t type, uint16_t count, const ui
         if (count < 2 || (!in_front(at(0)) && !in_front(at(1)))) break;
         p.vertices[0] = in_front(at(0)) ? project(at(0)) : project_near(at(0), at(1));
         p.vertices[1] = in_front(at(1)) ? project(at(1)) : project_near(at(0), at(1));
-        p.width = LINE_WIDTH * model_scale * projection_focal_length_x * s;
+        p.width = LINE_WIDTH * hires_scene.model_scale * projection_focal_length_x * s;
         n = 2;
         break;
     }
@@ -396,7 +402,8 @@ void shape3d_hires_queue(uint32_t index, uint16_t type, uint16_t count, const ui
     if (n == 0) return;
     p.shape = current_shape;
     p.shared = (flags & PRIMITIVE_SHARED) != 0 ? 1 : 0;
-    if (shapes[current_shape].kind != SHAPE_KIND_NO_DEPTH && (type == SCENE_SPHERE || type == SCENE_WHEEL)) {
+    if (hires_scene.shapes[current_shape].kind != SHAPE_KIND_NO_DEPTH &&
+        (type == SCENE_SPHERE || type == SCENE_WHEEL)) {
         double q;
         if (type == SCENE_WHEEL) {
             const scene_vertex& c = p.vertices[0];
@@ -409,17 +416,17 @@ void shape3d_hires_queue(uint32_t index, uint16_t type, uint16_t count, const ui
     }
     if (p.shared != 0 && type == SCENE_POLYGON) p.width = outline_width(p);
     if (p.shared != 0) {
-        p.family = current_family;
+        p.family = hires_scene.current_family;
     } else {
         p.family = index + 1;
-        current_family = index + 1;
+        hires_scene.current_family = index + 1;
     }
 }
 
 int shape3d_hires_polygon_visible(uint32_t index, int cull)
 {
-    if (index >= primitive_capacity) return 0;
-    const scene_primitive& p = primitives[index];
+    if (index >= hires_scene.primitive_capacity) return 0;
+    const scene_primitive& p = hires_scene.primitives[index];
     if (p.vertex_count < 3) return 0;
     const double s = sub_scale();
     const double w = p.width;
@@ -446,15 +453,35 @@ int shape3d_hires_polygon_visible(uint32_t index, int cull)
     return 1;
 }
 
+int shape3d_hires_family_receives_shadow(uint32_t family, uint32_t* receiver_surface)
+{
+    // Mend: a family the scene does not hold receives nothing (it is read
+    // from the depth buffer and indexes the primitives).
+    const uint32_t primitive = family - 1;
+    if (family == 0 || primitive >= hires_scene.primitive_count || primitive >= hires_scene.primitive_capacity)
+        return 0;
+    const scene_primitive& p = hires_scene.primitives[primitive];
+    if (p.shape >= hires_scene.primitive_capacity || hires_scene.shapes[p.shape].shadow_receiver == 0) return 0;
+    *receiver_surface = p.receiver_surface;
+    return 1;
+}
+
+int shape3d_hires_link_receiver(uint32_t primitive, uint32_t receiver_surface)
+{
+    if (primitive >= hires_scene.primitive_count || primitive >= hires_scene.primitive_capacity) return 0;
+    hires_scene.primitives[primitive].receiver_surface = receiver_surface;
+    return 1;
+}
+
 uint32_t shape3d_hires_wheel_face(uint32_t index)
 {
-    return index < primitive_capacity ? primitives[index].wheel_face : 0;
+    return index < hires_scene.primitive_capacity ? hires_scene.primitives[index].wheel_face : 0;
 }
 
 void shape3d_hires_update_bounds(uint32_t index, uint16_t type, rect* bounds)
 {
-    if (index >= primitive_capacity) return;
-    const scene_primitive& p = primitives[index];
+    if (index >= hires_scene.primitive_capacity) return;
+    const scene_primitive& p = hires_scene.primitives[index];
     if (p.vertex_count == 0) return;
     // Mend: a primitive that is not finite changes nothing (its box could
     // not be converted to pixels).
@@ -499,7 +526,7 @@ void shape3d_hires_update_bounds(uint32_t index, uint16_t type, rect* bounds)
     default: cover(0, p.vertex_count, 0.0); break;
     }
     if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return;
-    const double width = render_width, height = render_height;
+    const double width = hires.render_width, height = hires.render_height;
     if (right < 0.0 || left >= width || bottom < 0.0 || top >= height) return;
     // Each conversion below is of a value inside the render area.
     const int16_t l = left <= 0.0 ? 0 : static_cast<int16_t>(left / s);
@@ -516,7 +543,7 @@ void shape3d_hires_ground_begin(int16_t x, int16_t y, int16_t z)
 {
     (void)x;
     (void)z;
-    ground_enabled = 0;
+    hires_scene.ground_enabled = 0;
     if (hires_enabled() == 0 || y <= 0 || projection_focal_length_x == 0 || projection_focal_length_y == 0) return;
     double m[3][3];
     for (int r = 0; r < 3; ++r)
@@ -531,8 +558,8 @@ void shape3d_hires_ground_begin(int16_t x, int16_t y, int16_t z)
     const double b = -(m[2][2] * m[0][0] - m[0][2] * m[2][0]) * w / (projection_focal_length_y * s);
     const double c = (0.5 - projection_center_x * s) * a + (m[2][0] * m[0][1] - m[0][0] * m[2][1]) * w +
                      (0.5 - s * projection_center_y) * b;
-    ground_plane = hires_ground{a, b, c};
-    ground_enabled = 1;
+    hires_scene.ground_plane = hires_ground{a, b, c};
+    hires_scene.ground_enabled = 1;
 }
 
 void shape3d_hires_batch_begin()
@@ -545,16 +572,16 @@ void shape3d_hires_render(uint32_t index, uint16_t type, uint16_t colour, uint16
                           uint16_t material_mode, uint16_t pattern)
 {
     if (batching == 0) begin_commands();
-    if (index >= primitive_capacity || primitives[index].vertex_count == 0) return;
-    const scene_primitive& p = primitives[index];
+    if (index >= hires_scene.primitive_capacity || hires_scene.primitives[index].vertex_count == 0) return;
+    const scene_primitive& p = hires_scene.primitives[index];
     draw_style style{};
     style.family = index + 1;
     style.colour = colour;
     style.colour2 = colour2;
     style.pattern = pattern;
     style.material_mode = static_cast<uint8_t>(material_mode);
-    style.scale = render_scale;
-    if (shapes[p.shape].kind == SHAPE_KIND_NO_DEPTH) style.flags |= DRAW_STYLE_NO_DEPTH;
+    style.scale = hires.render_scale;
+    if (hires_scene.shapes[p.shape].kind == SHAPE_KIND_NO_DEPTH) style.flags |= DRAW_STYLE_NO_DEPTH;
     if (p.shared != 0) {
         style.flags |= DRAW_STYLE_SHARED;
         style.family = p.family;
@@ -597,18 +624,10 @@ int shape3d_hires_batch_end()
 
 void shape3d_hires_module_reset()
 {
-    std::free(primitives);
-    std::free(shapes);
-    primitives = nullptr;
-    shapes = nullptr;
-    primitive_capacity = 0;
-    primitive_count = 0;
+    std::free(hires_scene.primitives);
+    std::free(hires_scene.shapes);
+    hires_scene = start_state();
     current_shape = 0;
-    current_family = 1;
-    model_scale = 1.0;
     batching = 0;
-    ground_enabled = 0;
-    ground_plane = hires_ground{};
-    rendered_depth_valid = 0;
     rendered_generation = 0;
 }

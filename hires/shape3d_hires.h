@@ -4,7 +4,8 @@
 // a scene indexed by its queue number; the render pass hands the primitives
 // back one by one with their colours, and each becomes polygon commands of
 // the command buffer (polygons, line quads, sphere and wheel ellipses). Also
-// the ground plane, the clip outcodes and the screen bounds of a primitive.
+// the ground plane, the clip outcodes and the screen bounds of a primitive,
+// and what the car shadows ask of the scene (which primitives receive them).
 #pragma once
 
 #include <cstdint>
@@ -43,20 +44,28 @@ struct shape_entry {
     uint32_t shadow_receiver;
 };
 
-extern scene_primitive* primitives;
-extern shape_entry* shapes;
-extern uint32_t primitive_capacity;
-extern uint32_t primitive_count;
-extern uint32_t current_shape;
-extern uint32_t current_family;
-extern double model_scale;
-extern uint8_t batching;
-extern uint8_t ground_enabled;
-extern hires_ground ground_plane;
-extern uint8_t rendered_depth_valid;
-extern int32_t rendered_generation;
+// The scene: primitives and shapes are heap arrays of primitive_capacity
+// entries each (zeroed when allocated); primitive_count is one more than the
+// highest index queued since the last reset. Main thread only.
+struct hires_scene_state {
+    scene_primitive* primitives;
+    shape_entry* shapes;
+    uint32_t primitive_capacity;
+    uint32_t primitive_count;
+    uint32_t current_family; // the family a shared primitive takes
+    double model_scale;      // multiplies line widths
+    // Inverse depth of the ground at pixel (x, y): a * x + b * y + c.
+    uint8_t ground_enabled;
+    hires_ground ground_plane;
+    // The depth buffer still belongs to this scene.
+    uint8_t rendered_depth_valid;
+};
+extern hires_scene_state hires_scene;
 
-void shape3d_hires_reset();
+// An empty scene: ground off, model scale 1, the arrays allocated if they are
+// not yet, shape 0 a receiving shape of kind 1, no primitive. (The empty scene
+// with its shadows cleared as well is shape3d_hires_reset.)
+void shape3d_hires_clear();
 void shape3d_hires_set_model_scale(double scale);
 shape_entry* shape3d_hires_begin_shape(uint32_t first_primitive, uint32_t kind);
 void shape3d_hires_set_shadow_receiver(uint32_t receiver);
@@ -80,6 +89,15 @@ void shape3d_hires_render(uint32_t index, uint16_t type, uint16_t colour, uint16
 int shape3d_hires_batch_end();
 // One camera-space vertex projected as the queue projects it.
 void shape3d_hires_project(const shape3d_hires_vertex* vertex, scene_vertex* projected);
+
+// What the car shadows ask of the scene. The primitive of a depth family
+// (nonzero) receives shadows when the scene holds it and its shape has the
+// receiver flag: 1, with its receiver polygon (1-based, 0 = none) in
+// *receiver_surface; else 0.
+int shape3d_hires_family_receives_shadow(uint32_t family, uint32_t* receiver_surface);
+// Links a queued primitive to its receiver polygon (1-based): 0 when the
+// scene holds no such primitive.
+int shape3d_hires_link_receiver(uint32_t primitive, uint32_t receiver_surface);
 
 // Frees the scene (program start).
 void shape3d_hires_module_reset();

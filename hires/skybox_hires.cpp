@@ -25,20 +25,15 @@
 #include "runtime/fixed_math.h"
 #include "runtime/projection_state.h"
 
-const char* const theme_names[SKYBOX_HIRES_THEMES] = {"desert", "tropical", "alpine", "city", "country"};
-const char* const image_names[SKYBOX_HIRES_PICTURES] = {"scen", "sce2", "sce3", "sce4"};
-
-skybox_image skybox_images[SKYBOX_HIRES_PICTURES];
-int32_t loaded_theme = -1;
-uint8_t original_palette[256][4];
-uint8_t palette_ready;
-uint8_t* panorama_pixels;
-int32_t panorama_height;
-uint8_t panorama_sky_color;
-skybox_strip panorama_strips[SKYBOX_HIRES_PICTURES];
-uint32_t panorama_builds;
+constinit skybox_hires_state skybox_hires{};
 
 namespace {
+
+const char* const theme_names[SKYBOX_HIRES_THEMES] = {"desert", "tropical", "alpine", "city", "country"};
+const char* const image_names[SKYBOX_HIRES_PICTURES] = {"scen", "sce2", "sce3", "sce4"};
+// What the panorama was built from.
+uint8_t panorama_sky_color;
+skybox_strip panorama_strips[SKYBOX_HIRES_PICTURES];
 
 constexpr const char* SKYBOX_FOLDER = "skyboxes/";
 constexpr int32_t NO_STRIP = SKYBOX_HIRES_PICTURES;
@@ -82,7 +77,7 @@ bool strips_equal(const skybox_strip& a, const skybox_strip& b)
 
 void drop_pictures()
 {
-    for (skybox_image& slot : skybox_images) {
+    for (skybox_image& slot : skybox_hires.images) {
         if (slot.surface != nullptr) SDL_DestroySurface(slot.surface);
         slot = skybox_image{};
     }
@@ -90,9 +85,9 @@ void drop_pictures()
 
 void drop_panorama()
 {
-    std::free(panorama_pixels);
-    panorama_pixels = nullptr;
-    panorama_height = 0;
+    std::free(skybox_hires.panorama_pixels);
+    skybox_hires.panorama_pixels = nullptr;
+    skybox_hires.panorama_height = 0;
     panorama_sky_color = 0;
     for (skybox_strip& s : panorama_strips) s = skybox_strip{};
 }
@@ -120,7 +115,8 @@ SDL_Surface* convert_to_palette(const png_picture& picture)
         SDL_Palette* palette = SDL_CreateSurfacePalette(indexed);
         SDL_Color colours[256];
         for (int i = 0; i < 256; ++i)
-            colours[i] = {original_palette[i][0], original_palette[i][1], original_palette[i][2], original_palette[i][3]};
+            colours[i] = {skybox_hires.original_palette[i][0], skybox_hires.original_palette[i][1],
+                          skybox_hires.original_palette[i][2], skybox_hires.original_palette[i][3]};
         ok = palette != nullptr && SDL_SetPaletteColors(palette, colours, 0, 256);
     }
     for (int32_t y = 0; ok && y < picture.height; ++y) {
@@ -221,23 +217,24 @@ uint8_t banked_pixel(const sky_context& c, double h, double u)
 // it cannot be had.
 const uint8_t* prepare_panorama(const sky_context& c)
 {
-    bool same = panorama_pixels != nullptr && panorama_height == c.n && panorama_sky_color == c.sky;
+    bool same = skybox_hires.panorama_pixels != nullptr && skybox_hires.panorama_height == c.n &&
+                panorama_sky_color == c.sky;
     for (int k = 0; same && k < SKYBOX_HIRES_PICTURES; ++k) same = strips_equal(panorama_strips[k], c.strips[k]);
-    if (same) return panorama_pixels;
+    if (same) return skybox_hires.panorama_pixels;
     drop_panorama();
     if (c.n <= 0) return nullptr;
     const size_t bytes = static_cast<size_t>(SKYBOX_PANORAMA_COLUMNS) * static_cast<size_t>(c.n);
-    panorama_pixels = static_cast<uint8_t*>(hires_allocate(bytes, false));
-    if (panorama_pixels == nullptr) return nullptr;
+    skybox_hires.panorama_pixels = static_cast<uint8_t*>(hires.allocate(bytes, false));
+    if (skybox_hires.panorama_pixels == nullptr) return nullptr;
     for (int32_t row = 0; row < c.n; ++row) {
-        uint8_t* line = panorama_pixels + static_cast<size_t>(row) * SKYBOX_PANORAMA_COLUMNS;
+        uint8_t* line = skybox_hires.panorama_pixels + static_cast<size_t>(row) * SKYBOX_PANORAMA_COLUMNS;
         for (int32_t u = 0; u < SKYBOX_PANORAMA_COLUMNS; ++u) line[u] = panorama_sample(c, row, u);
     }
-    panorama_height = c.n;
+    skybox_hires.panorama_height = c.n;
     panorama_sky_color = c.sky;
     for (int k = 0; k < SKYBOX_HIRES_PICTURES; ++k) panorama_strips[k] = c.strips[k];
-    ++panorama_builds;
-    return panorama_pixels;
+    ++skybox_hires.panorama_builds;
+    return skybox_hires.panorama_pixels;
 }
 
 // --- rows ----------------------------------------------------------------
@@ -385,19 +382,20 @@ void skybox_hires_set_palette(const uint8_t* vga_palette)
 {
     drop_pictures();
     drop_panorama();
-    loaded_theme = -1;
+    skybox_hires.loaded_theme = -1;
     for (int i = 0; i < 256; ++i) {
-        for (int k = 0; k < 3; ++k) original_palette[i][k] = static_cast<uint8_t>((vga_palette[3 * i + k] & 0x3F) * 255 / 63);
-        original_palette[i][3] = 255;
+        for (int k = 0; k < 3; ++k)
+            skybox_hires.original_palette[i][k] = static_cast<uint8_t>((vga_palette[3 * i + k] & 0x3F) * 255 / 63);
+        skybox_hires.original_palette[i][3] = 255;
     }
-    palette_ready = 1;
+    skybox_hires.palette_ready = 1;
 }
 
 void skybox_hires_unload()
 {
     drop_pictures();
     drop_panorama();
-    loaded_theme = -1;
+    skybox_hires.loaded_theme = -1;
 }
 
 SDL_Surface* skybox_hires_image(int32_t theme, int32_t picture, int32_t strip_width, int32_t strip_height)
@@ -406,12 +404,12 @@ SDL_Surface* skybox_hires_image(int32_t theme, int32_t picture, int32_t strip_wi
     if (strip_width < 1 || strip_width > SKYBOX_HIRES_MAX_STRIP_WIDTH || strip_height < 1 ||
         strip_height > SKYBOX_HIRES_MAX_STRIP_HEIGHT)
         return nullptr;
-    if (theme != loaded_theme) {
+    if (theme != skybox_hires.loaded_theme) {
         drop_pictures();
         drop_panorama();
-        loaded_theme = theme;
+        skybox_hires.loaded_theme = theme;
     }
-    skybox_image& slot = skybox_images[picture];
+    skybox_image& slot = skybox_hires.images[picture];
     if (slot.tried == 0) {
         slot.tried = 1;
         slot.surface = load_picture(theme, picture, strip_width, strip_height);
@@ -427,7 +425,7 @@ void skybox_hires_draw(const sprite* target, int16_t theme, int16_t picture, uin
                        int16_t x, int16_t y)
 {
     const int32_t s = hires_render_scale();
-    if (target == nullptr || s == 1 || !hires_enabled() || palette_ready == 0 || theme < 0 ||
+    if (target == nullptr || s == 1 || !hires_enabled() || skybox_hires.palette_ready == 0 || theme < 0 ||
         theme >= SKYBOX_HIRES_THEMES || picture < 0 || picture >= SKYBOX_HIRES_PICTURES || width < 1 ||
         width > SKYBOX_HIRES_MAX_STRIP_WIDTH || height < 1 || height > SKYBOX_HIRES_MAX_STRIP_HEIGHT)
         return;
@@ -478,8 +476,8 @@ int skybox_hires_render(const sprite* target, const uint16_t* layout, uint8_t* c
     c.bottom = std::min<int32_t>(std::min<int32_t>(target->clip_bottom, HIRES_LOW_HEIGHT), target->row_count);
     if (c.right <= c.left || c.bottom <= c.top) return 0;
     c.scale = hires_render_scale();
-    c.shift = render_shift;
-    c.cell_shift = render_cell_shift;
+    c.shift = hires.render_shift;
+    c.cell_shift = hires.render_cell_shift;
     c.sky = static_cast<uint8_t>(layout[SKYBOX_SKY_COLOUR]);
     c.ground = static_cast<uint8_t>(layout[SKYBOX_GROUND_COLOUR]);
 
@@ -489,7 +487,7 @@ int skybox_hires_render(const sprite* target, const uint16_t* layout, uint8_t* c
         c.strips[k] = detail == SKYBOX_PLAIN_DETAIL || strips == nullptr ? skybox_strip{} : shape_strip(strips[k]);
         skybox_strip& s = c.strips[k];
         if (s.pixels == nullptr) continue;
-        if (c.scale != 1 && palette_ready != 0 && theme >= 0 && theme < SKYBOX_HIRES_THEMES) {
+        if (c.scale != 1 && skybox_hires.palette_ready != 0 && theme >= 0 && theme < SKYBOX_HIRES_THEMES) {
             SDL_Surface* image = skybox_hires_image(theme, k, s.width / SKYBOX_HIRES_FACTOR, s.height / SKYBOX_HIRES_FACTOR);
             if (image != nullptr)
                 s = skybox_strip{static_cast<const uint8_t*>(image->pixels), 0, 0xFFFFFFFFu, s.width, s.height,
@@ -556,8 +554,8 @@ void skybox_hires_reset()
 {
     drop_pictures();
     drop_panorama();
-    loaded_theme = -1;
-    std::memset(original_palette, 0, sizeof original_palette);
-    palette_ready = 0;
-    panorama_builds = 0;
+    skybox_hires.loaded_theme = -1;
+    std::memset(skybox_hires.original_palette, 0, sizeof skybox_hires.original_palette);
+    skybox_hires.palette_ready = 0;
+    skybox_hires.panorama_builds = 0;
 }

@@ -34,22 +34,12 @@ constexpr int32_t SKYBOX_MAX_BANDS = 13;
 constexpr int32_t SKYBOX_CONVERT_PIECE = 256;
 constexpr uint8_t SKYBOX_PLAIN_DETAIL = 4;
 
-extern const char* const theme_names[SKYBOX_HIRES_THEMES];
-extern const char* const image_names[SKYBOX_HIRES_PICTURES];
-
 // One picture slot: the converted picture (8-bit, the game palette) or none,
 // and whether it was looked for.
 struct skybox_image {
     SDL_Surface* surface;
     uint8_t tried;
 };
-extern skybox_image skybox_images[SKYBOX_HIRES_PICTURES];
-extern int32_t loaded_theme; // -1: none
-
-// The game palette as 8-bit RGBA (alpha 255), set with the palette.
-extern uint8_t original_palette[256][4];
-extern uint8_t palette_ready;
-
 // One strip as the sky reads it: pixel (row, column) in 4x units is
 // pixels[(base + (row / step) * pitch + column / step) & mask]. A strip of a
 // shape is read through its 64 KiB page (mask 0xFFFF); a picture directly.
@@ -62,13 +52,22 @@ struct skybox_strip {
     int32_t step; // 1 for a 4x picture, 4 for a low-resolution strip
 };
 
-// The panorama of a banked sky: 4096 columns x panorama_height rows.
-extern uint8_t* panorama_pixels;
-extern int32_t panorama_height;
-extern uint8_t panorama_sky_color;
-extern skybox_strip panorama_strips[SKYBOX_HIRES_PICTURES];
-// Times the panorama was built (tests and benchmarks look at it).
-extern uint32_t panorama_builds;
+// The pictures of the loaded scenery, the palette they are converted to and
+// the panorama of a banked sky. Main thread only; the band jobs read the
+// pictures and the panorama while they run.
+struct skybox_hires_state {
+    skybox_image images[SKYBOX_HIRES_PICTURES];
+    int32_t loaded_theme = -1; // the scenery the pictures belong to, -1: none
+    // The game palette as 8-bit RGBA (alpha 255), set with the palette.
+    uint8_t original_palette[256][4];
+    uint8_t palette_ready;
+    // The panorama: 4096 columns x panorama_height rows.
+    uint8_t* panorama_pixels;
+    int32_t panorama_height;
+    // Times the panorama was built (tests and benchmarks look at it).
+    uint32_t panorama_builds;
+};
+extern skybox_hires_state skybox_hires;
 
 // The game palette (768 bytes of 6-bit components) was set: pictures and the
 // panorama are dropped and the palette converted.

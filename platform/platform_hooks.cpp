@@ -8,7 +8,6 @@ constexpr int VGA_ROWS = 200;
 
 void nothing() {}
 int zero() { return 0; }
-int scale_4() { return 4; }
 int width_320() { return VGA_COLUMNS; }
 int height_200() { return VGA_ROWS; }
 uint16_t key_unchanged(uint16_t key_code) { return key_code; }
@@ -40,7 +39,6 @@ constexpr platform_hook_table platform_hook_defaults = {
     .hires_shutdown = nothing,
     .hires_copy_framebuffer_argb = video_palette_picture,
     .frame_adaptive_preset = zero,
-    .frame_adaptive_render_scale = scale_4,
     .frame_adaptive_record = time_ignored,
     .frame_render_timing_record = time_ignored,
     .frame_render_timing_reset = nothing,

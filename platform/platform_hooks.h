@@ -38,10 +38,9 @@ struct platform_hook_table {
     // Composes the picture into ARGB pixels (pitch in bytes). Default: each VGA
     // byte looked up in the palette, 320 x 200.
     void (*hires_copy_framebuffer_argb)(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch);
-    // Adaptive detail controller and render-time statistics. Defaults: preset 0,
-    // scale 4, nothing recorded.
+    // Adaptive detail controller and render-time statistics. Defaults: preset 0
+    // (its render scale comes from the preset table), nothing recorded.
     int (*frame_adaptive_preset)();
-    int (*frame_adaptive_render_scale)();
     void (*frame_adaptive_record)(uint64_t render_ns);
     void (*frame_render_timing_record)(uint64_t render_ns);
     void (*frame_render_timing_reset)();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ampliview_presets.h"
 #include "platform/clock.h"
 #include "platform/dos_memory.h"
 #include "platform/dos_runtime.h"
@@ -338,8 +339,8 @@ void sdl3_video_redraw()
 
 void sdl3_video_begin_frame()
 {
-    const int scale = platform_hooks.frame_adaptive_preset() != 0 ? platform_hooks.frame_adaptive_render_scale() : 4;
-    platform_hooks.hires_set_render_scale(scale);
+    const int preset = platform_hooks.frame_adaptive_preset();
+    platform_hooks.hires_set_render_scale(ampliview_preset_render_scale(static_cast<uint16_t>(preset)));
     sdl3_video.drawing_frame = true;
     sdl3_video.measured_frame = true;
     sdl3_video.adaptive_frame = false;

@@ -13,6 +13,16 @@ constexpr int64_t Q14_HALF = Q14_ONE / 2;
 
 constexpr int render_scale_by_level[ADAPTIVE_LEVEL_MAX + 1] = {4, 4, 2, 1, 1};
 
+// Every preset draws at the render scale of the level it fixes (the
+// automatic one at that of level 0, where it starts).
+constexpr bool presets_match_levels()
+{
+    for (const ampliview_preset& p : ampliview_presets)
+        if (p.level > ADAPTIVE_LEVEL_MAX || render_scale_by_level[p.level] != p.render_scale) return false;
+    return true;
+}
+static_assert(presets_match_levels(), "a preset's render scale must be its level's");
+
 // The masks, farthest line ahead first, the camera's line last; columns from
 // the left of the camera to its right, the camera tile in the middle of the
 // last line. H and C full detail, L low detail, a dot not drawn.
@@ -118,9 +128,9 @@ constinit frame_adaptive_state frame_adaptive = cleared_record();
 void frame_adaptive_set_preset(frame_adaptive_state* s, uint16_t preset)
 {
     clear_record(s);
-    if (preset > ADAPTIVE_PRESET_LOW) return;
+    if (preset >= AMPLIVIEW_PRESETS) return;
     s->preset = preset;
-    if (preset != ADAPTIVE_PRESET_AUTO) s->level = static_cast<uint16_t>(preset - 1);
+    s->level = ampliview_presets[preset].level;
 }
 
 void frame_adaptive_restart(frame_adaptive_state* s) { frame_adaptive_set_preset(s, s->preset); }
@@ -134,7 +144,7 @@ int frame_adaptive_render_scale(const frame_adaptive_state* s)
 
 void frame_adaptive_record(frame_adaptive_state* s, uint64_t render_ns)
 {
-    if (s->preset != ADAPTIVE_PRESET_AUTO || render_ns == 0) return;
+    if (s->preset != AMPLIVIEW_PRESET_AUTO || render_ns == 0) return;
     if (s->level > ADAPTIVE_LEVEL_MAX) s->level = ADAPTIVE_LEVEL_MAX;
     if (s->patience < ADAPTIVE_PATIENCE_MIN) s->patience = ADAPTIVE_PATIENCE_MIN;
     s->window_time += render_ns > ADAPTIVE_FRAME_TIME_CAP ? ADAPTIVE_FRAME_TIME_CAP : render_ns;

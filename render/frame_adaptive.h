@@ -7,17 +7,14 @@
 
 #include <cstdint>
 
+#include "platform/ampliview_presets.h"
+
 // Per-tile detail of the full-grid race view.
 using tile_detail_flag = uint8_t;
 constexpr tile_detail_flag TILE_DETAIL_FULL = 0;
 constexpr tile_detail_flag TILE_DETAIL_LOW = 1;    // low-detail shapes
 constexpr tile_detail_flag TILE_DETAIL_HIDDEN = 3; // not drawn
 
-constexpr uint16_t ADAPTIVE_PRESET_AUTO = 0;
-constexpr uint16_t ADAPTIVE_PRESET_FULL = 1;
-constexpr uint16_t ADAPTIVE_PRESET_HIGH = 2;
-constexpr uint16_t ADAPTIVE_PRESET_MEDIUM = 3;
-constexpr uint16_t ADAPTIVE_PRESET_LOW = 4;
 constexpr uint16_t ADAPTIVE_LEVEL_MAX = 4;
 constexpr int ADAPTIVE_GRID = 30;
 
@@ -56,13 +53,15 @@ struct frame_adaptive_state {
 extern frame_adaptive_state frame_adaptive;
 
 // Clears the whole record (level 0, counters 0, patience 6, grid invalid)
-// and takes the preset: above 4 it stays automatic; 1..4 fix level preset - 1.
+// and takes the preset: above 4 it stays automatic; 1..4 fix the level of
+// their row in the preset table (preset - 1).
 void frame_adaptive_set_preset(frame_adaptive_state* s, uint16_t preset);
 // The same with the record's own preset.
 void frame_adaptive_restart(frame_adaptive_state* s);
 // Clears the record to the automatic preset with patience 6 (program start).
 void frame_adaptive_reset(frame_adaptive_state* s);
-// The render scale of the level: 4, 4, 2, 1, 1.
+// The render scale of the level: 4, 4, 2, 1, 1. (Outside the race's adaptive
+// frames the scale is the preset's, ampliview_preset_render_scale.)
 int frame_adaptive_render_scale(const frame_adaptive_state* s);
 // One presented frame's render time; only the automatic preset counts it,
 // and a time of 0 is ignored.

@@ -12,7 +12,6 @@ namespace {
 
 // The video layer's view of the adaptive detail controller.
 int adaptive_preset() { return frame_adaptive.preset; }
-int adaptive_render_scale() { return frame_adaptive_render_scale(&frame_adaptive); }
 void adaptive_record(uint64_t render_ns) { frame_adaptive_record(&frame_adaptive, render_ns); }
 
 } // namespace
@@ -22,7 +21,6 @@ void render_install_hooks()
     platform_hooks.frame_render_timing_record = frame_render_timing_record;
     platform_hooks.frame_render_timing_reset = frame_render_timing_reset;
     platform_hooks.frame_adaptive_preset = adaptive_preset;
-    platform_hooks.frame_adaptive_render_scale = adaptive_render_scale;
     platform_hooks.frame_adaptive_record = adaptive_record;
     runtime_hooks.select_screen = sprite_select_screen;
 }

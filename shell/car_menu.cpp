@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hires/hires_surface.h"
+#include "hires/scene_start.h"
 #include "hires/shadow_casters.h"
 #include "hires/shape3d_hires.h"
 #include "platform/input.h"

@@ -3,7 +3,8 @@
 // (see the header).
 #include "shell/ingame_keys.h"
 
-#include "hires/hires_surface.h"
+#include "hires/hires_install.h"
+#include "platform/ampliview_presets.h"
 #include "platform/platform_hooks.h"
 #include "render/frame_adaptive.h"
 #include "render/frame_present.h"
@@ -21,7 +22,6 @@ custom_camera_setting custom_camera_original;
 uint8_t custom_camera_original_dashboard;
 uint8_t custom_camera_preset;
 const int16_t custom_camera_preset_distances[CAMERA_PRESETS + 1] = {210, 150, 210, 300};
-const char* const preset_names[AMPLIVIEW_PRESETS] = {"Auto", "Full", "High", "Medium", "Low"};
 
 namespace {
 
@@ -62,14 +62,17 @@ void full_redraw() { full_redraw_frames_remaining = static_cast<uint8_t>(video_p
 
 void keenscan_set_render_scale()
 {
-    if (keenscan_enabled != 0) platform_hooks.hires_set_render_scale(frame_adaptive_render_scale(&frame_adaptive));
+    if (keenscan_enabled == 0) return;
+    platform_hooks.hires_set_render_scale(ampliview_preset_render_scale(frame_adaptive.preset));
 }
 
 // The status line with the preset's name (or "Off"), and a full redraw.
 void keenscan_show()
 {
     const uint16_t preset = frame_adaptive.preset;
-    frame_keenscan_show_status(keenscan_enabled == 0 ? "Off" : preset < AMPLIVIEW_PRESETS ? preset_names[preset] : "");
+    frame_keenscan_show_status(keenscan_enabled == 0         ? "Off"
+                               : preset < AMPLIVIEW_PRESETS ? ampliview_presets[preset].name
+                                                            : "");
     full_redraw();
 }
 
@@ -83,7 +86,7 @@ void keenscan_switched()
 void keenscan_toggle()
 {
     keenscan_enabled = flipped(keenscan_enabled);
-    frame_adaptive_set_preset(&frame_adaptive, ADAPTIVE_PRESET_AUTO);
+    frame_adaptive_set_preset(&frame_adaptive, AMPLIVIEW_PRESET_AUTO);
     keenscan_switched();
     keenscan_set_render_scale();
     frame_keenscan_reset();
@@ -96,10 +99,10 @@ void keenscan_next_preset()
 {
     if (keenscan_enabled != 0) {
         const uint16_t preset = frame_adaptive.preset;
-        frame_adaptive_set_preset(&frame_adaptive, preset >= AMPLIVIEW_PRESET_LAST ? ADAPTIVE_PRESET_FULL
-                                                                                  : static_cast<uint16_t>(preset + 1));
+        frame_adaptive_set_preset(&frame_adaptive, preset >= AMPLIVIEW_PRESET_LOW ? AMPLIVIEW_PRESET_FULL
+                                                                                 : static_cast<uint16_t>(preset + 1));
     } else {
-        frame_adaptive_set_preset(&frame_adaptive, ADAPTIVE_PRESET_FULL);
+        frame_adaptive_set_preset(&frame_adaptive, AMPLIVIEW_PRESET_FULL);
         keenscan_enabled = 1;
         keenscan_switched();
         frame_keenscan_reset();

@@ -12,8 +12,6 @@
 constexpr uint8_t CAMERA_PRESETS = 3;     // F3 in the custom camera: presets 1..3
 constexpr int16_t CAMERA_PRESET_ELEVATION = 48;
 constexpr int16_t CAMERA_PRESET_HEADING = 512;
-constexpr uint16_t AMPLIVIEW_PRESETS = 5; // 0 automatic, 1..4 fixed
-constexpr uint16_t AMPLIVIEW_PRESET_LAST = 4;
 
 // The custom camera and dashboard flag in force before the first preset, and
 // the preset in use (0 none, 1..3).
@@ -22,8 +20,6 @@ extern uint8_t custom_camera_original_dashboard;
 extern uint8_t custom_camera_preset;
 // Distances of presets 1..3 (entry 0 is never read).
 extern const int16_t custom_camera_preset_distances[CAMERA_PRESETS + 1];
-// The status words of the high-resolution presets.
-extern const char* const preset_names[AMPLIVIEW_PRESETS];
 
 // 1 when the key was handled, else 0.
 int16_t handle_ingame_kb_shortcuts(uint16_t key_code);

@@ -7,6 +7,7 @@
 #include "audio/car_state_feed.h"
 #include "audio/engine_sounds.h"
 #include "audio/sound_driver.h"
+#include "platform/ampliview_presets.h"
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
 #include "platform/platform_hooks.h"
@@ -344,7 +345,7 @@ void clean_up(bool left_driving)
     mouse_minmax_position(0);
     remove_frame_callback();
     free_player_cars();
-    platform_hooks.hires_set_render_scale(frame_adaptive.preset != 0 ? frame_adaptive_render_scale(&frame_adaptive) : 4);
+    platform_hooks.hires_set_render_scale(ampliview_preset_render_scale(frame_adaptive.preset));
 }
 
 void final_steps()

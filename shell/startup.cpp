@@ -10,7 +10,8 @@
 #include "audio/car_state_feed.h"
 #include "audio/ogg_music.h"
 #include "audio/sound_driver.h"
-#include "hires/hires_surface.h"
+#include "hires/hires_install.h"
+#include "platform/ampliview_presets.h"
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
 #include "platform/platform_hooks.h"
@@ -39,9 +40,6 @@
 #include "simulation/owoot_rule.h"
 #include "shell/palette_cursor.h"
 #include "shell/hot_key_dialogs.h"
-
-const startup_preset_row startup_preset_table[STARTUP_PRESETS] = {
-    {"auto", 0}, {"full", 1}, {"high", 2}, {"medium", 3}, {"low", 4}};
 
 startup_option_set startup_options;
 char audiodriverstring[AUDIO_DRIVER_STRING_CHARS] = {'a', 'd', '1', '5', '\0'};
@@ -90,14 +88,15 @@ void scan_one(const char* argument)
             option_error("Only one Ampliview preset may be specified (--zv:).\n");
         const char* word = argument + 5;
         int found = -1;
-        for (int i = 0; i < STARTUP_PRESETS && found < 0; ++i)
-            if (moltavex_stricmp(word, startup_preset_table[i].word) == 0) found = i;
+        // The preset table's names, in any case.
+        for (int i = 0; i < AMPLIVIEW_PRESETS && found < 0; ++i)
+            if (moltavex_stricmp(word, ampliview_presets[i].name) == 0) found = i;
         if (found < 0)
             option_error_with("Invalid Ampliview preset '%s'; use --zv:auto, --zv:full, --zv:high, --zv:medium or "
                          "--zv:low.\n",
                          argument);
         startup_options.preset_given = 1;
-        startup_options.preset = startup_preset_table[found].preset;
+        startup_options.preset = static_cast<uint16_t>(found);
     }
     if (has_prefix_ignoring_case(argument, "--ogg:")) {
         if (startup_options.ogg_given != 0) option_error("Only one Ogg music option may be specified (--ogg:).\n");
@@ -247,7 +246,7 @@ void startup_apply_ampliview_preset(uint16_t preset)
     frame_adaptive_set_preset(&frame_adaptive, preset);
     keenscan_enabled = 1;
     hires_set_enabled(1);
-    platform_hooks.hires_set_render_scale(frame_adaptive_render_scale(&frame_adaptive));
+    platform_hooks.hires_set_render_scale(ampliview_preset_render_scale(frame_adaptive.preset));
 }
 
 void init_main(int argc, char** argv)

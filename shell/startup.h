@@ -19,13 +19,6 @@ struct startup_option_set {
     uint8_t ogg_given;
 };
 
-struct startup_preset_row {
-    const char* word;
-    uint16_t preset;
-};
-constexpr int STARTUP_PRESETS = 5;
-extern const startup_preset_row startup_preset_table[STARTUP_PRESETS];
-
 constexpr int AUDIO_DRIVER_STRING_CHARS = 5;
 // The random warm-up polls the video status at most this often.
 constexpr uint16_t RANDOM_WAIT_MAX_POLLS = 12000;

@@ -77,7 +77,7 @@ void count_casters()
     if (draw_shadows != nullptr) return;
     draw_shadows = render_hooks.shape3d_hires_draw_shadows;
     render_hooks.shape3d_hires_draw_shadows = [] {
-        casters_drawn = car_shadow_count;
+        casters_drawn = shadow_casters.car_shadow_count;
         draw_shadows();
     };
 }
@@ -86,7 +86,7 @@ void count_casters()
 int png_sky_pictures()
 {
     int n = 0;
-    for (const skybox_image& i : skybox_images) n += i.surface != nullptr ? 1 : 0;
+    for (const skybox_image& i : skybox_hires.images) n += i.surface != nullptr ? 1 : 0;
     return n;
 }
 
@@ -129,7 +129,7 @@ void BM_HiresRaceScene(benchmark::State& st)
         sprite_select_render_window();
         update_frame_queue(0, &rect_windshield);
         sprite_set_target_clip_bounds(0, 320, rect_windshield.top, rect_windshield.bottom);
-        primitives_drawn = primitive_count;
+        primitives_drawn = hires_scene.primitive_count;
         st.ResumeTiming();
         shape3d_render_queued_primitives();
     }

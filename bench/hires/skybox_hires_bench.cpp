@@ -73,7 +73,7 @@ void sky(benchmark::State& state, uint16_t roll, const char* workers)
         heading = static_cast<uint16_t>((heading + 3) & 1023);
     }
     state.counters["workers"] = render_workers_count();
-    state.counters["panorama_builds"] = panorama_builds;
+    state.counters["panorama_builds"] = skybox_hires.panorama_builds;
     render_workers_shutdown();
 }
 

@@ -27,7 +27,7 @@ constexpr double FLT_LARGEST = 3.4028234663852886e38;
 
 draw_style solid(uint16_t colour, uint32_t family, uint8_t flags = 0)
 {
-    return draw_style{family, colour, 0, 0, MATERIAL_SOLID, flags, render_scale};
+    return draw_style{family, colour, 0, 0, MATERIAL_SOLID, flags, hires.render_scale};
 }
 
 // A rectangle [x0, x1) x [y0, y1) at one inverse depth.
@@ -45,7 +45,7 @@ protected:
         hires_set_render_scale(scale);
         const sprite s = hires_kit_screen_clipped(left, right, top, bottom);
         ASSERT_EQ(hires_begin(&s), 1);
-        hires_depth_begin(0, render_width, 0, render_height);
+        hires_depth_begin(0, hires.render_width, 0, hires.render_height);
         ASSERT_EQ(hires_raster_prepare(&target), 1);
     }
     static void polygon(const std::vector<scene_vertex>& v, const draw_style& style)
@@ -53,9 +53,9 @@ protected:
         ampliview_polygon(v.data(), static_cast<uint32_t>(v.size()), &style);
     }
     int draw(int incremental_mode = 0) { return ampliview_end(&target, incremental_mode); }
-    static std::string row(int32_t y, int32_t x0, int32_t x1) { return hires_kit_row(active, x0, x1, y); }
-    static float depth_at(int32_t x, int32_t y) { return inverse_depth[y * render_width + x]; }
-    static uint32_t family_at(int32_t x, int32_t y) { return depth_family[y * render_width + x]; }
+    static std::string row(int32_t y, int32_t x0, int32_t x1) { return hires_kit_row(hires.active, x0, x1, y); }
+    static float depth_at(int32_t x, int32_t y) { return hires_depth.inverse_depth[y * hires.render_width + x]; }
+    static uint32_t family_at(int32_t x, int32_t y) { return hires_depth.depth_family[y * hires.render_width + x]; }
 
     hires_target target{};
 };
@@ -85,8 +85,8 @@ TEST_F(AmpliviewRasterTest, PolygonsThatBecomeNoCommand)
     for (const auto& c : cases) {
         ampliview_begin(nullptr);
         polygon(c.v, solid(1, 1));
-        EXPECT_EQ(command_count, c.commands) << c.what;
-        EXPECT_EQ(edge_count, c.commands == 0 ? 0u : commands[0].edge_count) << c.what;
+        EXPECT_EQ(ampliview.command_count, c.commands) << c.what;
+        EXPECT_EQ(ampliview.edge_count, c.commands == 0 ? 0u : ampliview.commands[0].edge_count) << c.what;
     }
     // 64 vertices make a command, 65 do not.
     std::vector<scene_vertex> zigzag;
@@ -94,9 +94,9 @@ TEST_F(AmpliviewRasterTest, PolygonsThatBecomeNoCommand)
     const draw_style style = solid(1, 1);
     ampliview_begin(nullptr);
     ampliview_polygon(zigzag.data(), 65, &style);
-    EXPECT_EQ(command_count, 0u);
+    EXPECT_EQ(ampliview.command_count, 0u);
     ampliview_polygon(zigzag.data(), 64, &style);
-    EXPECT_EQ(command_count, 1u);
+    EXPECT_EQ(ampliview.command_count, 1u);
     // Nothing to draw: 0, and nothing is written.
     ampliview_begin(nullptr);
     EXPECT_EQ(draw(), 0);
@@ -112,9 +112,9 @@ TEST_F(AmpliviewRasterTest, RowsAndColumnsByThePixelCentre)
     // A span ending exactly at x = 20.5 covers pixel 19, one starting there pixel 20.
     polygon(box(10.5, 20, 20.5, 22, 1), solid(2, 2));
     polygon(box(20.5, 22, 24, 24, 1), solid(3, 3));
-    ASSERT_EQ(command_count, 3u);
-    EXPECT_EQ(commands[0].row_begin, 0);
-    EXPECT_EQ(commands[0].row_end, 10);
+    ASSERT_EQ(ampliview.command_count, 3u);
+    EXPECT_EQ(ampliview.commands[0].row_begin, 0);
+    EXPECT_EQ(ampliview.commands[0].row_end, 10);
     draw();
     EXPECT_EQ(row(0, 0, 20), "....................");
     EXPECT_EQ(row(1, 0, 20), "..11................");
@@ -126,8 +126,8 @@ TEST_F(AmpliviewRasterTest, RowsAndColumnsByThePixelCentre)
     EXPECT_EQ(row(22, 8, 26), "............3333..");
     EXPECT_EQ(row(24, 8, 26), "..................");
     // The buffer is empty after the end.
-    EXPECT_EQ(command_count, 0u);
-    EXPECT_EQ(edge_count, 0u);
+    EXPECT_EQ(ampliview.command_count, 0u);
+    EXPECT_EQ(ampliview.edge_count, 0u);
 }
 
 TEST_F(AmpliviewRasterTest, PlanesOfPolygons)
@@ -138,12 +138,12 @@ TEST_F(AmpliviewRasterTest, PlanesOfPolygons)
     polygon({{0, 0, 1.0}, {100, 0, 2.0}, {100, 10, 2.0}, {0, 10, 1.0}}, solid(1, 1));
     // The fourth vertex off the plane of the first three.
     polygon({{0, 20, 1.0}, {100, 20, 2.0}, {100, 30, 2.0}, {0, 30, 3.0}}, solid(1, 2));
-    ASSERT_EQ(command_count, 2u);
-    EXPECT_EQ(commands[0].planar, 1u);
-    EXPECT_DOUBLE_EQ(commands[0].plane_a, 0.01);
-    EXPECT_DOUBLE_EQ(commands[0].plane_b, 0.0);
-    EXPECT_DOUBLE_EQ(commands[0].plane_c, 1.005);
-    EXPECT_EQ(commands[1].planar, 0u);
+    ASSERT_EQ(ampliview.command_count, 2u);
+    EXPECT_EQ(ampliview.commands[0].planar, 1u);
+    EXPECT_DOUBLE_EQ(ampliview.commands[0].plane_a, 0.01);
+    EXPECT_DOUBLE_EQ(ampliview.commands[0].plane_b, 0.0);
+    EXPECT_DOUBLE_EQ(ampliview.commands[0].plane_c, 1.005);
+    EXPECT_EQ(ampliview.commands[1].planar, 0u);
     draw();
     // The depth of a pixel is that of its centre.
     EXPECT_FLOAT_EQ(depth_at(0, 5), 1.005f);
@@ -210,13 +210,13 @@ TEST_F(AmpliviewRasterTest, SpansOfOneCommandStayJoined)
     ampliview_begin(nullptr);
     polygon(box(0, 0, 40, 1, 0.5), solid(1, 1));
     polygon(box(10, 0, 20, 1, 0.25), solid(2, 2)); // behind
-    bins[0].band = hires_band{&target, 0, 32, 0};
+    ampliview.bins[0].band = hires_band{&target, 0, 32, 0};
     row_span spans[AMPLIVIEW_ROW_SPANS], scratch[AMPLIVIEW_ROW_SPANS];
     spans[0] = row_span{0, 320, 0.0, 0.0, AMPLIVIEW_NO_COMMAND};
     int32_t count = 1;
-    zv_scan_command(&bins[0], 0, 0, spans, &count, scratch, 0);
+    zv_scan_command(&ampliview.bins[0], 0, 0, spans, &count, scratch, 0);
     ASSERT_EQ(count, 2);
-    zv_scan_command(&bins[0], 1, 0, spans, &count, scratch, 0);
+    zv_scan_command(&ampliview.bins[0], 1, 0, spans, &count, scratch, 0);
     // The farther command split nothing: one span of command 0, then nothing drawn.
     ASSERT_EQ(count, 2);
     EXPECT_EQ(spans[0].x0, 0);
@@ -226,7 +226,7 @@ TEST_F(AmpliviewRasterTest, SpansOfOneCommandStayJoined)
     EXPECT_EQ(spans[1].command, AMPLIVIEW_NO_COMMAND);
     // A nearer one in the middle makes three spans of the row's first 40 pixels.
     polygon(box(10, 0, 20, 1, 0.75), solid(3, 3));
-    zv_scan_command(&bins[0], 2, 0, spans, &count, scratch, 0);
+    zv_scan_command(&ampliview.bins[0], 2, 0, spans, &count, scratch, 0);
     ASSERT_EQ(count, 4);
     EXPECT_EQ(spans[1].x0, 10);
     EXPECT_EQ(spans[1].x1, 20);
@@ -328,13 +328,13 @@ TEST_F(AmpliviewRasterTest, LargeFramesGoToTheWorkers)
     for (const auto& c : cases) {
         ampliview_begin(nullptr);
         polygon(box(0, 0, 1280, c.bottom, 0.5), solid(1, 1));
-        EXPECT_EQ(command_area, c.area);
+        EXPECT_EQ(ampliview.command_area, c.area);
         EXPECT_EQ(draw(), c.woken) << c.bottom;
     }
     // The estimate stops counting once past the limit.
     ampliview_begin(nullptr);
     for (int i = 0; i < 3; ++i) polygon(box(0, 0, 1280, 205, 0.5), solid(1, 1));
-    EXPECT_EQ(command_area, 205u * 1280);
+    EXPECT_EQ(ampliview.command_area, 205u * 1280);
     ampliview_begin(nullptr);
 }
 
@@ -390,10 +390,10 @@ TEST_F(AmpliviewRasterTest, TheSameBytesForEveryWorkerCount)
         ampliview_begin(&ground);
         for (const item& it : scene) polygon(it.v, it.style);
         p.woken = draw();
-        p.cells.assign(active->cells, active->cells + size_t{HIRES_PAGE_CELLS} * 16);
-        p.states.assign(active->state, active->state + HIRES_PAGE_CELLS);
-        p.depths.assign(inverse_depth, inverse_depth + 1280 * 800);
-        p.families.assign(depth_family, depth_family + 1280 * 800);
+        p.cells.assign(hires.active->cells, hires.active->cells + size_t{HIRES_PAGE_CELLS} * 16);
+        p.states.assign(hires.active->state, hires.active->state + HIRES_PAGE_CELLS);
+        p.depths.assign(hires_depth.inverse_depth, hires_depth.inverse_depth + 1280 * 800);
+        p.families.assign(hires_depth.depth_family, hires_depth.depth_family + 1280 * 800);
         hires_end();
         return p;
     };

@@ -67,7 +67,7 @@ TEST_F(HiresBandTest, PrepareCopiesTheFrame)
     ASSERT_EQ(hires_begin(&clipped), 1);
     hires_depth_begin(0, 1280, 0, 800);
     ASSERT_EQ(hires_raster_prepare(&t), 1);
-    EXPECT_EQ(t.surface, active);
+    EXPECT_EQ(t.surface, hires.active);
     EXPECT_EQ(t.clip_left, 40);
     EXPECT_EQ(t.clip_right, 80);
     EXPECT_EQ(t.clip_top, 20);
@@ -78,7 +78,7 @@ TEST_F(HiresBandTest, PrepareCopiesTheFrame)
     EXPECT_EQ(t.height, 800);
     EXPECT_EQ(t.depth_left, 40);
     EXPECT_EQ(t.depth_bottom, 60);
-    EXPECT_EQ(t.inverse_depth, inverse_depth);
+    EXPECT_EQ(t.inverse_depth, hires_depth.inverse_depth);
     EXPECT_EQ(t.row_offsets[5], 5 * 320);
     EXPECT_EQ(t.row_offsets[14], 14 * 320);
     EXPECT_EQ(t.row_offsets[15], 0);
@@ -117,7 +117,7 @@ TEST_F(HiresSpanTest, PatternModes)
     hires_raster_span(&band, 0, 16, 3, 1.0, 0.0, 1, 0, 2, 0, 0xCC33, HIRES_PATTERN_HOLES, 0);
     hires_raster_span(&band, 0, 16, 4, 1.0, 0.0, 1, 0, 3, 4, 0xCC33, HIRES_PATTERN_TWO_COLOUR, 0);
     hires_raster_span(&band, 0, 16, 5, 1.0, 0.0, 1, 0, 3, 4, 0xCC33, HIRES_PATTERN_TWO_COLOUR, 0);
-    const hires_surface* s = active;
+    const hires_surface* s = hires.active;
     EXPECT_EQ(hires_kit_row(s, 0, 16, 0), "1111111111111111");
     EXPECT_EQ(hires_kit_row(s, 0, 16, 1), "................");
     EXPECT_EQ(hires_kit_row(s, 0, 16, 2), "22..22..22..22..");
@@ -133,14 +133,14 @@ TEST_F(HiresSpanTest, ClipsAndTestsDepth)
     ASSERT_EQ(hires_begin(&clipped), 1);
     hires_depth_begin(0, 1280, 0, 400);
     ASSERT_EQ(hires_raster_prepare(&target), 1);
-    const hires_surface* s = active;
+    const hires_surface* s = hires.active;
     // The start moves from 30 to 40 in ten steps of the inverse depth.
     hires_raster_span(&band, 30, 100, 10, 1.0, 0.25, 3, 0, 5, 0, 0, HIRES_PATTERN_SOLID, 1);
     EXPECT_EQ(hires_kit_row(s, 36, 84, 10), "...." + std::string(40, '5') + "....");
-    EXPECT_EQ(inverse_depth[10 * 1280 + 40], 3.5f);
-    EXPECT_EQ(inverse_depth[10 * 1280 + 79], 13.25f);
-    EXPECT_EQ(depth_family[10 * 1280 + 79], 3u);
-    EXPECT_EQ(depth_family[10 * 1280 + 39], 0u);
+    EXPECT_EQ(hires_depth.inverse_depth[10 * 1280 + 40], 3.5f);
+    EXPECT_EQ(hires_depth.inverse_depth[10 * 1280 + 79], 13.25f);
+    EXPECT_EQ(hires_depth.depth_family[10 * 1280 + 79], 3u);
+    EXPECT_EQ(hires_depth.depth_family[10 * 1280 + 39], 0u);
     // Farther and of another family: hidden; the same family in mode 1: drawn.
     hires_raster_span(&band, 40, 60, 10, 1.0, 0.0, 4, 0, 6, 0, 0, HIRES_PATTERN_SOLID, 1);
     EXPECT_EQ(hires_kit_row(s, 40, 44, 10), "5555");
@@ -166,7 +166,7 @@ TEST_F(HiresSpanTest, OverlayCellsRevertOncePerBand)
     hires_argb_pixel(4, 0, 0xFF000000u); // cell 1, sub-pixel 0
     hires_argb_pixel(5, 1, 0xFF000000u); // cell 1, sub-pixel 5
     hires_argb_pixel(8, 0, 0xFF000000u); // cell 2
-    hires_surface* s = active;
+    hires_surface* s = hires.active;
     ASSERT_EQ(s->overlay_cells, 2);
     hires_raster_span(&band, 0, 8, 0, 1.0, 0.0, 1, 0, 1, 2, 0xF0F0, HIRES_PATTERN_TWO_COLOUR, 0);
     EXPECT_EQ(hires_kit_row(s, 0, 8, 0), "22221111");
@@ -194,23 +194,24 @@ TEST_F(HiresBandTest, ResolvedSpanAtEveryScale)
         hires_depth_begin(0, 1280, 0, 800);
         hires_target t{};
         ASSERT_EQ(hires_raster_prepare(&t), 1);
-        hires_band b{&t, 0, render_height, 0};
+        hires_band b{&t, 0, hires.render_height, 0};
         const int32_t row = 2 * scale + (scale > 1 ? 1 : 0);
         for (const auto& [x0, x1] : {std::pair{3, 13}, {16, 24}, {25, 26}, {28, 40}}) {
             hires_raster_resolved_span(&b, x0, x1, row, 2.0, -0.03125, 6, 7, 0, 0, 0);
             for (int32_t x = x0; x < x1; ++x) {
-                EXPECT_EQ(inverse_depth[row * render_width + x], static_cast<float>(2.0 - 0.03125 * (x - x0)));
-                EXPECT_EQ(depth_family[row * render_width + x], 6u);
+                EXPECT_EQ(hires_depth.inverse_depth[row * hires.render_width + x],
+                          static_cast<float>(2.0 - 0.03125 * (x - x0)));
+                EXPECT_EQ(hires_depth.depth_family[row * hires.render_width + x], 6u);
             }
         }
-        EXPECT_EQ(hires_kit_row(active, 0, 44, row), "...7777777777...77777777.7..777777777777....");
+        EXPECT_EQ(hires_kit_row(hires.active, 0, 44, row), "...7777777777...77777777.7..777777777777....");
         if (scale > 1) {
-            EXPECT_EQ(hires_kit_row(active, 0, 44, row - 1), std::string(44, '.'));
+            EXPECT_EQ(hires_kit_row(hires.active, 0, 44, row - 1), std::string(44, '.'));
         }
-        EXPECT_EQ(depth_family[row * render_width + 13], 0u);
+        EXPECT_EQ(hires_depth.depth_family[row * hires.render_width + 13], 0u);
         // A run past the clip and depth windows is cut to them.
         hires_raster_resolved_span(&b, -20, 5000, row + 1, 2.0, 0.0, 6, 8, 0, 0, 0);
-        EXPECT_EQ(hires_kit_row(active, render_width - 2, render_width, row + 1), "88");
+        EXPECT_EQ(hires_kit_row(hires.active, hires.render_width - 2, hires.render_width, row + 1), "88");
     }
 }
 
@@ -224,7 +225,7 @@ TEST_F(HiresBandTest, ResolvedSpanWrapsAtThePageEndAtScaleOne)
     ASSERT_EQ(hires_raster_prepare(&target), 1);
     hires_band b{&target, 0, 1, 0};
     hires_raster_resolved_span(&b, 0, 100, 0, 1.0, 0.0, 1, 9, 0, 0, 0);
-    const hires_surface* s = active;
+    const hires_surface* s = hires.active;
     EXPECT_EQ(s->cells[65499], 0);
     EXPECT_EQ(s->cells[65500], 9);
     EXPECT_EQ(s->cells[65535], 9);
@@ -241,7 +242,7 @@ TEST_F(HiresBandTest, WholeRows)
     hires_argb_pixel(2, 2, 0xFF000000u);  // cell 65531
     hires_argb_pixel(30, 3, 0xFF000000u); // cell 15 - 6 = 9 after the wrap
     hires_argb_pixel(0, 0, 0xFF000000u);  // cell 100 (row 0)
-    hires_surface* s = active;
+    hires_surface* s = hires.active;
     ASSERT_EQ(s->overlay_cells, 3);
     hires_target target{};
     ASSERT_EQ(hires_raster_prepare(&target), 1);
@@ -328,15 +329,15 @@ picture_bytes draw_picture(const char* workers, int* woken)
     int32_t reverted = 0;
     for (const auto& b : p.bands) reverted += b.reverted;
     hires_raster_finish(&p.target, reverted);
-    const hires_surface* s = active;
+    const hires_surface* s = hires.active;
     picture_bytes out;
     out.cells.assign(s->cells, s->cells + size_t{65536} * 16);
     out.states.assign(s->state, s->state + 65536);
     out.overlay.assign(s->overlay, s->overlay + size_t{65536} * 16);
     for (uint32_t k = 0; k < 65536; ++k)
         if (s->state[k] != HIRES_CELL_OVERLAY) std::fill_n(out.overlay.begin() + k * 16, 16, 0u);
-    out.depth.assign(inverse_depth, inverse_depth + 1280 * 800);
-    out.families.assign(depth_family, depth_family + 1280 * 800);
+    out.depth.assign(hires_depth.inverse_depth, hires_depth.inverse_depth + 1280 * 800);
+    out.families.assign(hires_depth.depth_family, hires_depth.depth_family + 1280 * 800);
     for (size_t i = 0; i < out.depth.size(); ++i)
         if (out.families[i] == 0) out.depth[i] = 0.0f;
     out.overlay_cells = s->overlay_cells;

@@ -28,8 +28,8 @@ protected:
     static size_t at(int32_t x, int32_t y) { return static_cast<size_t>(y) * 1280 + static_cast<size_t>(x); }
     static void store(int32_t x, int32_t y, float depth, uint32_t family)
     {
-        inverse_depth[at(x, y)] = depth;
-        depth_family[at(x, y)] = family;
+        hires_depth.inverse_depth[at(x, y)] = depth;
+        hires_depth.depth_family[at(x, y)] = family;
     }
 };
 
@@ -71,8 +71,8 @@ TEST_F(HiresDepthTest, Rule)
                                           << " m=" << c.mode);
         store(10, 20, c.stored, c.stored_family);
         EXPECT_EQ(hires_depth_test(10, 20, c.v, c.family, c.mode), c.visible);
-        EXPECT_EQ(inverse_depth[at(10, 20)], c.depth_after);
-        EXPECT_EQ(depth_family[at(10, 20)], c.family_after);
+        EXPECT_EQ(hires_depth.inverse_depth[at(10, 20)], c.depth_after);
+        EXPECT_EQ(hires_depth.depth_family[at(10, 20)], c.family_after);
     }
 }
 
@@ -92,18 +92,18 @@ TEST_F(HiresDepthTest, GroundPlaneOfEmptyPixels)
         store(100, 50, 0.0f, 0);
         hires_pixel(100, 50, 0);
         hires_coverage_pixel(nullptr, 100, 50, c.v, 9, 0, 7, c.g);
-        EXPECT_EQ(depth_family[at(100, 50)], c.visible ? 9u : 0u) << c.v;
-        EXPECT_EQ(hires_kit_sub_pixel(active, 100, 50), c.visible ? 7 : 0) << c.v;
+        EXPECT_EQ(hires_depth.depth_family[at(100, 50)], c.visible ? 9u : 0u) << c.v;
+        EXPECT_EQ(hires_kit_sub_pixel(hires.active, 100, 50), c.visible ? 7 : 0) << c.v;
     }
     // A drawn pixel is compared with what was drawn, not with the ground.
     store(100, 50, 0.0f, 0);
     hires_coverage_pixel(nullptr, 100, 50, 0.8, 9, 0, 7, ground);
     hires_coverage_pixel(nullptr, 100, 50, 0.1, 5, 0, 3, ground);
-    EXPECT_EQ(depth_family[at(100, 50)], 9u);
+    EXPECT_EQ(hires_depth.depth_family[at(100, 50)], 9u);
     // Outside the depth window nothing is drawn.
     hires_depth_begin(0, 100, 0, 50);
     hires_coverage_pixel(nullptr, 100, 10, 10.0, 5, 0, 3, ground);
-    EXPECT_EQ(hires_kit_sub_pixel(active, 100, 10), 0);
+    EXPECT_EQ(hires_kit_sub_pixel(hires.active, 100, 10), 0);
 }
 
 TEST_F(HiresDepthTest, WindowIsClippedToTheFrame)
@@ -112,26 +112,26 @@ TEST_F(HiresDepthTest, WindowIsClippedToTheFrame)
     const sprite clipped = hires_kit_screen_clipped(10, 20, 5, 15);
     ASSERT_EQ(hires_begin(&clipped), 1);
     for (int32_t y = 0; y < 800; ++y)
-        for (int32_t x = 0; x < 1280; ++x) depth_family[at(x, y)] = 9;
+        for (int32_t x = 0; x < 1280; ++x) hires_depth.depth_family[at(x, y)] = 9;
     hires_depth_begin(-5, 2000, 0, 1000);
-    EXPECT_EQ(depth_left, 40);
-    EXPECT_EQ(depth_right, 80);
-    EXPECT_EQ(depth_top, 20);
-    EXPECT_EQ(depth_bottom, 60);
-    EXPECT_EQ(depth_family[at(40, 20)], 0u);
-    EXPECT_EQ(depth_family[at(79, 59)], 0u);
-    EXPECT_EQ(depth_family[at(39, 20)], 9u);
-    EXPECT_EQ(depth_family[at(80, 59)], 9u);
-    EXPECT_EQ(depth_family[at(40, 60)], 9u);
+    EXPECT_EQ(hires.depth_left, 40);
+    EXPECT_EQ(hires.depth_right, 80);
+    EXPECT_EQ(hires.depth_top, 20);
+    EXPECT_EQ(hires.depth_bottom, 60);
+    EXPECT_EQ(hires_depth.depth_family[at(40, 20)], 0u);
+    EXPECT_EQ(hires_depth.depth_family[at(79, 59)], 0u);
+    EXPECT_EQ(hires_depth.depth_family[at(39, 20)], 9u);
+    EXPECT_EQ(hires_depth.depth_family[at(80, 59)], 9u);
+    EXPECT_EQ(hires_depth.depth_family[at(40, 60)], 9u);
     EXPECT_EQ(hires_depth_test(39, 30, 1.0, 1, 0), 0);
     EXPECT_EQ(hires_depth_test(40, 30, 1.0, 1, 0), 1);
     // An empty rectangle, or no frame, leaves no window.
     hires_depth_begin(100, 200, 0, 800);
-    EXPECT_EQ(depth_left | depth_right | depth_top | depth_bottom, 0);
+    EXPECT_EQ(hires.depth_left | hires.depth_right | hires.depth_top | hires.depth_bottom, 0);
     EXPECT_EQ(hires_depth_test(40, 30, 1.0, 1, 0), 0);
     hires_end();
     hires_depth_begin(0, 1280, 0, 800);
-    EXPECT_EQ(depth_right, 0);
+    EXPECT_EQ(hires.depth_right, 0);
 }
 
 TEST_F(HiresDepthTest, BandTestStaysInItsRows)
@@ -143,7 +143,7 @@ TEST_F(HiresDepthTest, BandTestStaysInItsRows)
     EXPECT_EQ(hires_raster_depth_test(&band, 5, 64, 1.0, 1, 0), 0);
     EXPECT_EQ(hires_raster_depth_test(&band, 5, 32, 1.0, 1, 0), 1);
     EXPECT_EQ(hires_raster_depth_test(&band, 5, 32, 0.5, 2, 0), 0);
-    EXPECT_EQ(depth_family[at(5, 32)], 1u);
+    EXPECT_EQ(hires_depth.depth_family[at(5, 32)], 1u);
 }
 
 TEST(HiresDepthNarrowing, StaysInRange)

@@ -46,7 +46,7 @@ TEST_F(HiresMirrorTest, WritesDuringAFrameLeaveTheCells)
     hires_pixel(20, 20, 3); // cell (5, 5)
     sprite_select_screen();
     sprite_putpixel_clipped(5, 5, 9);
-    hires_surface* s = active;
+    hires_surface* s = hires.active;
     EXPECT_EQ(s->state[5 * 320 + 5], HIRES_CELL_OWN);
     EXPECT_EQ(hires_kit_sub_pixel(s, 20, 20), 3);
     hires_end();
@@ -84,7 +84,7 @@ TEST_F(HiresMirrorTest, WrittenOverlayCellsAndRuns)
     // The mode off: nothing is mirrored.
     hires_set_enabled(0);
     hires_write(hires_kit_vga(), 5, 1);
-    EXPECT_EQ(surfaces, nullptr);
+    EXPECT_EQ(hires.surfaces, nullptr);
 }
 
 TEST_F(HiresMirrorTest, CopyIntoAPageWithoutASurface)

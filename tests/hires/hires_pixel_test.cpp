@@ -24,7 +24,7 @@ protected:
         for (uint32_t k = 0; k < 64000; ++k) vga[k] = static_cast<uint8_t>(10 * (k / 320) + k % 320);
         clipped = hires_kit_screen_clipped(1, 300, 1, 150);
         ASSERT_EQ(hires_begin_argb(&clipped), 1);
-        s = active;
+        s = hires.active;
     }
     sprite clipped{};
     hires_surface* s = nullptr;

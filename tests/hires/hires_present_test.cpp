@@ -26,8 +26,8 @@ uint8_t byte_at(uint32_t k) { return static_cast<uint8_t>(k % 251); }
 // The composed picture in a buffer with a canary row after it.
 std::vector<uint32_t> composed(const uint32_t* palette)
 {
-    std::vector<uint32_t> out(static_cast<size_t>(render_width) * (render_height + 1), CANARY);
-    hires_copy_framebuffer_argb(hires_kit_vga(), palette, out.data(), render_width * 4);
+    std::vector<uint32_t> out(static_cast<size_t>(hires.render_width) * (hires.render_height + 1), CANARY);
+    hires_copy_framebuffer_argb(hires_kit_vga(), palette, out.data(), hires.render_width * 4);
     return out;
 }
 
@@ -35,9 +35,10 @@ std::vector<uint32_t> composed(const uint32_t* palette)
 std::vector<uint32_t> cell_pixels(const std::vector<uint32_t>& picture, int32_t x, int32_t y)
 {
     std::vector<uint32_t> out;
-    for (int32_t sy = 0; sy < render_scale; ++sy)
-        for (int32_t sx = 0; sx < render_scale; ++sx)
-            out.push_back(picture[static_cast<size_t>(y * render_scale + sy) * render_width + x * render_scale + sx]);
+    for (int32_t sy = 0; sy < hires.render_scale; ++sy)
+        for (int32_t sx = 0; sx < hires.render_scale; ++sx)
+            out.push_back(picture[static_cast<size_t>(y * hires.render_scale + sy) * hires.render_width +
+                                  x * hires.render_scale + sx]);
     return out;
 }
 
@@ -63,7 +64,7 @@ TEST_F(HiresPresentTest, ScalesWithAndWithoutOverlays)
             hires_end();
 
             const std::vector<uint32_t> picture = composed(palette.data());
-            for (size_t i = static_cast<size_t>(render_width) * render_height; i < picture.size(); ++i)
+            for (size_t i = static_cast<size_t>(hires.render_width) * hires.render_height; i < picture.size(); ++i)
                 ASSERT_EQ(picture[i], CANARY) << i;
             EXPECT_EQ(cell_pixels(picture, 200, 150), std::vector<uint32_t>(n, palette[byte_at(150 * 320 + 200)]));
             EXPECT_EQ(cell_pixels(picture, 0, 0), std::vector<uint32_t>(n, palette[0]));
@@ -81,7 +82,8 @@ TEST_F(HiresPresentTest, ScalesWithAndWithoutOverlays)
             const uint32_t* argb = hires_framebuffer_argb(hires_kit_vga(), palette.data());
             if (overlays) {
                 ASSERT_NE(argb, nullptr);
-                EXPECT_TRUE(std::equal(argb, argb + static_cast<size_t>(render_width) * render_height, picture.begin()));
+                EXPECT_TRUE(std::equal(argb, argb + static_cast<size_t>(hires.render_width) * hires.render_height,
+                                       picture.begin()));
             } else {
                 EXPECT_EQ(argb, nullptr);
             }

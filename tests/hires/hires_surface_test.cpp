@@ -46,15 +46,15 @@ TEST_F(HiresSurfaceTest, ScaleTable)
         {1, 0, 0, 1, 0, 320, 200},
         {4, 2, 3, 16, 4, 1280, 800},
     };
-    EXPECT_EQ(render_scale, 4);
-    EXPECT_EQ(render_width, 1280);
+    EXPECT_EQ(hires.render_scale, 4);
+    EXPECT_EQ(hires.render_width, 1280);
     for (const auto& r : rows) {
         hires_set_render_scale(r.scale);
-        EXPECT_EQ(render_scale, r.scale);
-        EXPECT_EQ(render_shift, r.shift);
-        EXPECT_EQ(render_mask, r.mask);
-        EXPECT_EQ(render_cell_pixels, r.cell_pixels);
-        EXPECT_EQ(render_cell_shift, r.cell_shift);
+        EXPECT_EQ(hires.render_scale, r.scale);
+        EXPECT_EQ(hires.render_shift, r.shift);
+        EXPECT_EQ(hires.render_mask, r.mask);
+        EXPECT_EQ(hires.render_cell_pixels, r.cell_pixels);
+        EXPECT_EQ(hires.render_cell_shift, r.cell_shift);
         EXPECT_EQ(hires_render_width(), r.width);
         EXPECT_EQ(hires_render_height(), r.height);
         EXPECT_EQ(hires_render_scale(), r.scale);
@@ -66,21 +66,21 @@ TEST_F(HiresSurfaceTest, ScaleChangesThatAreIgnored)
     const int g = hires_generation();
     hires_set_render_scale(3);
     hires_set_render_scale(4); // already 4
-    EXPECT_EQ(render_scale, 4);
+    EXPECT_EQ(hires.render_scale, 4);
     EXPECT_EQ(hires_generation(), g);
     hires_set_render_scale(2);
-    EXPECT_EQ(render_scale, 2);
+    EXPECT_EQ(hires.render_scale, 2);
     EXPECT_NE(hires_generation(), g);
     ASSERT_EQ(hires_begin(&screen_sprite), 1);
     hires_set_render_scale(1); // a frame is open
-    EXPECT_EQ(render_scale, 2);
+    EXPECT_EQ(hires.render_scale, 2);
     hires_end();
     hires_set_enabled(0);
-    EXPECT_EQ(render_scale, 4);
+    EXPECT_EQ(hires.render_scale, 4);
     hires_set_render_scale(1);
     hires_set_enabled(1);
-    EXPECT_EQ(render_scale, 4);
-    EXPECT_EQ(render_width, 1280);
+    EXPECT_EQ(hires.render_scale, 4);
+    EXPECT_EQ(hires.render_width, 1280);
 }
 
 TEST_F(HiresSurfaceTest, ScaleChangeDropsEverySurface)
@@ -89,17 +89,17 @@ TEST_F(HiresSurfaceTest, ScaleChangeDropsEverySurface)
     hires_end();
     ASSERT_NE(hires_surface_find(hires_kit_vga()), nullptr);
     hires_set_render_scale(1);
-    EXPECT_EQ(surfaces, nullptr);
+    EXPECT_EQ(hires.surfaces, nullptr);
 }
 
 TEST_F(HiresSurfaceTest, FramesOpenOnceAndOnlyWithTheModeOn)
 {
     EXPECT_EQ(hires_begin(&screen_sprite), 1);
     EXPECT_EQ(hires_begin(&screen_sprite), 0);
-    EXPECT_EQ(active, hires_surface_find(hires_kit_vga()));
+    EXPECT_EQ(hires.active, hires_surface_find(hires_kit_vga()));
     const int g = hires_generation();
     hires_end();
-    EXPECT_EQ(active, nullptr);
+    EXPECT_EQ(hires.active, nullptr);
     EXPECT_NE(hires_generation(), g);
     EXPECT_EQ(hires_begin(&screen_sprite), 1);
     hires_end();
@@ -110,13 +110,13 @@ TEST_F(HiresSurfaceTest, FramesOpenOnceAndOnlyWithTheModeOn)
 
 TEST_F(HiresSurfaceTest, EndWithoutAFrameOnlyClearsTheDepthWindow)
 {
-    depth_left = 4;
-    depth_right = 8;
-    depth_top = 1;
-    depth_bottom = 9;
+    hires.depth_left = 4;
+    hires.depth_right = 8;
+    hires.depth_top = 1;
+    hires.depth_bottom = 9;
     const int g = hires_generation();
     hires_end();
-    EXPECT_EQ(depth_left | depth_right | depth_top | depth_bottom, 0);
+    EXPECT_EQ(hires.depth_left | hires.depth_right | hires.depth_top | hires.depth_bottom, 0);
     EXPECT_EQ(hires_generation(), g);
 }
 
@@ -127,7 +127,7 @@ TEST_F(HiresSurfaceTest, BeginPromotesTheClipRectangle)
         for (int x = 0; x < 8; ++x) window_pixel(w, x, y) = static_cast<uint8_t>(10 * y + x);
     sprite_set_target_clip_bounds(2, 6, 1, 4);
     ASSERT_EQ(hires_begin(&drawing_sprite), 1);
-    hires_surface* s = active;
+    hires_surface* s = hires.active;
     EXPECT_EQ(s->page, render_page(w->bitmap.seg));
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 8; ++x) {
@@ -139,10 +139,10 @@ TEST_F(HiresSurfaceTest, BeginPromotesTheClipRectangle)
             }
         }
     }
-    EXPECT_EQ(hires_frame_clip.left, 8);
-    EXPECT_EQ(hires_frame_clip.right, 24);
-    EXPECT_EQ(hires_frame_clip.top, 4);
-    EXPECT_EQ(hires_frame_clip.bottom, 16);
+    EXPECT_EQ(hires.frame_clip.left, 8);
+    EXPECT_EQ(hires.frame_clip.right, 24);
+    EXPECT_EQ(hires.frame_clip.top, 4);
+    EXPECT_EQ(hires.frame_clip.bottom, 16);
 }
 
 TEST_F(HiresSurfaceTest, ClipRectanglesOutsideTheScreen)
@@ -160,10 +160,10 @@ TEST_F(HiresSurfaceTest, ClipRectanglesOutsideTheScreen)
     for (const auto& c : cases) {
         const sprite clipped = hires_kit_screen_clipped(c.left, c.right, c.top, c.bottom);
         ASSERT_EQ(hires_begin(&clipped), 1);
-        EXPECT_EQ(hires_frame_clip.left, c.l) << c.left;
-        EXPECT_EQ(hires_frame_clip.right, c.r) << c.right;
-        EXPECT_EQ(hires_frame_clip.top, c.t) << c.top;
-        EXPECT_EQ(hires_frame_clip.bottom, c.b) << c.bottom;
+        EXPECT_EQ(hires.frame_clip.left, c.l) << c.left;
+        EXPECT_EQ(hires.frame_clip.right, c.r) << c.right;
+        EXPECT_EQ(hires.frame_clip.top, c.t) << c.top;
+        EXPECT_EQ(hires.frame_clip.bottom, c.b) << c.bottom;
         hires_end();
     }
 }
@@ -173,9 +173,9 @@ TEST_F(HiresSurfaceTest, RowsPastTheRowTableAreNotPromoted)
     hires_kit_target t(0x2000, {0, 320, 640}, 320);
     t.record.clip_bottom = 10;
     ASSERT_EQ(hires_begin(&t.record), 1);
-    EXPECT_EQ(hires_frame_clip.bottom, 12);
-    EXPECT_EQ(active->state[640], HIRES_CELL_OWN);
-    EXPECT_EQ(active->state[960], HIRES_CELL_STALE);
+    EXPECT_EQ(hires.frame_clip.bottom, 12);
+    EXPECT_EQ(hires.active->state[640], HIRES_CELL_OWN);
+    EXPECT_EQ(hires.active->state[960], HIRES_CELL_STALE);
     hires_end();
 }
 
@@ -184,10 +184,10 @@ TEST_F(HiresSurfaceTest, OverlayThatCannotBeHadClosesTheFrame)
     const size_t overlay_bytes = size_t{HIRES_PAGE_CELLS} * 16 * 4;
     hires_kit_failing_allocator::install(overlay_bytes, 0);
     const int g = hires_generation();
-    depth_left = 1; // cleared with the frame
+    hires.depth_left = 1; // cleared with the frame
     EXPECT_EQ(hires_begin_argb(&screen_sprite), 0);
-    EXPECT_EQ(active, nullptr);
-    EXPECT_EQ(depth_left, 0);
+    EXPECT_EQ(hires.active, nullptr);
+    EXPECT_EQ(hires.depth_left, 0);
     EXPECT_NE(hires_generation(), g);
     hires_surface* s = hires_surface_find(hires_kit_vga());
     ASSERT_NE(s, nullptr);
@@ -195,7 +195,7 @@ TEST_F(HiresSurfaceTest, OverlayThatCannotBeHadClosesTheFrame)
     EXPECT_EQ(hires_shadow_begin(), 0);
     hires_kit_failing_allocator::install(overlay_bytes, 1);
     EXPECT_EQ(hires_begin_argb(&screen_sprite), 1);
-    EXPECT_NE(active->overlay, nullptr);
+    EXPECT_NE(hires.active->overlay, nullptr);
     // No cell used it: the overlay goes with the frame.
     hires_end();
     EXPECT_EQ(s->overlay, nullptr);
@@ -213,10 +213,10 @@ TEST_F(HiresSurfaceTest, ForgetAPage)
     hires_forget(page);
     EXPECT_EQ(hires_surface_find(page), nullptr);
     EXPECT_NE(hires_generation(), g);
-    EXPECT_NE(active, nullptr);
+    EXPECT_NE(hires.active, nullptr);
     hires_forget(hires_kit_vga()); // the frame's page: the frame closes
-    EXPECT_EQ(active, nullptr);
-    EXPECT_EQ(surfaces, nullptr);
+    EXPECT_EQ(hires.active, nullptr);
+    EXPECT_EQ(hires.surfaces, nullptr);
 }
 
 TEST_F(HiresSurfaceTest, ForgetRanges)

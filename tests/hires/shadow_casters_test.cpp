@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "hires/scene_start.h"
 #include "hires/shadow_receivers.h"
 #include "hires/shape3d_hires.h"
 #include "kit/hires_kit.h"
@@ -75,9 +76,9 @@ TEST_F(ShadowCasterTest, WhichCastersAreRegistered)
         hires_set_render_scale(c.scale);
         shape3d_hires_shadows_begin(0, 100, 0);
         shape3d_hires_shadow_car(0, -100, 500, 0, c.hx, c.hz);
-        EXPECT_EQ(car_shadow_count, c.count) << c.what;
+        EXPECT_EQ(shadow_casters.car_shadow_count, c.count) << c.what;
         EXPECT_EQ(shape3d_hires_shadows_active(), c.count) << c.what;
-        EXPECT_EQ(shadow_model_pending, c.count) << c.what;
+        EXPECT_EQ(shadow_casters.shadow_model_pending, c.count) << c.what;
     }
 
     hires_set_enabled(1);
@@ -90,19 +91,19 @@ TEST_F(ShadowCasterTest, WhichCastersAreRegistered)
         shape3d_hires_shadow_model(&first);
     }
     shape3d_hires_shadow_car(0, -100, 900, 0, 20, 40);
-    EXPECT_EQ(car_shadow_count, 2);
-    EXPECT_EQ(shadow_model_pending, 0);
+    EXPECT_EQ(shadow_casters.car_shadow_count, 2);
+    EXPECT_EQ(shadow_casters.shadow_model_pending, 0);
     shape3d_hires_shadow_model(&second);
-    EXPECT_EQ(shadow_silhouettes[1].model, &first);
-    EXPECT_EQ(car_shadows[1].z, 600);
+    EXPECT_EQ(shadow_casters.shadow_silhouettes[1].model, &first);
+    EXPECT_EQ(shadow_casters.car_shadows[1].z, 600);
     // A model without a caster just before, or a null model, does nothing.
     shape3d_hires_shadows_begin(0, 100, 0);
     shape3d_hires_shadow_model(&second);
-    EXPECT_EQ(car_shadow_count, 0);
+    EXPECT_EQ(shadow_casters.car_shadow_count, 0);
     shape3d_hires_shadow_car(0, -100, 500, 0, 20, 40);
     shape3d_hires_shadow_model(nullptr);
-    EXPECT_EQ(car_shadows[0].silhouette, nullptr);
-    EXPECT_EQ(shadow_model_pending, 0);
+    EXPECT_EQ(shadow_casters.car_shadows[0].silhouette, nullptr);
+    EXPECT_EQ(shadow_casters.shadow_model_pending, 0);
 }
 
 // The frame's set-up: the race's light, the camera's inverse (world axes
@@ -113,10 +114,10 @@ TEST_F(ShadowCasterTest, TheFrameSetUp)
     select_cliprect_rotate(30, 100, 700, &select_rect_rc, 0);
     shape3d_hires_set_shadow_light(128, 2.0);
     shape3d_hires_shadows_begin(10, 250, -40);
-    EXPECT_EQ(shadow_light_x, 0.0);
-    EXPECT_EQ(shadow_light_z, 1.0);
-    EXPECT_EQ(shadow_light_cotangent, 0.36397);
-    EXPECT_EQ(shadow_ground_y, -250.0);
+    EXPECT_EQ(shadow_casters.shadow_light_x, 0.0);
+    EXPECT_EQ(shadow_casters.shadow_light_z, 1.0);
+    EXPECT_EQ(shadow_casters.shadow_light_cotangent, 0.36397);
+    EXPECT_EQ(shadow_casters.shadow_ground_y, -250.0);
     const shape3d_hires_vertex probes[] = {{0, 0, 100}, {300, -20, 7}, {-1000, 450, 2000}};
     for (const auto& w : probes) {
         const shape3d_hires_vertex back = shadow_to_world(shadow_to_camera(w));
@@ -127,27 +128,27 @@ TEST_F(ShadowCasterTest, TheFrameSetUp)
     // The menu's light: angle 128 (45 degrees from z toward x), never a
     // negative cotangent.
     shape3d_hires_set_shadow_light(128, 1.732051);
-    EXPECT_NEAR(shadow_light_x, std::sqrt(0.5), 1e-3);
-    EXPECT_EQ(shadow_light_x, shadow_light_z);
-    EXPECT_EQ(shadow_light_cotangent, 1.732051);
+    EXPECT_NEAR(shadow_casters.shadow_light_x, std::sqrt(0.5), 1e-3);
+    EXPECT_EQ(shadow_casters.shadow_light_x, shadow_casters.shadow_light_z);
+    EXPECT_EQ(shadow_casters.shadow_light_cotangent, 1.732051);
     shape3d_hires_set_shadow_light(0, -3.0);
-    EXPECT_EQ(shadow_light_cotangent, 0.0);
+    EXPECT_EQ(shadow_casters.shadow_light_cotangent, 0.0);
 
     // At scale 1 the camera and the ground are left as they were.
     hires_set_render_scale(1);
     select_cliprect_rotate(0, 0, 0, &select_rect_rc, 0);
     shape3d_hires_shadows_begin(0, 900, 0);
-    EXPECT_EQ(shadow_ground_y, -250.0);
+    EXPECT_EQ(shadow_casters.shadow_ground_y, -250.0);
     hires_set_render_scale(4);
 
     shape3d_hires_shadows_begin(0, 100, 0);
     shape3d_hires_shadow_car(0, -100, 500, 0, 20, 40);
     shape3d_hires_reset();
-    EXPECT_EQ(car_shadow_count, 0);
+    EXPECT_EQ(shadow_casters.car_shadow_count, 0);
     shape3d_hires_shadow_car(0, -100, 500, 0, 20, 40);
     shape3d_hires_shadow_models_reset();
-    EXPECT_EQ(car_shadow_count, 0);
-    EXPECT_EQ(shadow_model_pending, 0);
+    EXPECT_EQ(shadow_casters.car_shadow_count, 0);
+    EXPECT_EQ(shadow_casters.shadow_model_pending, 0);
 }
 
 // The shadow reaches min((0.6 height + depth) cotangent, 0.7 min(half
@@ -159,7 +160,7 @@ TEST_F(ShadowCasterTest, ReachAndVolume)
     c.height = 100;
     c.half_size_x = 100;
     c.half_size_z = 200;
-    shadow_light_cotangent = SHADOW_RACE_COTANGENT;
+    shadow_casters.shadow_light_cotangent = SHADOW_RACE_COTANGENT;
     EXPECT_DOUBLE_EQ(shadow_reach(c, 256), 70.0); // min(115.01, 70)
     EXPECT_DOUBLE_EQ(shadow_reach(c, 0), 60 * SHADOW_RACE_COTANGENT);
 
@@ -177,7 +178,7 @@ TEST_F(ShadowCasterTest, ReachAndVolume)
     for (const auto& k : cases) {
         shape3d_hires_shadows_begin(0, 100, 0);
         shape3d_hires_shadow_car(500, k.y, 2000, k.yaw, 100, 200);
-        const car_shadow& s = car_shadows[0];
+        const car_shadow& s = shadow_casters.car_shadows[0];
         EXPECT_DOUBLE_EQ(s.height, 50.0);
         EXPECT_DOUBLE_EQ(s.volume_min_x, k.min_x) << k.y << " " << k.yaw;
         EXPECT_DOUBLE_EQ(s.volume_max_x, k.max_x);
@@ -198,8 +199,8 @@ TEST_F(ShadowCasterTest, TheSquaresSilhouette)
     const shape3d square = kit_shape_in_arena(square_model());
     shape3d_hires_shadow_car(0, -100, 500, 0, 10, 10);
     shape3d_hires_shadow_model(&square);
-    const shadow_silhouette& s = shadow_silhouettes[0];
-    ASSERT_EQ(car_shadows[0].silhouette, &s);
+    const shadow_silhouette& s = shadow_casters.shadow_silhouettes[0];
+    ASSERT_EQ(shadow_casters.car_shadows[0].silhouette, &s);
     EXPECT_DOUBLE_EQ(s.scale_x, 1.24);
     EXPECT_DOUBLE_EQ(s.scale_z, 2.52);
     EXPECT_DOUBLE_EQ(s.min_x, -50 - 2 / 1.24);
@@ -213,7 +214,7 @@ TEST_F(ShadowCasterTest, TheSquaresSilhouette)
             const bool inside = row >= 2 && row <= 253 && column >= 2 && column <= 125;
             ASSERT_EQ(s.coverage[row][column], inside ? 255 : 0) << row << " " << column;
         }
-    const car_shadow& c = car_shadows[0];
+    const car_shadow& c = shadow_casters.car_shadows[0];
     EXPECT_EQ(c.min_x, s.min_x);
     EXPECT_EQ(c.max_z, s.max_z);
     EXPECT_DOUBLE_EQ(c.half_size_x, 50 + 2 / 1.24);
@@ -252,7 +253,7 @@ TEST_F(ShadowCasterTest, SpheresAndWheelsFromAbove)
         shape3d_hires_shadows_begin(0, 100, 0);
         shape3d_hires_shadow_car(0, -100, 500, 0, 10, 10);
         shape3d_hires_shadow_model(&model);
-        const shadow_silhouette& s = shadow_silhouettes[0];
+        const shadow_silhouette& s = shadow_casters.shadow_silhouettes[0];
         ASSERT_NE(s.model, nullptr) << k.what;
         EXPECT_NEAR(s.min_x + 2 / s.scale_x, k.min_x, 1e-9) << k.what;
         EXPECT_NEAR(s.max_x - 2 / s.scale_x, k.max_x, 1e-9) << k.what;
@@ -268,7 +269,7 @@ TEST_F(ShadowCasterTest, SpheresAndWheelsFromAbove)
     shape3d_hires_shadows_begin(0, 100, 0);
     shape3d_hires_shadow_car(0, -100, 500, 0, 10, 10);
     shape3d_hires_shadow_model(&model);
-    const shadow_silhouette& s = shadow_silhouettes[0];
+    const shadow_silhouette& s = shadow_casters.shadow_silhouettes[0];
     int first_row = -1;
     for (int row = 0; row < SHADOW_MAP_ROWS && first_row < 0; ++row)
         for (int column = 0; column < SHADOW_MAP_COLUMNS; ++column)
@@ -300,12 +301,12 @@ TEST_F(ShadowCasterTest, AModelWithoutExtentKeepsTheFootprintBox)
         shape3d_hires_shadows_begin(0, 100, 0);
         shape3d_hires_shadow_car(0, -100, 500, 0, 12, 30);
         shape3d_hires_shadow_model(&model);
-        const car_shadow& c = car_shadows[0];
+        const car_shadow& c = shadow_casters.car_shadows[0];
         EXPECT_EQ(c.silhouette, nullptr);
         EXPECT_EQ(c.min_x, -12.0);
         EXPECT_EQ(c.max_z, 30.0);
         EXPECT_EQ(c.height, 6.0);
-        EXPECT_EQ(shadow_silhouettes[0].model, nullptr);
+        EXPECT_EQ(shadow_casters.shadow_silhouettes[0].model, nullptr);
     }
 }
 
@@ -323,7 +324,7 @@ TEST_F(ShadowCasterTest, SilhouettesAreKeptUntilTheirKeyChanges)
         shape3d_hires_shadow_car(0, -100, 500, 0, 10, 10);
         if (menu != 0) shape3d_hires_shadow_projected_model(model, base);
         else shape3d_hires_shadow_model(model);
-        return shadow_silhouettes[0].coverage[0][0];
+        return shadow_casters.shadow_silhouettes[0].coverage[0][0];
     };
     const struct {
         const char* what;
@@ -339,13 +340,13 @@ TEST_F(ShadowCasterTest, SilhouettesAreKeptUntilTheirKeyChanges)
         {"another light", &b, 1, -21, 256, false}, {"back in the race", &b, 0, 0, 0, false},
     };
     for (const auto& s : steps) {
-        shadow_silhouettes[0].coverage[0][0] = MARK;
+        shadow_casters.shadow_silhouettes[0].coverage[0][0] = MARK;
         EXPECT_EQ(frame(s.model, s.menu, s.base, s.light) == MARK, s.kept) << s.what;
-        EXPECT_EQ(shadow_silhouettes[0].model, s.model) << s.what;
+        EXPECT_EQ(shadow_casters.shadow_silhouettes[0].model, s.model) << s.what;
     }
-    shadow_silhouettes[0].coverage[0][0] = MARK;
+    shadow_casters.shadow_silhouettes[0].coverage[0][0] = MARK;
     shape3d_hires_shadow_models_reset();
-    EXPECT_EQ(shadow_silhouettes[0].model, nullptr);
+    EXPECT_EQ(shadow_casters.shadow_silhouettes[0].model, nullptr);
     EXPECT_NE(frame(&b, 0), MARK);
 }
 
@@ -359,7 +360,7 @@ TEST_F(ShadowCasterTest, TheMenuProjectsTheModelAlongTheLight)
     shape3d_hires_set_shadow_light(128, 1.732051);
     shape3d_hires_shadow_car(0, -100, 500, 0, 10, 10);
     shape3d_hires_shadow_projected_model(&high, -20);
-    const shadow_silhouette& s = shadow_silhouettes[0];
+    const shadow_silhouette& s = shadow_casters.shadow_silhouettes[0];
     const double shift = 30 * std::sqrt(0.5) * 1.732051;
     EXPECT_NEAR(s.light_x, std::sqrt(0.5) * 1.732051, 1e-4);
     EXPECT_EQ(s.light_x, s.light_z);
@@ -368,10 +369,10 @@ TEST_F(ShadowCasterTest, TheMenuProjectsTheModelAlongTheLight)
     EXPECT_EQ(s.projected, 1u);
     EXPECT_EQ(s.base_height, -20);
     EXPECT_DOUBLE_EQ(s.vertical_ratio, 0.40625 * projection_focal_length_x / projection_focal_length_y);
-    EXPECT_EQ(car_shadows[0].projected, 1);
+    EXPECT_EQ(shadow_casters.car_shadows[0].projected, 1);
     // A projected caster's volume is the floor's slab.
-    EXPECT_EQ(car_shadows[0].volume_min_y, -100.5);
-    EXPECT_EQ(car_shadows[0].volume_max_y, -99.5);
+    EXPECT_EQ(shadow_casters.car_shadows[0].volume_min_y, -100.5);
+    EXPECT_EQ(shadow_casters.car_shadows[0].volume_max_y, -99.5);
 
     // The car turned a quarter: in its own frame the light turns back.
     shape3d_hires_shadows_begin(0, 100, 0);
@@ -385,12 +386,12 @@ TEST_F(ShadowCasterTest, TheMenuProjectsTheModelAlongTheLight)
     shape3d_hires_shadows_begin(0, 100, 0);
     shape3d_hires_shadow_car(0, -100, 500, 0, 10, 10);
     shape3d_hires_shadow_model(&hidden);
-    EXPECT_NE(car_shadows[0].silhouette, nullptr);
+    EXPECT_NE(shadow_casters.car_shadows[0].silhouette, nullptr);
     shape3d_hires_shadows_begin(0, 100, 0);
     shape3d_hires_set_shadow_light(128, 1.732051);
     shape3d_hires_shadow_car(0, -100, 500, 0, 10, 10);
     shape3d_hires_shadow_projected_model(&hidden, 0);
-    EXPECT_EQ(car_shadows[0].silhouette, nullptr);
+    EXPECT_EQ(shadow_casters.car_shadows[0].silhouette, nullptr);
 }
 
 // A model whose primitive names a vertex it does not have, or whose stream
@@ -403,7 +404,7 @@ TEST_F(ShadowCasterTest, BadPrimitivesAreLeftOut)
     const shape3d model = kit_shape_in_arena(spec);
     shape3d_hires_shadow_car(0, -100, 500, 0, 10, 10);
     shape3d_hires_shadow_model(&model);
-    EXPECT_EQ(covered_cells(shadow_silhouettes[0]), 31248);
+    EXPECT_EQ(covered_cells(shadow_casters.shadow_silhouettes[0]), 31248);
 }
 
 } // namespace

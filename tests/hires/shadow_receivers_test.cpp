@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hires/hires_depth.h"
+#include "hires/scene_start.h"
 #include "hires/shadow_casters.h"
 #include "hires/shape3d_hires.h"
 #include "kit/hires_kit.h"
@@ -101,9 +102,10 @@ protected:
     {
         const hires_surface* s = hires_surface_find(hires_kit_vga());
         const int hx = left * SCALE + x, hy = top * SCALE + y;
-        const uint32_t k = static_cast<uint32_t>((hy >> render_shift) * 320 + (hx >> render_shift));
+        const uint32_t k = static_cast<uint32_t>((hy >> hires.render_shift) * 320 + (hx >> hires.render_shift));
         if (s == nullptr || s->state[k] != HIRES_CELL_OVERLAY) return 0;
-        const uint32_t sub = static_cast<uint32_t>(((hy & render_mask) << render_shift) + (hx & render_mask));
+        const uint32_t sub =
+            static_cast<uint32_t>(((hy & hires.render_mask) << hires.render_shift) + (hx & hires.render_mask));
         return static_cast<int>(hires_overlay_cell(s, k)[sub] >> 24);
     }
     // The window's alphas: '.' none, '#' 96, else the tens digit.
@@ -176,7 +178,7 @@ TEST_F(ShadowReceiverTest, CollectedPolygons)
         const uint32_t got = shape3d_hires_shadow_polygon(c.v.data(), static_cast<uint32_t>(c.v.size()), 0);
         EXPECT_EQ(got, c.index) << c.what;
         if (got == 0) continue;
-        const shadow_surface& s = shadow_surfaces[got - 1];
+        const shadow_surface& s = shadow_receivers.shadow_surfaces[got - 1];
         EXPECT_EQ(s.dominant_axis, c.axis) << c.what;
         EXPECT_NEAR(s.normal_y, c.ny, 0.01) << c.what;
         EXPECT_NEAR(std::hypot(s.normal_x, s.normal_y, s.normal_z), 1.0, 1e-12) << c.what;
@@ -190,13 +192,13 @@ TEST_F(ShadowReceiverTest, CollectedPolygons)
         EXPECT_NEAR(s.plane, sum / static_cast<double>(c.v.size()), 1e-9) << c.what;
     }
     // The highest receiver top; a grille raises its own top as well.
-    EXPECT_EQ(car_shadows[0].receiver_top, -40.0);
-    EXPECT_EQ(car_shadows[0].grille_receiver_top, SHADOW_NO_TOP);
+    EXPECT_EQ(shadow_casters.car_shadows[0].receiver_top, -40.0);
+    EXPECT_EQ(shadow_casters.car_shadows[0].grille_receiver_top, SHADOW_NO_TOP);
     const std::vector<V> grille = {{-30, -70, 470}, {30, -70, 470}, {30, -70, 530}};
     EXPECT_EQ(shape3d_hires_shadow_polygon(grille.data(), 3, 1), 5u);
-    EXPECT_EQ(shadow_surfaces[4].grille, 1);
-    EXPECT_EQ(car_shadows[0].grille_receiver_top, -70.0);
-    EXPECT_EQ(car_shadows[0].receiver_top, -40.0);
+    EXPECT_EQ(shadow_receivers.shadow_surfaces[4].grille, 1);
+    EXPECT_EQ(shadow_casters.car_shadows[0].grille_receiver_top, -70.0);
+    EXPECT_EQ(shadow_casters.car_shadows[0].receiver_top, -40.0);
 }
 
 // The overlap test of an object's first vertices; the link between a scene
@@ -209,25 +211,25 @@ TEST_F(ShadowReceiverTest, OverlapLinksAndGrowth)
     EXPECT_EQ(shape3d_hires_shadow_overlap(near.data(), 0), 0);
     const std::vector<V> floor = {{-30, -60, 470}, {30, -60, 470}, {30, -60, 530}};
     for (uint32_t i = 1; i <= 40; ++i) EXPECT_EQ(shape3d_hires_shadow_polygon(floor.data(), 3, 0), i);
-    EXPECT_EQ(shadow_surface_capacity, 64u);
+    EXPECT_EQ(shadow_receivers.shadow_surface_capacity, 64u);
 
     const std::vector<V> tri = {{0, 0, 50}, {10, 0, 50}, {0, 10, 50}};
     std::vector<uint8_t> indexes = {0, 1, 2};
     shape3d_hires_queue(3, 0, 3, indexes.data(), tri.data(), 0);
     shape3d_hires_set_shadow_surface(3, 7);
-    EXPECT_EQ(primitives[3].receiver_surface, 7u);
-    EXPECT_EQ(shadow_surfaces[6].primitive, 3);
+    EXPECT_EQ(hires_scene.primitives[3].receiver_surface, 7u);
+    EXPECT_EQ(shadow_receivers.shadow_surfaces[6].primitive, 3);
     // Out of range: nothing is linked.
     shape3d_hires_set_shadow_surface(4, 8);
     shape3d_hires_set_shadow_surface(3, 41);
     shape3d_hires_set_shadow_surface(3, 0);
-    EXPECT_EQ(primitives[3].receiver_surface, 7u);
-    EXPECT_EQ(shadow_surfaces[7].primitive, -1);
+    EXPECT_EQ(hires_scene.primitives[3].receiver_surface, 7u);
+    EXPECT_EQ(shadow_receivers.shadow_surfaces[7].primitive, -1);
 
     // A new frame, an empty scene: no receivers, the memory kept.
     shape3d_hires_shadows_begin(0, 100, 0);
-    EXPECT_EQ(shadow_surface_count, 0u);
-    EXPECT_EQ(shadow_surface_capacity, 64u);
+    EXPECT_EQ(shadow_receivers.shadow_surface_count, 0u);
+    EXPECT_EQ(shadow_receivers.shadow_surface_capacity, 64u);
     EXPECT_EQ(shape3d_hires_shadow_polygon(floor.data(), 3, 0), 0u) << "no casters";
 }
 

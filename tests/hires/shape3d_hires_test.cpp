@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hires/hires_depth.h"
+#include "hires/scene_start.h"
 #include "kit/hires_kit.h"
 #include "render/shape3d_camera.h"
 #include "runtime/projection_state.h"
@@ -41,19 +42,19 @@ protected:
         std::vector<uint8_t> indexes;
         for (size_t i = 0; i < v.size(); ++i) indexes.push_back(static_cast<uint8_t>(i));
         shape3d_hires_queue(index, type, static_cast<uint16_t>(v.size()), indexes.data(), v.data(), flags);
-        return primitives[index];
+        return hires_scene.primitives[index];
     }
     static void open(int scale)
     {
         hires_set_render_scale(scale);
         ASSERT_EQ(hires_begin(&screen_sprite), 1);
     }
-    static std::string row(int32_t y, int32_t x0, int32_t x1) { return hires_kit_row(active, x0, x1, y); }
+    static std::string row(int32_t y, int32_t x0, int32_t x1) { return hires_kit_row(hires.active, x0, x1, y); }
     // Rows of column x that hold colour c.
     static int rows_of(int32_t x, uint8_t c)
     {
         int n = 0;
-        for (int32_t y = 0; y < render_height; ++y) n += hires_kit_sub_pixel(active, x, y) == c ? 1 : 0;
+        for (int32_t y = 0; y < hires.render_height; ++y) n += hires_kit_sub_pixel(hires.active, x, y) == c ? 1 : 0;
         return n;
     }
 };
@@ -102,15 +103,15 @@ TEST_F(SceneTest, PolygonsAgainstTheNearPlane)
     // Counts outside 1..10, or the mode off: nothing projected.
     std::vector<V> eleven(11, V{0, 0, 20});
     EXPECT_EQ(queue(4, SCENE_POLYGON, eleven).vertex_count, 0u);
-    EXPECT_EQ(primitive_count, 5u);
+    EXPECT_EQ(hires_scene.primitive_count, 5u);
     hires_set_enabled(0);
     EXPECT_EQ(queue(5, SCENE_POLYGON, {{0, 0, 20}, {10, 0, 20}, {0, 10, 20}}).vertex_count, 0u);
     // The classic path hands no vertices.
     hires_set_enabled(1);
     const uint8_t indexes[3] = {0, 1, 2};
     shape3d_hires_queue(6, SCENE_POLYGON, 3, indexes, nullptr, 0);
-    EXPECT_EQ(primitives[6].vertex_count, 0u);
-    EXPECT_EQ(primitive_count, 7u);
+    EXPECT_EQ(hires_scene.primitives[6].vertex_count, 0u);
+    EXPECT_EQ(hires_scene.primitive_count, 7u);
 }
 
 TEST_F(SceneTest, LinesSpheresAndWheels)
@@ -141,8 +142,8 @@ TEST_F(SceneTest, LinesSpheresAndWheels)
     std::vector<V> turned = wheel;
     turned[2].y = 10;
     EXPECT_EQ(queue(5, SCENE_WHEEL, turned).wheel_face, 3u);
-    EXPECT_DOUBLE_EQ(primitives[5].vertices[0].invz, 1.0 / 110);
-    EXPECT_DOUBLE_EQ(primitives[5].vertices[3].invz, 1.0 / 100);
+    EXPECT_DOUBLE_EQ(hires_scene.primitives[5].vertices[0].invz, 1.0 / 110);
+    EXPECT_DOUBLE_EQ(hires_scene.primitives[5].vertices[3].invz, 1.0 / 100);
     EXPECT_EQ(shape3d_hires_wheel_face(5), 3u);
     EXPECT_EQ(shape3d_hires_wheel_face(1u << 30), 0u);
 }
@@ -179,20 +180,50 @@ TEST_F(SceneTest, DepthFamilies)
     EXPECT_EQ(queue(4, SCENE_POLYGON, triangle, 2).family, 4u); // shared: the one before
     EXPECT_EQ(queue(5, SCENE_POLYGON, triangle, 2).family, 4u);
     EXPECT_EQ(queue(6, SCENE_POLYGON, triangle).family, 7u);
-    EXPECT_EQ(primitives[5].shared, 1u);
+    EXPECT_EQ(hires_scene.primitives[5].shared, 1u);
     // A new shape starts its own family.
     shape3d_hires_begin_shape(8, 1);
     EXPECT_EQ(queue(8, SCENE_POLYGON, triangle, 2).family, 9u);
-    EXPECT_EQ(primitives[8].shape, 8u);
-    EXPECT_EQ(shapes[8].kind, 1u);
+    EXPECT_EQ(hires_scene.primitives[8].shape, 8u);
+    EXPECT_EQ(hires_scene.shapes[8].kind, 1u);
     shape3d_hires_set_shadow_receiver(0);
-    EXPECT_EQ(shapes[8].shadow_receiver, 0u);
+    EXPECT_EQ(hires_scene.shapes[8].shadow_receiver, 0u);
     // A reset empties the scene.
     shape3d_hires_reset();
-    EXPECT_EQ(primitive_count, 0u);
-    EXPECT_EQ(primitives[6].vertex_count, 0u);
-    EXPECT_EQ(current_family, 1u);
-    EXPECT_EQ(shapes[0].kind, 1u);
+    EXPECT_EQ(hires_scene.primitive_count, 0u);
+    EXPECT_EQ(hires_scene.primitives[6].vertex_count, 0u);
+    EXPECT_EQ(hires_scene.current_family, 1u);
+    EXPECT_EQ(hires_scene.shapes[0].kind, 1u);
+}
+
+// What the shadows ask of the scene: the primitive of a depth family receives
+// shadows when the scene holds it and its shape has the receiver flag.
+TEST_F(SceneTest, WhichDepthFamiliesReceiveShadows)
+{
+    hires_set_render_scale(1);
+    const std::vector<V> triangle = {{0, 0, 50}, {10, 0, 50}, {0, -10, 50}};
+    queue(2, SCENE_POLYGON, triangle); // shape 0, a receiver
+    shape3d_hires_begin_shape(5, 1);
+    shape3d_hires_set_shadow_receiver(0);
+    queue(5, SCENE_POLYGON, triangle);
+    ASSERT_EQ(shape3d_hires_link_receiver(2, 9), 1);
+    EXPECT_EQ(shape3d_hires_link_receiver(6, 9), 0) << "not queued";
+    const struct {
+        uint32_t family;
+        int receives;
+        uint32_t surface;
+    } cases[] = {
+        {3, 1, 9},                                   // primitive 2 and its receiver polygon
+        {6, 0, 77},                                  // its shape has no receiver flag
+        {7, 0, 77},                                  // beyond the queued primitives
+        {hires_scene.primitive_capacity + 1, 0, 77}, // beyond the arrays
+        {0, 0, 77},                                  // an empty pixel
+    };
+    for (const auto& c : cases) {
+        uint32_t surface = 77;
+        EXPECT_EQ(shape3d_hires_family_receives_shadow(c.family, &surface), c.receives) << c.family;
+        EXPECT_EQ(surface, c.surface) << c.family;
+    }
 }
 
 // A shared polygon thinner than a pixel gets an outline: the soft limit of
@@ -247,14 +278,14 @@ TEST_F(SceneTest, VisibilityOfProjectedPolygons)
     queue(2, SCENE_POLYGON, {{170, 0, 100}, {180, 0, 100}, {170, -10, 100}});
     EXPECT_EQ(shape3d_hires_polygon_visible(2, 0), 0);
     queue(3, SCENE_POLYGON, {{170, 0, 100}, {180, 0, 100}, {170, -0.1, 100}}, 2);
-    EXPECT_GT(primitives[3].width, 0.0);
+    EXPECT_GT(hires_scene.primitives[3].width, 0.0);
     EXPECT_EQ(shape3d_hires_polygon_visible(3, 0), 0);
     queue(4, SCENE_POLYGON, {{159.5, 0, 100}, {180, 0, 100}, {159.5, -10, 100}});
     EXPECT_EQ(shape3d_hires_polygon_visible(4, 0), 1);
     // Fewer than 3 vertices, or beyond the arrays.
     EXPECT_EQ(queue(5, SCENE_POLYGON, {{0, 0, 100}, {10, 0, 100}}).vertex_count, 2u);
     EXPECT_EQ(shape3d_hires_polygon_visible(5, 0), 0);
-    EXPECT_EQ(shape3d_hires_polygon_visible(primitive_capacity, 0), 0);
+    EXPECT_EQ(shape3d_hires_polygon_visible(hires_scene.primitive_capacity, 0), 0);
 }
 
 TEST_F(SceneTest, ScreenBounds)
@@ -295,12 +326,12 @@ TEST_F(SceneTest, TheGroundPlane)
     projection_focal_length_y = 200;
     for (int i = 0; i < 3; ++i) mat_temp.m[i][i] = 16384;
     shape3d_hires_ground_begin(0, 100, 0);
-    ASSERT_EQ(ground_enabled, 1);
-    EXPECT_DOUBLE_EQ(ground_plane.a, 0.0);
-    EXPECT_DOUBLE_EQ(ground_plane.b, 1.0 / 80000);
+    ASSERT_EQ(hires_scene.ground_enabled, 1);
+    EXPECT_DOUBLE_EQ(hires_scene.ground_plane.a, 0.0);
+    EXPECT_DOUBLE_EQ(hires_scene.ground_plane.b, 1.0 / 80000);
     // Row 500 of a camera 100 units up sees the ground 796 units away.
-    EXPECT_NEAR(1.0 / (ground_plane.b * 500 + ground_plane.c), 796.0, 0.05);
-    EXPECT_DOUBLE_EQ(ground_plane.b * 399.5 + ground_plane.c, 0.0); // the horizon
+    EXPECT_NEAR(1.0 / (hires_scene.ground_plane.b * 500 + hires_scene.ground_plane.c), 796.0, 0.05);
+    EXPECT_DOUBLE_EQ(hires_scene.ground_plane.b * 399.5 + hires_scene.ground_plane.c, 0.0); // the horizon
     const struct {
         const char* what;
         int16_t y;
@@ -316,7 +347,7 @@ TEST_F(SceneTest, TheGroundPlane)
         mat_temp.m[1][1] = c.singular ? 0 : 16384;
         if (c.off) hires_set_enabled(0);
         shape3d_hires_ground_begin(0, c.y, 0);
-        EXPECT_EQ(ground_enabled, 0) << c.what;
+        EXPECT_EQ(hires_scene.ground_enabled, 0) << c.what;
     }
 }
 
@@ -364,8 +395,8 @@ TEST_F(SceneTest, SpheresAndWheelsInTheirColours)
     queue(0, SCENE_SPHERE, {{0, 0, 100}, {0, 20, 100}}); // w = 20: 10 wide, 8.125 high each way
     shape3d_hires_render(0, SCENE_SPHERE, 4, 0, 0, 0, 0);
     EXPECT_EQ(row(100, 148, 172), "..44444444444444444444..");
-    EXPECT_EQ(hires_kit_sub_pixel(active, 160, 107), 4);
-    EXPECT_EQ(hires_kit_sub_pixel(active, 160, 108), 0);
+    EXPECT_EQ(hires_kit_sub_pixel(hires.active, 160, 107), 4);
+    EXPECT_EQ(hires_kit_sub_pixel(hires.active, 160, 108), 0);
     // A wheel seen face on, its other rim straight behind it (no tread
     // shows): the ring in colour2 and the hub (0.578125 of the rim) in the
     // wheel colour.
@@ -381,7 +412,7 @@ TEST_F(SceneTest, SinglePrimitivesShareTheDepthBuffer)
     queue(0, SCENE_POLYGON, {{0, 0, 50}, {4, 0, 50}, {4, -1, 50}, {0, -1, 50}});
     queue(1, SCENE_POLYGON, {{0, 0, 100}, {16, 0, 100}, {16, -2, 100}, {0, -2, 100}});
     shape3d_hires_render(0, SCENE_POLYGON, 1, 0, 0, 0, 0);
-    EXPECT_EQ(rendered_depth_valid, 1);
+    EXPECT_EQ(hires_scene.rendered_depth_valid, 1);
     shape3d_hires_render(1, SCENE_POLYGON, 2, 0, 0, 0, 0);
     EXPECT_EQ(row(100, 156, 178), "....1111111122222222..");
     // After a reset the next one starts a new depth buffer.
@@ -391,7 +422,7 @@ TEST_F(SceneTest, SinglePrimitivesShareTheDepthBuffer)
     EXPECT_EQ(row(100, 156, 178), "....3333333333333333..");
     // Nothing for a primitive without vertices or beyond the arrays.
     shape3d_hires_render(5, SCENE_POLYGON, 4, 0, 0, 0, 0);
-    shape3d_hires_render(primitive_capacity, SCENE_POLYGON, 4, 0, 0, 0, 0);
+    shape3d_hires_render(hires_scene.primitive_capacity, SCENE_POLYGON, 4, 0, 0, 0, 0);
     EXPECT_EQ(row(100, 156, 178), "....3333333333333333..");
 }
 

@@ -89,8 +89,9 @@ protected:
     const hires_surface* surface() const { return hires_surface_find(sprite_page(*window)); }
     uint8_t sub_pixel(int32_t x, int32_t y) const
     {
-        const uint32_t k = (uint32_t{window->row_offsets[y >> render_shift]} + uint32_t(x >> render_shift)) & 0xFFFFu;
-        return hires_cell(surface(), k)[((y & render_mask) << render_shift) + (x & render_mask)];
+        const uint32_t k =
+            (uint32_t{window->row_offsets[y >> hires.render_shift]} + uint32_t(x >> hires.render_shift)) & 0xFFFFu;
+        return hires_cell(surface(), k)[((y & hires.render_mask) << hires.render_shift) + (x & hires.render_mask)];
     }
     uint8_t low_pixel(int32_t x, int32_t y) const
     {
@@ -99,8 +100,8 @@ protected:
     std::vector<uint8_t> all_sub_pixels() const
     {
         std::vector<uint8_t> out;
-        for (int32_t y = 0; y < render_height; ++y)
-            for (int32_t x = 0; x < render_width; ++x) out.push_back(sub_pixel(x, y));
+        for (int32_t y = 0; y < hires.render_height; ++y)
+            for (int32_t x = 0; x < hires.render_width; ++x) out.push_back(sub_pixel(x, y));
         return out;
     }
     // The rows of column x that show ground (the horizon's place in the
@@ -114,10 +115,10 @@ protected:
     }
     double hires_ground_rows(int x) const
     {
-        const int32_t column = x * render_scale + render_scale / 2;
+        const int32_t column = x * hires.render_scale + hires.render_scale / 2;
         int n = 0;
-        for (int32_t y = 0; y < render_height; ++y) n += sub_pixel(column, y) == GROUND ? 1 : 0;
-        return static_cast<double>(n) / render_scale;
+        for (int32_t y = 0; y < hires.render_height; ++y) n += sub_pixel(column, y) == GROUND ? 1 : 0;
+        return static_cast<double>(n) / hires.render_scale;
     }
 };
 
@@ -127,13 +128,13 @@ TEST_F(SkyHiresTest, PaletteComponentsAreWidenedFromSixBits)
     const uint8_t in[] = {63, 0xFF, 1, 32, 0xC5};
     for (size_t i = 0; i < sizeof in; ++i) vga[i] = in[i];
     skybox_hires_set_palette(vga.data());
-    EXPECT_EQ(palette_ready, 1);
-    EXPECT_EQ(original_palette[0][0], 255); // 63
-    EXPECT_EQ(original_palette[0][1], 255); // 0xFF & 63 = 63
-    EXPECT_EQ(original_palette[0][2], 4);   // floor(255 / 63)
-    EXPECT_EQ(original_palette[1][0], 129); // floor(32 * 255 / 63)
-    EXPECT_EQ(original_palette[1][1], 20);  // 0xC5 & 63 = 5
-    EXPECT_EQ(original_palette[0][3], 255);
+    EXPECT_EQ(skybox_hires.palette_ready, 1);
+    EXPECT_EQ(skybox_hires.original_palette[0][0], 255); // 63
+    EXPECT_EQ(skybox_hires.original_palette[0][1], 255); // 0xFF & 63 = 63
+    EXPECT_EQ(skybox_hires.original_palette[0][2], 4);   // floor(255 / 63)
+    EXPECT_EQ(skybox_hires.original_palette[1][0], 129); // floor(32 * 255 / 63)
+    EXPECT_EQ(skybox_hires.original_palette[1][1], 20);  // 0xC5 & 63 = 5
+    EXPECT_EQ(skybox_hires.original_palette[0][3], 255);
 }
 
 // A picture's colours become palette indices: exact colours their own,
@@ -167,7 +168,7 @@ TEST_F(SkyHiresTest, PicturesAreLookedForOnceByEitherName)
     EXPECT_EQ(skybox_hires_image(0, 1, 192, 3), nullptr); // desert: no picture
     SDL_Surface* country = skybox_hires_image(4, 1, 192, 3);
     ASSERT_NE(country, nullptr);
-    EXPECT_EQ(loaded_theme, 4);
+    EXPECT_EQ(skybox_hires.loaded_theme, 4);
     std::filesystem::remove("skyboxes/sky4-1.png");
     EXPECT_EQ(skybox_hires_image(4, 1, 192, 3), country);
 
@@ -244,8 +245,8 @@ TEST_F(SkyHiresTest, LevelSkyMatchesTheClassicSkyCellForCell)
                 for (int32_t i = 0; i < 16; ++i)
                     ASSERT_EQ(sub_pixel(4 * x + i % 4, 4 * y + i / 4), low_pixel(x, y)) << x << "," << y << " " << heading;
     }
-    EXPECT_EQ(panorama_builds, 0u);
-    EXPECT_EQ(panorama_pixels, nullptr);
+    EXPECT_EQ(skybox_hires.panorama_builds, 0u);
+    EXPECT_EQ(skybox_hires.panorama_pixels, nullptr);
 }
 
 // Rolled and pitched cameras: the horizon's place in every column agrees
@@ -279,18 +280,18 @@ TEST_F(SkyHiresTest, RolledHorizonsFollowTheClassicGeometry)
 TEST_F(SkyHiresTest, RolledCameraShowsThePanoramaAlongTheHorizon)
 {
     render(30, 0, 0, 200);
-    EXPECT_EQ(panorama_builds, 1u);
-    ASSERT_NE(panorama_pixels, nullptr);
-    EXPECT_EQ(panorama_height, 12);
+    EXPECT_EQ(skybox_hires.panorama_builds, 1u);
+    ASSERT_NE(skybox_hires.panorama_pixels, nullptr);
+    EXPECT_EQ(skybox_hires.panorama_height, 12);
     int strip_pixels = 0;
     for (const uint8_t v : all_sub_pixels()) strip_pixels += v != SKY && v != GROUND ? 1 : 0;
     EXPECT_GT(strip_pixels, 320 * 4 * 8);
     // The same inputs again: no rebuild; another sky colour: rebuilt.
     render(31, 0, 0, 200);
-    EXPECT_EQ(panorama_builds, 1u);
+    EXPECT_EQ(skybox_hires.panorama_builds, 1u);
     skybox[SKYBOX_SKY_COLOUR] = 202;
     render(31, 0, 0, 200);
-    EXPECT_EQ(panorama_builds, 2u);
+    EXPECT_EQ(skybox_hires.panorama_builds, 2u);
 }
 
 // Heading 0 puts panorama column 4 (cx - 512) at the screen centre, and a
@@ -314,9 +315,9 @@ TEST_F(SkyHiresTest, LowestDetailPaintsSkyAboveAndGroundBelow)
     detail_level = SKYBOX_PLAIN_DETAIL;
     for (uint16_t roll : {0, 40}) {
         render(roll, 0, 0, 100);
-        for (int32_t x = 0; x < render_width; x += 7) {
+        for (int32_t x = 0; x < hires.render_width; x += 7) {
             std::string column;
-            for (int32_t y = 0; y < render_height; ++y) {
+            for (int32_t y = 0; y < hires.render_height; ++y) {
                 const uint8_t v = sub_pixel(x, y);
                 column += v == SKY ? 'S' : v == GROUND ? 'G' : '?';
             }
@@ -366,8 +367,8 @@ TEST_F(SkyHiresTest, PicturesAreTheSameForEveryWorkerCountAndWithoutPanorama)
     skybox_hires_unload();
     hires_kit_failing_allocator::install(1, 0);
     render(70, 5, 900, 150);
-    hires_allocate = hires_allocate_default;
-    EXPECT_EQ(panorama_pixels, nullptr);
+    hires.allocate = hires_allocate_default;
+    EXPECT_EQ(skybox_hires.panorama_pixels, nullptr);
     EXPECT_EQ(all_sub_pixels(), pictures[0]);
 }
 

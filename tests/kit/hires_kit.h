@@ -70,14 +70,14 @@ inline sprite hires_kit_screen_clipped(int16_t left, int16_t right, int16_t top,
 inline std::vector<uint8_t> hires_kit_cell(const hires_surface* s, uint32_t k)
 {
     const uint8_t* c = hires_cell(s, k);
-    return std::vector<uint8_t>(c, c + render_cell_pixels);
+    return std::vector<uint8_t>(c, c + hires.render_cell_pixels);
 }
 
 // The sub-pixel of high-resolution (x, y) on a page whose rows are 320 apart.
 inline uint8_t hires_kit_sub_pixel(const hires_surface* s, int32_t x, int32_t y)
 {
-    const uint32_t k = static_cast<uint32_t>((y >> render_shift) * 320 + (x >> render_shift));
-    return hires_cell(s, k)[((y & render_mask) << render_shift) + (x & render_mask)];
+    const uint32_t k = static_cast<uint32_t>((y >> hires.render_shift) * 320 + (x >> hires.render_shift));
+    return hires_cell(s, k)[((y & hires.render_mask) << hires.render_shift) + (x & hires.render_mask)];
 }
 
 // The sub-pixels [x0, x1) of high-resolution row y as characters: value v
@@ -110,7 +110,7 @@ struct hires_kit_failing_allocator {
     {
         min_bytes = min;
         after = allowed;
-        hires_allocate = allocate;
+        hires.allocate = allocate;
     }
 };
 

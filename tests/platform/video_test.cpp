@@ -165,7 +165,6 @@ void record_timing(uint64_t ns) { timing_records.push_back(ns); }
 void record_adaptive(uint64_t ns) { adaptive_records.push_back(ns); }
 void remember_scale(int s) { scale_set = s; }
 int current_preset() { return preset; }
-int adaptive_scale() { return 2; }
 
 TEST_F(VideoTest, FrameBracketsMeasureRenderTimeAndFeedTheAdaptiveController)
 {
@@ -173,7 +172,6 @@ TEST_F(VideoTest, FrameBracketsMeasureRenderTimeAndFeedTheAdaptiveController)
     platform_hooks.frame_adaptive_record = record_adaptive;
     platform_hooks.hires_set_render_scale = remember_scale;
     platform_hooks.frame_adaptive_preset = current_preset;
-    platform_hooks.frame_adaptive_render_scale = adaptive_scale;
     dos_video_set_mode_13h();
 
     struct row {
@@ -185,6 +183,7 @@ TEST_F(VideoTest, FrameBracketsMeasureRenderTimeAndFeedTheAdaptiveController)
     };
     const std::vector<row> rows = {
         {"scene, automatic preset", 0, 0, 4, false}, {"scene, fixed preset", 3, 0, 2, false},
+        {"scene, preset Low", 4, 0, 1, false},
         {"track, adaptive", 0, 2, 0, true},          {"track, adaptive asked, fixed preset", 3, 2, 0, false},
         {"track, not adaptive", 0, 1, 0, false},
     };

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         kit_fresh_program();
-        frame_adaptive_set_preset(&s, ADAPTIVE_PRESET_AUTO);
+        frame_adaptive_set_preset(&s, AMPLIVIEW_PRESET_AUTO);
     }
     void feed(uint64_t ns, int frames)
     {
@@ -70,11 +70,11 @@ TEST_F(FrameAdaptive, PresetsFixLevelScaleAndMask)
         int scale;
         uint16_t mask;
     } cases[] = {
-        {ADAPTIVE_PRESET_AUTO, 0, 0, 4, ADAPTIVE_MASK_NONE},
-        {ADAPTIVE_PRESET_FULL, 1, 0, 4, ADAPTIVE_MASK_NONE},
-        {ADAPTIVE_PRESET_HIGH, 2, 1, 4, ADAPTIVE_MASK_LARGE},
-        {ADAPTIVE_PRESET_MEDIUM, 3, 2, 2, ADAPTIVE_MASK_LARGE},
-        {ADAPTIVE_PRESET_LOW, 4, 3, 1, ADAPTIVE_MASK_LARGE},
+        {AMPLIVIEW_PRESET_AUTO, 0, 0, 4, ADAPTIVE_MASK_NONE},
+        {AMPLIVIEW_PRESET_FULL, 1, 0, 4, ADAPTIVE_MASK_NONE},
+        {AMPLIVIEW_PRESET_HIGH, 2, 1, 4, ADAPTIVE_MASK_LARGE},
+        {AMPLIVIEW_PRESET_MEDIUM, 3, 2, 2, ADAPTIVE_MASK_LARGE},
+        {AMPLIVIEW_PRESET_LOW, 4, 3, 1, ADAPTIVE_MASK_LARGE},
         {5, 0, 0, 4, ADAPTIVE_MASK_NONE},  // past the presets: automatic
         {0xFFFF, 0, 0, 4, ADAPTIVE_MASK_NONE},
     };
@@ -93,7 +93,7 @@ TEST_F(FrameAdaptive, PresetsFixLevelScaleAndMask)
 
 TEST_F(FrameAdaptive, AFixedPresetIgnoresEveryFrameTime)
 {
-    frame_adaptive_set_preset(&s, ADAPTIVE_PRESET_MEDIUM);
+    frame_adaptive_set_preset(&s, AMPLIVIEW_PRESET_MEDIUM);
     for (uint64_t ns : {SLOW, FAST, 100 * MS, uint64_t{1}}) {
         windows(ns, 60);
         EXPECT_EQ(s.level, 2);
@@ -105,7 +105,7 @@ TEST_F(FrameAdaptive, AFixedPresetIgnoresEveryFrameTime)
 
 TEST_F(FrameAdaptive, SettingAPresetOrRestartingClearsTheHistoryAndTheGrid)
 {
-    frame_adaptive_set_preset(&s, ADAPTIVE_PRESET_HIGH);
+    frame_adaptive_set_preset(&s, AMPLIVIEW_PRESET_HIGH);
     ASSERT_EQ(frame_adaptive_prepare(&s, 15, 15, Q14, 0), 1);
     s.window_time = 5;
     s.window_frames = 3;
@@ -116,7 +116,7 @@ TEST_F(FrameAdaptive, SettingAPresetOrRestartingClearsTheHistoryAndTheGrid)
     s.on_trial = 1;
     frame_adaptive_restart(&s);
     const frame_adaptive_state cleared = s;
-    EXPECT_EQ(cleared.preset, ADAPTIVE_PRESET_HIGH);
+    EXPECT_EQ(cleared.preset, AMPLIVIEW_PRESET_HIGH);
     EXPECT_EQ(cleared.level, 1);
     EXPECT_EQ(cleared.window_time, 0u);
     EXPECT_EQ(cleared.window_frames + cleared.slow_frames + cleared.good_windows + cleared.trial_windows, 0);
@@ -125,7 +125,7 @@ TEST_F(FrameAdaptive, SettingAPresetOrRestartingClearsTheHistoryAndTheGrid)
     EXPECT_EQ(cleared.grid_valid, 0);
     // The reset goes back to the automatic preset.
     frame_adaptive_reset(&s);
-    EXPECT_EQ(s.preset, ADAPTIVE_PRESET_AUTO);
+    EXPECT_EQ(s.preset, AMPLIVIEW_PRESET_AUTO);
     EXPECT_EQ(s.level, 0);
     EXPECT_EQ(s.patience, 6);
 }
@@ -153,7 +153,7 @@ TEST_F(FrameAdaptive, WindowsAreJudgedAtTheirThresholds)
         {"seven 10 s frames: one step", 10'000 * MS, 7, 1 * MS, 3, 0},
     };
     for (const auto& c : cases) {
-        frame_adaptive_set_preset(&s, ADAPTIVE_PRESET_AUTO);
+        frame_adaptive_set_preset(&s, AMPLIVIEW_PRESET_AUTO);
         s.level = 2;
         s.good_windows = 3;
         feed(c.ns, c.frames);
@@ -267,7 +267,7 @@ TEST_F(FrameAdaptive, APassedTrialHalvesThePatienceOrSetsItToSix)
         uint16_t before, after;
     } cases[] = {{6, 6}, {11, 6}, {12, 6}, {13, 6}, {14, 7}, {30, 15}, {48, 24}};
     for (const auto& c : cases) {
-        frame_adaptive_set_preset(&s, ADAPTIVE_PRESET_AUTO);
+        frame_adaptive_set_preset(&s, AMPLIVIEW_PRESET_AUTO);
         s.level = 3;
         s.on_trial = 1;
         s.trial_windows = 1;
@@ -481,19 +481,20 @@ TEST_F(FrameAdaptive, ExtremeKeysHideEveryTile)
 TEST_F(FrameAdaptive, TheVideoLayersHooksReachTheController)
 {
     render_install_hooks();
-    frame_adaptive_set_preset(&frame_adaptive, ADAPTIVE_PRESET_MEDIUM);
-    EXPECT_EQ(platform_hooks.frame_adaptive_preset(), ADAPTIVE_PRESET_MEDIUM);
-    EXPECT_EQ(platform_hooks.frame_adaptive_render_scale(), 2);
-    frame_adaptive_set_preset(&frame_adaptive, ADAPTIVE_PRESET_AUTO);
+    frame_adaptive_set_preset(&frame_adaptive, AMPLIVIEW_PRESET_MEDIUM);
+    EXPECT_EQ(platform_hooks.frame_adaptive_preset(), AMPLIVIEW_PRESET_MEDIUM);
+    EXPECT_EQ(ampliview_preset_render_scale(static_cast<uint16_t>(platform_hooks.frame_adaptive_preset())), 2);
+    frame_adaptive_set_preset(&frame_adaptive, AMPLIVIEW_PRESET_AUTO);
     for (int i = 0; i < ADAPTIVE_WINDOW_FRAMES; ++i) platform_hooks.frame_adaptive_record(SLOW);
     EXPECT_EQ(frame_adaptive.level, 1);
-    EXPECT_EQ(platform_hooks.frame_adaptive_render_scale(), 4);
+    // Outside the race's adaptive frames the automatic preset draws at 4.
+    EXPECT_EQ(ampliview_preset_render_scale(static_cast<uint16_t>(platform_hooks.frame_adaptive_preset())), 4);
     platform_hooks.frame_adaptive_record(SLOW);
     EXPECT_EQ(frame_adaptive.window_frames, 1);
     // The layer's reset puts the controller back to program start.
     kit_fresh_program();
     EXPECT_EQ(frame_adaptive.level, 0);
-    EXPECT_EQ(frame_adaptive.preset, ADAPTIVE_PRESET_AUTO);
+    EXPECT_EQ(frame_adaptive.preset, AMPLIVIEW_PRESET_AUTO);
     EXPECT_EQ(frame_adaptive.window_frames, 0);
     EXPECT_EQ(frame_adaptive.patience, 6);
 }

@@ -250,13 +250,13 @@ TEST_F(FrameCamera, TheAdaptiveDetailDecidesOnlyForInterpolatedHighResolutionPic
         frame_adaptive.good_windows = 2;
     };
 
-    frame_adaptive_set_preset(&frame_adaptive, ADAPTIVE_PRESET_MEDIUM);
+    frame_adaptive_set_preset(&frame_adaptive, AMPLIVIEW_PRESET_MEDIUM);
     dirty();
     update_frame(0, &view);
     EXPECT_EQ(frame_adaptive_active, 0);
     EXPECT_EQ(frame_adaptive.window_frames, 0);
     EXPECT_EQ(frame_adaptive.good_windows, 0);
-    EXPECT_EQ(frame_adaptive.preset, ADAPTIVE_PRESET_MEDIUM);
+    EXPECT_EQ(frame_adaptive.preset, AMPLIVIEW_PRESET_MEDIUM);
     EXPECT_EQ(frame_visible_tiles.count, LOOKAHEAD_ENTRIES);
 
     keenscan_enabled = 1;
@@ -267,14 +267,14 @@ TEST_F(FrameCamera, TheAdaptiveDetailDecidesOnlyForInterpolatedHighResolutionPic
         uint8_t active;
         int16_t tiles;
     } cases[] = {
-        {"live picture", ADAPTIVE_PRESET_MEDIUM, false, 0, 900},
-        {"interpolated picture", ADAPTIVE_PRESET_MEDIUM, true, 1, 70},
-        {"interpolated picture at the finest level", ADAPTIVE_PRESET_FULL, true, 0, 900},
-        {"interpolated picture, small mask", ADAPTIVE_PRESET_AUTO, true, 1, 23},
+        {"live picture", AMPLIVIEW_PRESET_MEDIUM, false, 0, 900},
+        {"interpolated picture", AMPLIVIEW_PRESET_MEDIUM, true, 1, 70},
+        {"interpolated picture at the finest level", AMPLIVIEW_PRESET_FULL, true, 0, 900},
+        {"interpolated picture, small mask", AMPLIVIEW_PRESET_AUTO, true, 1, 23},
     };
     for (const auto& c : cases) {
         frame_adaptive_set_preset(&frame_adaptive, c.preset);
-        if (c.preset == ADAPTIVE_PRESET_AUTO) frame_adaptive.level = 4;
+        if (c.preset == AMPLIVIEW_PRESET_AUTO) frame_adaptive.level = 4;
         dirty();
         if (c.snapshot) update_frame_snapshot(0, &view, &image, nullptr, nullptr);
         else update_frame(0, &view);
@@ -292,7 +292,7 @@ TEST_F(FrameCamera, TheAdaptiveDetailDecidesOnlyForInterpolatedHighResolutionPic
     EXPECT_EQ(frame_adaptive_active, 0);
     EXPECT_EQ(frame_adaptive.window_frames, 0);
     EXPECT_EQ(frame_adaptive.grid_valid, 0);
-    EXPECT_EQ(frame_adaptive.preset, ADAPTIVE_PRESET_AUTO);
+    EXPECT_EQ(frame_adaptive.preset, AMPLIVIEW_PRESET_AUTO);
     EXPECT_EQ(frame_adaptive.level, 0);  // the automatic preset starts again at the finest level
 }
 

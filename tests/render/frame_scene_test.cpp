@@ -132,7 +132,7 @@ protected:
     {
         keenscan_enabled = 1;
         frame_adaptive_active = 1;
-        frame_adaptive_set_preset(&frame_adaptive, ADAPTIVE_PRESET_HIGH);
+        frame_adaptive_set_preset(&frame_adaptive, AMPLIVIEW_PRESET_HIGH);
         frame_adaptive_prepare(&frame_adaptive, static_cast<int16_t>(column), static_cast<int16_t>(row),
                                cos_fast(heading), sin_fast(heading));
     }

@@ -228,7 +228,7 @@ TEST_F(VisibleTiles, TheFullGridListsEveryTileRowByRow)
 TEST_F(VisibleTiles, TheFullGridLeavesOutTheTilesTheAdaptiveDetailHides)
 {
     frame_adaptive_state adaptive{};
-    frame_adaptive_set_preset(&adaptive, ADAPTIVE_PRESET_HIGH);
+    frame_adaptive_set_preset(&adaptive, AMPLIVIEW_PRESET_HIGH);
     // Looking north from (15, 20): the large mask's 70 tiles, row by row.
     build_full(15, 20, 0, &adaptive);
     EXPECT_EQ(adaptive.grid_valid, 1);

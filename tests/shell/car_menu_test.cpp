@@ -456,8 +456,9 @@ TEST_F(CarMenuTest, TheHighResolutionCarTurnsOnPresentationTimeWithItsShadow)
     shots.clear();
     draw_shadows = render_hooks.shape3d_hires_draw_shadows;
     render_hooks.shape3d_hires_draw_shadows = [] {
-        shots.push_back({clock_nanoseconds(), carmenu_angle, car_shadow_count, car_shadows[0].projected, model_scale,
-                         shadow_light_x, shadow_light_z, shadow_light_cotangent});
+        const shadow_caster_state& c = shadow_casters;
+        shots.push_back({clock_nanoseconds(), carmenu_angle, c.car_shadow_count, c.car_shadows[0].projected,
+                         hires_scene.model_scale, c.shadow_light_x, c.shadow_light_z, c.shadow_light_cotangent});
         draw_shadows();
     };
     // Looks at the input: the pumps where the idle count moved on.
@@ -530,7 +531,7 @@ TEST_F(CarMenuTest, TheClassicPictureHasNoShadow)
     scripted_key_tap(MENU_SHOWN_MS + 1000, SDL_SCANCODE_RETURN);
     run_player_menu();
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(car_shadow_count, 0);
+    EXPECT_EQ(shadow_casters.car_shadow_count, 0);
     hires_reset();
 }
 

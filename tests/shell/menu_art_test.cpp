@@ -49,10 +49,11 @@ protected:
     uint32_t overlay(int32_t x, int32_t y) const
     {
         const hires_surface* s = hires_surface_find(sprite_page(*window));
-        if (s == nullptr || x < 0 || y < 0 || x >= render_width || y >= render_height) return 0;
-        const uint32_t k = (uint32_t{window->row_offsets[y >> render_shift]} + uint32_t(x >> render_shift)) & 0xFFFFu;
+        if (s == nullptr || x < 0 || y < 0 || x >= hires.render_width || y >= hires.render_height) return 0;
+        const uint32_t k =
+            (uint32_t{window->row_offsets[y >> hires.render_shift]} + uint32_t(x >> hires.render_shift)) & 0xFFFFu;
         if (s->state[k] != HIRES_CELL_OVERLAY) return 0;
-        return hires_overlay_cell(s, k)[((y & render_mask) << render_shift) + (x & render_mask)];
+        return hires_overlay_cell(s, k)[((y & hires.render_mask) << hires.render_shift) + (x & hires.render_mask)];
     }
     uint8_t* picture(int16_t height, int16_t x = 0, int16_t y = 0)
     {

@@ -122,7 +122,6 @@ TEST_F(ShellInstallTest, EveryHookEntryOfEveryLayerIsTheIntendedOne)
         HOOK(P, hires_shutdown, INSTALLED, ""),
         HOOK(P, hires_copy_framebuffer_argb, INSTALLED, ""),
         HOOK(P, frame_adaptive_preset, INSTALLED, ""),
-        HOOK(P, frame_adaptive_render_scale, INSTALLED, ""),
         HOOK(P, frame_adaptive_record, INSTALLED, ""),
         HOOK(P, frame_render_timing_record, INSTALLED, ""),
         HOOK(P, frame_render_timing_reset, INSTALLED, ""),

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "hires/hires_install.h"
 #include "hires/hires_present.h"
 #include "hires/shadow_casters.h"
 #include "hires/shadow_receivers.h"
@@ -207,8 +208,8 @@ protected:
     {
         sprite_select_render_window();
         update_frame_queue(0, &rect_windshield);
-        const int32_t casters = car_shadow_count;
-        const uint32_t receivers = shadow_surface_count;
+        const int32_t casters = shadow_casters.car_shadow_count;
+        const uint32_t receivers = shadow_receivers.shadow_surface_count;
         update_frame_draw_stage(0, &rect_windshield);
         frame_present(&rect_windshield);
         const hires_surface* vga = hires_surface_find(memory + static_cast<uint32_t>(DOS_VIDEO_SEGMENT) * 16u);
