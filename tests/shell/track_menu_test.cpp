@@ -28,10 +28,10 @@
 #include "runtime/mmgr.h"
 #include "shell/best_times.h"
 #include "shell/main_menu.h"
-#include "shell/main_menu_loop.h"
 #include "shell/palette_cursor.h"
 #include "shell/race_state.h"
 #include "simulation/game_state.h"
+#include "simulation/track_file.h"
 #include "simulation/track_setup.h"
 
 namespace fs = std::filesystem;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/data_dir.h"
+#include "kit/log_capture.h"
 #include "kit/track_kit.h"
 #include "platform/dos_file.h"
 #include "platform/le_access.h"
@@ -206,7 +207,7 @@ TEST_F(CheckedReplayLoadTest, AGoodReplayReplacesTheRaceWithItsTrackSetUp)
     const bytes file = ring_replay(5);
     write_file("ring.rpl", file);
     track_validation_column = 3;
-    ASSERT_EQ(file_load_replay_checked("", "ring", nullptr), 0);
+    ASSERT_EQ(file_load_replay_checked("", "ring"), 0);
     EXPECT_EQ(gameconfig.replay_length, 5);
     EXPECT_STREQ(replay_filename, "ring");
     EXPECT_EQ(bytes(replay_header_buffer, replay_header_buffer + file.size()), file);
@@ -220,12 +221,13 @@ TEST_F(CheckedReplayLoadTest, AGoodReplayReplacesTheRaceWithItsTrackSetUp)
     bytes with_zora = ring_replay(3);
     std::memcpy(with_zora.data() + 7, "ZORA", 4);
     write_file("zora.rpl", with_zora);
-    EXPECT_EQ(file_load_replay_checked("", "zora", nullptr), 0);
+    EXPECT_EQ(file_load_replay_checked("", "zora"), 0);
     EXPECT_EQ(std::string(gameconfig.opponent_car_id, 4), "ZORA");
 }
 
-// Every replay the race could not run is refused where it is read; the race
-// loaded before stays exactly as it was, route tables and start piece included.
+// Every replay the race could not run is refused where it is read, with the
+// reason in the log; the race loaded before stays exactly as it was, route
+// tables and start piece included.
 TEST_F(CheckedReplayLoadTest, ABadReplayLeavesTheRaceAsItWas)
 {
     auto edited = [](void (*edit)(bytes&)) {
@@ -261,15 +263,16 @@ TEST_F(CheckedReplayLoadTest, ABadReplayLeavesTheRaceAsItWas)
          edited([](bytes& f) { f[GAME_CONFIG_SIZE + 30 * (29 - 11) + 10] = 0; }), "the track cannot be set up"},
     };
     write_file("ring.rpl", ring_replay(7));
-    ASSERT_EQ(file_load_replay_checked("", "ring", nullptr), 0);
+    ASSERT_EQ(file_load_replay_checked("", "ring"), 0);
     for (const auto& c : cases) {
         if (!c.file.empty()) write_file(std::string(c.name) + ".rpl", c.file);
         const race before = now();
-        const char* reason = nullptr;
-        EXPECT_EQ(file_load_replay_checked("", c.name, &reason), 1) << c.what;
-        ASSERT_NE(reason, nullptr) << c.what;
+        const std::string path = std::string(c.name) + ".rpl";
+        kit_log_capture log;
+        EXPECT_EQ(file_load_replay_checked("", c.name), 1) << c.what;
+        EXPECT_TRUE(log.has({"Ignoring", path.c_str()})) << c.what;
         if (c.reason != nullptr) {
-            EXPECT_STREQ(reason, c.reason) << c.what;
+            EXPECT_TRUE(log.has({path.c_str(), c.reason})) << c.what;
         }
         EXPECT_TRUE(now() == before) << c.what << ": the race changed";
     }
