@@ -74,10 +74,7 @@ void shell_common_start(int argc, char** argv)
     // The race frame's object rows point at their slots of the shape table
     // (filled when a race loads its shapes); once per program.
     frame_bind_object_shapes();
-    init_trackdata();
-    reset_race_loop_state();
-    static const uint8_t tobal_seed[6] = {'t', 'o', 'b', 'a', 'l', '\0'};
-    init_tobalrandom(tobal_seed);
+    init_race_data();
 }
 
 void main_menu_loop_start(int argc, char** argv)
