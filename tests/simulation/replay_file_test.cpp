@@ -43,8 +43,10 @@ protected:
         file[22] = 20;
         file[23] = byte23;
         le_write_u16(file.data() + 24, length);
-        // Track and input bytes: a pattern of codes a track may hold (0..18).
+        // Track and input bytes: a pattern of codes a track may hold (0..18),
+        // on a scenery that has a sky.
         for (size_t i = GAME_CONFIG_SIZE; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13 % 19);
+        file[GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE] = 2;
         return file;
     }
     bytes image_;
@@ -56,6 +58,7 @@ TEST_F(ReplayFileTest, SavedReplayLoadsBackWithItsName)
     gameconfig.byte23 = 0x55;
     image_[23] = 0x77;
     for (uint32_t i = 0; i < TRACK_MAP_SIZE + 3; ++i) image_[GAME_CONFIG_SIZE + i] = static_cast<uint8_t>(i % 19);
+    image_[GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE] = 2;
     make_dir("replays");
     ASSERT_EQ(file_write_replay("replays/race1.rpl"), 0);
     EXPECT_STREQ(replay_filename, "race1");
