@@ -38,7 +38,7 @@ leave_game() {
 }
 # Whatever control of the replay bar is chosen, six steps right and one down
 # reach "seek forward"; up and left from there "play", one more left "pause".
-play() { act 0 "the replay playing" keys Right Right Right Right Right Right Down Up Left Return; }
+play() { ACT_TOLERANCE=100 act 0 "the replay playing" keys Right Right Right Right Right Right Down Up Left Return; }
 pause_with_bar() {
   act 0 "the replay paused" keys Left Return
   keys r                          # R: the bar stays while a replay is viewed
@@ -74,9 +74,9 @@ session() {
   sleep 4                         # over the finish line
   xdotool keyup Up
   await_change "$work/driving.xwd" 50 60 "the results screen"
-  await_change "$work/cur.xwd" 0 30 "the opponent's clip playing"
+  await_still 1 30 "the results screen" 0 10   # only the opponent's clip moves
   shoot ampliview_results_clip    # the results screen with the clip
-  act 30 "the main menu" keys Escape
+  act 5 "the main menu" keys Escape
   leave_game
 }
 shadow_session() {
