@@ -76,8 +76,7 @@ session() {
   await_change "$work/driving.xwd" 50 60 "the results screen"
   await_still 1 30 "the results screen" 0 10   # only the opponent's clip moves
   shoot ampliview_results_clip    # the results screen with the clip
-  act 5 "the main menu" keys Escape
-  leave_game
+  leave_game                      # Ctrl+Q asks from the results screen too
 }
 shadow_session() {
   mode=shadows
