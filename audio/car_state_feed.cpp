@@ -175,6 +175,29 @@ void audio_apply_car_state_sample(const uint8_t* record, int16_t interval)
                                 interval);
 }
 
+void audio_feed_car_state(uint16_t ticks_per_record)
+{
+    audio_car_state_interval = as_i16(audio_car_state_interval + 1);
+    if (audio_car_state_interval < static_cast<int32_t>(ticks_per_record)) return;
+    if (audio_car_state_read_index == audio_car_state_write_index || audio_car_state_records == nullptr) return;
+    const int16_t read = audio_car_state_read_index;
+    const int16_t index = read >= 0 && read < AUDIO_CAR_STATE_RECORDS ? read : 0;
+    audio_apply_car_state_sample(audio_car_state_records + AUDIO_CAR_STATE_RECORD_BYTES * index,
+                                 audio_car_state_interval);
+    audio_car_state_interval = 0;
+    audio_car_state_read_index = legacy_s16_rem_or_zero(as_i16(index + 1), AUDIO_CAR_STATE_RECORDS);
+}
+
+void audio_car_state_restart()
+{
+    audio_car_state_ready = 0;
+    audio_player_car_flags = 0;
+    audio_opponent_car_flags = 0;
+    audio_car_state_read_index = 0;
+    audio_car_state_write_index = 0;
+    audio_car_state_interval = 0;
+}
+
 void audio_carstate()
 {
     if (is_in_replay != 0) {
@@ -213,12 +236,7 @@ void audio_carstate()
 
 void car_state_feed_reset()
 {
+    audio_car_state_restart();
     audio_car_state_records = nullptr;
-    audio_car_state_write_index = 0;
-    audio_car_state_read_index = 0;
-    audio_car_state_interval = 0;
-    audio_car_state_ready = 0;
-    audio_player_car_flags = 0;
-    audio_opponent_car_flags = 0;
     audio_previous_replay_mode = 0;
 }

@@ -38,8 +38,16 @@ extern uint8_t audio_previous_replay_mode;
 
 // Reserves and zeroes the "audiostate" chunk. -> 0.
 int audio_allocate_car_state_records();
-// Hands one record to the engine handles (the frame callback's feed).
+// Hands one record to the engine handles.
 void audio_apply_car_state_sample(const uint8_t* record, int16_t interval);
+// The frame callback's feed, once per timer tick: one record handed on once
+// at least `ticks_per_record` timer ticks have passed since the last one; an
+// empty ring lets the interval grow, and the next record goes out with the
+// longer interval.
+void audio_feed_car_state(uint16_t ticks_per_record);
+// A new race's sounds: no car sounds running, the ring empty and its
+// interval 0 (the race resources' set-up).
+void audio_car_state_restart();
 void audio_carstate();
 
 void car_state_feed_reset();

@@ -2,8 +2,6 @@
 // Asset places, bounded path building and bounded whole-file reads.
 #include "hires/asset_lookup.h"
 
-#include <SDL3/SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,7 +71,4 @@ const char* asset_read_text(asset_read_result result)
     return "cannot read the file";
 }
 
-void asset_log_refused(const char* path, const char* reason)
-{
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Ignoring %s: %s", path, reason);
-}
+void asset_log_refused(const char* path, const char* reason) { dos_log_refused_file(path, reason); }

@@ -72,6 +72,11 @@ void dos_show_startup_error(const char* text)
     if (!sdl3_batch_mode) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Moltavex", text, nullptr);
 }
 
+void dos_log_refused_file(const char* path, const char* reason)
+{
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Ignoring %s: %s", path, reason);
+}
+
 void dos_memcpy(void* dst, const void* src, uint32_t length)
 {
     // DOS quirk: the length is one 16-bit word (65536 copies nothing), and the

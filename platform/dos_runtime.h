@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Process exit and the exit-handler list, byte-count-limited copies and writes
-// of the DOS runtime, the start-up error report, the batch-mode flag and the
-// port's asset base path. Also the fixed answers of DOS services that have
-// nothing to do here.
+// of the DOS runtime, the start-up error report, the log line of a refused
+// file, the batch-mode flag and the port's asset base path. Also the fixed
+// answers of DOS services that have nothing to do here.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,9 @@ void dos_exit_list_reset();
 int32_t dos_write_stdout(const void* data, uint16_t length);
 int32_t dos_write_stderr(const void* data, uint16_t length);
 void dos_show_startup_error(const char* text);
+// The one log line (a warning) of a file that is there but cannot be used,
+// so the program goes on without it: "Ignoring PATH: REASON".
+void dos_log_refused_file(const char* path, const char* reason);
 // The DOS runtime's _memcpy and its far twin _fmemcpy: a forward byte copy of
 // the low 16 bits of length.
 void dos_memcpy(void* dst, const void* src, uint32_t length);

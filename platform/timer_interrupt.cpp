@@ -186,9 +186,11 @@ uint32_t timer_poll_delta_within(uint32_t most_ms)
     return delta;
 }
 
-uint32_t timer_poll_counter()
+uint32_t timer_poll_counter() { return timer_poll_counter_within(static_cast<uint32_t>(TIMER_TICK_MS)); }
+
+uint32_t timer_poll_counter_within(uint32_t most_ms)
 {
-    poll_pump(TIMER_TICK_MS);
+    poll_pump(most_ms);
     return dos_timer.game_counter;
 }
 

@@ -58,6 +58,8 @@ uint32_t timer_poll_delta_within(uint32_t most_ms);
 // timer_get_counter that waits like timer_poll_delta (the delta of
 // timer_get_delta is left as it is).
 uint32_t timer_poll_counter();
+// timer_poll_counter with the wait cut to most_ms (0: no wait).
+uint32_t timer_poll_counter_within(uint32_t most_ms);
 
 void sdl3_platform_delay(uint32_t ms);
 uint64_t presentation_now();

@@ -21,7 +21,6 @@
 #include "simulation/ground_query.h"
 #include "simulation/player_tick.h"
 
-frame_draw_stage_fn update_frame_draw_stage = update_frame_draw;
 
 namespace {
 constexpr int16_t UP_PROBE = 1000;
@@ -113,11 +112,17 @@ void update_frame_queue(uint16_t page, const rect* view)
 void update_frame(uint16_t page, const rect* view)
 {
     update_frame_queue(page, view);
-    update_frame_draw_stage(page, view);
+    update_frame_draw(page, view);
 }
 
 void update_frame_snapshot(uint16_t page, const rect* view, const game_state* image, const car_state* ghost,
                            const ghost_camera_record* ghost_camera)
+{
+    update_frame_snapshot_drawn_by(page, view, image, ghost, ghost_camera, update_frame_draw);
+}
+
+void update_frame_snapshot_drawn_by(uint16_t page, const rect* view, const game_state* image, const car_state* ghost,
+                                    const ghost_camera_record* ghost_camera, frame_draw_stage_fn draw)
 {
     track_collision_state ground;
     track_collision_capture(&ground);
@@ -159,7 +164,8 @@ void update_frame_snapshot(uint16_t page, const rect* view, const game_state* im
     frame_ghost = ghost_ptr;
     frame_ghost_camera = camera_ptr;
     frame_uses_snapshot = 1;
-    update_frame(page, view);
+    update_frame_queue(page, view);
+    draw(page, view);
     frame_state = &state;
     frame_uses_snapshot = 0;
     frame_ghost = nullptr;
@@ -176,5 +182,3 @@ void update_frame_snapshot(uint16_t page, const rect* view, const game_state* im
     std::memcpy(legacy_execution_residue, saved_residue, sizeof saved_residue);
     legacy_render_player_headings_active = saved_headings_active;
 }
-
-void race_frame_reset() { update_frame_draw_stage = update_frame_draw; }

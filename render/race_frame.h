@@ -13,15 +13,16 @@
 struct game_state;
 struct car_state;
 
-// The drawing of the queue and everything after it (sky, render pass,
-// explosions, in-car effects, clock, texts, rectangle bookkeeping):
-// update_frame_draw (render/race_frame_draw.h). frame_draw_queue_only renders
-// only the queue within the view and switches the extended queue off.
+// A drawing stage: the drawing of the queue and everything after it.
+// update_frame_draw (render/race_frame_draw.h) draws the whole picture (sky,
+// render pass, explosions, in-car effects, clock, texts, rectangle
+// bookkeeping); frame_draw_queue_only renders only the queue within the view
+// and switches the extended queue off.
 using frame_draw_stage_fn = void (*)(uint16_t page, const rect* view);
-extern frame_draw_stage_fn update_frame_draw_stage;
 void frame_draw_queue_only(uint16_t page, const rect* view);
 
-// Draws the race view of frame_state into the current drawing target.
+// Draws the race view of frame_state into the current drawing target: the
+// stages up to the queue, then update_frame_draw.
 void update_frame(uint16_t page, const rect* view);
 // Stages 1..7 of update_frame: everything up to a filled queue, the
 // picture's camera and cars left in frame_current_view and frame_car_slots.
@@ -30,5 +31,6 @@ void update_frame_queue(uint16_t page, const rect* view);
 // data; null ghost pointers for none.
 void update_frame_snapshot(uint16_t page, const rect* view, const game_state* image, const car_state* ghost,
                            const ghost_camera_record* ghost_camera);
-
-void race_frame_reset();
+// The same with another drawing stage after the queue.
+void update_frame_snapshot_drawn_by(uint16_t page, const rect* view, const game_state* image, const car_state* ghost,
+                                    const ghost_camera_record* ghost_camera, frame_draw_stage_fn draw);

@@ -159,7 +159,7 @@ const char* check_planar(const bank_view& v)
     uint64_t needed = v.data_start;
     for (uint16_t i = 0; i < v.count; ++i) {
         entry_header h;
-        read_header(v, i, h);
+        if (!read_header(v, i, h)) return "entry header past the bank";
         const uint32_t c = product(h);
         // Mend: the DOS program sized the expanded bank from the low 13 bits of
         // w x h but advanced the entries by all of it, writing past the chunk
@@ -172,8 +172,9 @@ const char* check_planar(const bank_view& v)
     const int32_t map = palette_map_entry(v);
     if (map >= 0) {
         entry_header h;
-        read_header(v, static_cast<uint16_t>(map), h);
-        if (!inside(v, h.at, SHAPE2D_HEADER_BYTES + SHAPE2D_MAP_COLOURS)) return "colour map past the bank";
+        if (!read_header(v, static_cast<uint16_t>(map), h) ||
+            !inside(v, h.at, SHAPE2D_HEADER_BYTES + SHAPE2D_MAP_COLOURS))
+            return "colour map past the bank";
     }
     const int64_t paragraphs = expanded_paragraphs(v);
     if (paragraphs < 1 || paragraphs > 0xFFFF || needed > static_cast<uint64_t>(paragraphs) * 16) return "expanded bank too large";
@@ -367,11 +368,10 @@ uint8_t* file_load_shape2d_esh(uint8_t* bank, const char* name)
     bank_view v;
     if (!open_chunk_bank(bank, v) || check_planar(v) != nullptr) return nullptr;
     const int32_t map = palette_map_entry(v);
-    if (map >= 0) {
-        entry_header h;
-        read_header(v, static_cast<uint16_t>(map), h);
+    entry_header h;
+    // The map's header lies in the bank: check_planar made sure of it.
+    if (map >= 0 && read_header(v, static_cast<uint16_t>(map), h))
         file_load_shape2d_palmap_init(memory + h.at + SHAPE2D_HEADER_BYTES);
-    }
     const uint16_t paragraphs = static_cast<uint16_t>(file_load_shape2d_expandedsize(bank));
     uint8_t* expanded = mmgr_alloc_pages(name, paragraphs);
     le_write_u32(expanded, static_cast<uint32_t>(paragraphs) * MMGR_PARAGRAPH_BYTES);

@@ -13,117 +13,98 @@
 # the opponent's car ahead. Screenshots come from the game's own key
 # (Ctrl+F12) and go to docs/ampliview_menu.png, ampliview_sky.png,
 # ampliview_results_clip.png, ampliview_car_menu.png and ampliview_shadows.png.
-# Needs xvfb and xdotool (installed when missing).
+# Waits follow what is on the screen (the helpers of scripts/xvfb_lib.sh); the
+# only timed spans choose the moment of a replay that plays, a seek held to
+# the replay's end, or a car that is driven. Needs xvfb, xauth, xdotool,
+# x11-apps and imagemagick (installed when missing).
 #   scripts/xvfb_art_screenshots.sh [OUTPUT_DIR]
 set -euo pipefail
 
-# The game at the Full preset in the display: sets pid and window.
-start_game() {
-  SDL_VIDEO_DRIVER=x11 SDL_AUDIO_DRIVER=dummy "$1" --data-dir "$2" --nointro --zv:full &
-  pid=$!
-  window=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-  xdotool windowactivate --sync "$window" 2>/dev/null || true
-}
-press() { xdotool key --window "$window" --delay 150 "$@"; }
 # From the main menu: drive, skip the start sequence, pause (the paused replay
 # view), the race menu, and load the replay whose name starts with the letter.
 load_replay() {
-  press Return                    # drive
-  sleep 3
-  press space                     # skip the start sequence
-  sleep 1
-  press Escape                    # the paused replay view
-  sleep 1
-  press Escape                    # the race menu
-  sleep 1
-  press Down Down Down Return     # load a replay
-  sleep 1
-  press "$1" Return
-  sleep 4
+  ACT_TOLERANCE=100 act 30 "the race" keys Return   # drive: the start sequence
+  act 5 "the race" keys space     # skip the start sequence
+  act 0 "the paused replay view" keys Escape
+  act 5 "the race menu" keys Escape
+  act 5 "the replay's file list" keys Down Down Down Return   # load a replay
+  act 5 "the replay $1" keys "$1" Return
 }
-# From the main menu: the exit question (the game may have left) and yes.
+# From the main menu: the exit question, yes, and the game gone.
 leave_game() {
-  press ctrl+q || true
-  sleep 1
-  press y || true
-  wait "$pid" || true
+  act 5 "the exit question" keys ctrl+q
+  keys y
+  await_exit
+}
+# Whatever control of the replay bar is chosen, six steps right and one down
+# reach "seek forward"; up and left from there "play", one more left "pause".
+play() { ACT_TOLERANCE=100 act 0 "the replay playing" keys Right Right Right Right Right Right Down Up Left Return; }
+pause_with_bar() {
+  act 0 "the replay paused" keys Left Return
+  keys r                          # R: the bar stays while a replay is viewed
+  await_still 2.5 30 "the paused replay without a status line" 0 1
 }
 session() {
-  start_game "$1" "$2"
-  sleep 3
-  press ctrl+F12                  # the main menu with its background
-  sleep 1
+  mode=art
+  start_game "$game" --nointro --zv:full
+  await_still 1 30 "the main menu" 0 2
+  shoot ampliview_menu            # the main menu with its background
   load_replay o                   # owroll
-  # Whatever control is chosen, six steps right and one down reach "seek
-  # forward"; up and left from there "play", one more left "pause".
-  press Right Right Right Right Right Right Down Up Left Return
-  press F1                        # the in-car view
+  play
+  keys F1                         # the in-car view
   sleep 20.6                      # about tick 412: the car leans on the barrel roll
-  press Left Return               # pause
-  sleep 1
-  press r                         # R: the bar stays while a replay is viewed
-  sleep 2
-  press ctrl+F12                  # the banked horizon
-  sleep 1
-  press r Escape                  # R again, the race menu
-  sleep 1
-  press Down Down Down Return     # load a replay
-  sleep 1
-  press d Return                  # default: the opponent finishes first
-  sleep 4
-  press Right Right Right Right Right Right Down
+  pause_with_bar
+  shoot ampliview_sky             # the banked horizon
+  act 5 "the race menu" keys r Escape   # R again, the race menu
+  act 5 "the replay's file list" keys Down Down Down Return   # load a replay
+  act 5 "the replay default" keys d Return   # the opponent finishes first
+  # Seek forward to the end (tick 1743), then 60 ticks back: the opponent is home.
+  keys Right Right Right Right Right Right Down
   xdotool keydown --window "$window" Return
-  sleep 5                         # seek forward to the end (tick 1743)
+  sleep 5                         # held: the seek runs to the end
   xdotool keyup --window "$window" Return
-  sleep 3
-  press Left                      # seek backward
-  xdotool keydown --window "$window" Return
-  sleep 1.05                      # about 60 ticks: the opponent is home
-  xdotool keyup --window "$window" Return
-  sleep 3
-  press Escape                    # the race menu
-  sleep 1
-  press Down Down Return          # drive on from here
-  sleep 1
-  press Return                    # yes
-  xdotool keydown --window "$window" Up
+  await_still 1 30 "the end of the replay" 0 1
+  act 0 "the seek-back button" keys Left
+  seek_ticks 60 keys Return
+  act 5 "the race menu" keys Escape
+  act 5 "the drive-on question" keys Down Down Return   # drive on from here
+  snap "$work/driving.xwd"
+  keys Return                     # yes
+  xdotool keydown Up
   sleep 4                         # over the finish line
-  xdotool keyup --window "$window" Up
-  sleep 5                         # the results, the opponent's clip
-  press ctrl+F12                  # the results screen with the clip
-  sleep 1
-  press Escape                    # on to the main menu
-  sleep 2
-  leave_game
+  xdotool keyup Up
+  await_change "$work/driving.xwd" 50 60 "the results screen"
+  await_still 1 30 "the results screen" 0 10   # only the opponent's clip moves
+  shoot ampliview_results_clip    # the results screen with the clip
+  leave_game                      # Ctrl+Q asks from the results screen too
 }
 shadow_session() {
-  start_game "$1" "$2"
-  sleep 3
-  press Left Return               # the car menu
-  sleep 4
-  press ctrl+F12                  # the turning car and its shadow
-  sleep 1
-  press Return                    # done: the main menu again
-  sleep 2
+  mode=shadows
+  start_game "$game" --nointro --zv:full
+  await_still 1 30 "the main menu" 0 2
+  ACT_TOLERANCE=100 act 30 "the car menu" keys Left Return
+  await_change "$work/cur.xwd" 0 30 "the car turning"
+  shoot ampliview_car_menu        # the turning car and its shadow
+  act 30 "the main menu" keys Return   # done
+  await_still 1 30 "the main menu" 0 2
   load_replay d                   # default
-  press Right Right Right Right Right Right Down Up Left Return   # play
-  press F2                        # the chase view
+  play
+  keys F2                         # the chase view
   sleep 69.1                      # about tick 1382: the player's car on the bridge
-  press Left Return               # pause
-  sleep 1
-  press r                         # R: the bar stays while a replay is viewed
-  sleep 2
-  press ctrl+F12                  # both cars' shadows, one on the bridge deck
-  sleep 1
-  press r Escape                  # R again, the race menu
-  sleep 1
-  press Up Return                 # back to the main menu
-  sleep 2
+  pause_with_bar
+  shoot ampliview_shadows         # both cars' shadows, one on the bridge deck
+  act 5 "the race menu" keys r Escape   # R again, the race menu
+  act 30 "the main menu" keys Up Return   # back to the main menu
   leave_game
 }
 if [ "${1:-}" = "--inside" ]; then
-  session "$2" "$3"
-  shadow_session "$2" "$4"
+  # shellcheck source=scripts/xvfb_lib.sh
+  source "$(dirname "$0")/xvfb_lib.sh"
+  game=$2 shots=$5 work=$6
+  pid=0 window=0 pixels=1
+  mkdir -p "$shots"
+  data=$3 session
+  data=$4 shadow_session
   exit 0
 fi
 
@@ -132,17 +113,15 @@ build="$root/build/run"
 out=${1:-$root/docs}
 
 bash "$root/scripts/run_build.sh" moltavex sample_data
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
-  sudo_cmd=()
-  if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xvfb xauth xdotool >/dev/null
-fi
+source "$root/scripts/xvfb_lib.sh"
+xvfb_install_tools
 
 # The sample data with its art folders, a copy for each run.
-data=$(mktemp -d)
-data2=$(mktemp -d)
-trap 'rm -rf "$data" "$data2"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+data="$work/data-art" data2="$work/data-shadows"
 for copy in "$data" "$data2"; do
+  mkdir -p "$copy"
   find "$build/sample-data" -maxdepth 1 -type f ! -name '*.png' ! -name '*.txt' -exec cp {} "$copy" \;
   for folder in skyboxes menus opponents; do cp -r "$build/sample-data/$folder" "$copy/"; done
 done
@@ -150,18 +129,15 @@ done
 # shadows' run has them all.
 rm -f "$data"/opp10.rpl "$data"/opp20.rpl "$data"/owcut.rpl "$data"/owpipes.rpl
 
-xvfb-run -a -s "-screen 0 1280x960x24" bash "$0" --inside "$build/moltavex" "$data" "$data2"
-
-png_ok() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
-mkdir -p "$out"
-shots=("$data/SHOT0001.PNG" "$data/SHOT0002.PNG" "$data/SHOT0003.PNG" "$data2/SHOT0001.PNG" "$data2/SHOT0002.PNG")
 names=(ampliview_menu ampliview_sky ampliview_results_clip ampliview_car_menu ampliview_shadows)
-for i in 0 1 2 3 4; do
-  shot=${shots[$i]}
-  if [ ! -f "$shot" ] || ! png_ok "$shot"; then
-    echo "xvfb_art_screenshots: $(basename "$shot") of the ${names[$i]} picture is missing or not a PNG file" >&2
-    exit 1
-  fi
-  cp "$shot" "$out/${names[$i]}.png"
+if ! xvfb-run -a -s "-screen 0 1280x960x24" bash "$0" --inside "$build/moltavex" "$data" "$data2" "$work/shots" "$work"; then
+  echo "xvfb_art_screenshots: the session failed; the game's output:" >&2
+  cat "$work"/game-*.log >&2 || true
+  exit 1
+fi
+mkdir -p "$out"
+for name in "${names[@]}"; do
+  png_ok "$work/shots/$name.png" || { echo "xvfb_art_screenshots: $name is missing or not a PNG file" >&2; exit 1; }
+  cp "$work/shots/$name.png" "$out/$name.png"
 done
 echo "xvfb_art_screenshots: $out/ampliview_menu.png, ampliview_sky.png, ampliview_results_clip.png, ampliview_car_menu.png and ampliview_shadows.png"

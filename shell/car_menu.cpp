@@ -505,12 +505,18 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
                 } else if (hires) {
                     presentation_clock_advance(&pacing.pictures, now);
                 }
+            } else if (hires) {
+                // Nothing new to show: the next picture falls due at the next
+                // sixtieth (the wait below must not end at once).
+                presentation_clock_advance(&pacing.pictures, now);
             }
         }
         if (hires) {
             if (now < pacing.next_poll) {
-                sdl3_platform_delay(1);
-                sdl3_platform_pump();
+                // Until the next picture or look at the input, the menu waits
+                // for input or the next tick (the counted ticks are left for
+                // the look).
+                timer_poll_counter_within(presentation_clock_wait_ms(&pacing.pictures, pacing.next_poll, now));
                 continue;
             }
             pacing.next_poll = now + INPUT_POLL_NS;

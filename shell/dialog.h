@@ -61,6 +61,9 @@ int16_t dialog_run_menu(dialog_layout* layout, const int16_t* disabled_flags, in
 // The dialog text of id, from "main" when it is loaded and holds it, else the
 // port's own wording of it (null for an unknown id).
 const char* dialog_text(const char* id);
+// The port's own message when a replay chosen in a menu is refused (the
+// reason goes to the log).
+constexpr const char* DIALOG_REPLAY_REFUSED_TEXT = "This replay cannot be loaded.]";
 // A dialog text of the race: from the race's "game" resources when they are
 // loaded and hold it (copied into out, bounded by its entry and the
 // capacity), else as dialog_text gives it.

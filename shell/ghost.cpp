@@ -259,7 +259,7 @@ int16_t ghost_select_replay(const char* directory, const char* name)
     // refused here instead of ending the game or asking for a car for ever.
     // The DOS program checked only the rate, the length, the opponent, the
     // transmission and the car ids' characters.
-    if (file_read_replay_checked(directory, name, select_image, nullptr) < 0) return 1;
+    if (file_read_replay_checked(directory, name, select_image) < 0) return 1;
     const uint16_t length = le_read_u16(select_image + RH_OFS_LENGTH);
     char temp[GHOST_TEMP_NAME_CHARS];
     if (!free_temp_name(temp)) return 1;

@@ -24,7 +24,6 @@ namespace {
 // The high-resolution mode looks at the input every 10 ms.
 constexpr int64_t INPUT_POLL_NS = 10000000;
 constexpr int64_t TIMER_TICK_NS = 10000000;
-constexpr int64_t NS_PER_MS = 1000000;
 
 bool is_view_key(uint16_t key) { return key == KEY_F11 || key == KEY_F12 || key == KEY_SHIFT_F12; }
 
@@ -64,17 +63,6 @@ intro_scene_params extrapolated(const intro_pacing& p, int64_t now)
     return intro_extrapolate(&a.parameters, &b.parameters, since, tick_ns, span);
 }
 
-// Milliseconds, rounded up, until the next picture or the next look at the
-// input falls due (0: one is due now).
-uint32_t ms_until(const intro_pacing& p, int64_t now)
-{
-    int64_t due = presentation_clock_next_due(&p.pictures);
-    if (p.next_poll < due) due = p.next_poll;
-    if (due <= now) return 0;
-    const int64_t ms = (due - now + NS_PER_MS - 1) / NS_PER_MS;
-    return ms > TIMER_TICK_NS / NS_PER_MS ? static_cast<uint32_t>(TIMER_TICK_NS / NS_PER_MS) : static_cast<uint32_t>(ms);
-}
-
 } // namespace
 
 int16_t setup_intro()
@@ -98,7 +86,8 @@ int16_t setup_intro()
         // high-resolution mode no longer than the next picture or look at the
         // input falls due.
         const uint32_t delta = keenscan_enabled != 0 && pacing.latest.valid
-                                   ? timer_poll_delta_within(ms_until(pacing, now_ns()))
+                                   ? timer_poll_delta_within(
+                                         presentation_clock_wait_ms(&pacing.pictures, pacing.next_poll, now_ns()))
                                    : timer_poll_delta();
         intro_elapsed_ticks = as_i16(intro_elapsed_ticks + static_cast<int32_t>(delta));
         while (intro_elapsed_ticks > static_cast<int32_t>(timer_ticks_per_frame)) {

@@ -35,6 +35,7 @@
 #include "shell/title_sequence.h"
 #include "shell/track_menu.h"
 #include "simulation/game_state.h"
+#include "simulation/track_file.h"
 #include "simulation/track_setup.h"
 
 namespace {
@@ -73,10 +74,7 @@ void shell_common_start(int argc, char** argv)
     // The race frame's object rows point at their slots of the shape table
     // (filled when a race loads its shapes); once per program.
     frame_bind_object_shapes();
-    init_trackdata();
-    reset_race_loop_state();
-    static const uint8_t tobal_seed[6] = {'t', 'o', 'b', 'a', 'l', '\0'};
-    init_tobalrandom(tobal_seed);
+    init_race_data();
 }
 
 void main_menu_loop_start(int argc, char** argv)
@@ -153,21 +151,6 @@ bool race_run(bool from_replay)
 }
 
 } // namespace
-
-int16_t track_file_read(const char* path, uint8_t* map)
-{
-    // Mend: the DOS program read the whole file into the 1802-byte map
-    // whatever its size, so a longer file overran the race data after it;
-    // only a file of exactly 1802 bytes that is a track is taken.
-    static uint8_t scratch[TRACK_MAP_SIZE + 1];
-    if (file_read_into(path, scratch, sizeof scratch) != TRACK_MAP_SIZE) return 1;
-    if (track_map_check(scratch) != nullptr) return 1;
-    // Mend: a scenery without a sky ended the game when the track was shown
-    // or raced; such a file is no track either.
-    if (scratch[TRACK_SCENERY_BYTE] >= TRACK_SCENERIES) return 1;
-    std::memcpy(map, scratch, TRACK_MAP_SIZE);
-    return 0;
-}
 
 int16_t run_main_menu_loop(int argc, char** argv)
 {

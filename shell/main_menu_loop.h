@@ -19,6 +19,3 @@ void shell_common_start(int argc, char** argv);
 void main_menu_loop_start(int argc, char** argv);
 // The title's exit, confirmed: the machine shut down; returns choice.
 int16_t main_menu_loop_shut_down(int16_t choice);
-// Reads a ".trk" file whole into a track map of 1802 bytes: 0 read, 1 when
-// the file is missing, unreadable, of another size or not a track.
-int16_t track_file_read(const char* path, uint8_t* map);

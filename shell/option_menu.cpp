@@ -20,8 +20,6 @@ uint8_t* miscptr;
 
 namespace {
 
-constexpr const char* REPLAY_REFUSED_TEXT = "This replay cannot be loaded.]";
-
 void draw_centred(const char* text, int16_t y)
 {
     intro_draw_text(text, font_centered_text_x(text), y, static_cast<uint8_t>(dialog_fnt_colour), 0);
@@ -67,9 +65,9 @@ bool load_replay()
     // Mend: the DOS program loaded with the fatal reader, so a damaged replay
     // ended the game; a replay that cannot be read or fails the replay checks
     // changes nothing, is refused with a message, and the menu goes on.
-    if (file_load_replay_checked(replay_directory, replay_filename_input, nullptr) == 0) return true;
-    show_dialog(DIALOG_MESSAGE, 1, REPLAY_REFUSED_TEXT, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0,
-                0);
+    if (file_load_replay_checked(replay_directory, replay_filename_input) == 0) return true;
+    show_dialog(DIALOG_MESSAGE, 1, DIALOG_REPLAY_REFUSED_TEXT, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
+                nullptr, 0, 0);
     draw_options_screen();
     return false;
 }

@@ -2,7 +2,11 @@
 // The 60 Hz picture clock (see the header).
 #include "shell/presentation_clock.h"
 
+#include "platform/timer_interrupt.h"
+
 namespace {
+
+constexpr int64_t NS_PER_MS = 1000000;
 
 uint64_t elapsed_ns(const presentation_clock* clock, int64_t now)
 {
@@ -35,4 +39,13 @@ int64_t presentation_clock_next_due(const presentation_clock* clock)
     const uint64_t ns = static_cast<uint64_t>(PRESENTATION_NS_PER_SECOND);
     return clock->start + static_cast<int64_t>((clock->count * ns + PRESENTATION_PICTURES_PER_SECOND - 1) /
                                                PRESENTATION_PICTURES_PER_SECOND);
+}
+
+uint32_t presentation_clock_wait_ms(const presentation_clock* clock, int64_t next_look, int64_t now)
+{
+    int64_t due = presentation_clock_next_due(clock);
+    if (next_look < due) due = next_look;
+    if (due <= now) return 0;
+    const int64_t ms = (due - now + NS_PER_MS - 1) / NS_PER_MS;
+    return ms > static_cast<int64_t>(TIMER_TICK_MS) ? static_cast<uint32_t>(TIMER_TICK_MS) : static_cast<uint32_t>(ms);
 }

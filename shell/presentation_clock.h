@@ -22,3 +22,7 @@ bool presentation_clock_due(const presentation_clock* clock, int64_t now);
 int64_t presentation_clock_next_due(const presentation_clock* clock);
 // A picture was drawn at now: the next is due at the next sixtieth.
 void presentation_clock_advance(presentation_clock* clock, int64_t now);
+// How long a loop that draws by the clock and also looks at the input at
+// `next_look` may wait at now: milliseconds, rounded up, until the earlier of
+// the next picture and that look (0: one is due now), at most one timer tick.
+uint32_t presentation_clock_wait_ms(const presentation_clock* clock, int64_t next_look, int64_t now);

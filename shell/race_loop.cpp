@@ -60,8 +60,6 @@ constexpr int64_t NS_PER_SECOND = PRESENTATION_NS_PER_SECOND;
 constexpr uint64_t PICTURES_PER_SECOND = PRESENTATION_PICTURES_PER_SECOND;
 constexpr int16_t START_SEQUENCE_BACK = -240;
 constexpr int32_t START_SEQUENCE_RISE = 1408;
-constexpr uint8_t SCAN_A = 30;
-constexpr uint8_t SCAN_Z = 44;
 
 struct loop_locals {
     int16_t last_tick_drawn;
@@ -74,9 +72,7 @@ struct loop_locals {
     uint8_t keenscan_previous;
     int render_scale;
 };
-loop_locals L;
-
-race_presentation_state& P = race_presentation;
+loop_locals locals;
 
 int64_t now_ns() { return static_cast<int64_t>(presentation_now()); }
 
@@ -89,9 +85,9 @@ bool paused_replay_view() { return game_replay_mode == 2 && is_in_replay != 0; }
 
 bool end_countdown_done() { return state.end_countdown >= state.end_countdown_target; }
 
-bool presentation_due(int64_t now) { return presentation_clock_due(&P.clock, now); }
+bool presentation_due(int64_t now) { return presentation_clock_due(&race_presentation.clock, now); }
 
-void presentation_advance(int64_t now) { presentation_clock_advance(&P.clock, now); }
+void presentation_advance(int64_t now) { presentation_clock_advance(&race_presentation.clock, now); }
 
 void select_race_target()
 {
@@ -114,7 +110,7 @@ void watched_words(int16_t* w)
     w[4] = is_in_replay;
     w[5] = replay_playback_speed;
     w[6] = static_cast<int16_t>(framespersec);
-    w[7] = L.rewinding;
+    w[7] = locals.rewinding;
     w[8] = static_cast<int16_t>(elapsed_time1);
     w[9] = custom_camera.distance;
     w[10] = custom_camera.elevation;
@@ -124,25 +120,25 @@ void watched_words(int16_t* w)
 
 void presentation_restart(int64_t now)
 {
-    P.current_tick = state.frame;
-    P.interpolation_enabled = 0;
-    P.current = state;
-    P.current_copy_time = now;
-    P.next_tick_deadline = 0;
-    P.ghost_valid = 0;
-    P.picture_drawn = 0;
-    presentation_clock_restart(&P.clock, now);
+    race_presentation.current_tick = state.frame;
+    race_presentation.interpolation_enabled = 0;
+    race_presentation.current = state;
+    race_presentation.current_copy_time = now;
+    race_presentation.next_tick_deadline = 0;
+    race_presentation.ghost_valid = 0;
+    race_presentation.picture_drawn = 0;
+    presentation_clock_restart(&race_presentation.clock, now);
 }
 
 // Step 5 of a pass: in the high-resolution mode, a picture at 60 Hz while the
 // simulation waits for its next tick.
 void idle_check()
 {
-    if (L.rewinding != 0) return;
+    if (locals.rewinding != 0) return;
     if (keenscan_enabled == 0) return;
-    if (state.frame != static_cast<uint16_t>(L.last_tick_drawn) || P.picture_drawn == 0 ||
-        static_cast<uint16_t>(L.last_tick_drawn) != elapsed_time2 || state.race_mode == 0 || race_exit_request != 0 ||
-        paused_replay_view())
+    const uint16_t last_drawn = static_cast<uint16_t>(locals.last_tick_drawn);
+    if (state.frame != last_drawn || race_presentation.picture_drawn == 0 || last_drawn != elapsed_time2 ||
+        state.race_mode == 0 || race_exit_request != 0 || paused_replay_view())
         return;
     const int64_t now = now_ns();
     if (presentation_due(now)) {
@@ -171,7 +167,7 @@ void update_layout()
 {
     if (game_replay_mode_copy == static_cast<uint8_t>(game_replay_mode) && dashb_toggle_copy == dashb_toggle &&
         replaybar_toggle_copy == replaybar_toggle && is_in_replay_copy == static_cast<uint8_t>(is_in_replay) &&
-        followOpponentFlag_copy == followOpponentFlag && keenscan_enabled == L.keenscan_previous)
+        followOpponentFlag_copy == followOpponentFlag && keenscan_enabled == locals.keenscan_previous)
         return;
     game_replay_mode_copy = static_cast<uint8_t>(game_replay_mode);
     dashb_toggle_copy = dashb_toggle;
@@ -185,7 +181,7 @@ void update_layout()
     const bool with_dashboard = dashb_toggle != 0 && followOpponentFlag == 0;
     if (idle_expired != 0) {
         replaybar_enabled = 0;
-    } else if (game_replay_mode == 2 && L.rewinding == 0 && (replaybar_toggle != 0 || is_in_replay != 0)) {
+    } else if (game_replay_mode == 2 && locals.rewinding == 0 && (replaybar_toggle != 0 || is_in_replay != 0)) {
         replaybar_enabled = 1;
         if (with_dashboard) view_layout(151, &roof, &view_bottom);
         else view_bottom = 151;
@@ -195,36 +191,37 @@ void update_layout()
     }
     roofbmpheight_copy = roof;
     dashbmp_y_copy = view_bottom;
-    if (roof != L.cached_roof || view_bottom != viewport_bottom_cache || height_above_replaybar != L.cached_above_bar) {
+    if (roof != locals.cached_roof || view_bottom != viewport_bottom_cache ||
+        height_above_replaybar != locals.cached_above_bar) {
         full_redraw_frames_remaining = static_cast<uint8_t>(video_page_count);
         set_projection(35, legacy_s16_div_or_zero(view_bottom, 6), 320, view_bottom);
         rect_windshield.top = roof;
         rect_windshield.bottom = view_bottom;
-        L.cached_roof = roof;
+        locals.cached_roof = roof;
         viewport_bottom_cache = view_bottom;
-        L.cached_above_bar = height_above_replaybar;
+        locals.cached_above_bar = height_above_replaybar;
     }
 }
 
 void interpolation_bookkeeping(int64_t now)
 {
-    if (state.frame == P.current_tick) return;
-    const uint16_t d = static_cast<uint16_t>(state.frame - P.current_tick);
+    if (state.frame == race_presentation.current_tick) return;
+    const uint16_t d = static_cast<uint16_t>(state.frame - race_presentation.current_tick);
     if (d == 1) {
-        P.span = 1;
-        P.interpolation_enabled = 1;
+        race_presentation.span = 1;
+        race_presentation.interpolation_enabled = 1;
     } else if (d == 2 && game_replay_mode == 2 && replay_playback_speed == 3) {
-        P.span = 2;
-        P.interpolation_enabled = 1;
+        race_presentation.span = 2;
+        race_presentation.interpolation_enabled = 1;
     } else {
-        P.span = 1;
-        P.interpolation_enabled = 0;
+        race_presentation.span = 1;
+        race_presentation.interpolation_enabled = 0;
     }
-    P.current_tick = state.frame;
-    P.previous = P.current;
-    P.current = state;
-    P.current_copy_time = now;
-    presentation_clock_restart(&P.clock, now);
+    race_presentation.current_tick = state.frame;
+    race_presentation.previous = race_presentation.current;
+    race_presentation.current = state;
+    race_presentation.current_copy_time = now;
+    presentation_clock_restart(&race_presentation.clock, now);
 }
 
 void recording_limit_question()
@@ -248,7 +245,7 @@ void recording_limit_question()
 void start_rewind()
 {
     dos_interrupts_disable();
-    L.rewind_start = state.frame;
+    locals.rewind_start = state.frame;
     game_replay_mode = 2;
     elapsed_time2 = state.frame;
     is_in_replay = 1;
@@ -257,9 +254,9 @@ void start_rewind()
     replay_playback_speed = 0;
     audio_carstate();
     timer_get_delta_alt();
-    L.rewind_time = 0;
-    L.rewind_distance = 0;
-    L.rewinding = 1;
+    locals.rewind_time = 0;
+    locals.rewind_distance = 0;
+    locals.rewinding = 1;
 }
 
 void end_rewind()
@@ -281,14 +278,14 @@ void end_rewind()
     dos_interrupts_enable();
     kbormouse = 0;
     audio_carstate();
-    L.last_tick_drawn = -1;
-    L.rewinding = 0;
+    locals.last_tick_drawn = -1;
+    locals.rewinding = 0;
 }
 
 void rewind_pass()
 {
     const uint32_t t = timer_get_delta_alt();
-    const uint16_t target = race_rewind_step(L.rewind_start, t, &L.rewind_time, &L.rewind_distance);
+    const uint16_t target = race_rewind_step(locals.rewind_start, t, &locals.rewind_time, &locals.rewind_distance);
     if (state.frame == target) return;
     frame_keenscan_reset();
     restore_gamestate(target);
@@ -422,7 +419,7 @@ pass_result input_step()
 pass_result one_pass()
 {
     // 1-2: rewinding while Q is held, or starting a rewind.
-    if (L.rewinding != 0) {
+    if (locals.rewinding != 0) {
         if (kb_get_key_state(SCAN_Q) != 0 && kb_get_key_state(SCAN_CTRL) == 0) rewind_pass();
         else end_rewind();
     } else if (game_replay_mode == 0 && idle_expired == 0 && state.race_mode != 0 &&
@@ -437,8 +434,8 @@ pass_result one_pass()
     // 3: a change of view restarts the presentation.
     int16_t words[RACE_PRESENTATION_WATCHED];
     watched_words(words);
-    if (std::memcmp(words, P.watched, sizeof words) != 0) {
-        std::memcpy(P.watched, words, sizeof words);
+    if (std::memcmp(words, race_presentation.watched, sizeof words) != 0) {
+        std::memcpy(race_presentation.watched, words, sizeof words);
         presentation_restart(now_ns());
     }
 
@@ -456,29 +453,29 @@ pass_result one_pass()
     const int64_t now = now_ns();
     if (keenscan_enabled != 0) {
         if (game_replay_mode == 1 || state.race_mode == 0) {
-            if (now < P.next_tick_deadline) {
+            if (now < race_presentation.next_tick_deadline) {
                 wait_a_moment();
                 return pass_result::next;
             }
-            P.next_tick_deadline = now + static_cast<int64_t>(tick_duration_ns());
-            L.last_tick_drawn = static_cast<int16_t>(state.frame);
+            race_presentation.next_tick_deadline = now + static_cast<int64_t>(tick_duration_ns());
+            locals.last_tick_drawn = static_cast<int16_t>(state.frame);
             if (game_replay_mode == 0 && state.race_mode == 0) zero = true;
         } else if (!paused_replay_view() && race_exit_request == 0) {
-            if (L.last_tick_drawn == static_cast<int16_t>(state.frame)) {
+            if (locals.last_tick_drawn == static_cast<int16_t>(state.frame)) {
                 wait_a_moment();
                 return pass_result::next;
             }
-            L.last_tick_drawn = static_cast<int16_t>(state.frame);
+            locals.last_tick_drawn = static_cast<int16_t>(state.frame);
         }
     } else if (game_replay_mode == 0) {
         if (state.race_mode == 0) {
             zero = true;
         } else if (race_exit_request == 0) {
-            if (L.last_tick_drawn == static_cast<int16_t>(state.frame)) {
+            if (locals.last_tick_drawn == static_cast<int16_t>(state.frame)) {
                 wait_a_moment();
                 return pass_result::next;
             }
-            L.last_tick_drawn = static_cast<int16_t>(state.frame);
+            locals.last_tick_drawn = static_cast<int16_t>(state.frame);
         }
     }
     if (zero) {
@@ -493,7 +490,7 @@ pass_result one_pass()
         slow_video_mgmt_copy = slow_video_mgmt;
         init_rect_arrays();
     }
-    if (L.rewinding == 0 && recording_limit_warning_requested != 0) recording_limit_question();
+    if (locals.rewinding == 0 && recording_limit_warning_requested != 0) recording_limit_question();
     select_race_target();
     ghost_update(race_clock_tick(), framespersec);
     update_layout();
@@ -501,7 +498,7 @@ pass_result one_pass()
     interpolation_bookkeeping(picture_time);
     bool drawn = false;
     if (keenscan_enabled != 0) {
-        if (L.rewinding != 0 || paused_replay_view()) {
+        if (locals.rewinding != 0 || paused_replay_view()) {
             race_draw_visual();
             drawn = true;
         } else if (presentation_due(picture_time)) {
@@ -513,12 +510,12 @@ pass_result one_pass()
         race_draw_frame();
         drawn = true;
     }
-    if (drawn) P.picture_drawn = 1;
+    if (drawn) race_presentation.picture_drawn = 1;
     if (game_replay_mode == 1 && race_start_sequence_state == 0) {
         game_replay_mode = 0;
         init_game_state_with_frame_rate(configured_frame_rate);
     }
-    if (L.rewinding != 0) return pass_result::next;
+    if (locals.rewinding != 0) return pass_result::next;
 
     // 8: input.
     return input_step();
@@ -557,9 +554,9 @@ uint16_t race_rewind_step(uint16_t start_tick, uint32_t t, uint32_t* time, uint3
 void race_draw_frame()
 {
     const int s = keenscan_enabled != 0 ? frame_adaptive_render_scale(&frame_adaptive) : 4;
-    if (s != L.render_scale) {
+    if (s != locals.render_scale) {
         platform_hooks.hires_set_render_scale(s);
-        L.render_scale = s;
+        locals.render_scale = s;
         full_redraw_frames_remaining = static_cast<uint8_t>(video_page_count);
     }
     sdl3_video_begin_track_frame(keenscan_enabled);
@@ -576,10 +573,10 @@ void race_draw_frame()
     } else if (replaybar_enabled == 0) {
         replay_controls_drawn[dashboard_buffer_index] = 0;
     }
-    if (P.drawing_interpolated != 0) {
-        update_frame_snapshot(frame_buffer_index, &rect_windshield, &P.interpolated,
-                              P.ghost_valid != 0 ? &P.ghost_car : nullptr,
-                              P.ghost_valid != 0 ? &P.ghost_camera : nullptr);
+    if (race_presentation.drawing_interpolated != 0) {
+        update_frame_snapshot(frame_buffer_index, &rect_windshield, &race_presentation.interpolated,
+                              race_presentation.ghost_valid != 0 ? &race_presentation.ghost_car : nullptr,
+                              race_presentation.ghost_valid != 0 ? &race_presentation.ghost_camera : nullptr);
     } else {
         update_frame(frame_buffer_index, &rect_windshield);
     }
@@ -619,26 +616,27 @@ void race_draw_frame()
 void race_draw_visual()
 {
     uint32_t f = 0x10000;
-    if (P.interpolation_enabled != 0 && state.frame == P.current_tick) {
+    if (race_presentation.interpolation_enabled != 0 && state.frame == race_presentation.current_tick) {
         uint64_t d = tick_duration_ns();
         if (game_replay_mode == 2 && replay_playback_speed == 2) d *= 2;
-        f = race_interpolation_fraction(now_ns() - P.current_copy_time, d);
+        f = race_interpolation_fraction(now_ns() - race_presentation.current_copy_time, d);
     }
-    frame_interpolate_state(&P.interpolated, &state, &P.previous, f);
+    frame_interpolate_state(&race_presentation.interpolated, &state, &race_presentation.previous, f);
     const car_state* ghost = ghost_car_state();
     const ghost_camera_record* camera = ghost_camera_state();
-    P.ghost_valid = ghost != nullptr && camera != nullptr ? 1 : 0;
-    if (P.ghost_valid != 0) {
-        P.ghost_car = *ghost;
-        P.ghost_camera = *camera;
-        if (P.interpolation_enabled != 0)
-            ghost_sample_render_pose(race_clock_tick(), framespersec, static_cast<uint32_t>(P.span) * (0x10000 - f),
-                                     &P.ghost_car, &P.ghost_camera);
+    race_presentation.ghost_valid = ghost != nullptr && camera != nullptr ? 1 : 0;
+    if (race_presentation.ghost_valid != 0) {
+        race_presentation.ghost_car = *ghost;
+        race_presentation.ghost_camera = *camera;
+        if (race_presentation.interpolation_enabled != 0)
+            ghost_sample_render_pose(race_clock_tick(), framespersec,
+                                     static_cast<uint32_t>(race_presentation.span) * (0x10000 - f),
+                                     &race_presentation.ghost_car, &race_presentation.ghost_camera);
     }
     select_race_target();
-    P.drawing_interpolated = 1;
+    race_presentation.drawing_interpolated = 1;
     race_draw_frame();
-    P.drawing_interpolated = 0;
+    race_presentation.drawing_interpolated = 0;
 }
 
 void race_handle_driving_input()
@@ -662,7 +660,7 @@ void run_game()
     rect_windshield.left = 0;
     rect_windshield.right = 320;
     viewport_bottom_cache = -1;
-    L.keenscan_previous = keenscan_enabled;
+    locals.keenscan_previous = keenscan_enabled;
     run_game_random = static_cast<uint16_t>(get_tobalrandom() << 3);
     replaybar_toggle = 1;
     is_in_replay = 0;
@@ -674,7 +672,7 @@ void run_game()
         // Mend: the DOS program ended the game with a file error when the demo
         // replay was missing or damaged, and raced on a track that did not set
         // up; such a demo is skipped. The checked load sets the track up.
-        if (file_load_replay_checked("", "default", nullptr) != 0) return;
+        if (file_load_replay_checked("", "default") != 0) return;
     } else if (gameconfig.replay_length != 0) {
         mode = replay;
         camera_select_mode(0);
@@ -721,20 +719,20 @@ void run_game()
     }
     frame_keenscan_reset();
     frame_fps_reset();
-    std::memset(&P, 0, sizeof P);
-    presentation_clock_restart(&P.clock, now_ns());
-    L.last_tick_drawn = -1;
-    L.rewinding = 0;
-    L.rewind_start = 0;
-    L.rewind_time = 0;
-    L.rewind_distance = 0;
-    L.cached_roof = -1;
-    L.cached_above_bar = -1;
-    L.render_scale = 4;
+    std::memset(&race_presentation, 0, sizeof race_presentation);
+    presentation_clock_restart(&race_presentation.clock, now_ns());
+    locals.last_tick_drawn = -1;
+    locals.rewinding = 0;
+    locals.rewind_start = 0;
+    locals.rewind_time = 0;
+    locals.rewind_distance = 0;
+    locals.cached_roof = -1;
+    locals.cached_above_bar = -1;
+    locals.render_scale = 4;
 
     for (;;) {
         const pass_result r = one_pass();
-        L.keenscan_previous = keenscan_enabled;
+        locals.keenscan_previous = keenscan_enabled;
         if (r == pass_result::leave) break;
     }
     clean_up(game_replay_mode == 0);
@@ -744,9 +742,9 @@ void run_game()
 void race_loop_reset()
 {
     std::memset(&race_presentation, 0, sizeof race_presentation);
-    std::memset(&L, 0, sizeof L);
-    L.last_tick_drawn = -1;
-    L.cached_roof = -1;
-    L.cached_above_bar = -1;
-    L.render_scale = 4;
+    std::memset(&locals, 0, sizeof locals);
+    locals.last_tick_drawn = -1;
+    locals.cached_roof = -1;
+    locals.cached_above_bar = -1;
+    locals.render_scale = 4;
 }

@@ -152,14 +152,9 @@ int16_t setup_player_cars_impl(int with_dashboard)
     engptr = file_load_resource(RESOURCE_TYPE_SFX, "eng");
     audio_add_driver_timer();
     audio_player_engine_channel = audio_init_engine(33, &player_engine_definition, eng1ptr, engptr);
-    audio_car_state_ready = 0;
-    audio_player_car_flags = 0;
-    audio_opponent_car_flags = 0;
     if (gameconfig.opponent_number != 0)
         audio_opponent_engine_channel = audio_init_engine(32, &opponent_engine_definition, eng1ptr, engptr);
-    audio_car_state_read_index = 0;
-    audio_car_state_write_index = 0;
-    audio_car_state_interval = 0;
+    audio_car_state_restart();
     // 8, 9.
     fontledresptr = font_load_resource("fontled.fnt");
     slow_video_mgmt_copy = slow_video_mgmt;
@@ -168,7 +163,7 @@ int16_t setup_player_cars_impl(int with_dashboard)
     if (idle_expired == 0) {
         if (with_dashboard != 0) setup_car_shapes(0);
         sdgameresptr = file_load_resource(RESOURCE_TYPE_SHAPE2D_RES, "sdgame");
-        loop_game(0, 0, 0);
+        loop_game(LOOP_GAME_LOCATE, 0, 0);
     }
     // 11, 12, 13.
     load_track_collision_resources();

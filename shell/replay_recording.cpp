@@ -67,22 +67,6 @@ constexpr int32_t OUTSIDE_TARGET_STEP_FACTOR = 4;
 
 int history_slot(uint16_t tick) { return tick & (STEERING_HISTORY - 1); }
 
-// Engine-sound feed: one car-state record handed on once at least a tick's
-// worth of timer ticks has passed; an empty ring lets the interval grow, and
-// the next record goes out with the longer interval.
-void feed_engine_sounds()
-{
-    audio_car_state_interval = as_i16(audio_car_state_interval + 1);
-    if (audio_car_state_interval < static_cast<int32_t>(timer_ticks_per_frame)) return;
-    if (audio_car_state_read_index == audio_car_state_write_index || audio_car_state_records == nullptr) return;
-    const int16_t read = audio_car_state_read_index;
-    const int16_t index = read >= 0 && read < AUDIO_CAR_STATE_RECORDS ? read : 0;
-    audio_apply_car_state_sample(audio_car_state_records + AUDIO_CAR_STATE_RECORD_BYTES * index,
-                                 audio_car_state_interval);
-    audio_car_state_interval = 0;
-    audio_car_state_read_index = legacy_s16_rem_or_zero(as_i16(index + 1), AUDIO_CAR_STATE_RECORDS);
-}
-
 // One timer tick off the countdown; true when it ran out (a tick is due).
 // The countdown was one byte in the DOS program and is counted as one here.
 bool tick_countdown_ran_out()
@@ -247,7 +231,7 @@ void frame_callback()
 {
     if (dos_data_stack_segments_match() == 0 || frame_callback_active != 0) return;
     frame_callback_active = 1;
-    feed_engine_sounds();
+    audio_feed_car_state(timer_ticks_per_frame);
     if (recording_limit_warning_requested == 0 && race_exit_request == 0) record_or_release_ticks();
     frame_callback_active = as_u8(frame_callback_active - 1);
 }

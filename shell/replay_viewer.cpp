@@ -82,8 +82,6 @@ constexpr uint16_t SEEK_SETTLE_ELAPSED = 1000;
 constexpr int TIME_CHARS = 16;
 constexpr int RACE_TEXT_CHARS = 256;
 constexpr uint8_t LOAD_WAIT_ROW = 150;
-// The replay image a load replaces: header, track map and inputs, in one run.
-constexpr const char* REPLAY_LOAD_FAILED_TEXT = "This replay cannot be loaded.]";
 constexpr const char* REPLAY_SHAPE_IDS =
     "rplyrpicrpacrpmcrptcbof6bof5bof4bof3bof2bof1bof0zoompannbon6bon5bon4bon3bon2bon1bof0zoompann";
 
@@ -530,8 +528,8 @@ void load_replay()
     // refuses (unreadable, damaged, a scenery without a sky, a car that is not
     // there, a track that cannot be set up) leaves the race as it was and
     // says so. The load sets the track up itself.
-    if (file_load_replay_checked(replay_directory, replay_filename_input, nullptr) != 0) {
-        show_dialog(DIALOG_MESSAGE, 1, REPLAY_LOAD_FAILED_TEXT, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
+    if (file_load_replay_checked(replay_directory, replay_filename_input) != 0) {
+        show_dialog(DIALOG_MESSAGE, 1, DIALOG_REPLAY_REFUSED_TEXT, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
                     nullptr, 0, 0);
         return;
     }

@@ -28,7 +28,6 @@
 #include "shell/dialog.h"
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
-#include "shell/main_menu_loop.h"
 #include "shell/opponent_animation.h"
 #include "shell/race_state.h"
 #include "shell/startup.h"
@@ -36,6 +35,7 @@
 #include "simulation/car_data.h"
 #include "simulation/crash_state.h"
 #include "simulation/game_state.h"
+#include "simulation/track_file.h"
 
 const int16_t result_button_left[RESULT_BUTTONS] = {4, 84, 164, 244, 128};
 const int16_t result_button_right[RESULT_BUTTONS] = {75, 155, 235, 315, 199};

@@ -38,6 +38,7 @@
 #include "simulation/grip.h"
 #include "simulation/opponent_driving.h"
 #include "simulation/owoot_rule.h"
+#include "simulation/rule_switches.h"
 #include "shell/palette_cursor.h"
 #include "shell/hot_key_dialogs.h"
 
@@ -272,10 +273,7 @@ void init_main(int argc, char** argv)
     video_page_count = 1;
     textresprefix = 'e';
     // 6. The physics rule switches read the whole command line.
-    configure_powergear_bug(argc, argv);
-    configure_legacy_collision(argc, argv);
-    configure_left_corner_bias(argc, argv);
-    configure_owoot(argc, argv);
+    configure_rule_switches(argc, argv);
     // 7, 8. Start-up options.
     startup_scan_options(argc, argv);
     if (startup_options.preset_given != 0) startup_apply_ampliview_preset(startup_options.preset);

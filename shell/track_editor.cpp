@@ -26,11 +26,11 @@
 #include "shell/dialog.h"
 #include "shell/file_dialog.h"
 #include "shell/main_menu.h"
-#include "shell/main_menu_loop.h"
 #include "shell/race_state.h"
 #include "shell/scrollbar.h"
 #include "shell/text_entry.h"
 #include "simulation/track_catalogue.h"
+#include "simulation/track_file.h"
 #include "simulation/track_setup.h"
 
 const menu_button_rect track_editor_buttons[EDITOR_HOT_AREAS] = {

@@ -167,6 +167,14 @@ void reset_race_loop_state()
     start_flag_animation = 0;
 }
 
+void init_race_data()
+{
+    init_trackdata();
+    reset_race_loop_state();
+    static const uint8_t tobal_seed[6] = {'t', 'o', 'b', 'a', 'l', '\0'};
+    init_tobalrandom(tobal_seed);
+}
+
 // ---------------------------------------------------------------------------
 // Start line
 

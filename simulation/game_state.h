@@ -349,6 +349,10 @@ void init_video_geometry_flags();
 void init_row_tables();
 void init_trackdata();
 void reset_race_loop_state();
+// The race data's start-up, shared by the game and the replay-dump tool:
+// the "trakdata" block, the race loop's counters and the byte generator seeded
+// with the text "tobal" and its terminating zero.
+void init_race_data();
 void init_carstate_from_simd(car_state* car, const car_spec* simd, uint8_t transmission, int32_t x, int32_t y,
                              int32_t z, int16_t yaw);
 void init_game_state(int16_t mode);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/dos_runtime.h"
 #include "runtime/file_load.h"
 #include "runtime/mmgr.h"
 #include "simulation/car_data.h"
@@ -26,6 +27,23 @@ void replay_filename_from_path(const char* path)
     replay_filename[length] = '\0';
 }
 
+namespace {
+
+// Why the header and track of a replay image of `size` bytes cannot be
+// raced, or nullptr when they can.
+// Mend: a replay whose header does not describe a race this program can run
+// (shorter than its header and track, longer than the 12000-tick window or
+// than the file, bad rate, opponent, transmission, car id or track name;
+// terrain codes above 18, fillers pointing off the grid, a scenery without a
+// sky) is refused before it reaches the race.
+const char* image_check(const uint8_t* image, int32_t size)
+{
+    const char* why = replay_header_check(image, size);
+    return why != nullptr ? why : track_map_check(image + GAME_CONFIG_SIZE);
+}
+
+} // namespace
+
 int file_load_replay(const char* directory, const char* name)
 {
     // Mend: the DOS program built the path in the 96-character g_path_buf
@@ -34,14 +52,7 @@ int file_load_replay(const char* directory, const char* name)
     g_is_busy = 1;
     if (replay_header_buffer == nullptr) file_fatal_read(g_path_buf);
     const int32_t size = file_read_into(g_path_buf, replay_header_buffer, REPLAY_IMAGE_BYTES);
-    // Mend: a replay whose header does not describe a race this program can
-    // run (shorter than its header and track, longer than the 12000-tick
-    // window or than the file, bad rate, opponent, transmission, car id or
-    // track name; terrain codes above 18, fillers pointing off the grid) is
-    // refused with the file error before it reaches the race.
-    if (size < 0 || replay_header_check(replay_header_buffer, size) != nullptr ||
-        track_map_check(replay_header_buffer + GAME_CONFIG_SIZE) != nullptr)
-        file_fatal_read(g_path_buf);
+    if (size < 0 || image_check(replay_header_buffer, size) != nullptr) file_fatal_read(g_path_buf);
     replay_gameinfo_decode(&gameconfig, replay_header_buffer);
     replay_filename_from_path(g_path_buf);
     g_is_busy = 0;
@@ -66,11 +77,8 @@ bool second_car_named(const game_config& c)
 // nullptr when it can.
 const char* refuse_reason(const uint8_t* image, int32_t size)
 {
-    const char* why = replay_header_check(image, size);
-    if (why == nullptr) why = track_map_check(image + GAME_CONFIG_SIZE);
+    const char* why = image_check(image, size);
     if (why != nullptr) return why;
-    // Mend: a scenery without a sky ended the game when the race loaded it.
-    if (image[GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE] >= TRACK_SCENERIES) return "no such scenery";
     game_config header{};
     replay_gameinfo_decode(&header, image);
     if (simulation_hooks.car_available(header.player_car_id) == 0) return "the player's car is not there";
@@ -87,35 +95,37 @@ const char* refuse_reason(const uint8_t* image, int32_t size)
     return nullptr;
 }
 
-} // namespace
-
-namespace {
-
-// The read and the checks, with the path that was read.
-int32_t read_checked(const char* directory, const char* name, uint8_t* image, char* path, const char** reason)
+// The read and the checks, with the path that was read; a refused replay is
+// logged with the reason.
+int32_t read_checked(const char* directory, const char* name, uint8_t* image, char* path)
 {
-    const char* why = nullptr;
-    int32_t size = -1;
-    if (replay_header_buffer == nullptr || trakdata_ptr == nullptr) why = "no replay image";
-    else if (file_build_path(directory, name, ".rpl", path, FILE_PATH_BUF_CHARS) == 0) why = "path too long";
-    else if ((size = file_read_into(path, image, REPLAY_IMAGE_BYTES)) < 0) why = "cannot be read";
-    else why = refuse_reason(image, size);
-    if (reason != nullptr) *reason = why;
-    return why != nullptr ? -1 : size;
+    if (replay_header_buffer == nullptr || trakdata_ptr == nullptr) {
+        dos_log_refused_file(name, "no replay image");
+        return -1;
+    }
+    if (file_build_path(directory, name, ".rpl", path, FILE_PATH_BUF_CHARS) == 0) {
+        dos_log_refused_file(name, "path too long");
+        return -1;
+    }
+    const int32_t size = file_read_into(path, image, REPLAY_IMAGE_BYTES);
+    const char* why = size < 0 ? "cannot be read" : refuse_reason(image, size);
+    if (why == nullptr) return size;
+    dos_log_refused_file(path, why);
+    return -1;
 }
 
 } // namespace
 
-int32_t file_read_replay_checked(const char* directory, const char* name, uint8_t* image, const char** reason)
+int32_t file_read_replay_checked(const char* directory, const char* name, uint8_t* image)
 {
     char path[FILE_PATH_BUF_CHARS];
-    return read_checked(directory, name, image, path, reason);
+    return read_checked(directory, name, image, path);
 }
 
-int file_load_replay_checked(const char* directory, const char* name, const char** reason)
+int file_load_replay_checked(const char* directory, const char* name)
 {
     char path[FILE_PATH_BUF_CHARS];
-    const int32_t size = read_checked(directory, name, load_scratch, path, reason);
+    const int32_t size = read_checked(directory, name, load_scratch, path);
     if (size < 0) return 1;
     std::memcpy(replay_header_buffer, load_scratch, static_cast<size_t>(size));
     replay_gameinfo_decode(&gameconfig, replay_header_buffer);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Replay files: the race configuration, track and input bytes of a replay read
-// into the replay image (refused with the file error when the header does not
-// describe a race this program can run), and saved through the safe save.
+// into the replay image (refused when the header does not describe a race this
+// program can run: with the file error, or with the reason logged where the
+// game must go on), and saved through the safe save.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +30,12 @@ int file_load_replay(const char* directory, const char* name);
 // and that the track sets up (tried on a copy of the track data). Only then
 // are the replay image, the race configuration and the replay name replaced
 // and the track set up. 0 loaded; 1 refused, with everything left as it was
-// and *reason, when given, saying why.
-int file_load_replay_checked(const char* directory, const char* name, const char** reason);
+// and the reason logged.
+int file_load_replay_checked(const char* directory, const char* name);
 // Its reading and checking alone: DIRECTORY\NAME.rpl read into `image` (of
 // REPLAY_IMAGE_BYTES) and checked as above, nothing else changed. The file's
-// size; -1 when refused, with *reason, when given, saying why.
-int32_t file_read_replay_checked(const char* directory, const char* name, uint8_t* image, const char** reason);
+// size; -1 when refused, with the reason logged.
+int32_t file_read_replay_checked(const char* directory, const char* name, uint8_t* image);
 // Saves the race configuration and the recorded inputs. 0 saved; 1 when it
 // could not be (the old file is kept).
 int file_write_replay(const char* path);

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The physics rule switches' shared command-line reading.
+// The physics rule switches' shared command-line reading and the start-up
+// reading of all four.
 #include "simulation/rule_switches.h"
 
 #include "runtime/strings.h"
+#include "simulation/collision.h"
+#include "simulation/engine.h"
+#include "simulation/grip.h"
+#include "simulation/owoot_rule.h"
 
 int16_t rule_switch_from_args(int argc, char** argv, const char* on, const char* off)
 {
@@ -15,4 +20,12 @@ int16_t rule_switch_from_args(int argc, char** argv, const char* on, const char*
             enabled = 1;
     }
     return enabled;
+}
+
+void configure_rule_switches(int argc, char** argv)
+{
+    configure_powergear_bug(argc, argv);
+    configure_legacy_collision(argc, argv);
+    configure_left_corner_bias(argc, argv);
+    configure_owoot(argc, argv);
 }

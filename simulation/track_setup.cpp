@@ -440,6 +440,7 @@ struct route_walk {
 
 const char* track_map_check(const uint8_t* map)
 {
+    if (map[TRACK_SCENERY_BYTE] >= TRACK_SCENERIES) return "no such scenery";
     for (int i = 0; i < TRACK_CELLS; i++)
         if (map[TRACK_CELLS + 1 + i] > TERRAIN_CODE_LAST) return "terrain code above 18";
     for (int r = 0; r < TRACK_GRID; r++) {

@@ -61,10 +61,11 @@ extern track_plane plan_memres[TRACK_PLANE_COUNT];
 extern const int16_t plan_track_route[18];
 
 // Checks a track map (1802 bytes) where it enters from a file: terrain codes
-// 0..18, and no filler tile whose main tile would lie off the grid. Returns
-// nullptr when sound, else a short reason.
+// 0..18, no filler tile whose main tile would lie off the grid, and a scenery
+// that has a sky (0..4). Returns nullptr when sound, else a short reason.
 // Mend: the DOS program took any map it read; a map that would make the race
-// read outside its tables is refused where it is loaded.
+// read outside its tables, or a scenery without a sky (which ended the game
+// when the track was shown or raced), is refused where it is loaded.
 const char* track_map_check(const uint8_t* map);
 
 int16_t track_setup();

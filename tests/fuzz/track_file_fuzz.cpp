@@ -20,11 +20,11 @@
 #include "render/render_reset.h"
 #include "runtime/mmgr.h"
 #include "runtime/runtime_reset.h"
-#include "shell/main_menu_loop.h"
 #include "shell/shell_reset.h"
 #include "shell/track_editor_model.h"
 #include "simulation/game_state.h"
 #include "simulation/simulation_reset.h"
+#include "simulation/track_file.h"
 #include "simulation/track_setup.h"
 #include "simulation/track_tables.h"
 

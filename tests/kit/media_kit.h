@@ -24,6 +24,8 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include "kit/log_capture.h"
+
 // A PNG file image of width x height RGBA pixels (4 bytes each).
 inline std::vector<uint8_t> media_kit_png(int width, int height, const std::vector<uint8_t>& rgba)
 {
@@ -111,38 +113,8 @@ inline std::array<uint8_t, 4> media_kit_rgba(int index)
     return {up(p[3 * index]), up(p[3 * index + 1]), up(p[3 * index + 2]), 255};
 }
 
-// Collects the program's log lines while it lives.
-class media_kit_log_capture {
-public:
-    media_kit_log_capture()
-    {
-        SDL_GetLogOutputFunction(&previous_, &previous_data_);
-        SDL_SetLogOutputFunction(record, this);
-    }
-    ~media_kit_log_capture() { SDL_SetLogOutputFunction(previous_, previous_data_); }
-    media_kit_log_capture(const media_kit_log_capture&) = delete;
-    media_kit_log_capture& operator=(const media_kit_log_capture&) = delete;
-
-    std::vector<std::string> lines;
-    // True when some line contains every one of the parts.
-    bool has(std::initializer_list<const char*> parts) const
-    {
-        for (const std::string& line : lines) {
-            bool all = true;
-            for (const char* part : parts) all = all && line.find(part) != std::string::npos;
-            if (all) return true;
-        }
-        return false;
-    }
-
-private:
-    static void record(void* self, int, SDL_LogPriority, const char* message)
-    {
-        static_cast<media_kit_log_capture*>(self)->lines.emplace_back(message);
-    }
-    SDL_LogOutputFunction previous_ = nullptr;
-    void* previous_data_ = nullptr;
-};
+// The capture of the program's log lines (kit/log_capture.h).
+using media_kit_log_capture = kit_log_capture;
 
 // A fresh temporary directory as the working directory while it lives.
 class media_kit_work_dir {

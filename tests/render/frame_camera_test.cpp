@@ -50,9 +50,20 @@ void race_environment(uint32_t bank_seed)
     state.player.pos_x = (15 * 1024 + 512) * 64;
     state.player.pos_z = (14 * 1024 + 512) * 64;
     simd_player.car_height = 60;
-    // These tests are about the stages up to the queue: the picture's last
-    // stage draws only the queue (no sky, texts or resources).
-    update_frame_draw_stage = frame_draw_queue_only;
+}
+
+// These tests are about the stages up to the queue: the picture's last stage
+// draws only the queue (no sky, texts or resources).
+void camera_test_picture(const rect* view)
+{
+    update_frame_queue(0, view);
+    frame_draw_queue_only(0, view);
+}
+
+void camera_test_snapshot(const rect* view, const game_state* image, const car_state* ghost,
+                          const ghost_camera_record* camera)
+{
+    update_frame_snapshot_drawn_by(0, view, image, ghost, camera, frame_draw_queue_only);
 }
 
 class FrameCamera : public ::testing::Test {
@@ -224,12 +235,12 @@ TEST_F(FrameCamera, TheSnapshotLeavesTheSimulationsGlobalsAsTheyWere)
     static game_state image;
     image = state;
     image.player.crash_state = 2;  // replaced by the live state's
-    update_frame_snapshot(0, &view, &image, nullptr, nullptr);
+    camera_test_snapshot(&view, &image, nullptr, nullptr);
     EXPECT_TRUE(capture() == before);
     EXPECT_EQ(frame_state, &state);
     EXPECT_EQ(frame_uses_snapshot, 0);
     // The live frame leaves the query's results changed, as the DOS program did.
-    update_frame(0, &view);
+    camera_test_picture(&view);
     EXPECT_FALSE(capture() == before);
 }
 
@@ -252,7 +263,7 @@ TEST_F(FrameCamera, TheAdaptiveDetailDecidesOnlyForInterpolatedHighResolutionPic
 
     frame_adaptive_set_preset(&frame_adaptive, AMPLIVIEW_PRESET_MEDIUM);
     dirty();
-    update_frame(0, &view);
+    camera_test_picture(&view);
     EXPECT_EQ(frame_adaptive_active, 0);
     EXPECT_EQ(frame_adaptive.window_frames, 0);
     EXPECT_EQ(frame_adaptive.good_windows, 0);
@@ -276,8 +287,8 @@ TEST_F(FrameCamera, TheAdaptiveDetailDecidesOnlyForInterpolatedHighResolutionPic
         frame_adaptive_set_preset(&frame_adaptive, c.preset);
         if (c.preset == AMPLIVIEW_PRESET_AUTO) frame_adaptive.level = 4;
         dirty();
-        if (c.snapshot) update_frame_snapshot(0, &view, &image, nullptr, nullptr);
-        else update_frame(0, &view);
+        if (c.snapshot) camera_test_snapshot(&view, &image, nullptr, nullptr);
+        else camera_test_picture(&view);
         EXPECT_EQ(frame_adaptive_active, c.active) << c.what;
         EXPECT_EQ(frame_adaptive.window_frames, 5) << c.what;  // the history is kept
         EXPECT_EQ(frame_visible_tiles.count, c.tiles) << c.what;
@@ -311,10 +322,10 @@ TEST_F(FrameCamera, TheFullGridViewStartsTheGroundPlaneAtTheCamera)
     state.player_camera[2] = 12 * 1024 + 512;
     detail_level = 1; // no clouds: the queue is empty until the tiles
     const rect view = {0, 319, 0, 199};
-    update_frame(0, &view);
+    camera_test_picture(&view);
     EXPECT_TRUE(ground_calls.empty());
     keenscan_enabled = 1;
-    update_frame(0, &view);
+    camera_test_picture(&view);
     ASSERT_EQ(ground_calls.size(), 1u);
     EXPECT_EQ(ground_calls[0], (std::vector<int>{15 * 1024 + 512, 300, 12 * 1024 + 512, 0}));
 }
@@ -341,7 +352,7 @@ TEST_F(FrameCamera, TheSnapshotDrawsCopiesWithTheLiveCrashStates)
     render_hooks.ghost_car_state = []() -> const car_state* { return &live_ghost; };
     render_hooks.ghost_camera_state = []() -> const ghost_camera_record* { return &live_record; };
     seen = seen_in_stage{};
-    update_frame_draw_stage = [](uint16_t, const rect*) {
+    const frame_draw_stage_fn look = [](uint16_t, const rect*) {
         seen.state = frame_state;
         seen.uses_snapshot = frame_uses_snapshot;
         seen.ghost_crash_state = frame_ghost->crash_state;
@@ -363,7 +374,7 @@ TEST_F(FrameCamera, TheSnapshotDrawsCopiesWithTheLiveCrashStates)
     record.end_tick = 2;
     record.trackside_index = 9;
     rect view = {0, 319, 0, 199};
-    update_frame_snapshot(0, &view, &image, &ghost, &record);
+    update_frame_snapshot_drawn_by(0, &view, &image, &ghost, &record, look);
     ASSERT_EQ(seen.calls, 1);
     EXPECT_NE(seen.state, &state);
     EXPECT_NE(seen.state, &image);

@@ -385,7 +385,9 @@ TEST_F(FileLoadTest, ListingsKeepTheDirectoryOfThePattern)
     EXPECT_STREQ(g_find.path, "tracks\\b.trk");
     EXPECT_EQ(file_find_next_alt(), nullptr);
     EXPECT_NE(file_combine_and_find("tracks", "*", ".trk"), nullptr);
-    EXPECT_EQ(file_find((std::string(116, 'd') + "/*.trk").c_str()), nullptr) << "no room left for a name";
+    std::string deep(116, 'd');
+    deep.append("/*.trk");
+    EXPECT_EQ(file_find(deep.c_str()), nullptr) << "no room left for a name";
 }
 
 } // namespace

@@ -519,6 +519,31 @@ TEST_F(CarMenuTest, TheHighResolutionCarTurnsOnPresentationTimeWithItsShadow)
     EXPECT_GT(floor_shaded, 1000) << "the car's shadow on the floor beside it";
 }
 
+// In the high-resolution mode the menu sleeps until input arrives or the
+// next tick, picture or look at the input falls due, not a millisecond at a
+// time (which kept most of a core busy): at most one wake for each of them.
+TEST_F(CarMenuTest, TheHighResolutionMenuWakesOnlyForTicksPicturesAndLooks)
+{
+    hires_reset();
+    hires_install_hooks();
+    handle_ingame_kb_shortcuts(KEY_SHIFT_F12);
+    ASSERT_EQ(hires_enabled(), 1);
+    constexpr uint64_t FROM = MENU_SHOWN_MS + 1000;
+    constexpr uint64_t TO = FROM + 1000;
+    std::vector<uint64_t> wakes;
+    menu_kit_on_pump() = [&wakes] {
+        const uint64_t t = clock_milliseconds();
+        if (wakes.empty() || wakes.back() != t) wakes.push_back(t);
+    };
+    scripted_key_tap(TO + 100, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(run_player_menu(), "COUN");
+    handle_ingame_kb_shortcuts(KEY_F12);
+    hires_reset();
+    const long in_second = std::count_if(wakes.begin(), wakes.end(), [](uint64_t t) { return t >= FROM && t < TO; });
+    EXPECT_GE(in_second, 100) << "every look at the input";
+    EXPECT_LE(in_second, 100 + 60 + 100) << "wakes in a second without input";
+}
+
 // With the mode off again (F12) the car turns on the counted ticks, one
 // picture per angle unit, and casts no shadow.
 TEST_F(CarMenuTest, TheClassicPictureHasNoShadow)

@@ -34,12 +34,12 @@
 #include "runtime/mmgr.h"
 #include "runtime/random.h"
 #include "runtime/runtime_hooks.h"
-#include "shell/main_menu_loop.h"
 #include "shell/shell_install.h"
 #include "shell/shell_reset.h"
 #include "shell/startup.h"
 #include "simulation/game_step.h"
 #include "simulation/replay_header.h"
+#include "simulation/track_file.h"
 #include "simulation/track_setup.h"
 
 namespace fs = std::filesystem;

@@ -26,7 +26,9 @@ TEST(PresentationClock, TheNextDueTimeIsTheFirstAtWhichAPictureIsDue)
         if (c.drawn >= 0) presentation_clock_advance(&clock, c.drawn);
         EXPECT_EQ(presentation_clock_next_due(&clock), c.next) << c.start << " " << c.drawn;
         EXPECT_TRUE(presentation_clock_due(&clock, c.next)) << c.start << " " << c.drawn;
-        if (c.drawn >= 0) EXPECT_FALSE(presentation_clock_due(&clock, c.next - 1)) << c.start << " " << c.drawn;
+        if (c.drawn >= 0) {
+            EXPECT_FALSE(presentation_clock_due(&clock, c.next - 1)) << c.start << " " << c.drawn;
+        }
     }
 }
 

@@ -167,7 +167,7 @@ protected:
         reset_race_loop_state();
         cvxptr = mmgr_alloc_resbytes("cvx", SNAPSHOT_AREA_SIZE);
         std::strcpy(replay_directory, "replays");
-        ASSERT_EQ(file_load_replay_checked(replay_directory, "lap20", nullptr), 0);
+        ASSERT_EQ(file_load_replay_checked(replay_directory, "lap20"), 0);
         ASSERT_EQ(gameconfig.replay_length, LAP20_TICKS);
         ASSERT_EQ(track_setup(), TRACK_SETUP_OK);
         ASSERT_EQ(setup_player_cars(), 0);

@@ -35,12 +35,12 @@
 #include "runtime/mmgr.h"
 #include "runtime/resource_file.h"
 #include "shell/best_times.h"
-#include "shell/main_menu_loop.h"
 #include "shell/race_state.h"
 #include "shell/startup.h"
 #include "simulation/car_data.h"
 #include "simulation/crash_state.h"
 #include "simulation/game_state.h"
+#include "simulation/track_file.h"
 #include "tools/datakit/resource_builder.h"
 
 namespace fs = std::filesystem;

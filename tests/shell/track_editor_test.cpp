@@ -29,10 +29,10 @@
 #include "runtime/file_load.h"
 #include "runtime/mmgr.h"
 #include "runtime/resource_file.h"
-#include "shell/main_menu_loop.h"
 #include "shell/palette_cursor.h"
 #include "shell/race_state.h"
 #include "simulation/game_state.h"
+#include "simulation/track_file.h"
 #include "simulation/track_setup.h"
 
 namespace fs = std::filesystem;

@@ -37,11 +37,11 @@
 #include "runtime/resource_file.h"
 #include "shell/best_times.h"
 #include "shell/main_menu.h"
-#include "shell/main_menu_loop.h"
 #include "shell/palette_cursor.h"
 #include "shell/race_state.h"
 #include "shell/track_editor.h"
 #include "simulation/game_state.h"
+#include "simulation/track_file.h"
 #include "simulation/track_setup.h"
 
 namespace fs = std::filesystem;

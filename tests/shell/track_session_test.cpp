@@ -28,12 +28,12 @@
 #include "shell/best_times.h"
 #include "shell/dialog.h"
 #include "shell/main_menu.h"
-#include "shell/main_menu_loop.h"
 #include "shell/race_loop.h"
 #include "shell/race_state.h"
 #include "shell/track_editor.h"
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
+#include "simulation/track_file.h"
 #include "simulation/track_setup.h"
 
 namespace {

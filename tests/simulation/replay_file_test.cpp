@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/data_dir.h"
+#include "kit/log_capture.h"
 #include "kit/track_kit.h"
 #include "platform/dos_file.h"
 #include "platform/le_access.h"
@@ -42,8 +43,10 @@ protected:
         file[22] = 20;
         file[23] = byte23;
         le_write_u16(file.data() + 24, length);
-        // Track and input bytes: a pattern of codes a track may hold (0..18).
+        // Track and input bytes: a pattern of codes a track may hold (0..18),
+        // on a scenery that has a sky.
         for (size_t i = GAME_CONFIG_SIZE; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13 % 19);
+        file[GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE] = 2;
         return file;
     }
     bytes image_;
@@ -55,6 +58,7 @@ TEST_F(ReplayFileTest, SavedReplayLoadsBackWithItsName)
     gameconfig.byte23 = 0x55;
     image_[23] = 0x77;
     for (uint32_t i = 0; i < TRACK_MAP_SIZE + 3; ++i) image_[GAME_CONFIG_SIZE + i] = static_cast<uint8_t>(i % 19);
+    image_[GAME_CONFIG_SIZE + TRACK_SCENERY_BYTE] = 2;
     make_dir("replays");
     ASSERT_EQ(file_write_replay("replays/race1.rpl"), 0);
     EXPECT_STREQ(replay_filename, "race1");
@@ -206,7 +210,7 @@ TEST_F(CheckedReplayLoadTest, AGoodReplayReplacesTheRaceWithItsTrackSetUp)
     const bytes file = ring_replay(5);
     write_file("ring.rpl", file);
     track_validation_column = 3;
-    ASSERT_EQ(file_load_replay_checked("", "ring", nullptr), 0);
+    ASSERT_EQ(file_load_replay_checked("", "ring"), 0);
     EXPECT_EQ(gameconfig.replay_length, 5);
     EXPECT_STREQ(replay_filename, "ring");
     EXPECT_EQ(bytes(replay_header_buffer, replay_header_buffer + file.size()), file);
@@ -220,12 +224,13 @@ TEST_F(CheckedReplayLoadTest, AGoodReplayReplacesTheRaceWithItsTrackSetUp)
     bytes with_zora = ring_replay(3);
     std::memcpy(with_zora.data() + 7, "ZORA", 4);
     write_file("zora.rpl", with_zora);
-    EXPECT_EQ(file_load_replay_checked("", "zora", nullptr), 0);
+    EXPECT_EQ(file_load_replay_checked("", "zora"), 0);
     EXPECT_EQ(std::string(gameconfig.opponent_car_id, 4), "ZORA");
 }
 
-// Every replay the race could not run is refused where it is read; the race
-// loaded before stays exactly as it was, route tables and start piece included.
+// Every replay the race could not run is refused where it is read, with the
+// reason in the log; the race loaded before stays exactly as it was, route
+// tables and start piece included.
 TEST_F(CheckedReplayLoadTest, ABadReplayLeavesTheRaceAsItWas)
 {
     auto edited = [](void (*edit)(bytes&)) {
@@ -261,15 +266,16 @@ TEST_F(CheckedReplayLoadTest, ABadReplayLeavesTheRaceAsItWas)
          edited([](bytes& f) { f[GAME_CONFIG_SIZE + 30 * (29 - 11) + 10] = 0; }), "the track cannot be set up"},
     };
     write_file("ring.rpl", ring_replay(7));
-    ASSERT_EQ(file_load_replay_checked("", "ring", nullptr), 0);
+    ASSERT_EQ(file_load_replay_checked("", "ring"), 0);
     for (const auto& c : cases) {
         if (!c.file.empty()) write_file(std::string(c.name) + ".rpl", c.file);
         const race before = now();
-        const char* reason = nullptr;
-        EXPECT_EQ(file_load_replay_checked("", c.name, &reason), 1) << c.what;
-        ASSERT_NE(reason, nullptr) << c.what;
+        const std::string path = std::string(c.name) + ".rpl";
+        kit_log_capture log;
+        EXPECT_EQ(file_load_replay_checked("", c.name), 1) << c.what;
+        EXPECT_TRUE(log.has({"Ignoring", path.c_str()})) << c.what;
         if (c.reason != nullptr) {
-            EXPECT_STREQ(reason, c.reason) << c.what;
+            EXPECT_TRUE(log.has({path.c_str(), c.reason})) << c.what;
         }
         EXPECT_TRUE(now() == before) << c.what << ": the race changed";
     }

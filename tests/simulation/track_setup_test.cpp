@@ -369,3 +369,16 @@ TEST(TrackMapCheck, TerrainCodesAndFillersAtTheGridEdge)
         EXPECT_EQ(track_map_check(map.data()) == nullptr, r.sound) << r.what;
     }
 }
+
+TEST(TrackMapCheck, OnlySceneriesWithASky)
+{
+    std::vector<uint8_t> map(TRACK_MAP_SIZE, 0);
+    for (uint8_t scenery : {0, 4, 5, 255}) {
+        map[TRACK_SCENERY_BYTE] = scenery;
+        if (scenery < TRACK_SCENERIES) {
+            EXPECT_EQ(track_map_check(map.data()), nullptr) << int{scenery};
+        } else {
+            EXPECT_STREQ(track_map_check(map.data()), "no such scenery") << int{scenery};
+        }
+    }
+}

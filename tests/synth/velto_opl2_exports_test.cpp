@@ -12,7 +12,8 @@ namespace {
 
 std::set<std::string> defined_dynamic_symbols(const std::string& library) {
     std::set<std::string> names;
-    const std::string command = std::string(VELTO_NM_PATH) + " -D --defined-only \"" + library + "\"";
+    std::string command = VELTO_NM_PATH;
+    command.append(" -D --defined-only \"").append(library).append("\"");
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return names;

@@ -317,6 +317,7 @@ std::vector<uint8_t> pack_file(const std::vector<uint8_t>& data, const std::vect
 std::vector<uint8_t> raw_pass(uint8_t method, uint32_t output_size, const std::vector<uint8_t>& rest)
 {
     std::vector<uint8_t> pass;
+    pass.reserve(4 + rest.size());
     pass.push_back(method);
     put_u24(pass, output_size);
     pass.insert(pass.end(), rest.begin(), rest.end());

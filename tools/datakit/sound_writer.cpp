@@ -94,6 +94,7 @@ void track_block(sound_bytes& track, uint32_t delta, uint8_t command, const soun
 sound_bytes sound_chunk(const sound_bytes& body)
 {
     sound_bytes out(4);
+    out.reserve(4 + body.size());
     le_write_u32(out.data(), static_cast<uint32_t>(body.size() + 4));
     out.insert(out.end(), body.begin(), body.end());
     return out;

@@ -18,6 +18,7 @@
 #include "simulation/grip.h"
 #include "simulation/owoot_rule.h"
 #include "simulation/replay_file.h"
+#include "simulation/rule_switches.h"
 #include "simulation/simulation_hooks.h"
 #include "simulation/track_setup.h"
 #include "simulation/track_tables.h"
@@ -103,10 +104,7 @@ uint16_t zembrit_write_owoot_result(const char* name, int verdict)
 
 void zembrit_init_main(int argc, char** argv)
 {
-    configure_powergear_bug(argc, argv);
-    configure_legacy_collision(argc, argv);
-    configure_left_corner_bias(argc, argv);
-    configure_owoot(argc, argv);
+    configure_rule_switches(argc, argv);
     init_video_geometry_flags();
     // No page flipping and one video page: this program draws nothing.
     textresprefix = 'e';
@@ -152,10 +150,7 @@ int zembrit_name_is_plain(const char* name)
 int16_t zembrit_set_up_race(const char* name)
 {
     init_row_tables();
-    init_trackdata();
-    reset_race_loop_state();
-    static const uint8_t tobal_seed[6] = {'t', 'o', 'b', 'a', 'l', '\0'};
-    init_tobalrandom(tobal_seed);
+    init_race_data();
 
     file_load_replay("", name);
     gameconfigcopy = gameconfig;

@@ -134,8 +134,9 @@ void pose_car(car_state* car, point_w p, int16_t yaw)
 
 std::string at_text(point_w p)
 {
-    return "(" + std::to_string(std::lround(p.x)) + ", " + std::to_string(std::lround(p.y)) + ", " +
-           std::to_string(std::lround(p.z)) + ")";
+    std::string text = "(";
+    text.append(std::to_string(std::lround(p.x))).append(", ").append(std::to_string(std::lround(p.y)));
+    return text.append(", ").append(std::to_string(std::lround(p.z))).append(")");
 }
 
 std::string code_name(const piece_kind& k, const code_desc& c, bool reversed)

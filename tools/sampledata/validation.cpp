@@ -309,7 +309,8 @@ validation_result check_handlers_and_planes(const piece_set& set, int step)
                         const vector3 w = world_point(p, x, y, z);
                         build_track_object(&w, &w);
                         probes++;
-                        const std::string at = "(" + num(x) + ", " + num(y) + ", " + num(z) + ")";
+                        std::string at = "(";
+                        at.append(num(x)).append(", ").append(num(y)).append(", ").append(num(z)).append(")");
                         if (b.surface && current_surf_type != p.surface)
                             log.add("no road at " + at + ", surface " + std::to_string(current_surf_type));
                         if (!b.surface && is_road(current_surf_type)) log.add("road where none is drawn at " + at);

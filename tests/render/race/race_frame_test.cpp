@@ -20,6 +20,7 @@
 #include "render/drawing_target.h"
 #include "render/frame_camera.h"
 #include "render/race_frame.h"
+#include "render/race_frame_draw.h"
 #include "render/frame_interpolate.h"
 #include "render/frame_scene.h"
 #include "render/polyinfo_queue.h"
@@ -110,7 +111,7 @@ struct chain_run {
             const rect view = {0, 319, 0, 199};
             update_frame_queue(0, &view);
             r->check_frame();
-            update_frame_draw_stage(0, &view);
+            update_frame_draw(0, &view);
             // An in-between picture of the last two ticks, as the
             // high-resolution mode draws them.
             if (state.frame > 1) {

@@ -43,6 +43,7 @@
 #include "render/frame_present.h"
 #include "render/line_draw.h"
 #include "render/race_frame.h"
+#include "render/race_frame_draw.h"
 #include "simulation/game_step.h"
 #include "shell/race_state.h"
 #include "shell/shell_install.h"
@@ -210,7 +211,7 @@ protected:
         update_frame_queue(0, &rect_windshield);
         const int32_t casters = shadow_casters.car_shadow_count;
         const uint32_t receivers = shadow_receivers.shadow_surface_count;
-        update_frame_draw_stage(0, &rect_windshield);
+        update_frame_draw(0, &rect_windshield);
         frame_present(&rect_windshield);
         const hires_surface* vga = hires_surface_find(memory + static_cast<uint32_t>(DOS_VIDEO_SEGMENT) * 16u);
         return {casters, receivers, vga != nullptr ? vga->overlay_cells : 0};

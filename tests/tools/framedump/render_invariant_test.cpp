@@ -102,7 +102,9 @@ TEST_P(RenderInvariant, StateImagesAreTheSameWithAndWithoutDrawing)
 std::vector<std::vector<uint8_t>> QuorvaneInProcess::pictures(const char* option, uint16_t key)
 {
     set_up(2, 0, option);
-    if (key != 0) EXPECT_EQ(handle_ingame_kb_shortcuts(key), 1);
+    if (key != 0) {
+        EXPECT_EQ(handle_ingame_kb_shortcuts(key), 1);
+    }
     if (keenscan_enabled != 0) {
         EXPECT_EQ(hires_enabled(), 1);
         quorvane_render_picture();

@@ -34,7 +34,11 @@ namespace {
 // The long replay keeps a chain link every ten ticks; the others every tick.
 uint32_t stride_of(const replay_plan& plan) { return plan.end == replay_end::full_length ? 10 : 1; }
 
-std::string golden_path(const std::string& name) { return std::string(MOLTAVEX_GOLDEN_DIR) + "/" + name + ".golden"; }
+std::string golden_path(const std::string& name)
+{
+    std::string path = MOLTAVEX_GOLDEN_DIR;
+    return path.append("/").append(name).append(".golden");
+}
 
 std::vector<std::string> replay_names()
 {

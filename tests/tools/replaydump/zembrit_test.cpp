@@ -66,7 +66,8 @@ TEST_F(Zembrit, VerdictFileHoldsPassOrFail)
     EXPECT_EQ(read_file("race.owo"), (std::vector<uint8_t>{'p', 'a', 's', 's'}));
     EXPECT_EQ(zembrit_write_owoot_result("", 1), 0);
     EXPECT_EQ(zembrit_write_owoot_result(std::string(124, 'n').c_str(), 1), 0);
-    EXPECT_FALSE(exists(std::string(124, 'n') + ".owo"));
+    std::string long_output(124, 'n');
+    EXPECT_FALSE(exists(long_output.append(".owo")));
 }
 
 TEST_F(Zembrit, VerdictFileUntouchedWithTheRuleOff)

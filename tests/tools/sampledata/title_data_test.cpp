@@ -118,7 +118,9 @@ TEST_F(TitleData, CredHoldsEveryTextThePageLooksUpAndEachFitsItsColumn)
         EXPECT_TRUE(fits(text, room)) << credits_entry_keys[i] << ": " << text;
         // Our own credits: the authors are named by the project's name only.
         const std::string s(text);
-        if (s.find("authors") != std::string::npos) EXPECT_NE(s.find("the Moltavex authors"), std::string::npos) << s;
+        if (s.find("authors") != std::string::npos) {
+            EXPECT_NE(s.find("the Moltavex authors"), std::string::npos) << s;
+        }
     }
 }
 

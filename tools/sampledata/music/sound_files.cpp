@@ -156,7 +156,7 @@ private:
         chunks_.push_back(chunk);
         if (f == nullptr || mmgr_get_chunk_size_bytes(chunk) < f->data.size() ||
             std::memcmp(chunk, f->data.data(), f->data.size()) != 0) {
-            problem_ = "\"" + std::string(asked) + "\" loads as something other than " + expected_file;
+            problem_ = std::string("\"").append(asked).append("\" loads as something other than ").append(expected_file);
             return nullptr;
         }
         return chunk;
