@@ -417,4 +417,5 @@ void ogg_music_reset()
     music_paused = 0;
     music_audio_initialized = 0;
     music_loading = 0;
+    std::memset(music_decoder_memory, 0, sizeof music_decoder_memory);
 }

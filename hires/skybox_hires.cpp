@@ -557,4 +557,6 @@ void skybox_hires_reset()
     std::memset(original_palette, 0, sizeof original_palette);
     palette_ready = 0;
     panorama_builds = 0;
+    context = sky_context{};
+    for (sky_band_job& job : band_jobs) job = sky_band_job{};
 }

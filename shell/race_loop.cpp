@@ -73,7 +73,7 @@ struct loop_locals {
     uint8_t keenscan_previous;
     int render_scale;
 };
-loop_locals L;
+loop_locals L = {.last_tick_drawn = -1, .cached_roof = -1, .cached_above_bar = -1, .render_scale = 4};
 
 race_presentation_state& P = race_presentation;
 

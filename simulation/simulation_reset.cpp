@@ -183,5 +183,8 @@ void simulation_reset()
     zero(wheel_controls);
     owoot_road_surface_ptr = &owoot_road_surface_builtin;
     zero(replay_filename);
+    car_data_scratch_reset();
+    grip_scratch_reset();
+    replay_file_scratch_reset();
     simulation_hooks_reset();
 }
