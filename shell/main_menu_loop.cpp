@@ -152,6 +152,9 @@ bool race_run(bool from_replay)
     return false;
 }
 
+// A track file as read, checked before it is taken.
+uint8_t track_file_scratch[TRACK_MAP_SIZE + 1];
+
 } // namespace
 
 int16_t track_file_read(const char* path, uint8_t* map)
@@ -159,7 +162,7 @@ int16_t track_file_read(const char* path, uint8_t* map)
     // Mend: the DOS program read the whole file into the 1802-byte map
     // whatever its size, so a longer file overran the race data after it;
     // only a file of exactly 1802 bytes that is a track is taken.
-    static uint8_t scratch[TRACK_MAP_SIZE + 1];
+    uint8_t (&scratch)[TRACK_MAP_SIZE + 1] = track_file_scratch;
     if (file_read_into(path, scratch, sizeof scratch) != TRACK_MAP_SIZE) return 1;
     if (track_map_check(scratch) != nullptr) return 1;
     // Mend: a scenery without a sky ended the game when the track was shown
@@ -221,3 +224,5 @@ int16_t run_main_menu_loop(int argc, char** argv)
         }
     }
 }
+
+void main_menu_loop_reset() { std::memset(track_file_scratch, 0, sizeof track_file_scratch); }

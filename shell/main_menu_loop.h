@@ -22,3 +22,5 @@ int16_t main_menu_loop_shut_down(int16_t choice);
 // Reads a ".trk" file whole into a track map of 1802 bytes: 0 read, 1 when
 // the file is missing, unreadable, of another size or not a track.
 int16_t track_file_read(const char* path, uint8_t* map);
+// Program start of the module's state.
+void main_menu_loop_reset();

@@ -172,7 +172,12 @@ void draw_time(uint16_t ticks, int16_t x)
     font_draw_text_opaque(text, x, TIME_Y);
 }
 
-void forget_page(replay_page_cache* c) { *c = forgotten_page(); }
+void forget_page(replay_page_cache* c)
+{
+    // Byte for byte as at program start, the padding too.
+    const replay_page_cache forgotten = forgotten_page();
+    std::memcpy(c, &forgotten, sizeof forgotten);
+}
 
 uint8_t mode_count() { return game_camera_buttons_count[cameramode & 3]; }
 

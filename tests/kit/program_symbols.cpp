@@ -83,11 +83,27 @@ layer_sources read_layer_sources()
     return out;
 }
 
-// The identifier a demangled global name ends in ("a::b" -> "b", "f()::v" -> "v").
-std::string last_name(const std::string& name)
+// The identifier that names a global's owner in the sources: the last part
+// of its name ("a::b" -> "b"), or for a function's static its function's
+// ("ns::f(int)::v" -> "f").
+std::string owner_name(const std::string& name)
 {
-    const size_t colon = name.rfind("::");
-    return colon == std::string::npos ? name : name.substr(colon + 2);
+    std::string s = name;
+    const size_t local = s.rfind(")::");
+    if (local != std::string::npos) {
+        int depth = 0;
+        size_t open = local;
+        for (size_t i = local + 1; i-- > 0;) {
+            if (s[i] == ')') ++depth;
+            if (s[i] == '(' && --depth == 0) {
+                open = i;
+                break;
+            }
+        }
+        s = s.substr(0, open);
+    }
+    const size_t colon = s.rfind("::");
+    return colon == std::string::npos ? s : s.substr(colon + 2);
 }
 
 std::string demangle(const char* name)
@@ -201,7 +217,7 @@ void read_symbols(symbol_table& t)
                 where = file;
             } else {
                 if (test_side_global(raw, name)) continue;
-                const auto layer = sources.lowest_layer.find(last_name(name));
+                const auto layer = sources.lowest_layer.find(owner_name(name));
                 if (layer == sources.lowest_layer.end()) continue;
                 where = std::string(LAYER_FOLDERS[layer->second]) + "/";
             }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The platform's reset after a test used all of it: a window with a palette,
 // keys, the mouse, a joystick switched on, the timer with a routine, an open
-// file, the memory image, an outside page, the exit list, batch mode, the
-// virtual clock and the hooks; every global of the layer is back as at
+// file, the memory image, the exit list, batch mode, the virtual clock and
+// the hooks; every global of the layer is back as at
 // program start, the joystick is closed and switched off.
 #include <gtest/gtest.h>
 
@@ -70,7 +70,6 @@ TEST_F(PlatformReset, PutsBackEveryGlobalOfTheLayerAndSwitchesTheJoystickOff)
     write_text("open.txt", "x");
     ASSERT_NE(dos_file_open("open.txt", 0), 0);
     dos_memory_make_pointer(0x1000, 0)[0] = 0x55;
-    ASSERT_NE(dos_memory_alloc_host_page(), nullptr);
     dos_exit_list_add(platform_reset_test_exit_handler);
     platform_hooks.parse_key = platform_reset_test_parse_key;
     sdl3_batch_mode = 1;

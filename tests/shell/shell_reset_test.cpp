@@ -39,7 +39,7 @@ TEST_F(ShellReset, PutsBackEveryGlobalOfTheLayerAfterAGameCutShortInARace)
     };
     std::string ran_out;
     try {
-        game_session::run_game({"--nointro"}, 2000);
+        game_session::run_game({"--nointro"}, 20000);
     } catch (const scripted_input_ran_out& e) {
         ran_out = e.what();
     }
