@@ -174,9 +174,15 @@ void draw_time(uint16_t ticks, int16_t x)
 
 void forget_page(replay_page_cache* c)
 {
-    // Byte for byte as at program start, the padding too.
-    const replay_page_cache forgotten = forgotten_page();
-    std::memcpy(c, &forgotten, sizeof forgotten);
+    // Byte for byte as at program start, the padding too (a copy of a
+    // record need not copy its padding).
+    std::memset(c, 0, sizeof *c);
+    std::memset(c->pressed, CACHE_NONE, sizeof c->pressed);
+    c->camera = CACHE_NONE;
+    c->selection = CACHE_NONE;
+    c->time = CACHE_NONE_WORD;
+    c->current = CACHE_NONE_WORD;
+    c->target = CACHE_NONE_WORD;
 }
 
 uint8_t mode_count() { return game_camera_buttons_count[cameramode & 3]; }
