@@ -24,7 +24,11 @@ uint8_t adlib_registers[ADLIB_REGISTER_COUNT];
 uint8_t adlib_output_registers[ADLIB_REGISTER_COUNT];
 uint8_t adlib_register_valid[ADLIB_REGISTER_COUNT];
 int32_t adlib_music_muted;
-adlib_voice adlib_voices[ADLIB_VOICE_COUNT];
+// Program start (and the reset): every voice free.
+constexpr adlib_voice FREE_VOICE = {AUDIO_FAR_NULL, ADLIB_NO_OWNER, 0, 0, 0, 0, 0};
+static_assert(ADLIB_VOICE_COUNT == 9);
+adlib_voice adlib_voices[ADLIB_VOICE_COUNT] = {FREE_VOICE, FREE_VOICE, FREE_VOICE, FREE_VOICE, FREE_VOICE,
+                                               FREE_VOICE, FREE_VOICE, FREE_VOICE, FREE_VOICE};
 
 const uint8_t adlib_slots[ADLIB_VOICE_COUNT] = {0, 1, 2, 8, 9, 10, 16, 17, 18};
 
@@ -464,5 +468,5 @@ void adlib_voice_reset()
     std::memset(adlib_output_registers, 0, sizeof adlib_output_registers);
     std::memset(adlib_register_valid, 0, sizeof adlib_register_valid);
     adlib_music_muted = 0;
-    for (adlib_voice& v : adlib_voices) v = adlib_voice{AUDIO_FAR_NULL, ADLIB_NO_OWNER, 0, 0, 0, 0, 0};
+    for (adlib_voice& v : adlib_voices) v = FREE_VOICE;
 }

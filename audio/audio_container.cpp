@@ -216,3 +216,5 @@ bool audio_voice_file_valid(uint8_t* bytes, uint32_t size)
     }
     return true;
 }
+
+void audio_container_reset() { audio_container_error = ""; }

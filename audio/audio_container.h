@@ -59,5 +59,7 @@ uint8_t* audioresource_find(uint8_t* container, const char* name);
 // not looked up again.
 // What the last failed check found wrong (a static text).
 extern const char* audio_container_error;
+// Program start: no error.
+void audio_container_reset();
 bool audio_sound_file_valid(uint8_t* bytes, uint32_t size, bool allow_linked);
 bool audio_voice_file_valid(uint8_t* bytes, uint32_t size);

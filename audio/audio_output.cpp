@@ -245,5 +245,7 @@ void audio_output_reset()
 {
     close_stream();
     free_chip();
+    device_rendered_frames = 0;
+    first_sound_queued = false;
     opl_trace_reset();
 }

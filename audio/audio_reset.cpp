@@ -3,6 +3,7 @@
 #include "audio/audio_reset.h"
 
 #include "audio/adlib_voice.h"
+#include "audio/audio_container.h"
 #include "audio/audio_hooks.h"
 #include "audio/audio_output.h"
 #include "audio/audio_resources.h"
@@ -22,5 +23,6 @@ void audio_reset()
     audio_resources_reset();
     engine_sounds_reset();
     car_state_feed_reset();
+    audio_container_reset();
     audio_hooks_reset();
 }

@@ -459,4 +459,5 @@ void ogg_music_reset()
     music_audio_initialized = 0;
     music_loading = 0;
     music_device_failed = false;
+    std::memset(music_decoder_memory, 0, sizeof music_decoder_memory);
 }

@@ -18,8 +18,39 @@
 #include "runtime/legacy_int.h"
 #include "runtime/mmgr.h"
 
-audio_channel audio_channels[AUDIO_CHANNEL_COUNT];
-dos_audio_context dos_audio_contexts[AUDIO_CONTEXT_SLOTS];
+namespace {
+
+// Program start (and the reset): channels numbered, without a driver voice;
+// every context free.
+constexpr audio_channel channel_at_start(uint8_t number)
+{
+    audio_channel c{};
+    c.channel_number = number;
+    c.driver_voice = AUDIO_NO_DRIVER_VOICE;
+    return c;
+}
+
+constexpr dos_audio_context context_at_start()
+{
+    dos_audio_context c{};
+    c.owner = AUDIO_NO_OWNER;
+    return c;
+}
+
+} // namespace
+
+static_assert(AUDIO_CHANNEL_COUNT == 24 && AUDIO_CONTEXT_SLOTS == 16);
+audio_channel audio_channels[AUDIO_CHANNEL_COUNT] = {
+    channel_at_start(0),  channel_at_start(1),  channel_at_start(2),  channel_at_start(3),  channel_at_start(4),
+    channel_at_start(5),  channel_at_start(6),  channel_at_start(7),  channel_at_start(8),  channel_at_start(9),
+    channel_at_start(10), channel_at_start(11), channel_at_start(12), channel_at_start(13), channel_at_start(14),
+    channel_at_start(15), channel_at_start(16), channel_at_start(17), channel_at_start(18), channel_at_start(19),
+    channel_at_start(20), channel_at_start(21), channel_at_start(22), channel_at_start(23)};
+dos_audio_context dos_audio_contexts[AUDIO_CONTEXT_SLOTS] = {
+    context_at_start(), context_at_start(), context_at_start(), context_at_start(),
+    context_at_start(), context_at_start(), context_at_start(), context_at_start(),
+    context_at_start(), context_at_start(), context_at_start(), context_at_start(),
+    context_at_start(), context_at_start(), context_at_start(), context_at_start()};
 uint8_t dos_audio_context_count;
 
 uint8_t audio_music_enabled;
@@ -613,15 +644,8 @@ void audio_resume()
 
 void sound_driver_reset()
 {
-    std::memset(audio_channels, 0, sizeof audio_channels);
-    for (int c = 0; c < AUDIO_CHANNEL_COUNT; ++c) {
-        audio_channels[c].channel_number = static_cast<uint8_t>(c);
-        audio_channels[c].driver_voice = AUDIO_NO_DRIVER_VOICE;
-    }
-    for (dos_audio_context& ctx : dos_audio_contexts) {
-        ctx = dos_audio_context{};
-        ctx.owner = AUDIO_NO_OWNER;
-    }
+    for (int c = 0; c < AUDIO_CHANNEL_COUNT; ++c) audio_channels[c] = channel_at_start(static_cast<uint8_t>(c));
+    for (dos_audio_context& ctx : dos_audio_contexts) ctx = context_at_start();
     dos_audio_context_count = 0;
     audio_music_enabled = 0;
     audio_effects_enabled = 0;

@@ -138,6 +138,7 @@ void render_workers_shutdown()
     job_function = nullptr;
     job_context = nullptr;
     job_count = 0;
+    SDL_SetAtomicInt(&next_job, 0);
     worker_count = 0;
     initialized = 0;
     stopping = 0;

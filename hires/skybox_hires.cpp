@@ -558,4 +558,6 @@ void skybox_hires_reset()
     std::memset(skybox_hires.original_palette, 0, sizeof skybox_hires.original_palette);
     skybox_hires.palette_ready = 0;
     skybox_hires.panorama_builds = 0;
+    context = sky_context{};
+    for (sky_band_job& job : band_jobs) job = sky_band_job{};
 }

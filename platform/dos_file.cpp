@@ -123,7 +123,7 @@ int compare_names(const void* a, const void* b)
 void free_matches()
 {
     for (char* name : matches) std::free(name);
-    matches.clear();
+    std::vector<char*>().swap(matches); // its memory too: nothing of a listing outlives it
     match_count = 0;
     match_index = 0;
 }

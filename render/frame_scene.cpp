@@ -853,6 +853,16 @@ void frame_draw_adaptive_debris(const frame_camera* camera, frame_car_slot slots
 
 void frame_scene_reset()
 {
+    // Program start: no shape bound into the catalogue's rows.
+    auto unbind = [](track_object_info* rows, int count) {
+        for (int i = 0; i < count; ++i) {
+            rows[i].shape = nullptr;
+            rows[i].low_detail_shape = nullptr;
+        }
+    };
+    unbind(trkObjectList, TRKOBJECTLIST_ROWS);
+    unbind(terrain_scene_objects, TERRAIN_SCENE_OBJECT_ROWS);
+    unbind(particle_scene_objects, PARTICLE_SCENE_OBJECT_ROWS);
     std::memset(frame_car_slots, 0, sizeof frame_car_slots);
     std::memset(currenttransshape, 0, sizeof currenttransshape);
     curtransshape_ptr = currenttransshape;

@@ -25,6 +25,12 @@
 namespace {
 constexpr int16_t UP_PROBE = 1000;
 constexpr int LEGACY_RESIDUE_SAVED_WORDS = 13;  // the first 26 bytes
+// The snapshot's copies of the state, the ghost car and its camera that the
+// frame draws from.
+game_state snapshot_copy;
+car_state snapshot_ghost_copy;
+ghost_camera_record snapshot_camera_copy;
+
 }  // namespace
 
 void frame_draw_queue_only(uint16_t page, const rect* view)
@@ -135,12 +141,12 @@ void update_frame_snapshot_drawn_by(uint16_t page, const rect* view, const game_
     std::memcpy(saved_residue, legacy_execution_residue, sizeof saved_residue);
     const int16_t saved_headings_active = legacy_render_player_headings_active;
 
-    static game_state copy;
+    game_state& copy = snapshot_copy;
     copy = *image;
     copy.player.crash_state = state.player.crash_state;
     copy.opponent.crash_state = state.opponent.crash_state;
     copy.pEndFrame = state.pEndFrame;
-    static car_state ghost_copy;
+    car_state& ghost_copy = snapshot_ghost_copy;
     const car_state* ghost_ptr = nullptr;
     if (ghost != nullptr) {
         ghost_copy = *ghost;
@@ -148,7 +154,7 @@ void update_frame_snapshot_drawn_by(uint16_t page, const rect* view, const game_
         ghost_copy.crash_state = live != nullptr ? live->crash_state : 0;
         ghost_ptr = &ghost_copy;
     }
-    static ghost_camera_record camera_copy;
+    ghost_camera_record& camera_copy = snapshot_camera_copy;
     const ghost_camera_record* camera_ptr = nullptr;
     if (ghost_camera != nullptr) {
         camera_copy = *ghost_camera;
@@ -181,4 +187,12 @@ void update_frame_snapshot_drawn_by(uint16_t page, const rect* view, const game_
     car_initial_yaw = saved_yaw;
     std::memcpy(legacy_execution_residue, saved_residue, sizeof saved_residue);
     legacy_render_player_headings_active = saved_headings_active;
+}
+
+void race_frame_reset()
+{
+    // Byte by byte, so the padding is as at program start too.
+    std::memset(&snapshot_copy, 0, sizeof snapshot_copy);
+    std::memset(&snapshot_ghost_copy, 0, sizeof snapshot_ghost_copy);
+    std::memset(&snapshot_camera_copy, 0, sizeof snapshot_camera_copy);
 }

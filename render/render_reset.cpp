@@ -25,6 +25,7 @@
 #include "render/race_assets.h"
 #include "render/race_overlays.h"
 #include "render/render_hooks.h"
+#include "render/rle_blit.h"
 #include "render/shape2d_bank.h"
 #include "render/shape3d.h"
 #include "render/shape3d_camera.h"
@@ -46,6 +47,7 @@ void render_reset()
     line_draw_reset();
     span_fill_reset();
     polygon_raster_reset();
+    rle_blit_reset();
     std::memset(game3dshapes, 0, sizeof game3dshapes);
     game1ptr = nullptr;
     game2ptr = nullptr;

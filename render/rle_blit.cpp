@@ -245,3 +245,5 @@ void shape2d_rle_copy_anchor_clipped(const uint8_t* shape, int16_t x, int16_t y)
 {
     shape2d_render_rle_clipped(shape, shape2d_anchored_x(shape, x), shape2d_anchored_y(shape, y), BLIT_COPY);
 }
+
+void rle_blit_reset() { planar_run_source = 0; }

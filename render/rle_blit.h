@@ -25,6 +25,8 @@ void shape2d_rle_start(shape2d_rle_decoder* d, page_ref shape);
 uint16_t shape2d_rle_next(shape2d_rle_decoder* d, uint8_t* out);
 // One repeated value applied to count consecutive bytes (offsets wrap).
 void shape2d_apply_planar_run(uint8_t* page, uint16_t offset, uint16_t count, uint8_t value, uint16_t mode);
+// Program start of the module's state.
+void rle_blit_reset();
 
 // The caller keeps the whole shape inside the target (rows outside its row
 // table are skipped all the same).

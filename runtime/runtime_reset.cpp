@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/dos_file.h"
 #include "runtime/fatal.h"
 #include "runtime/file_load.h"
 #include "runtime/fixed_math.h"
@@ -31,6 +32,7 @@ void runtime_reset()
 
     zero(g_find);
     zero(g_path_buf);
+    file_save_write_piece = dos_file_write;
     g_is_busy = 0;
     voicefileptr = nullptr;
     songfileptr = nullptr;

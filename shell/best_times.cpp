@@ -20,8 +20,10 @@
 #include "simulation/car_data.h"
 #include "simulation/game_state.h"
 
-uint16_t ranking_entry_order[HIGHSCORE_ENTRIES];
-uint8_t ranking_highlight;
+// Program start: the identity order, no entry highlighted (as the reset).
+static_assert(HIGHSCORE_ENTRIES == 7);
+uint16_t ranking_entry_order[HIGHSCORE_ENTRIES] = {0, 1, 2, 3, 4, 5, 6};
+uint8_t ranking_highlight = RANKING_NO_HIGHLIGHT;
 int16_t highscore_text_bounds[4];
 char highscore_player_name_input[HIGHSCORE_NAME_CHARS + 1];
 

@@ -91,6 +91,9 @@ const char* dialog_text(const char* id)
     return nullptr;
 }
 
+size_t dialog_own_text_count() { return sizeof own_texts / sizeof own_texts[0]; }
+const char* dialog_own_text_id(size_t i) { return i < dialog_own_text_count() ? own_texts[i].id : nullptr; }
+
 const char* dialog_race_text(const char* id, char* out, size_t capacity)
 {
     if (gameresptr != nullptr && capacity > 0) {

@@ -14,6 +14,9 @@
 constexpr int DIALOG_MAX_CHOICES = 20;
 constexpr int DIALOG_LINE_CHARS = 128;
 constexpr char DIALOG_LINE_BREAK = ']';
+// The widest line of a box that fits the 320-pixel screen (the box is the
+// widest line and 24 pixels, rounded down to a multiple of 8).
+constexpr int16_t DIALOG_LINE_WIDTH_MAX = 296;
 constexpr char DIALOG_SHORT_BREAK = '}';
 constexpr char DIALOG_CHOICE = '[';
 constexpr char DIALOG_FIELD = '@';
@@ -61,6 +64,9 @@ int16_t dialog_run_menu(dialog_layout* layout, const int16_t* disabled_flags, in
 // The dialog text of id, from "main" when it is loaded and holds it, else the
 // port's own wording of it (null for an unknown id).
 const char* dialog_text(const char* id);
+// The ids of the port's own wordings, 0 .. count - 1 (null past the end).
+size_t dialog_own_text_count();
+const char* dialog_own_text_id(size_t i);
 // The port's own message when a replay chosen in a menu is refused (the
 // reason goes to the log).
 constexpr const char* DIALOG_REPLAY_REFUSED_TEXT = "This replay cannot be loaded.]";

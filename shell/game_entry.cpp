@@ -82,11 +82,15 @@ bool is_hex_digits(const char* text)
     return true;
 }
 
+// The version texts, as last built.
+char revision_text[64];
+char version_text[96];
+
 } // namespace
 
 const char* build_revision_text()
 {
-    static char text[64];
+    char (&text)[64] = revision_text;
     const char* full = MOLTAVEX_SOURCE_REVISION;
     std::snprintf(text, sizeof text, "%s", full);
     if (std::strlen(full) >= 8 && is_hex_digits(full)) text[7] = '\0';
@@ -95,7 +99,7 @@ const char* build_revision_text()
 
 const char* build_version_text()
 {
-    static char text[96];
+    char (&text)[96] = version_text;
     std::snprintf(text, sizeof text, "Version %s (%s)", build_revision_text(), __DATE__);
     return text;
 }
@@ -164,4 +168,10 @@ int moltavex_sdl_main(int argc, char** argv)
     const int start = shell_front_end_start(&argc, argv);
     if (start != -1) return start;
     return run_main_menu_loop(argc, argv);
+}
+
+void game_entry_reset()
+{
+    std::memset(revision_text, 0, sizeof revision_text);
+    std::memset(version_text, 0, sizeof version_text);
 }

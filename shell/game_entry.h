@@ -17,3 +17,5 @@ const char* build_revision_text();
 // "Version ", that revision, " (", the build date, ")": the version line of
 // "--version" and of the options screen.
 const char* build_version_text();
+// Program start of the module's state.
+void game_entry_reset();

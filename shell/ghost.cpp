@@ -41,6 +41,8 @@ constexpr uint32_t ONE_TICK = 0x10000;  // 16.16
 
 // The replay being selected, read and checked before anything changes.
 uint8_t select_image[REPLAY_IMAGE_BYTES];
+// The two poses the last picture was blended from.
+ghost_pose_record sample_a, sample_b;
 
 bool opponent_races() { return gameconfig.opponent_number != 0; }
 bool racing() { return ghost_active != 0 && !opponent_races(); }
@@ -390,7 +392,8 @@ int16_t ghost_sample_render_pose(uint16_t tick, uint16_t ticks_per_second, uint3
     if (f > end) f = end;
     const uint16_t g = static_cast<uint16_t>(f >> 16);
     const uint32_t h = static_cast<uint32_t>(f & 0xFFFF);
-    static ghost_pose_record a, b;
+    ghost_pose_record& a = sample_a;
+    ghost_pose_record& b = sample_b;
     if (ghost_read_render_pose(g, &a) == 0) return 0;
     const uint16_t g_b = h != 0 ? static_cast<uint16_t>(g + 1) : g;
     if (h != 0) {
@@ -470,7 +473,7 @@ const char* ghost_car_id() { return ghost_config.player_car_id; }
 void ghost_reset()
 {
     ghost_file = 0;
-    ghost_temp_name[0] = '\0';
+    std::memset(ghost_temp_name, 0, sizeof ghost_temp_name);
     ghost_cleanup_registered = 0;
     ghost_config = game_config{};
     ghost_active = 0;
@@ -482,4 +485,7 @@ void ghost_reset()
     ghost_simd = car_spec{};
     ghost_render_cache = ghost_render_cache_state{};
     saved = race_globals{};
+    std::memset(select_image, 0, sizeof select_image);
+    sample_a = ghost_pose_record{};
+    sample_b = ghost_pose_record{};
 }

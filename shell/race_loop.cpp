@@ -72,7 +72,16 @@ struct loop_locals {
     uint8_t keenscan_previous;
     int render_scale;
 };
-loop_locals locals;
+constexpr loop_locals locals_at_start()
+{
+    loop_locals l{};
+    l.last_tick_drawn = -1;
+    l.cached_roof = -1;
+    l.cached_above_bar = -1;
+    l.render_scale = 4;
+    return l;
+}
+loop_locals locals = locals_at_start();
 
 int64_t now_ns() { return static_cast<int64_t>(presentation_now()); }
 
@@ -742,6 +751,7 @@ void run_game()
 void race_loop_reset()
 {
     std::memset(&race_presentation, 0, sizeof race_presentation);
+    // Field by field over zeros, so the padding is as at program start.
     std::memset(&locals, 0, sizeof locals);
     locals.last_tick_drawn = -1;
     locals.cached_roof = -1;

@@ -8,12 +8,13 @@ uint8_t replay_playback_speed;
 uint8_t dashb_toggle;
 uint8_t replaybar_toggle;
 uint8_t replaybar_enabled;
-rect rect_windshield;
-int16_t viewport_bottom_cache;
-int16_t height_above_replaybar;
+// Program start values are those of race_state_reset.
+rect rect_windshield = {0, 320, 0, 200};
+int16_t viewport_bottom_cache = -1;
+int16_t height_above_replaybar = 200;
 int16_t dashbmp_y;
-int16_t dashbmp_y_copy;
-uint8_t game_replay_mode_copy;
+int16_t dashbmp_y_copy = 200;
+uint8_t game_replay_mode_copy = 255;
 uint8_t dashb_toggle_copy;
 uint8_t replaybar_toggle_copy;
 uint8_t is_in_replay_copy;

@@ -54,16 +54,35 @@ const uint8_t replay_control_up_neighbor[REPLAY_CONTROLS] = {2, 6, 2, 3, 4, 5, 6
 const uint8_t replay_control_down_neighbor[REPLAY_CONTROLS] = {0, 1, 0, 0, 1, 1, 1, 7, 8};
 const uint8_t replay_control_left_neighbor[REPLAY_CONTROLS] = {1, 7, 3, 4, 5, 6, 7, 8, 8};
 const uint8_t replay_control_right_neighbor[REPLAY_CONTROLS] = {0, 0, 2, 2, 3, 4, 5, 1, 7};
-uint8_t replay_selected_control;
+uint8_t replay_selected_control = REPLAY_CONTROL_MENU;
 uint8_t replay_control_active[REPLAY_CONTROLS];
 const uint8_t replay_timeline_background_color = 1;
 const uint8_t replay_marker_color = 4;
-replay_page_cache replay_page_caches[VIDEO_PAGES];
 
 namespace {
 
 constexpr uint8_t CACHE_NONE = 255;
 constexpr int32_t CACHE_NONE_WORD = -1;
+
+// A page whose bar is not known: everything is drawn on the next pass.
+constexpr replay_page_cache forgotten_page()
+{
+    replay_page_cache c{};
+    for (uint8_t& p : c.pressed) p = CACHE_NONE;
+    c.camera = CACHE_NONE;
+    c.selection = CACHE_NONE;
+    c.time = CACHE_NONE_WORD;
+    c.current = CACHE_NONE_WORD;
+    c.target = CACHE_NONE_WORD;
+    return c;
+}
+
+} // namespace
+
+static_assert(VIDEO_PAGES == 2);
+replay_page_cache replay_page_caches[VIDEO_PAGES] = {forgotten_page(), forgotten_page()};
+
+namespace {
 constexpr uint16_t INPUT_ACTIVATION_HELD = 0x30;
 constexpr uint16_t PC_SCAN_CTRL = 29;
 constexpr uint16_t KEY_NEXT_CAMERA = 'c';
@@ -153,6 +172,9 @@ void draw_time(uint16_t ticks, int16_t x)
 
 void forget_page(replay_page_cache* c)
 {
+    // Byte for byte as at program start, the padding too (a copy of a
+    // record need not copy its padding).
+    std::memset(c, 0, sizeof *c);
     std::memset(c->pressed, CACHE_NONE, sizeof c->pressed);
     c->camera = CACHE_NONE;
     c->selection = CACHE_NONE;

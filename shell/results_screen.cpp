@@ -411,6 +411,8 @@ int16_t results_pass(results_view& v)
 // The best-time file that could not be put aside, once the player was told
 // (empty none).
 char damaged_file_told[FILE_PATH_BUF_CHARS];
+// The track file the best times belong to, as read to compare it.
+uint8_t best_times_track[TRACK_MAP_SIZE];
 
 } // namespace
 
@@ -428,7 +430,7 @@ int results_load_best_times()
     // same name in another directory, and compared 901 bytes of whatever
     // size the file had; the file is read afresh here and taken only at
     // exactly 1802 bytes that pass the track check.
-    static uint8_t track[TRACK_MAP_SIZE];
+    uint8_t (&track)[TRACK_MAP_SIZE] = best_times_track;
     bool read = track_file_read(path, track) == 0;
     const char* request = dialog_text("ihd");
     if (!read && request != nullptr) {
@@ -719,7 +721,7 @@ int16_t end_hiscore()
 
 void results_screen_reset()
 {
-    damaged_file_told[0] = '\0';
+    std::memset(damaged_file_told, 0, sizeof damaged_file_told);
     results_selection = -1;
     end_opening_variant = 0;
     end_outcome_variant = 0;
@@ -727,4 +729,5 @@ void results_screen_reset()
     previous_end_opening_variant = 0;
     previous_end_outcome_variant = 0;
     previous_end_closing_variant = 0;
+    std::memset(best_times_track, 0, sizeof best_times_track);
 }

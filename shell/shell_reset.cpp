@@ -8,9 +8,11 @@
 #include "shell/dashboard.h"
 #include "shell/dialog.h"
 #include "shell/file_dialog.h"
+#include "shell/game_entry.h"
 #include "shell/ghost.h"
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
+#include "shell/main_menu_loop.h"
 #include "shell/menu_art.h"
 #include "shell/menu_input.h"
 #include "shell/opponent_animation.h"
@@ -42,6 +44,7 @@ void shell_reset()
     ingame_keys_reset();
     replay_recording_reset();
     main_menu_reset();
+    game_entry_reset();
     race_loop_reset();
     track_editor_tables_reset();
     track_editor_model_reset();

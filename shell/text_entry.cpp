@@ -23,7 +23,7 @@ int16_t text_edit_max_pixels;
 int16_t text_edit_x;
 int16_t text_edit_y;
 int16_t text_edit_cursor_visible;
-int16_t text_edit_cursor_width;
+int16_t text_edit_cursor_width = 1;
 
 namespace {
 

@@ -886,7 +886,26 @@ void track_editor_damaged_text(const char* fault, char* out, size_t capacity)
 {
     if (capacity == 0) return;
     const char* head = dialog_text("tdm");
-    std::snprintf(out, capacity, "%s%s%c", head != nullptr ? head : "", fault, DIALOG_LINE_BREAK);
+    std::snprintf(out, capacity, "%s", head != nullptr ? head : "");
+    // The fault's words, broken into lines the box can hold on the screen.
+    char line[DIALOG_LINE_CHARS] = "";
+    for (const char* word = fault; *word != '\0';) {
+        while (*word == ' ') ++word;
+        const size_t length = std::strcspn(word, " ");
+        if (length == 0) break;
+        char wider[DIALOG_LINE_CHARS];
+        std::snprintf(wider, sizeof wider, "%s%s%.*s", line, line[0] != '\0' ? " " : "", static_cast<int>(length), word);
+        if (line[0] != '\0' && font_text_width(wider) > DIALOG_LINE_WIDTH_MAX) {
+            const size_t used = std::strlen(out);
+            std::snprintf(out + used, capacity - used, "%s%c", line, DIALOG_LINE_BREAK);
+            std::snprintf(line, sizeof line, "%.*s", static_cast<int>(length), word);
+        } else {
+            std::memcpy(line, wider, sizeof line);
+        }
+        word += length;
+    }
+    const size_t used = std::strlen(out);
+    std::snprintf(out + used, capacity - used, "%s%c", line, DIALOG_LINE_BREAK);
 }
 
 void load_tracks_menu_shapes()

@@ -33,7 +33,7 @@ extern uint8_t track_editor_drawn_terrain[EDITOR_VIEW_CELLS];
 // the editor does not open.
 void load_tracks_menu_shapes();
 // The message of editor data that fails its check: the text "tdm", then the
-// fault on a line of its own.
+// fault on lines of its own, broken between words to fit the screen.
 void track_editor_damaged_text(const char* fault, char* out, size_t capacity);
 // Saves the track through the save dialog (the name and the directory typed
 // there): asks before overwriting, writes a fresh best-time table beside a

@@ -12,7 +12,19 @@
 #include "simulation/track_setup.h"
 #include "simulation/track_tables.h"
 
-track_editor_state track_editor;
+// Program start (and the reset): the palette cursor on the scenery button,
+// the first page of pieces, no placement.
+constexpr track_editor_state editor_at_start()
+{
+    track_editor_state s{};
+    s.palette_row = PALETTE_ROW_SCENERY;
+    s.page = EDITOR_FIRST_PIECE_PAGE;
+    s.placed_column = -1;
+    s.placed_row = -1;
+    return s;
+}
+constexpr track_editor_state EDITOR_AT_START = editor_at_start();
+track_editor_state track_editor = EDITOR_AT_START;
 
 namespace {
 
@@ -337,9 +349,5 @@ void track_editor_start()
 
 void track_editor_model_reset()
 {
-    std::memset(&track_editor, 0, sizeof track_editor);
-    track_editor.palette_row = PALETTE_ROW_SCENERY;
-    track_editor.page = EDITOR_FIRST_PIECE_PAGE;
-    track_editor.placed_column = -1;
-    track_editor.placed_row = -1;
+    track_editor = EDITOR_AT_START;
 }

@@ -8,7 +8,20 @@
 #include "simulation/track_catalogue.h"
 #include "simulation/track_setup.h"
 
-track_editor_tables track_editor_data;
+namespace {
+
+// Program start (and the reset): no tables read, an empty palette.
+constexpr track_editor_tables empty_tables()
+{
+    track_editor_tables t{};
+    for (auto& page : t.pbox)
+        for (uint8_t& cell : page) cell = PALETTE_EMPTY;
+    return t;
+}
+
+} // namespace
+
+track_editor_tables track_editor_data = empty_tables();
 
 namespace {
 
@@ -120,6 +133,5 @@ uint8_t track_editor_palette_cell(int16_t page, int16_t column, int16_t row)
 
 void track_editor_tables_reset()
 {
-    std::memset(&track_editor_data, 0, sizeof track_editor_data);
-    std::memset(track_editor_data.pbox, PALETTE_EMPTY, sizeof track_editor_data.pbox);
+    track_editor_data = empty_tables();
 }

@@ -26,7 +26,22 @@ int16_t i16_at(const uint8_t* p, int offset) { return le_read_i16(p + offset); }
 
 bool is_letter_or_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The opponent route search's scratch: the path walked, the choices pending.
+struct route_pending {
+    int16_t piece;
+    int16_t position;
+    uint32_t cost;
+};
+int16_t route_search_path[ROUTE_PIECES_MAX + 2];
+route_pending route_search_stack[ROUTE_PIECES_MAX + 2];
+
 } // namespace
+
+void car_data_scratch_reset()
+{
+    std::memset(route_search_path, 0, sizeof route_search_path);
+    std::memset(route_search_stack, 0, sizeof route_search_stack);
+}
 
 const char* car_spec_check(const uint8_t* resource, uint32_t length)
 {
@@ -112,13 +127,8 @@ int opponent_number_is_valid(uint8_t number) { return number >= 1 && number <= 9
 
 void choose_opponent_route(const uint8_t* sped, uint32_t sped_size)
 {
-    struct pending {
-        int16_t piece;
-        int16_t position;
-        uint32_t cost;
-    };
-    static int16_t path[ROUTE_PIECES_MAX + 2];
-    static pending stack[ROUTE_PIECES_MAX + 2];
+    int16_t (&path)[ROUTE_PIECES_MAX + 2] = route_search_path;
+    route_pending (&stack)[ROUTE_PIECES_MAX + 2] = route_search_stack;
     int depth = 0;
     uint32_t best = ROUTE_COST_NONE;
 

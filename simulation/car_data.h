@@ -99,3 +99,5 @@ int opponent_number_is_valid(uint8_t number);
 // is how many bytes from there are readable (reads past it count 0). The chosen
 // route is written into opponent_route_track_indices, ending 0, 0, 1.
 void choose_opponent_route(const uint8_t* sped, uint32_t sped_size);
+// The route search's scratch back to program start (zeros).
+void car_data_scratch_reset();

@@ -4,6 +4,8 @@
 // the shortcut search over the route graph for the player's car.
 #include "simulation/grip.h"
 
+#include <cstring>
+
 #include "platform/le_access.h"
 #include "runtime/fixed_math.h"
 #include "runtime/legacy_int.h"
@@ -263,7 +265,17 @@ struct pending_branch {
 // Every push follows the test of a distinct piece (or of piece -1 once).
 constexpr int PENALTY_STACK_LIMIT = ROUTE_PIECES_MAX + 2;
 
+// The shortcut search's scratch: pieces visited, branches pending.
+uint8_t penalty_visited[ROUTE_PIECES_MAX];
+pending_branch penalty_stack[PENALTY_STACK_LIMIT];
+
 } // namespace
+
+void grip_scratch_reset()
+{
+    std::memset(penalty_visited, 0, sizeof penalty_visited);
+    std::memset(penalty_stack, 0, sizeof penalty_stack);
+}
 
 int16_t route_primary_link(int32_t piece)
 {
@@ -290,9 +302,9 @@ uint16_t detect_penalty(int16_t* route_index_io, int16_t* count_out)
     }
 
     const int32_t pieces = track_pieces_counter;
-    static uint8_t visited[ROUTE_PIECES_MAX];
+    uint8_t (&visited)[ROUTE_PIECES_MAX] = penalty_visited;
     for (uint8_t& v : visited) v = 0;
-    static pending_branch stack[PENALTY_STACK_LIMIT];
+    pending_branch (&stack)[PENALTY_STACK_LIMIT] = penalty_stack;
     int depth = 0;
     int16_t count = 0;
     int16_t best_count = 0;

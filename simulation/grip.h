@@ -36,3 +36,5 @@ uint16_t detect_penalty(int16_t* route_index_io, int16_t* count_out);
 // legacy route word). -1 where the block ends.
 int16_t route_primary_link(int32_t piece);
 int16_t route_alternate_link(int32_t piece);
+// The shortcut search's scratch back to program start (zeros).
+void grip_scratch_reset();

@@ -148,3 +148,9 @@ int file_write_replay(const char* path)
     g_is_busy = 0;
     return ok ? 0 : 1;
 }
+
+void replay_file_scratch_reset()
+{
+    std::memset(load_scratch, 0, sizeof load_scratch);
+    std::memset(trial_block, 0, sizeof trial_block);
+}

@@ -39,3 +39,5 @@ int32_t file_read_replay_checked(const char* directory, const char* name, uint8_
 // Saves the race configuration and the recorded inputs. 0 saved; 1 when it
 // could not be (the old file is kept).
 int file_write_replay(const char* path);
+// The loader's scratch images back to program start (zeros).
+void replay_file_scratch_reset();

@@ -19,6 +19,7 @@
 #include "simulation/owoot_rule.h"
 #include "simulation/player_tick.h"
 #include "simulation/replay_file.h"
+#include "simulation/track_file.h"
 #include "simulation/simulation_hooks.h"
 #include "simulation/track_catalogue.h"
 #include "simulation/track_planes.h"
@@ -183,5 +184,9 @@ void simulation_reset()
     zero(wheel_controls);
     owoot_road_surface_ptr = &owoot_road_surface_builtin;
     zero(replay_filename);
+    car_data_scratch_reset();
+    grip_scratch_reset();
+    replay_file_scratch_reset();
+    track_file_scratch_reset();
     simulation_hooks_reset();
 }

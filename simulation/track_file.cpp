@@ -9,10 +9,13 @@
 #include "simulation/game_state.h"
 #include "simulation/track_setup.h"
 
+namespace {
+// One byte more than a track, so a longer file is told from a track.
+uint8_t scratch[TRACK_MAP_SIZE + 1];
+} // namespace
+
 int16_t track_file_read(const char* path, uint8_t* map)
 {
-    // One byte more than a track, so a longer file is told from a track.
-    static uint8_t scratch[TRACK_MAP_SIZE + 1];
     const int32_t size = file_size_of(path);
     if (size < 0) return 1; // no such file: nothing to say
     const char* why = nullptr;
@@ -26,3 +29,5 @@ int16_t track_file_read(const char* path, uint8_t* map)
     std::memcpy(map, scratch, TRACK_MAP_SIZE);
     return 0;
 }
+
+void track_file_scratch_reset() { std::memset(scratch, 0, sizeof scratch); }

@@ -13,3 +13,5 @@
 // its size, so a longer file overran the race data after it, and took any
 // map it read.
 int16_t track_file_read(const char* path, uint8_t* map);
+// Program start of the read's scratch map.
+void track_file_scratch_reset();

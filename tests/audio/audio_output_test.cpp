@@ -21,11 +21,13 @@
 #include "audio/adlib_voice.h"
 #include "audio/audio_container.h"
 #include "audio/audio_data.h"
+#include "audio/audio_reset.h"
 #include "audio/audio_resources.h"
 #include "audio/engine_sounds.h"
 #include "audio/sequencer.h"
 #include "audio/sound_driver.h"
 #include "kit/audio/audio_kit.h"
+#include "kit/reset_check.h"
 #include "platform/clock.h"
 #include "platform/timer_interrupt.h"
 
@@ -325,5 +327,31 @@ INSTANTIATE_TEST_SUITE_P(
             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
         return name;
     });
+
+// The sound layer's reset after a song, three effects and an engine played
+// and the music switched off: every global of the layer is back as at
+// program start.
+TEST_F(AudioOutputTest, TheSoundLayersResetPutsBackEveryGlobalOfTheLayer)
+{
+    load_audio_finalize(song({45, 52, 57}, 300));
+    sound_bytes t;
+    track_byte_command(t, 0, SEQ_INSTRUMENT, 0);
+    track_note(t, 0, 76, 300);
+    track_command(t, 300, SEQ_END);
+    sound_spec spec;
+    spec.kind = 1;
+    spec.instruments = {"LOUD"};
+    spec.tracks = {"trk1"};
+    spec.chunks = {{"trk1", t}};
+    uint8_t* horn = init_audio_resources(kit_chunk("effects", build_sound_file({{"HORN", build_sound(spec)}})), voice,
+                                         "HORN");
+    for (int i = 0; i < 3; ++i) ASSERT_GE(audio_play_effect(horn, -1, 64), 16);
+    kit_run_ticks(20);
+    audio_toggle_music();
+    ASSERT_EQ(audio_music_enabled, 0);
+    kit_run_ticks(20);
+
+    kit_expect_reset_puts_back("audio", audio_reset, 10);
+}
 
 } // namespace

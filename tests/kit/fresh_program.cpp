@@ -1,16 +1,69 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The layer resets, lowest first.
+// The fresh program: every layer's reset, highest first, so that a layer lets
+// go of what it holds while the layers below it are still as it left them;
+// and the test listener that runs it before every test.
 #include "kit/fresh_program.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "audio/audio_reset.h"
+#include "hires/hires_reset.h"
+#include "kit/program_image.h"
 #include "platform/platform_reset.h"
 #include "render/render_reset.h"
 #include "runtime/runtime_reset.h"
+#include "shell/shell_reset.h"
 #include "simulation/simulation_reset.h"
+
+namespace {
+
+bool check_after_each_test()
+{
+    const char* check = std::getenv("MOLTAVEX_CHECK_FRESH");
+    return check != nullptr && check[0] == '1';
+}
+
+// Every test starts from a fresh program, whatever ran before it in the
+// process. With MOLTAVEX_CHECK_FRESH=1 each test is followed by the fresh
+// program and a look at every global of the layers: those not back where they
+// were before the first test are listed (a reset that leaves them behind).
+class fresh_program_listener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { kit_fresh_program(); }
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        if (!check_after_each_test()) return;
+        kit_fresh_program();
+        const std::string left = program_image_changes_since_start();
+        if (!left.empty()) {
+            std::fprintf(stderr, "fresh program: after %s.%s the resets left:\n%s", test.test_suite_name(), test.name(),
+                         left.c_str());
+        }
+    }
+};
+
+bool install_listener()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new fresh_program_listener);
+    return true;
+}
+
+} // namespace
+
+// The kit links this object into every test program (a linker option names
+// this symbol), so the listener is there even where no test names the kit.
+extern "C" const bool kit_fresh_program_listener_installed = install_listener();
 
 void kit_fresh_program()
 {
-    platform_reset();
-    runtime_reset();
-    simulation_reset();
+    shell_reset();
+    audio_reset();
+    hires_reset();
     render_reset();
+    simulation_reset();
+    runtime_reset();
+    platform_reset();
 }

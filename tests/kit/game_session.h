@@ -3,7 +3,8 @@
 // the working directory, the game's own entry on the virtual clock with the
 // dummy drivers, and a script of steps, each waiting for a condition on the
 // game's state before it pushes real SDL events. Whatever ends the game (its
-// exit question, a fatal error) ends the child process of a death test.
+// exit question, a fatal error) ends the child process of a death test; a
+// step that does not come, or a script that runs out, fails the case.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 #include "kit/build_info.h"
 #include "kit/fresh_program.h"
+#include "kit/program_symbols.h"
 #include "kit/sample_data_copy.h"
 #include "kit/scripted_input.h"
 #include "kit/temp_dir.h"
@@ -107,9 +109,15 @@ inline void pump_hook()
         last_action_ms() = clock_milliseconds();
     }
     if (next_step() < steps().size() && clock_milliseconds() > last_action_ms() + wait_limit_ms()) {
-        std::fprintf(stderr, "game session: still waiting for \"%s\" at %llu ms\n", steps()[next_step()].what,
-                     static_cast<unsigned long long>(clock_milliseconds()));
-        std::_Exit(96);
+        // As a script that ran out: the case fails, naming the step and where
+        // the game waited, and the program goes on.
+        char text[256];
+        std::snprintf(text, sizeof text, "game session: still waiting for \"%s\" at %llu ms",
+                      steps()[next_step()].what, static_cast<unsigned long long>(clock_milliseconds()));
+        const std::string message = std::string(text) + ", in " + program_call_stack(8);
+        std::fprintf(stderr, "%s\n", message.c_str());
+        next_step() = steps().size();
+        throw scripted_input_ran_out(message);
     }
     kit_step()();
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Race behaviour cases shared by the catalogues they run on: the fixture and
 // the tests of a car falling, hitting a wall, going into water, meeting the
-// other car, finishing and the collision rule, on a ring of ten pieces.
+// other car, finishing and the collision rule, on a ring of ten pieces; and
+// the simulation's reset after such a race.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "kit/car_data_builder.h"
 #include "kit/fresh_program.h"
+#include "kit/reset_check.h"
 #include "kit/track_kit.h"
 #include "simulation/car_data.h"
 #include "simulation/collision.h"
@@ -22,6 +24,7 @@
 #include "simulation/game_state.h"
 #include "simulation/game_step.h"
 #include "simulation/simulation_hooks.h"
+#include "simulation/simulation_reset.h"
 #include "simulation/track_catalogue.h"
 #include "simulation/track_planes.h"
 #include "simulation/track_setup.h"
@@ -401,6 +404,19 @@ TEST_P(RaceBehaviour, CollisionRuleDecidesWhetherAnImpactHeadingDiesOut)
         for (int n = 0; n < 100; ++n) tick(CAR_INPUT_BRAKE);
         EXPECT_EQ(state.player.collision_yaw, c.left);
     }
+}
+
+// The simulation's reset after a race with an opponent under "--lc:off":
+// every global of the layer is back as at program start.
+TEST_P(RaceBehaviour, TheSimulationsResetPutsBackEveryGlobalOfTheLayer)
+{
+    char program[] = "moltavex";
+    char argument[] = "--lc:off";
+    char* argv[] = {program, argument, nullptr};
+    configure_legacy_collision(2, argv);
+    start_race(true);
+    for (int n = 0; n < 150; ++n) tick(n % 40 < 30 ? CAR_INPUT_ACCELERATE : CAR_INPUT_ACCELERATE | CAR_INPUT_RIGHT);
+    kit_expect_reset_puts_back("simulation", simulation_reset, 20);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "kit/program_symbols.h"
 #include "platform/clock.h"
 #include "platform/platform_hooks.h"
 #include "platform/video.h"
@@ -24,6 +26,9 @@ std::vector<scripted_event> script;
 size_t next_event = 0;
 uint64_t last_push_ms = 0;
 uint64_t idle_limit_ms = DEFAULT_IDLE_LIMIT_MS;
+bool ran_out = false;
+// Functions of the waiting program named in the failure.
+constexpr int WAIT_STACK_DEPTH = 8;
 
 SDL_WindowID current_window_id()
 {
@@ -33,6 +38,7 @@ SDL_WindowID current_window_id()
 
 void script_step()
 {
+    if (ran_out) return;
     const uint64_t now = clock_milliseconds();
     while (next_event < script.size() && script[next_event].at_ms <= now) {
         SDL_Event e = script[next_event].event;
@@ -60,9 +66,18 @@ void script_step()
         last_push_ms = now;
     }
     if (next_event == script.size() && idle_limit_ms != 0 && now > last_push_ms + idle_limit_ms) {
-        std::fprintf(stderr, "scripted input: the script ran out at %llu ms and the program still waits at %llu ms\n",
-                     static_cast<unsigned long long>(last_push_ms), static_cast<unsigned long long>(now));
-        std::_Exit(97);
+        // The test case fails here and the program goes on with the next one:
+        // the exception unwinds the session's loops back to GoogleTest, which
+        // reports it for this case; the next case's fresh program puts back
+        // whatever the session left half done. Later pumps (a tear-down's
+        // shut-down) push and throw nothing more.
+        ran_out = true;
+        char text[160];
+        std::snprintf(text, sizeof text, "the script ran out at %llu ms and the program still waits at %llu ms",
+                      static_cast<unsigned long long>(last_push_ms), static_cast<unsigned long long>(now));
+        const std::string message = std::string("scripted input: ") + text + ", in " + program_call_stack(WAIT_STACK_DEPTH);
+        std::fprintf(stderr, "%s\n", message.c_str());
+        throw scripted_input_ran_out(message);
     }
 }
 
@@ -76,6 +91,7 @@ void scripted_input_start()
     }
     script.clear();
     next_event = 0;
+    ran_out = false;
     last_push_ms = clock_milliseconds();
     idle_limit_ms = DEFAULT_IDLE_LIMIT_MS;
     platform_hooks.input_script_step = script_step;

@@ -2,12 +2,21 @@
 // Scripted input for tests: real SDL events pushed into the queue by the event
 // pump's script hook once the (virtual) clock reaches their time, so the whole
 // input path runs. A program still pumping long after the script ran out
-// ends the test at once instead of hanging.
+// fails the test case at once instead of hanging: the pump throws
+// scripted_input_ran_out, which unwinds the waiting loops to GoogleTest (the
+// case fails, naming where the program waited) and the program goes on with
+// the next case.
 #pragma once
 
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
+
+struct scripted_input_ran_out : std::runtime_error {
+    explicit scripted_input_ran_out(const std::string& what) : std::runtime_error(what) {}
+};
 
 // Starts SDL's event queue, forgets any earlier script and installs the hook.
 void scripted_input_start();
@@ -22,5 +31,5 @@ void scripted_window_event(uint64_t at_ms, SDL_EventType type);
 // Events not yet pushed.
 int scripted_input_pending();
 // After the last event has been pushed, a pump more than this many
-// milliseconds later ends the test process with a failure (0: never).
+// milliseconds later fails the test case (0: never).
 void scripted_input_set_idle_limit(uint64_t ms);

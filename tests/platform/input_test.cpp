@@ -14,6 +14,7 @@
 
 #include "kit/scripted_input.h"
 #include "kit/temp_dir.h"
+#include "kit/tool_run.h"
 #include "platform/clock.h"
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
@@ -646,15 +647,53 @@ TEST(MouseWithoutWindow, InitSetsTheRangeButReportsNoDriver)
 }
 
 
-TEST_F(InputTest, AWaitThatOutlastsTheScriptEndsTheTestAtOnce)
+TEST_F(InputTest, AWaitThatOutlastsTheScriptFailsTheCaseNamingWhereItWaited)
 {
-    EXPECT_EXIT(
-        {
-            scripted_input_set_idle_limit(100);
-            scripted_key(START_MS + 5, SDL_SCANCODE_LSHIFT, SDL_KMOD_LSHIFT, true); // gives no code
-            flush_stdin();
-        },
-        ::testing::ExitedWithCode(97), "the script ran out at 1005 ms and the program still waits at 1106 ms");
+    scripted_input_set_idle_limit(100);
+    scripted_key(START_MS + 5, SDL_SCANCODE_LSHIFT, SDL_KMOD_LSHIFT, true); // gives no code
+    std::string what;
+    try {
+        flush_stdin();
+    } catch (const scripted_input_ran_out& e) {
+        what = e.what();
+    }
+    EXPECT_NE(what.find("the script ran out at 1005 ms and the program still waits at 1106 ms"), std::string::npos)
+        << what;
+    EXPECT_NE(what.find("flush_stdin"), std::string::npos) << "names the waiting routine: " << what;
+    // The tear-down's pumps neither push nor fail again.
+    clock_virtual_advance_ms(1000);
+    sdl3_input.pumping = false;
+    sdl3_platform_pump();
+}
+
+// Run only by the case below, in a test program of its own: a case whose
+// script runs out, then a case that reads a key in the same process.
+class DISABLED_ScriptThatRunsOut : public InputTest {};
+
+TEST_F(DISABLED_ScriptThatRunsOut, WaitsPastItsScript)
+{
+    scripted_input_set_idle_limit(100);
+    flush_stdin();
+}
+
+TEST_F(DISABLED_ScriptThatRunsOut, TheNextCaseStillReadsKeys)
+{
+    scripted_key_tap(START_MS + 5, SDL_SCANCODE_A);
+    pump_at(START_MS + 10);
+    EXPECT_EQ(drain_keys(), codes{'a'});
+}
+
+TEST_F(InputTest, ACaseWhoseScriptRunsOutFailsAndTheNextCaseRuns)
+{
+    const tool_run::result r = tool_run::run(
+        "/proc/self/exe", dir(), {"--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_ScriptThatRunsOut.*"}, 60,
+        {{"GTEST_TOTAL_SHARDS", "1"}, {"GTEST_SHARD_INDEX", "0"}, {"GTEST_SHUFFLE", "0"}, {"GTEST_OUTPUT", ""}});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("scripted input: the script ran out"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[  FAILED  ] DISABLED_ScriptThatRunsOut.WaitsPastItsScript"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("[       OK ] DISABLED_ScriptThatRunsOut.TheNextCaseStillReadsKeys"), std::string::npos)
+        << r.output;
 }
 
 } // namespace

@@ -346,15 +346,16 @@ TEST_F(GhostTest, AGhostThatRacedAnOpponent)
 
 // --- poses on hand-made records --------------------------------------------------
 
-// A ghost of `length` ticks at `rate` whose pose g has pos_x = 1000 g, its
+// A ghost of `length` ticks at `rate` whose pose g has pos_x = step_x g, its
 // tick word g, crash states from `crashed_from` on and trackside camera 1
 // from `camera_from` on; active in the race.
-void make_ghost(uint16_t length, uint8_t rate, uint16_t crashed_from = 0xFFFF, uint16_t camera_from = 0xFFFF)
+void make_ghost(uint16_t length, uint8_t rate, uint16_t crashed_from = 0xFFFF, uint16_t camera_from = 0xFFFF,
+                int32_t step_x = 1000)
 {
     std::vector<uint8_t> bytes(REPLAY_FILE_OVERHEAD + length, 0);
     for (uint16_t g = 0; g <= length; ++g) {
         ghost_pose_record p{};
-        p.car.pos_x = 1000 * g;
+        p.car.pos_x = step_x * g;
         p.car.pos_z = -64 * g;
         p.car.prev_x = 1000 * g - 500;
         p.car.yaw = static_cast<int16_t>(10 * g);
@@ -519,6 +520,29 @@ TEST_F(GhostTest, RenderPosesComeFromThePoseTheCacheOrTheFile)
         EXPECT_EQ(p.car.pos_x, 1000 * g);
     }
     EXPECT_EQ(ghost_read_render_pose(13, &p), 0);
+}
+
+// The poses a picture of one race kept are not drawn in the next: a ghost
+// raced, its race ended, another ghost selected and raced: the picture
+// between the same ticks shows the new ghost.
+TEST_F(GhostTest, TheNextRaceDrawsItsOwnGhostNotThePosesThePreviousRaceKept)
+{
+    make_ghost(50, 20);
+    ghost_update(10, 20);
+    car_state car{};
+    ghost_camera_record camera{};
+    ASSERT_EQ(ghost_sample_render_pose(12, 20, 0x8000, &car, &camera), 1); // keeps poses 11 and 12
+    EXPECT_EQ(car.pos_x, 11500);
+    ghost_end_race();
+    ghost_clear();
+
+    make_ghost(50, 20, 0xFFFF, 0xFFFF, 3000);
+    ghost_update(10, 20);
+    ghost_pose_record p{};
+    ASSERT_EQ(ghost_read_render_pose(11, &p), 1);
+    EXPECT_EQ(p.car.pos_x, 33000) << "pose 11 of the ghost now raced";
+    ASSERT_EQ(ghost_sample_render_pose(12, 20, 0x8000, &car, &camera), 1);
+    EXPECT_EQ(car.pos_x, 34500) << "halfway between its poses 11 and 12";
 }
 
 TEST_F(GhostTest, TheListenersMotionIsScaledToARaceTick)

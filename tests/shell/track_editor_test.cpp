@@ -5,8 +5,9 @@
 // the route breaks; a piece on water taken off with its message; the scenery
 // menu; saving with the overwrite question, a failed save keeping the old
 // file; damaged and long-named ".trk" files refused with a message, a sound
-// one loaded; the mouse taking an icon and placing it; and Enter after the
-// cursor moved away and back (keys, mouse, scroll bar) placing again.
+// one loaded; the mouse taking an icon and placing it; Enter after the
+// cursor moved away and back (keys, mouse, scroll bar) placing again; every
+// key typed taken.
 #include "shell/track_editor.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@ namespace {
 
 constexpr uint64_t EDITOR_SHOWN_MS = SHELL_KIT_START_MS + 300;
 constexpr uint64_t KEY_GAP_MS = 80;
+constexpr uint64_t EDITOR_IDLE_LIMIT_MS = 5000;
 
 uint16_t failing_write(dos_file_handle, const void*, uint16_t) { return 0; }
 
@@ -76,6 +79,9 @@ protected:
         kit_step = platform_hooks.input_script_step;
         platform_hooks.input_script_step = watching_step;
         watch = nullptr;
+        // The editor ends soon after the last scripted event; one that still
+        // waits (a key lost on the way) fails the case, naming where it waited.
+        scripted_input_set_idle_limit(EDITOR_IDLE_LIMIT_MS);
     }
     void TearDown() override
     {
@@ -446,6 +452,31 @@ TEST_F(TrackEditorTest, AKeyMovesTheCursorInTheNextPicture)
     EXPECT_NE(next->pixels, before) << "the key changed the picture";
     EXPECT_EQ(next->pixels, settled) << "the first picture after the key is the finished one";
     settled.clear();
+}
+
+// Every key typed reaches the editor, however it falls against the ticks,
+// the cursor's blinking and the pictures: keys alone, two in one tick, two
+// in one millisecond, one on a blink. The editor is left with the mouse, so
+// a lost key shows as a cursor short of its place instead of a script that
+// never gets the editor to its end.
+TEST_F(TrackEditorTest, EveryKeyTypedMovesTheMapCursor)
+{
+    track_validation_column = 0;
+    track_validation_row = 0;
+    constexpr uint64_t KEY_MS = EDITOR_SHOWN_MS + 500;
+    const uint64_t offsets[] = {0, 80, 83, 160, 162, 320, 480, 481, 640};
+    for (uint64_t at : offsets) scripted_key_tap(KEY_MS + at, SDL_SCANCODE_RIGHT);
+    for (uint64_t at : offsets) scripted_key_tap(KEY_MS + 1000 + at, SDL_SCANCODE_DOWN);
+    static int16_t column_before_down = -1;
+    watch = [] {
+        if (clock_milliseconds() < KEY_MS + 1000) column_before_down = track_editor.map_column;
+    };
+    exit_editor(KEY_MS + 2000, false);
+    load_tracks_menu_shapes();
+    const int16_t keys_typed = static_cast<int16_t>(std::size(offsets));
+    EXPECT_EQ(column_before_down, keys_typed) << "every Right arrow moved the cursor a column";
+    EXPECT_EQ(track_editor.map_column, keys_typed);
+    EXPECT_EQ(track_editor.map_row, keys_typed) << "every Down arrow moved the cursor a row";
 }
 
 // A press on a scroll bar beside its thumb steps the view one cell and takes

@@ -143,6 +143,15 @@ TEST_F(TrackSetupTest, ResultCodesNameTheirTile)
         {"terrain edge south-north", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 0, 5, 0, 5, 8},
         {"terrain code 19", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 7, 8, 7, 8, 19},
         {"terrain code 255", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 0, 0, 0, 0, 255},
+        // The checks reach the map's last column and row: a slope whose west
+        // edge alone differs from flat ground in the last tile, a slope whose
+        // north edge alone differs at the foot of column 0 and in column 29,
+        // a bad code in the last tile.
+        {"terrain edge west-east in the last column and row", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 29, 29, 29,
+         29, 9},
+        {"terrain edge south-north in the last row", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 0, 29, 0, 29, 8},
+        {"terrain edge south-north in the last column", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 29, 5, 29, 5, 14},
+        {"terrain code 19 in the last tile", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 29, 29, 29, 29, 19},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

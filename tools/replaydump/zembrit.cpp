@@ -124,7 +124,7 @@ void load_car_simulation_data(const char* car_id, int which)
 }
 } // namespace
 
-int16_t setup_player_cars_without_dashboard()
+int16_t zembrit_setup_player_cars()
 {
     setup_legacy_penalty_route_word();
     load_car_simulation_data(gameconfig.player_car_id, 0);
@@ -170,7 +170,7 @@ int16_t zembrit_set_up_race(const char* name)
     cameramode = 0;
     game_replay_mode = 2;
     is_in_replay = 1;
-    if (setup_player_cars_without_dashboard() != 0) return 1;
+    if (zembrit_setup_player_cars() != 0) return 1;
 
     game_replay_mode = 2;
     cameramode = 0;

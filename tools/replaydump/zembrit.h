@@ -18,8 +18,10 @@ int16_t vrombomain(int16_t argc, char** argv);
 void zembrit_init_main(int argc, char** argv);
 // Loads the cars' simulation data, the opponent, the player's wheel outlines
 // (with "--owoot" only) and the track collision tables, without shapes,
-// sounds or dashboard; 0 on success.
-int16_t setup_player_cars_without_dashboard();
+// sounds or dashboard; 0 on success. (Named apart from the game's routine of
+// the same steps, so a program that links both, as the tests do, gets each
+// where it asks for it.)
+int16_t zembrit_setup_player_cars();
 // The race of a replay set up as the game sets up a replay, after the
 // headless start-up: track, cars and the state at the start line. 0 done, 1
 // when the cars cannot be set up.

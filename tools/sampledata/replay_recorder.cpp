@@ -77,7 +77,7 @@ int16_t replay_race_set_up(const std::string& name, uint16_t frames_per_second)
     cameramode = 0;
     game_replay_mode = 2;
     is_in_replay = 1;
-    setup_player_cars_without_dashboard();
+    zembrit_setup_player_cars();
 
     game_replay_mode = 2;
     cameramode = 0;

@@ -3,7 +3,8 @@
 // picture after every tick (in every camera mode, following either car) and
 // an in-between picture of the last two ticks leaves every state image
 // exactly as the race without pictures has it, and
-// the visible tiles and car places of each camera mode make sense.
+// the visible tiles and car places of each camera mode make sense; the
+// render layer's reset after such pictures.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "kit/fresh_program.h"
 #include "kit/generated_data.h"
 #include "kit/replay_golden.h"
+#include "kit/reset_check.h"
 #include "kit/temp_dir.h"
 #include "platform/dos_runtime.h"
 #include "render/car_shapes.h"
@@ -21,6 +23,7 @@
 #include "render/frame_camera.h"
 #include "render/race_frame.h"
 #include "render/race_frame_draw.h"
+#include "render/render_reset.h"
 #include "render/frame_interpolate.h"
 #include "render/frame_scene.h"
 #include "render/polyinfo_queue.h"
@@ -173,6 +176,23 @@ TEST_P(RaceFrame, PicturesNeverChangeTheRace)
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleReplays, RaceFrame, ::testing::Values("default", "opp20", "crash", "finish"),
+                         [](const auto& info) { return info.param; });
+
+// The render layer's reset after pictures of a race with an opponent in
+// every camera mode and detail level: every global of the layer is back as
+// at program start.
+class RaceFrameReset : public RaceFrame {};
+
+TEST_P(RaceFrameReset, TheRenderResetPutsBackEveryGlobalOfTheLayer)
+{
+    record(GetParam());
+    ASSERT_FALSE(HasFatalFailure());
+    const chain_run drawn = run(true);
+    ASSERT_GT(drawn.frames, 10u);
+    kit_expect_reset_puts_back("render", render_reset, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleReplay, RaceFrameReset, ::testing::Values("opp20"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Test kit: a copy of every writable global of the program's own layers, found
+// in the test program's symbol table, and the names of the globals that differ
+// between two copies: how a test sees that a reset left something behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct program_image {
+    std::vector<uint8_t> bytes; // every global's bytes, one after the other
+};
+
+// The globals as they are now.
+program_image program_image_take();
+// The globals as they were when the test program started, before its first
+// test (taken by a test environment the kit installs).
+const program_image& program_image_at_start();
+// "layer/file.cpp: name" (the file for file-local globals) of every global
+// whose bytes differ between the two images.
+std::vector<std::string> program_image_differences(const program_image& a, const program_image& b);
+// The differences from the start image, one per line ("" when none).
+std::string program_image_changes_since_start();
+// Number of globals of the layers that an image holds (0: the symbol table
+// could not be read).
+size_t program_image_global_count();

@@ -1,0 +1,278 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The test program's symbol table (the ELF file of the running program): its
+// writable globals, attributed to the layers' source files, and its functions.
+#include "kit/program_symbols.h"
+
+#include <cxxabi.h>
+#include <elf.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folders of the layers whose globals count.
+constexpr const char* LAYER_FOLDERS[] = {"platform", "runtime", "simulation", "render", "hires", "audio", "shell"};
+
+struct program_function {
+    uintptr_t address;
+    size_t size;
+    std::string raw;
+};
+
+struct symbol_table {
+    bool read = false;
+    std::vector<program_global> globals;
+    std::vector<program_function> functions; // by address
+};
+
+// The source folder, as the build names it.
+fs::path source_root() { return MOLTAVEX_SOURCE_DIR; }
+
+// The layers' sources: base names of the source files with "layer/name",
+// and for every identifier of their text the lowest layer that names it
+// (layers link only downward, so a global's own layer is the lowest one
+// whose sources name it; a name no layer uses belongs to the tests).
+struct layer_sources {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::unordered_map<std::string, int> lowest_layer;
+};
+
+bool identifier_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+layer_sources read_layer_sources()
+{
+    layer_sources out;
+    for (int layer = 0; layer < static_cast<int>(std::size(LAYER_FOLDERS)); ++layer) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(source_root() / LAYER_FOLDERS[layer], ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const fs::path& path = it->path();
+            if (path.extension() != ".cpp" && path.extension() != ".h") continue;
+            if (path.extension() == ".cpp")
+                out.files.emplace_back(path.filename().string(),
+                                       std::string(LAYER_FOLDERS[layer]) + "/" + path.filename().string());
+            std::ifstream in(path, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (size_t i = 0; i < text.size();) {
+                if (!identifier_char(text[i])) {
+                    ++i;
+                    continue;
+                }
+                size_t j = i;
+                while (j < text.size() && identifier_char(text[j])) ++j;
+                out.lowest_layer.emplace(text.substr(i, j - i), layer); // keeps the first, lowest layer
+                i = j;
+            }
+        }
+    }
+    return out;
+}
+
+// The identifier that names a global's owner in the sources: the last part
+// of its name ("a::b" -> "b"), or for a function's static its function's
+// ("ns::f(int)::v" -> "f").
+std::string owner_name(const std::string& name)
+{
+    std::string s = name;
+    const size_t local = s.rfind(")::");
+    if (local != std::string::npos) {
+        int depth = 0;
+        size_t open = local;
+        for (size_t i = local + 1; i-- > 0;) {
+            if (s[i] == ')') ++depth;
+            if (s[i] == '(' && --depth == 0) {
+                open = i;
+                break;
+            }
+        }
+        s = s.substr(0, open);
+    }
+    const size_t colon = s.rfind("::");
+    return colon == std::string::npos ? s : s.substr(colon + 2);
+}
+
+std::string demangle(const char* name)
+{
+    int status = 0;
+    char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    if (status != 0 || plain == nullptr) return name;
+    std::string s = plain;
+    std::free(plain);
+    return s;
+}
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Globals with external names that belong to the test program rather than to
+// a layer: GoogleTest, the test kit, the standard library, guard variables and
+// copies of the C library's data.
+bool test_side_global(const char* raw, const std::string& name)
+{
+    if (std::strchr(raw, '@') != nullptr) return true;
+    if (starts_with(raw, "_ZGV") || starts_with(raw, "__") || starts_with(raw, "_IO_")) return true;
+    for (const char* prefix : {"testing::", "std::", "__gnu", "kit_", "game_session::", "(anonymous namespace)::",
+                               "guard variable for "}) {
+        if (starts_with(name, prefix)) return true;
+    }
+    for (const char* exact : {"stdout", "stderr", "stdin", "environ", "optarg", "optind", "opterr", "optopt"}) {
+        if (name == exact) return true;
+    }
+    return false;
+}
+
+// State of a dependency compiled into a layer's file (stb_image's and
+// stb_vorbis's own tables and messages): the layer calls it and cannot reset it.
+bool dependency_internal(const std::string& where, const std::string& name)
+{
+    return name.find("stbi__") != std::string::npos || where.find("stb_vorbis") != std::string::npos;
+}
+
+int main_program_bias(dl_phdr_info* info, size_t, void* data)
+{
+    *static_cast<uintptr_t*>(data) = info->dlpi_addr;
+    return 1; // the first entry is the program itself
+}
+
+void read_symbols(symbol_table& t)
+{
+    const layer_sources sources = read_layer_sources();
+    auto layer_file_of = [&sources](const char* base) -> std::string {
+        for (const auto& f : sources.files) {
+            if (f.first == base) return f.second;
+        }
+        return {};
+    };
+
+    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(Elf64_Ehdr))) {
+        close(fd);
+        return;
+    }
+    const size_t file_size = static_cast<size_t>(st.st_size);
+    void* map = mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) return;
+    const auto* base = static_cast<const uint8_t*>(map);
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, base, sizeof eh);
+    const bool elf_ok = std::memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0 && eh.e_ident[EI_CLASS] == ELFCLASS64 &&
+                        eh.e_shentsize == sizeof(Elf64_Shdr) &&
+                        eh.e_shoff + static_cast<uint64_t>(eh.e_shnum) * sizeof(Elf64_Shdr) <= file_size;
+    if (!elf_ok) {
+        munmap(map, file_size);
+        return;
+    }
+    std::vector<Elf64_Shdr> sections(eh.e_shnum);
+    std::memcpy(sections.data(), base + eh.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+
+    uintptr_t bias = 0;
+    dl_iterate_phdr(main_program_bias, &bias);
+
+    for (const Elf64_Shdr& sh : sections) {
+        if (sh.sh_type != SHT_SYMTAB || sh.sh_link >= sections.size()) continue;
+        const Elf64_Shdr& strings = sections[sh.sh_link];
+        if (sh.sh_offset + sh.sh_size > file_size || strings.sh_offset + strings.sh_size > file_size) continue;
+        const char* names = reinterpret_cast<const char*>(base + strings.sh_offset);
+        const size_t count = sh.sh_size / sizeof(Elf64_Sym);
+        std::string file; // the layer file of the local symbols that follow, "" for others
+        for (size_t i = 0; i < count; ++i) {
+            Elf64_Sym sym;
+            std::memcpy(&sym, base + sh.sh_offset + i * sizeof(Elf64_Sym), sizeof sym);
+            if (sym.st_name >= strings.sh_size) continue;
+            const char* raw = names + sym.st_name;
+            const int type = ELF64_ST_TYPE(sym.st_info);
+            if (type == STT_FILE) {
+                file = layer_file_of(raw);
+                continue;
+            }
+            if (sym.st_shndx == SHN_UNDEF || sym.st_shndx >= sections.size()) continue;
+            if (type == STT_FUNC) {
+                t.functions.push_back({bias + sym.st_value, sym.st_size, raw});
+                continue;
+            }
+            if (type != STT_OBJECT || sym.st_size == 0) continue;
+            const Elf64_Shdr& in = sections[sym.st_shndx];
+            if ((in.sh_flags & SHF_WRITE) == 0 || (in.sh_flags & SHF_ALLOC) == 0 || (in.sh_flags & SHF_TLS) != 0) continue;
+            const std::string name = demangle(raw);
+            std::string where;
+            if (ELF64_ST_BIND(sym.st_info) == STB_LOCAL) {
+                if (file.empty()) continue;
+                where = file;
+            } else {
+                if (test_side_global(raw, name)) continue;
+                const auto layer = sources.lowest_layer.find(owner_name(name));
+                if (layer == sources.lowest_layer.end()) continue;
+                where = std::string(LAYER_FOLDERS[layer->second]) + "/";
+            }
+            if (dependency_internal(where, name)) continue;
+            t.globals.push_back({name, where, bias + sym.st_value, sym.st_size});
+        }
+    }
+    munmap(map, file_size);
+    std::sort(t.functions.begin(), t.functions.end(),
+              [](const program_function& a, const program_function& b) { return a.address < b.address; });
+}
+
+symbol_table& table()
+{
+    static symbol_table t;
+    if (!t.read) {
+        t.read = true;
+        read_symbols(t);
+    }
+    return t;
+}
+
+} // namespace
+
+const std::vector<program_global>& program_layer_globals() { return table().globals; }
+
+std::string program_function_at(uintptr_t address)
+{
+    const auto& functions = table().functions;
+    auto it = std::upper_bound(functions.begin(), functions.end(), address,
+                               [](uintptr_t a, const program_function& f) { return a < f.address; });
+    if (it == functions.begin()) return "?";
+    --it;
+    if (address >= it->address + std::max<size_t>(it->size, 1)) return "?";
+    std::string name = demangle(it->raw.c_str());
+    // Only the function's name: its parameter list says little here.
+    const size_t paren = name.find('(');
+    if (paren != std::string::npos && paren > 0) name.erase(paren);
+    return name;
+}
+
+std::string program_call_stack(int depth)
+{
+    constexpr int MAX_FRAMES = 64;
+    void* frames[MAX_FRAMES];
+    const int count = backtrace(frames, MAX_FRAMES);
+    std::string text;
+    int shown = 0;
+    // Frame 0 is this function, frame 1 its caller.
+    for (int i = 2; i < count && shown < depth; ++i) {
+        // A return address points just past its call.
+        const std::string name = program_function_at(reinterpret_cast<uintptr_t>(frames[i]) - 1);
+        if (!text.empty()) text += " <- ";
+        text += name;
+        ++shown;
+    }
+    return text;
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Test kit: the test program's own symbol table, read once: the writable
+// globals of the program's layers (for program images) and the functions (to
+// name where a test waited).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct program_global {
+    std::string name;  // demangled
+    std::string where; // "layer/file.cpp" for a file-local global, "layer/" for the others
+    uintptr_t address;
+    size_t size;
+};
+
+// The writable globals of the layers (platform .. shell), in symbol-table
+// order; empty when the table cannot be read.
+const std::vector<program_global>& program_layer_globals();
+// The demangled name of the program's function that holds the address, or
+// "?" when none does.
+std::string program_function_at(uintptr_t address);
+// The functions of the calling thread's stack, innermost first, from the
+// caller of the caller on: "a <- b <- c", at most `depth` of them.
+std::string program_call_stack(int depth);
