@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The race view's 3D queue: clouds, fences, terrain, track elements, signs,
-// crash debris, the two cars and the start flag, with each tile's upright
-// objects depth-sorted and the cars placed by their wheels.
+// The race view's 3D queue: the object rows of the codes, the clouds, and the
+// records the tiles (frame_scene_tiles) and the cars (frame_scene_cars) build,
+// with each tile's upright objects in a depth-sorted list.
 #pragma once
 
 #include <cstdint>
@@ -51,36 +51,35 @@ const track_object_info* frame_track_object_from_legacy_index(uint16_t code);
 // Stage 5: the clouds (only at detail level 0).
 void frame_add_clouds(const frame_camera* camera, uint16_t camera_heading, const matrix3* roll_pitch,
                       uint8_t base_flags);
-void frame_place_cars(const visible_tile_list* list, frame_car_slot slots[2]);
-int16_t frame_find_car_wheel(const car_state* car, const car_spec* spec, const visible_tile_list* list,
-                             uint8_t* out_column, uint8_t* out_row);
-// 1 when the extended-queue drawing stopped at a full queue, else 0.
-int16_t frame_draw_tiles(const visible_tile_list* list, const frame_camera* camera, frame_car_slot slots[2],
-                         uint8_t base_flags, uint8_t material_phase);
-void frame_add_car(const car_state* car, int car_index, uint16_t row, shape3d* car1, car_wheel_vertex_state* wheels,
-                   const vector3* base_wheels, const car_front_wheel_centers* centres, rect* layer_rect,
-                   rect* crash_rect, const frame_camera* camera, uint8_t low_detail, uint8_t flags, uint8_t material,
-                   int16_t depth_bias);
 void frame_add_dynamic_shape(const track_object_info* row, int particle, uint8_t flags, uint8_t material,
                              int16_t depth_bias, const frame_camera* camera);
 int16_t frame_draw_sorted_shapes(frame_car_slot slots[2]);
 int16_t transformed_shape_add_for_sort(int16_t depth_bias, uint8_t sort_type);
 
-// The high-resolution mode's additions. The lift that puts a car's shape on
-// the ground of the full-grid view (its "car1" shape's ground offset turned
-// with the car, sunk a little on grass).
-void frame_car_render_offset(vector3* out, const car_state* car, const shape3d* car_shape);
-// The detail of the tiles under a car and its four wheels (clipped to the
-// grid): hidden only when all are, low when none is full.
-tile_detail_flag frame_adaptive_car_flags(const car_state* car, const car_spec* spec);
-// The car casts its shadow in the high-resolution scene (its position
-// relative to the camera, its yaw, the half width and half length of its
-// box, and its model), unless the adaptive detail hides its tiles, it is in
-// the water, or the camera sits in it.
-void frame_add_car_shadow(const car_state* car, const car_spec* spec, const frame_camera* camera,
-                          const shape3d* car_shape);
-// While the adaptive detail controller decides, the tiles leave out crash
-// debris: it is queued after them, every live piece by its own tile's detail.
-void frame_draw_adaptive_debris(const frame_camera* camera, frame_car_slot slots[2], uint8_t base_flags);
-
 void frame_scene_reset();
+
+// What the scene's modules share: the grid's last column and row, flags and
+// radii of the records, and the helpers that build, queue and sort them.
+namespace frame_scene {
+
+constexpr uint8_t GRID_LAST = 29;
+constexpr uint16_t RADIUS_TILE = 1024;
+constexpr uint8_t FLAGS_GROUND = 0x05;
+constexpr uint8_t FLAGS_UPRIGHT = 0x04;
+constexpr uint8_t CRASHED = 1;
+
+const shape3d* full_shape(const track_object_info* row);
+const shape3d* low_shape(const track_object_info* row);
+bool tile_on_grid(int c, int r);
+// Whether tile (column, row) belongs to the piece whose entry is (c, r): its
+// own tile, or the second column or row of a piece that wide or tall.
+bool piece_on_tile(int c, int r, uint8_t size_flags, int column, int row);
+// Queues a record directly: 1 when the queue is full, 0 when queued, -1 when not.
+int16_t queue(const transformed_shape& t);
+transformed_shape make(int16_t x, int16_t y, int16_t z, const shape3d* shape, int layer, uint16_t yaw,
+                       uint16_t radius, uint8_t flags, uint8_t material);
+void sorted_list_empty();
+// Appends a finished record to the sorted list.
+void append(const transformed_shape& t, int16_t bias, uint8_t sort_type);
+
+}  // namespace frame_scene

@@ -7,6 +7,8 @@
 
 #include "render/frame_adaptive.h"
 #include "render/frame_scene.h"
+#include "render/frame_scene_cars.h"
+#include "render/frame_scene_tiles.h"
 #include "render/line_draw.h"
 #include "render/polyinfo_queue.h"
 #include "render/race_frame_draw.h"

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The track editor's screen and input: a scrollable 12 x 11 view of the live
+// The track editor's input and actions: a scrollable 12 x 11 view of the live
 // track map, the palette of piece and terrain icons in pages with the page
 // bar and the scenery, load, save, new and exit buttons, the blinking
-// cursors, the tile's name, the track check with its messages and the walk
-// along the checked route, and loading and saving ".trk" files.
+// cursors, the track check with its messages and the walk along the checked
+// route, and loading and saving ".trk" files (the screen they are drawn on:
+// track_editor_screen).
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,6 @@
 #include "shell/track_editor_model.h"
 
 constexpr int EDITOR_HOT_AREAS = 5;
-constexpr uint8_t track_editor_highlight_color = 12;
-constexpr int EDITOR_VIEW_CELLS = EDITOR_VIEW_COLUMNS * EDITOR_VIEW_ROWS; // 132
 
 // The mouse's hot areas, first match wins: the horizontal and the vertical
 // map scroll bar, the page bar, the map, the palette with its buttons.
@@ -22,11 +21,6 @@ extern const menu_button_rect track_editor_buttons[EDITOR_HOT_AREAS];
 // The message text id of each editor result: the track check's 0..11, then
 // the removals 12..14.
 extern const char* const track_editor_result_texts[EDITOR_RESULTS];
-
-// The element and terrain last drawn in each cell of the view (255 for a
-// filler cell, and for a cell to be drawn again).
-extern uint8_t track_editor_drawn_elements[EDITOR_VIEW_CELLS];
-extern uint8_t track_editor_drawn_terrain[EDITOR_VIEW_CELLS];
 
 // Runs the editor on the live track map until its exit button is taken.
 // Editor data that fails its check is a message (what is wrong with it) and
@@ -40,11 +34,6 @@ void track_editor_damaged_text(const char* fault, char* out, size_t capacity);
 // saved track. 1 saved, 0 not (cancelled; a failed write is reported and
 // the dialog comes back).
 int16_t track_editor_save_track();
-// Draws the view with its first cell at (first_column, first_row) into the
-// selected target: cells whose element or terrain differ from the caches.
-void draw_2DtrackMap(int16_t first_column, int16_t first_row, uint8_t* previous_elements, uint8_t* previous_terrain);
-// Draws palette page `page` into the selected target.
-void preRender_icons(int16_t page);
 // Reads a chosen ".trk" of track_directory into the live track map: 1 read;
 // 0 (the map and the track name unchanged) after the message that it cannot
 // be loaded.

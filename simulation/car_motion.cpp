@@ -520,30 +520,12 @@ bool box_tests(motion_call& mc, car_state* other, const car_spec* other_spec)
     return true;
 }
 
-} // namespace
-
-void stop_wheels_at_contact(car_motion_wheels* wheels, int16_t fraction, int16_t car)
+// 1.-2. The working position and angles from the car, the wheels' travel,
+// and the residue words of a crashed player car standing still; the
+// cornering angle of the front wheels.
+int16_t set_up_motion(motion_call& mc, car_state* other_car, const car_spec* other_spec)
 {
-    for (int i = 0; i < 4; ++i) {
-        for (int axis = 0; axis < 3; ++axis) {
-            const int32_t s = wheels->start[i][axis];
-            const int16_t d = as_i16(scale_position_delta(wheels->moved[i][axis], s, fraction, TRACK_SWEEP_FULL));
-            wheels->moved[i][axis] = as_i32(static_cast<int64_t>(s) + d);
-        }
-    }
-    wheels->travel = as_i16(legacy_s32_div_or_zero(int32_t{wheels->travel} * fraction, 16384));
-    update_crash_state(CRASH_TYPE_STOPPED_DEAD, car);
-}
-
-void update_player_state(car_state* car, const car_spec* spec, car_state* other_car, const car_spec* other_spec,
-                         int16_t is_opponent)
-{
-    if (car == nullptr || spec == nullptr || other_car == nullptr || other_spec == nullptr) return;
-    motion_call mc{};
-    mc.car = car;
-    mc.spec = spec;
-    mc.k = is_opponent;
-
+    car_state* car = mc.car;
     // 1. Set-up.
     car_working_x = car->pos_x;
     car_working_y = car->pos_y;
@@ -567,8 +549,13 @@ void update_player_state(car_state* car, const car_spec* spec, car_state* other_
     if (mc.wheels.travel == 0 && mc.k == 0 && legacy_render_player_headings_active == 0 &&
         gameconfig.opponent_number != 0 && car->prev_speed != 0 && car->crash_state != 0)
         legacy_crashed_player_headings(other_car, other_spec);
+    return cornering;
+}
 
-    // 3. Orientation.
+// 3. The car's rotation, the slope's pull and the push of a car on its roof.
+void orient_car(motion_call& mc)
+{
+    car_state* car = mc.car;
     mc.rotation = *mat_rot_zxy(as_u16(-car->roll), as_u16(-car->pitch), as_u16(-car->yaw), 0);
     car_to_world_rotation = mc.rotation;
     car->slope_accel = 0;
@@ -592,8 +579,14 @@ void update_player_state(car_state* car, const car_spec* spec, car_state* other_
             }
         }
     }
+}
 
-    // 4. Wheels.
+// 4. The wheels' points turned with the car (and its drift), moved by their
+// travel along their headings.
+void place_wheels(motion_call& mc, int16_t cornering)
+{
+    car_state* car = mc.car;
+    const car_spec* spec = mc.spec;
     const bool drifting = (car->drift_angle & 1023) != 0;
     matrix3 drift{};
     if (drifting) drift = *mat_rot_zxy(0, 0, as_u16(-car->drift_angle), 0);
@@ -625,8 +618,13 @@ void update_player_state(car_state* car, const car_spec* spec, car_state* other_
         // DOS quirk: without travel the headings are whatever the residue words hold.
         for (int i = 0; i < 4; ++i) mc.heading[i] = legacy_execution_residue[(mc.k == 0 ? 0 : 4) + i];
     }
+}
 
-    // 5.-10. Passes.
+// 5.-10. The passes over the wheels and the obstacles; a car still stopped
+// after the last pass crashes.
+void run_passes(motion_call& mc)
+{
+    car_state* car = mc.car;
     for (int pass = 0; pass < MOTION_PASSES; ++pass) {
         bool ended = false;
         for (int i = 0; i < 4 && !ended; ++i) ended = handle_wheel(mc, i) == wheel_result::pass_ends;
@@ -637,13 +635,13 @@ void update_player_state(car_state* car, const car_spec* spec, car_state* other_
             update_crash_state(CRASH_TYPE_CRASH, mc.k);
         }
     }
+}
 
-    // 11. Water.
-    if (car->wheel_surface[0] == 5 && car->wheel_surface[1] == 5 && car->wheel_surface[2] == 5 &&
-        car->wheel_surface[3] == 5)
-        update_crash_state(CRASH_TYPE_WATER, mc.k);
-
-    // 12. Suspension and position.
+// 12. Suspension and position: the car stands on its four wheels (r: each
+// wheel relative to the new position).
+void settle_on_wheels(motion_call& mc, vector3 r[4])
+{
+    car_state* car = mc.car;
     int64_t sum[3] = {0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         int32_t* w = mc.wheels.moved[i];
@@ -665,7 +663,6 @@ void update_player_state(car_state* car, const car_spec* spec, car_state* other_
     car_working_x = as_i32(sum[0]) >> 2;
     car_working_y = as_i32(sum[1]) >> 2;
     car_working_z = as_i32(sum[2]) >> 2;
-    vector3 r[4];
     for (int i = 0; i < 4; ++i) {
         const int32_t* w = mc.wheels.moved[i];
         r[i] = vector3{as_i16(static_cast<int64_t>(w[0]) - car_working_x),
@@ -678,6 +675,44 @@ void update_player_state(car_state* car, const car_spec* spec, car_state* other_
     if (car_working_x > MOTION_POSITION_MAX) car_working_x = MOTION_POSITION_CLAMPED;
     if (car_working_z < MOTION_POSITION_MIN) car_working_z = MOTION_POSITION_MIN;
     if (car_working_z > MOTION_POSITION_MAX) car_working_z = MOTION_POSITION_CLAMPED;
+}
+
+} // namespace
+
+void stop_wheels_at_contact(car_motion_wheels* wheels, int16_t fraction, int16_t car)
+{
+    for (int i = 0; i < 4; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const int32_t s = wheels->start[i][axis];
+            const int16_t d = as_i16(scale_position_delta(wheels->moved[i][axis], s, fraction, TRACK_SWEEP_FULL));
+            wheels->moved[i][axis] = as_i32(static_cast<int64_t>(s) + d);
+        }
+    }
+    wheels->travel = as_i16(legacy_s32_div_or_zero(int32_t{wheels->travel} * fraction, 16384));
+    update_crash_state(CRASH_TYPE_STOPPED_DEAD, car);
+}
+
+void update_player_state(car_state* car, const car_spec* spec, car_state* other_car, const car_spec* other_spec,
+                         int16_t is_opponent)
+{
+    if (car == nullptr || spec == nullptr || other_car == nullptr || other_spec == nullptr) return;
+    motion_call mc{};
+    mc.car = car;
+    mc.spec = spec;
+    mc.k = is_opponent;
+
+    const int16_t cornering = set_up_motion(mc, other_car, other_spec);
+    orient_car(mc);
+    place_wheels(mc, cornering);
+    run_passes(mc);
+
+    // 11. Water.
+    if (car->wheel_surface[0] == 5 && car->wheel_surface[1] == 5 && car->wheel_surface[2] == 5 &&
+        car->wheel_surface[3] == 5)
+        update_crash_state(CRASH_TYPE_WATER, mc.k);
+
+    vector3 r[4];
+    settle_on_wheels(mc, r);
 
     // 13. Angles.
     angles_from_wheels(r);

@@ -60,21 +60,12 @@ void move_gear_knob(car_state* car, const car_spec* spec, int32_t step)
 
 int16_t doubled(int16_t a) { return as_i16(2 * static_cast<int32_t>(a)); }
 
-} // namespace
-
-void update_car_speed(uint8_t input, int16_t is_opponent, car_state* car, const car_spec* spec)
+// Gear choice: automatic by the revs (r), manual by the shift bits; a new
+// gear starts the knob's travel, which goes on while shifting.
+void choose_gear(uint8_t input, car_state* car, const car_spec* spec, uint16_t r)
 {
     const uint16_t fps = framespersec;
-    const bool ten_fps = fps == 10;
     const int32_t knob_step = fps == 20 ? 6 : 12;
-
-    if (car->skid_timer != 0) --car->skid_timer;
-    car->speed_delta = as_i16(car->speed - car->prev_speed);
-    car->prev_speed = car->speed;
-    car->prev_rpm = car->rpm;
-    const uint16_t r = car->rpm;
-
-    // Gear choice.
     uint8_t new_gear = 0;
     if (car->auto_gearbox != 0) {
         if (car->shifting == 0 && car->gear != 0 && car->rear_contact != 0) {
@@ -101,7 +92,46 @@ void update_car_speed(uint8_t input, int16_t is_opponent, car_state* car, const 
     } else if (car->shift_timer != 0) {
         --car->shift_timer;
     }
+}
 
+// The engine's push on the wheels of a car on the road with the clutch in
+// (r: the revs before this tick, a: the slope and air's share).
+int16_t drive_acceleration(int16_t is_opponent, car_state* car, const car_spec* spec, uint16_t r, int16_t a)
+{
+    uint8_t n;
+    if (car->gear <= 1 && r <= 2599) {
+        n = spec->low_speed_torque;
+    } else {
+        n = car_spec_torque(spec, static_cast<uint16_t>(r >> 7));
+        if (car->skid_timer != 0 && r <= 4999)
+            n = as_u8((n + spec->low_speed_torque) >> 1);
+    }
+    const uint16_t lever = static_cast<uint16_t>(as_u16(n * car->gear_ratio_hi) >> 4);
+    const int32_t force = 25 * static_cast<int32_t>(as_i16(lever + a));
+    int32_t quotient;
+    if (powergear_bug_enabled != 0) {
+        // DOS quirk: the drive force is divided as an unsigned
+        // 32-bit number, so a negative force (climbing in a high
+        // gear) gives a huge quotient whose low word is kept. Kept
+        // on purpose: replays recorded by the DOS program need it.
+        quotient = static_cast<int32_t>(legacy_u32_div_or_zero(static_cast<uint32_t>(force), spec->mass));
+    } else {
+        quotient = legacy_s32_div_or_zero(force, spec->mass);
+    }
+    a = sar16(as_i16(quotient), 1);
+    if (is_opponent == 1) {
+        const int32_t s = ((200 - static_cast<int32_t>(oppnentSped[0])) >> 1) & 255;
+        if (s != 0) a = as_i16(a - legacy_s32_div_or_zero(s * a, 200));
+    }
+    if (a > WHEELSPIN_ACCEL) car->skid_timer = 5;
+    return a;
+}
+
+// The acceleration of this tick from the pedals, the slope and the air (r:
+// the revs before this tick).
+int16_t pedal_acceleration(uint8_t input, int16_t is_opponent, car_state* car, const car_spec* spec, uint16_t r)
+{
+    const bool ten_fps = framespersec == 10;
     int16_t a = as_i16(car->slope_accel - car_spec_aero(spec, car->drive_speed >> 10));
 
     if (r > spec->max_rpm) {
@@ -134,32 +164,7 @@ void update_car_speed(uint8_t input, int16_t is_opponent, car_state* car, const 
                     a = as_i16(a + AIRBORNE_SPIN_STEP);
                 if (ten_fps) a = doubled(a);
             } else {
-                uint8_t n;
-                if (car->gear <= 1 && r <= 2599) {
-                    n = spec->low_speed_torque;
-                } else {
-                    n = car_spec_torque(spec, static_cast<uint16_t>(r >> 7));
-                    if (car->skid_timer != 0 && r <= 4999)
-                        n = as_u8((n + spec->low_speed_torque) >> 1);
-                }
-                const uint16_t lever = static_cast<uint16_t>(as_u16(n * car->gear_ratio_hi) >> 4);
-                const int32_t force = 25 * static_cast<int32_t>(as_i16(lever + a));
-                int32_t quotient;
-                if (powergear_bug_enabled != 0) {
-                    // DOS quirk: the drive force is divided as an unsigned
-                    // 32-bit number, so a negative force (climbing in a high
-                    // gear) gives a huge quotient whose low word is kept. Kept
-                    // on purpose: replays recorded by the DOS program need it.
-                    quotient = static_cast<int32_t>(legacy_u32_div_or_zero(static_cast<uint32_t>(force), spec->mass));
-                } else {
-                    quotient = legacy_s32_div_or_zero(force, spec->mass);
-                }
-                a = sar16(as_i16(quotient), 1);
-                if (is_opponent == 1) {
-                    const int32_t s = ((200 - static_cast<int32_t>(oppnentSped[0])) >> 1) & 255;
-                    if (s != 0) a = as_i16(a - legacy_s32_div_or_zero(s * a, 200));
-                }
-                if (a > WHEELSPIN_ACCEL) car->skid_timer = 5;
+                a = drive_acceleration(is_opponent, car, spec, r, a);
                 if (ten_fps) a = doubled(a);
             }
             break;
@@ -170,8 +175,12 @@ void update_car_speed(uint8_t input, int16_t is_opponent, car_state* car, const 
             break;
         }
     }
+    return a;
+}
 
-    // Wheel speed.
+// Wheel speed, and the coupling of the driven wheels and the road.
+void update_wheel_speed(car_state* car, int16_t a)
+{
     const uint16_t old_drive = car->drive_speed;
     const uint16_t old_speed = car->speed;
     uint16_t v;
@@ -199,8 +208,11 @@ void update_car_speed(uint8_t input, int16_t is_opponent, car_state* car, const 
             car->speed = v;
         }
     }
+}
 
-    // Engine speed.
+// Engine speed from the wheels, and the over-run lock.
+void update_engine_speed(car_state* car, const car_spec* spec)
+{
     uint16_t rpm = car->rpm;
     if (car->shifting == 0)
         rpm = static_cast<uint16_t>((static_cast<uint32_t>(car->drive_speed) * car->gear_ratio) >> 16);
@@ -214,6 +226,22 @@ void update_car_speed(uint8_t input, int16_t is_opponent, car_state* car, const 
         as_u16(car->prev_rpm - car->rpm) > 2000 &&
         static_cast<int32_t>(static_cast<int8_t>(spec->low_speed_torque)) * car->gear_ratio_hi > 12000)
         car->skid_timer = 30;
+}
+
+} // namespace
+
+void update_car_speed(uint8_t input, int16_t is_opponent, car_state* car, const car_spec* spec)
+{
+    if (car->skid_timer != 0) --car->skid_timer;
+    car->speed_delta = as_i16(car->speed - car->prev_speed);
+    car->prev_speed = car->speed;
+    car->prev_rpm = car->rpm;
+    const uint16_t r = car->rpm;
+
+    choose_gear(input, car, spec, r);
+    const int16_t a = pedal_acceleration(input, is_opponent, car, spec, r);
+    update_wheel_speed(car, a);
+    update_engine_speed(car, spec);
 
     if (car->speed > state.topSpeed) state.topSpeed = car->speed;
 }

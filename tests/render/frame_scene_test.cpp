@@ -16,6 +16,8 @@
 #include "kit/render3d_kit.h"
 #include "render/frame_adaptive.h"
 #include "render/frame_camera.h"
+#include "render/frame_scene_cars.h"
+#include "render/frame_scene_tiles.h"
 #include "render/line_draw.h"
 #include "simulation/car_data.h"
 #include "simulation/game_state.h"

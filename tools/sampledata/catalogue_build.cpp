@@ -97,12 +97,30 @@ track_plane plane_record(const plane_desc& p, int16_t orientation)
     return r;
 }
 
-compiled_catalogue compile_catalogue(const piece_set& set)
-{
-    compiled_catalogue c;
-    c.errors = set.errors;
+namespace {
 
-    // The pool: every table once, in the order the description gives them.
+// The rows the description claims, each once.
+struct row_claims {
+    std::array<bool, CATALOGUE_ROWS> taken{};
+
+    bool claim(compiled_catalogue& c, int row, const std::string& who)
+    {
+        if (row < 0 || row >= CATALOGUE_ROWS) {
+            c.errors.push_back(who + ": row out of range " + std::to_string(row));
+            return false;
+        }
+        if (taken[row]) {
+            c.errors.push_back(who + ": row " + std::to_string(row) + " is taken twice");
+            return false;
+        }
+        taken[row] = true;
+        return true;
+    }
+};
+
+// The pool: every table once, in the order the description gives them.
+void fill_pool(compiled_catalogue& c, const piece_set& set)
+{
     for (const route_table& t : set.tables) {
         const int size = static_cast<int>(t.vectors.size());
         if (c.pool_used + size > ROUTE_VECTOR_POOL) {
@@ -115,119 +133,109 @@ compiled_catalogue compile_catalogue(const piece_set& set)
         for (int i = 0; i < size; i++) c.pool[c.pool_used + i] = t.vectors[i];
         c.pool_used += size;
     }
+}
 
-    std::array<bool, CATALOGUE_ROWS> taken{};
-    auto claim = [&](int row, const std::string& who) {
-        if (row < 0 || row >= CATALOGUE_ROWS) {
-            c.errors.push_back(who + ": row out of range " + std::to_string(row));
-            return false;
+// The connections of a kind's code turned by the code's orientation.
+std::vector<compiled_connection> code_connections(compiled_catalogue& c, const piece_set& set, const piece_kind& k,
+                                                  const code_desc& code)
+{
+    std::vector<compiled_connection> list;
+    for (const connection_desc& d : k.connections) {
+        compiled_connection cc{};
+        cc.side_a = rotate_side(d.side_a, k.foot, code.orientation);
+        cc.side_b = d.side_b == 0 ? 0 : rotate_side(d.side_b, k.foot, code.orientation);
+        if (cc.side_a == 0 || (d.side_b != 0 && cc.side_b == 0))
+            c.errors.push_back(k.name + ": a side does not exist for its footprint");
+        cc.level_a = d.level_a;
+        cc.level_b = d.level_b;
+        const route_table& t = set.tables.at(static_cast<size_t>(d.table));
+        cc.point_count = static_cast<uint8_t>(t.point_count);
+        cc.orientation = static_cast<int16_t>((d.table_orientation + code.orientation) & 1023);
+        cc.pool_entry = c.table_entry.at(static_cast<size_t>(d.table));
+        cc.legacy_offset = 0;
+        if (d.legacy_table >= 0) {
+            const int entry = c.table_entry.at(static_cast<size_t>(d.legacy_table));
+            cc.legacy_offset = static_cast<int16_t>(ROUTE_VECTOR_LEGACY_BASE + 6 * entry);
+            if (set.tables.at(static_cast<size_t>(d.legacy_table)).point_count != t.point_count)
+                c.errors.push_back(k.name + ": reversed table has another point count");
+            if (ROUTE_VECTOR_LEGACY_BASE + 6 * (entry + 2 * t.point_count + 2) > 6658)
+                c.errors.push_back(k.name + ": reversed table beyond the last legacy entry");
         }
-        if (taken[row]) {
-            c.errors.push_back(who + ": row " + std::to_string(row) + " is taken twice");
-            return false;
-        }
-        taken[row] = true;
-        return true;
-    };
-
-    for (const piece_kind& k : set.kinds) {
-        for (const secondary_desc& s : k.secondaries) {
-            if (s.shared) continue;
-            if (!claim(s.row, k.name + " secondary")) continue;
-            compiled_row& r = c.rows[s.row];
-            r.orientation = s.orientation;
-            r.size_flags = footprint_size_flags(k.foot, s.orientation);
-            r.shape = k.secondary_shape;
-            r.low_shape = k.secondary_shape;
-            r.kind = k.name + " (secondary)";
-        }
-        for (const code_desc& code : k.codes) {
-            if (!claim(code.code, k.name)) continue;
-            compiled_row& r = c.rows[code.code];
-            r.orientation = code.orientation;
-            r.material = code.material;
-            r.flags = k.flags;
-            r.size_flags = footprint_size_flags(k.foot, code.orientation);
-            r.physics_id = k.physics_id;
-            r.shape = k.shape;
-            r.low_shape = k.low_shape;
-            r.kind = k.name;
-            for (const secondary_desc& s : k.secondaries)
-                if (s.orientation == code.orientation) r.second_element = s.row;
-            if (!k.secondaries.empty() && r.second_element == 0)
-                c.errors.push_back(k.name + ": no secondary row for code " + std::to_string(code.code));
-            if (k.connections.empty()) continue;
-            std::vector<compiled_connection> list;
-            for (const connection_desc& d : k.connections) {
-                compiled_connection cc{};
-                cc.side_a = rotate_side(d.side_a, k.foot, code.orientation);
-                cc.side_b = d.side_b == 0 ? 0 : rotate_side(d.side_b, k.foot, code.orientation);
-                if (cc.side_a == 0 || (d.side_b != 0 && cc.side_b == 0))
-                    c.errors.push_back(k.name + ": a side does not exist for its footprint");
-                cc.level_a = d.level_a;
-                cc.level_b = d.level_b;
-                const route_table& t = set.tables.at(static_cast<size_t>(d.table));
-                cc.point_count = static_cast<uint8_t>(t.point_count);
-                cc.orientation = static_cast<int16_t>((d.table_orientation + code.orientation) & 1023);
-                cc.pool_entry = c.table_entry.at(static_cast<size_t>(d.table));
-                cc.legacy_offset = 0;
-                if (d.legacy_table >= 0) {
-                    const int entry = c.table_entry.at(static_cast<size_t>(d.legacy_table));
-                    cc.legacy_offset = static_cast<int16_t>(ROUTE_VECTOR_LEGACY_BASE + 6 * entry);
-                    if (set.tables.at(static_cast<size_t>(d.legacy_table)).point_count != t.point_count)
-                        c.errors.push_back(k.name + ": reversed table has another point count");
-                    if (ROUTE_VECTOR_LEGACY_BASE + 6 * (entry + 2 * t.point_count + 2) > 6658)
-                        c.errors.push_back(k.name + ": reversed table beyond the last legacy entry");
-                }
-                cc.sign = d.sign;
-                cc.speed_offset = d.speed_offset;
-                if (code.material >= 0 && code.material + d.speed_offset > 15)
-                    c.errors.push_back(k.name + ": speed class above 15");
-                list.push_back(cc);
-            }
-            // Codes of one kind with the same orientation share a list (they
-            // differ only in material).
-            int found = -1;
-            for (size_t i = 0; i < c.lists.size() && found < 0; i++) {
-                const auto& l = c.lists[i];
-                if (l == list) found = static_cast<int>(i);
-            }
-            if (found < 0) {
-                c.lists.push_back(list);
-                found = static_cast<int>(c.lists.size()) - 1;
-            }
-            r.list = found;
-        }
+        cc.sign = d.sign;
+        cc.speed_offset = d.speed_offset;
+        if (code.material >= 0 && code.material + d.speed_offset > 15)
+            c.errors.push_back(k.name + ": speed class above 15");
+        list.push_back(cc);
     }
-    for (int row = 0; row < CATALOGUE_ROWS; row++) {
-        if (!set.plain_row_set[row]) continue;
-        if (!claim(row, "plain row")) continue;
-        const plain_row& p = set.plain_rows[row];
-        compiled_row& r = c.rows[row];
-        r.orientation = p.orientation;
-        r.material = p.material;
-        r.flags = p.flags;
-        r.size_flags = p.size_flags;
-        r.physics_id = p.physics_id;
-        r.shape = p.shape;
-        r.low_shape = p.low_shape;
-        r.kind = p.what;
-    }
-    auto plain = [](const plain_row& p) {
-        compiled_row r;
-        r.orientation = p.orientation;
-        r.material = p.material;
-        r.flags = p.flags;
-        r.size_flags = p.size_flags;
-        r.physics_id = p.physics_id;
-        r.shape = p.shape;
-        r.low_shape = p.low_shape;
-        r.kind = p.what;
-        return r;
-    };
-    for (int i = 0; i < TERRAIN_OBJECT_ROWS; i++) c.terrain_rows[i] = plain(set.terrain_rows[i]);
-    for (int i = 0; i < PARTICLE_OBJECT_ROWS; i++) c.particle_rows[i] = plain(set.particle_rows[i]);
+    return list;
+}
 
+// Codes of one kind with the same orientation share a list (they differ
+// only in material): the index of the list, added when new.
+int shared_list(compiled_catalogue& c, const std::vector<compiled_connection>& list)
+{
+    int found = -1;
+    for (size_t i = 0; i < c.lists.size() && found < 0; i++) {
+        const auto& l = c.lists[i];
+        if (l == list) found = static_cast<int>(i);
+    }
+    if (found < 0) {
+        c.lists.push_back(list);
+        found = static_cast<int>(c.lists.size()) - 1;
+    }
+    return found;
+}
+
+// A kind's secondary rows, then the row of each of its codes.
+void compile_kind(compiled_catalogue& c, const piece_set& set, const piece_kind& k, row_claims& claims)
+{
+    for (const secondary_desc& s : k.secondaries) {
+        if (s.shared) continue;
+        if (!claims.claim(c, s.row, k.name + " secondary")) continue;
+        compiled_row& r = c.rows[s.row];
+        r.orientation = s.orientation;
+        r.size_flags = footprint_size_flags(k.foot, s.orientation);
+        r.shape = k.secondary_shape;
+        r.low_shape = k.secondary_shape;
+        r.kind = k.name + " (secondary)";
+    }
+    for (const code_desc& code : k.codes) {
+        if (!claims.claim(c, code.code, k.name)) continue;
+        compiled_row& r = c.rows[code.code];
+        r.orientation = code.orientation;
+        r.material = code.material;
+        r.flags = k.flags;
+        r.size_flags = footprint_size_flags(k.foot, code.orientation);
+        r.physics_id = k.physics_id;
+        r.shape = k.shape;
+        r.low_shape = k.low_shape;
+        r.kind = k.name;
+        for (const secondary_desc& s : k.secondaries)
+            if (s.orientation == code.orientation) r.second_element = s.row;
+        if (!k.secondaries.empty() && r.second_element == 0)
+            c.errors.push_back(k.name + ": no secondary row for code " + std::to_string(code.code));
+        if (k.connections.empty()) continue;
+        r.list = shared_list(c, code_connections(c, set, k, code));
+    }
+}
+
+compiled_row plain_row_of(const plain_row& p)
+{
+    compiled_row r;
+    r.orientation = p.orientation;
+    r.material = p.material;
+    r.flags = p.flags;
+    r.size_flags = p.size_flags;
+    r.physics_id = p.physics_id;
+    r.shape = p.shape;
+    r.low_shape = p.low_shape;
+    r.kind = p.what;
+    return r;
+}
+
+// The planes (each canonical plane in its four quarters) and the walls.
+void compile_planes_and_walls(compiled_catalogue& c, const piece_set& set)
+{
     for (int p = 0; p < CANONICAL_PLANES; p++) {
         if (!set.planes[p].defined) {
             c.errors.push_back("plane " + std::to_string(p) + " is not defined");
@@ -245,6 +253,27 @@ compiled_catalogue compile_catalogue(const piece_set& set)
         c.walls[3 * w + 1] = x0;
         c.walls[3 * w + 2] = z0;
     }
+}
+
+}  // namespace
+
+compiled_catalogue compile_catalogue(const piece_set& set)
+{
+    compiled_catalogue c;
+    c.errors = set.errors;
+    fill_pool(c, set);
+
+    row_claims claims;
+    for (const piece_kind& k : set.kinds) compile_kind(c, set, k, claims);
+    for (int row = 0; row < CATALOGUE_ROWS; row++) {
+        if (!set.plain_row_set[row]) continue;
+        if (!claims.claim(c, row, "plain row")) continue;
+        c.rows[row] = plain_row_of(set.plain_rows[row]);
+    }
+    for (int i = 0; i < TERRAIN_OBJECT_ROWS; i++) c.terrain_rows[i] = plain_row_of(set.terrain_rows[i]);
+    for (int i = 0; i < PARTICLE_OBJECT_ROWS; i++) c.particle_rows[i] = plain_row_of(set.particle_rows[i]);
+
+    compile_planes_and_walls(c, set);
     return c;
 }
 
