@@ -34,3 +34,6 @@ void update_frame_snapshot(uint16_t page, const rect* view, const game_state* im
 // The same with another drawing stage after the queue.
 void update_frame_snapshot_drawn_by(uint16_t page, const rect* view, const game_state* image, const car_state* ghost,
                                     const ghost_camera_record* ghost_camera, frame_draw_stage_fn draw);
+
+// Program start of the module's state (the snapshot's copies).
+void race_frame_reset();

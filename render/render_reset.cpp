@@ -23,6 +23,7 @@
 #include "render/polyinfo_queue.h"
 #include "render/projection.h"
 #include "render/race_assets.h"
+#include "render/race_frame.h"
 #include "render/race_overlays.h"
 #include "render/render_hooks.h"
 #include "render/rle_blit.h"
@@ -67,6 +68,7 @@ void render_reset()
     race_overlays_reset();
     car_shapes_reset();
     frame_camera_reset();
+    race_frame_reset();
     frame_adaptive_module_reset();
     frame_scene_reset();
     intro_scene_reset();
