@@ -21,10 +21,6 @@
 #include "platform/dos_runtime.h"
 #include "platform/timer_interrupt.h"
 
-#ifndef MOLTAVEX_BUILD_ASSETS_DIR
-#define MOLTAVEX_BUILD_ASSETS_DIR ""
-#endif
-
 const char* const music_names[MUSIC_TRACK_COUNT] = {"titl", "slct", "over", "vict"};
 uint8_t* music_resources[MUSIC_TRACK_COUNT];
 uint8_t music_failed[MUSIC_TRACK_COUNT];
@@ -129,19 +125,18 @@ float gain_for(int32_t volume)
 
 stb_vorbis* search_recording()
 {
-    const char* program = asset_path_base();
-    const char* build = MOLTAVEX_BUILD_ASSETS_DIR;
     const struct {
-        const char* base;
+        asset_place place;
         const char* folder;
-    } places[] = {{"", "assets/music/"},
-                  {program, "assets/music/"},
-                  {"", "music/"},
-                  {program, "music/"},
-                  {build[0] != '\0' ? build : nullptr, "assets/music/"}};
+    } places[] = {{ASSET_PLACE_WORKING_DIR, "assets/music/"},
+                  {ASSET_PLACE_PROGRAM_DIR, "assets/music/"},
+                  {ASSET_PLACE_WORKING_DIR, "music/"},
+                  {ASSET_PLACE_PROGRAM_DIR, "music/"},
+                  {ASSET_PLACE_SOURCE_ASSETS, "music/"}};
     for (const auto& place : places) {
-        if (place.base == nullptr) continue;
-        stb_vorbis* decoder = music_open(place.base, place.folder, music_track);
+        const char* base = asset_place_folder(place.place);
+        if (base == nullptr) continue;
+        stb_vorbis* decoder = music_open(base, place.folder, music_track);
         if (decoder != nullptr) return decoder;
     }
     return nullptr;

@@ -9,28 +9,17 @@
 
 #include "platform/dos_runtime.h"
 
-#ifndef MOLTAVEX_BUILD_ASSETS_DIR
-#define MOLTAVEX_BUILD_ASSETS_DIR ""
-#endif
-
 namespace {
-constexpr const char* BUILD_ASSETS_FOLDER = "assets/";
+constexpr asset_place ART_PLACES[ASSET_PLACES] = {ASSET_PLACE_WORKING_DIR, ASSET_PLACE_PROGRAM_DIR,
+                                                  ASSET_PLACE_SOURCE_ASSETS};
 } // namespace
 
 bool asset_lookup_path(int place, const char* folder, const char* name, char* out)
 {
-    const char* base = nullptr;
-    const char* middle = "";
-    if (place == 0) {
-        base = "";
-    } else if (place == 1) {
-        base = asset_path_base();
-    } else if (place == 2 && MOLTAVEX_BUILD_ASSETS_DIR[0] != '\0') {
-        base = MOLTAVEX_BUILD_ASSETS_DIR;
-        middle = BUILD_ASSETS_FOLDER;
-    }
+    if (place < 0 || place >= ASSET_PLACES) return false;
+    const char* base = asset_place_folder(ART_PLACES[place]);
     if (base == nullptr) return false;
-    const int n = std::snprintf(out, ASSET_PATH_CHARS, "%s%s%s%s", base, middle, folder, name);
+    const int n = std::snprintf(out, ASSET_PATH_CHARS, "%s%s%s", base, folder, name);
     return n >= 0 && static_cast<size_t>(n) < ASSET_PATH_CHARS;
 }
 

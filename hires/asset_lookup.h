@@ -8,7 +8,8 @@
 #include <cstdint>
 
 // A folder under the working directory, the same folder under the program's
-// directory, the same folder under the assets directory of the build.
+// directory, the same folder under the assets folder of the source tree (the
+// places of platform/dos_runtime.h, in that order).
 constexpr int ASSET_PLACES = 3;
 // Path buffers; a path of this many characters or more is not looked for.
 constexpr size_t ASSET_PATH_CHARS = 1024;

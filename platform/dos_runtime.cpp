@@ -101,6 +101,20 @@ void asset_path_initialize(const char*) {}
 
 const char* asset_path_base() { return SDL_GetBasePath(); }
 
+#ifndef MOLTAVEX_SOURCE_ASSETS_DIR
+#define MOLTAVEX_SOURCE_ASSETS_DIR ""
+#endif
+
+const char* asset_place_folder(asset_place place)
+{
+    switch (place) {
+    case ASSET_PLACE_WORKING_DIR: return "";
+    case ASSET_PLACE_PROGRAM_DIR: return asset_path_base();
+    case ASSET_PLACE_SOURCE_ASSETS: return MOLTAVEX_SOURCE_ASSETS_DIR[0] != '\0' ? MOLTAVEX_SOURCE_ASSETS_DIR : nullptr;
+    }
+    return nullptr;
+}
+
 #ifdef _WIN32
 #include <direct.h>
 int dos_change_directory(const char* path) { return _chdir(path) == 0 ? 0 : -1; }

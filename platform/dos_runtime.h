@@ -48,5 +48,14 @@ void dos_interrupts_enable();
 void asset_path_initialize(const char* program_path);
 const char* asset_path_base();
 
+// The places optional art and music files are looked for: the working
+// directory, the program's directory, the assets folder of the source tree
+// the program was built from. Each kind of file searches its own folders in
+// its own order of these.
+enum asset_place { ASSET_PLACE_WORKING_DIR, ASSET_PLACE_PROGRAM_DIR, ASSET_PLACE_SOURCE_ASSETS };
+// The place's folder with its closing separator ("" for the working
+// directory), or nullptr when it cannot be told.
+const char* asset_place_folder(asset_place place);
+
 // Makes path the working directory (chdir / _chdir). 0 on success, -1 on failure.
 int dos_change_directory(const char* path);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 TEST(DosRuntime, ExitStatusIsTheSignExtendedLowWord)
 {
@@ -53,4 +54,16 @@ TEST(DosRuntime, AssetBaseEndsInASeparator)
     const size_t n = std::strlen(base);
     ASSERT_GT(n, 0u);
     EXPECT_TRUE(base[n - 1] == '/' || base[n - 1] == '\\');
+}
+
+TEST(DosRuntime, AssetPlacesAreTheWorkingProgramAndSourceFolders)
+{
+    EXPECT_STREQ(asset_place_folder(ASSET_PLACE_WORKING_DIR), "");
+    EXPECT_STREQ(asset_place_folder(ASSET_PLACE_PROGRAM_DIR), asset_path_base());
+    // The source tree's assets folder.
+    const char* source = asset_place_folder(ASSET_PLACE_SOURCE_ASSETS);
+    ASSERT_NE(source, nullptr);
+    const std::string folder = source;
+    ASSERT_GE(folder.size(), 7u);
+    EXPECT_EQ(folder.substr(folder.size() - 7), "assets/");
 }
