@@ -64,7 +64,7 @@ session() {
   sleep 5                         # held: the seek runs to the end
   xdotool keyup --window "$window" Return
   await_still 1 30 "the end of the replay" 0 1
-  act 0 "the seek-back button" keys Left
+  act 0 "the seek-back button" keys Down   # from "MENU", selected at the start
   seek_ticks 60 keys Return
   act 5 "the race menu" keys Escape
   act 5 "the drive-on question" keys Down Down Return   # drive on from here

@@ -25,6 +25,12 @@
 # after F12: docs/ampliview_1280.png, docs/ampliview_640.png,
 # docs/ampliview_320.png.
 #   scripts/xvfb_screenshots.sh --ampliview [OUTPUT_DIR]
+#
+# With --zv both sessions run with the high-resolution picture on from the
+# start (--zv:full), so that every menu is seen in that mode too; the
+# pictures go to OUTPUT_DIR (no default) as zv_<screen>.png and the mouse
+# session's as zv_mouse_<screen>.png, to be compared by eye.
+#   scripts/xvfb_screenshots.sh --zv OUTPUT_DIR
 set -euo pipefail
 
 # Every screen of the docs, in the order of the README.
@@ -54,7 +60,7 @@ results_by_keys() {
   act 5 "the replay's file list" keys Down Down Down Return
   act 5 "the replay" keys f Return
   await_still 1 30 "the replay viewer"
-  act 0 "the seek-back button" keys Left
+  act 0 "the seek-back button" keys Down   # from "MENU", selected at the start
   seek_ticks 60 xdotool key Return
   act 5 "the race menu" keys Escape
   act 5 "the drive-on question" keys Down Down Return   # "Drive on from here"
@@ -79,7 +85,7 @@ results_by_mouse() {
 # The title and the credits by the Esc key from the main menu; every menu by
 # keys; a race; Ctrl+Q and its question to leave.
 keys_session() {
-  start_game "$game" --nointro
+  start_game "$game" --nointro ${GAME_MODE_ARGS:-}
   await_still 1 30 "the main menu" 20 2
   shoot menu
   ACT_TOLERANCE=25 act 30 "the car menu" keys Left Return   # the car turns
@@ -119,7 +125,7 @@ keys_session() {
 # The title and the credits with no input from the start; every menu with
 # the mouse; the options menu's "Leave the game" to leave.
 mouse_session() {
-  start_game "$game"
+  start_game "$game" ${GAME_MODE_ARGS:-}
   title_and_credits
   shoot menu
   ACT_TOLERANCE=25 act 30 "the car menu" click 86 98   # the car turns
@@ -146,7 +152,7 @@ mouse_session() {
 
 # A race paused in the replay view, the same moment at three presets.
 ampliview_session() {
-  start_game "$game" --nointro
+  start_game "$game" --nointro ${GAME_MODE_ARGS:-}
   await_still 1 30 "the main menu" 20 2
   ACT_TOLERANCE=100 act 30 "the race" keys Return   # "Drive": the start sequence
   keys space                         # skip the start sequence
@@ -182,7 +188,13 @@ fi
 # --- outside: build, run both sessions, check and copy -------------------------
 
 sessions=(keys mouse)
-if [ "${1:-}" = "--ampliview" ]; then
+prefix=game_
+if [ "${1:-}" = "--zv" ]; then
+  export GAME_MODE_ARGS=--zv:full
+  prefix=zv_
+  shift
+  [ -n "${1:-}" ] || { echo "xvfb_screenshots: --zv needs an output folder" >&2; exit 2; }
+elif [ "${1:-}" = "--ampliview" ]; then
   sessions=(ampliview)
   SCREENS=(ampliview_1280 ampliview_640 ampliview_320)
   shift
@@ -227,14 +239,16 @@ for screen in "${SCREENS[@]}"; do
   png_ok "$work/shots-mouse/$screen.png" || { echo "xvfb_screenshots: $screen (mouse) is missing or not a PNG file" >&2; exit 1; }
   n=$(compare -metric AE -fuzz 5% "$work/shots-keys/$screen.png" "$work/shots-mouse/$screen.png" null: 2>&1 >/dev/null |
     awk '{ printf "%d\n", $1 }' || true)
-  echo "xvfb_screenshots: $screen by mouse differs from $screen by keys in $n of 64000 pixels"
-  if [ "$n" -gt $((320 * 200 / 10)) ]; then
+  size=$(identify -format '%w*%h' "$work/shots-keys/$screen.png")
+  echo "xvfb_screenshots: $screen by mouse differs from $screen by keys in $n of $((size)) pixels"
+  if [ "$n" -gt $((size / 10)) ] && [ "$prefix" = game_ ]; then
     echo "xvfb_screenshots: the mouse session's $screen differs from the keys session's in $n pixels" >&2
     exit 1
   fi
 done
 mkdir -p "$out"
 for screen in "${SCREENS[@]}"; do
-  cp "$work/shots-keys/$screen.png" "$out/game_$screen.png"
+  cp "$work/shots-keys/$screen.png" "$out/$prefix$screen.png"
+  [ "$prefix" = game_ ] || cp "$work/shots-mouse/$screen.png" "$out/${prefix}mouse_$screen.png" 2>/dev/null || true
 done
-echo "xvfb_screenshots: ${SCREENS[*]} in $out (game_<screen>.png)"
+echo "xvfb_screenshots: ${SCREENS[*]} in $out ($prefix<screen>.png)"
