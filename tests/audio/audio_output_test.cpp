@@ -56,6 +56,22 @@ protected:
         voice = kit_chunk("voice", kit_voice_file({{"PIAN", kit_sine_instrument()}, {"LOUD", loud}}));
     }
 
+    // A sound effect of one loud note lasting 300 ticks.
+    uint8_t* loud_horn()
+    {
+        sound_bytes t;
+        track_byte_command(t, 0, SEQ_INSTRUMENT, 0);
+        track_note(t, 0, 76, 300);
+        track_command(t, 300, SEQ_END);
+        sound_spec spec;
+        spec.kind = 1;
+        spec.instruments = {"LOUD"};
+        spec.tracks = {"trk1"};
+        spec.chunks = {{"trk1", t}};
+        uint8_t* file = kit_chunk("effects", build_sound_file({{"HORN", build_sound(spec)}}));
+        return init_audio_resources(file, voice, "HORN");
+    }
+
     uint8_t* song(const std::vector<uint8_t>& notes, uint32_t length)
     {
         sound_spec spec;
@@ -102,17 +118,7 @@ TEST_F(AudioOutputTest, FrequencyModeNoteIsTenCentsFlatByDesign)
 TEST_F(AudioOutputTest, MusicAndEffectsMixWithinTheDacsRange)
 {
     load_audio_finalize(song({45, 52, 57, 61, 64, 69}, 300));
-    sound_bytes t;
-    track_byte_command(t, 0, SEQ_INSTRUMENT, 0);
-    track_note(t, 0, 76, 300);
-    track_command(t, 300, SEQ_END);
-    sound_spec spec;
-    spec.kind = 1;
-    spec.instruments = {"LOUD"};
-    spec.tracks = {"trk1"};
-    spec.chunks = {{"trk1", t}};
-    uint8_t* file = kit_chunk("effects", build_sound_file({{"HORN", build_sound(spec)}}));
-    uint8_t* horn = init_audio_resources(file, voice, "HORN");
+    uint8_t* horn = loud_horn();
     for (int i = 0; i < 3; ++i) ASSERT_GE(audio_play_effect(horn, -1, 64), 16);
     kit_capture_ticks(5);
     const std::vector<float> out = kit_capture_ticks(100);
@@ -206,37 +212,7 @@ void PrintTo(const pump_pace& pace, std::ostream* os) { *os << pace.name; }
 
 class AudioOutputPaceTest : public AudioOutputTest, public ::testing::WithParamInterface<pump_pace> {
 protected:
-    // An engine idling near the listener, and a looping song of two voices
-    // whose notes join: sound without a pause of its own.
-    void start_engine_and_song()
-    {
-        instrument_spec engine;
-        engine.rpm_divisor = 4;
-        engine.base_pitch = 200;
-        engine.modulator = {15, 0, 0, 15, 63, 0, 2, 0, 1, 0, 0, 0};
-        engine.carrier = {15, 0, 0, 15, 0, 0, 0, 0, 1, 0, 0, 0};
-        uint8_t* engine_voice = kit_chunk("engvoice", kit_voice_file({{"ENGI", engine}}));
-        uint8_t* no_effects = kit_chunk("engfx", build_sound_file({}));
-        audio_add_driver_timer();
-        const int16_t handle =
-            audio_init_engine(AUDIO_ENGINE_TAG_PLAYER, &player_engine_definition, engine_voice, no_effects);
-        audio_start_engine(handle);
-        audio_update_engine_spatial(handle, 2500, 100, 0, 0, 100, 0, 0, 5);
-
-        sound_spec spec;
-        spec.instruments = {"PIAN"};
-        sound_bytes melody, drone;
-        track_byte_command(melody, 0, SEQ_INSTRUMENT, 0);
-        for (uint8_t note : {60, 64, 67, 64}) track_note(melody, 0, note, 25);
-        track_command(melody, 100, SEQ_RESTART);
-        track_byte_command(drone, 0, SEQ_INSTRUMENT, 0);
-        track_note(drone, 0, 48, 100);
-        track_command(drone, 100, SEQ_RESTART);
-        spec.tracks = {"mel", "dro"};
-        spec.chunks = {{"mel", melody}, {"dro", drone}};
-        uint8_t* file = kit_chunk("song", build_sound_file({{"song", build_sound(spec)}}));
-        load_audio_finalize(init_audio_resources(file, voice, "song"));
-    }
+    void start_engine_and_song() { kit_start_engine_and_song(voice); }
 };
 
 // Whatever the pace of a normally running main thread (at least a pump every
@@ -334,17 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AudioOutputTest, TheSoundLayersResetPutsBackEveryGlobalOfTheLayer)
 {
     load_audio_finalize(song({45, 52, 57}, 300));
-    sound_bytes t;
-    track_byte_command(t, 0, SEQ_INSTRUMENT, 0);
-    track_note(t, 0, 76, 300);
-    track_command(t, 300, SEQ_END);
-    sound_spec spec;
-    spec.kind = 1;
-    spec.instruments = {"LOUD"};
-    spec.tracks = {"trk1"};
-    spec.chunks = {{"trk1", t}};
-    uint8_t* horn = init_audio_resources(kit_chunk("effects", build_sound_file({{"HORN", build_sound(spec)}})), voice,
-                                         "HORN");
+    uint8_t* horn = loud_horn();
     for (int i = 0; i < 3; ++i) ASSERT_GE(audio_play_effect(horn, -1, 64), 16);
     kit_run_ticks(20);
     audio_toggle_music();

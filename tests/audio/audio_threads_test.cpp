@@ -72,36 +72,9 @@ protected:
         ASSERT_NE(adlib_stream, nullptr) << "SDL's dummy audio driver";
     }
 
-    // An engine and a looping song of two voices whose notes join.
     void start_engine_and_song()
     {
-        instrument_spec engine;
-        engine.rpm_divisor = 4;
-        engine.base_pitch = 200;
-        engine.modulator = {15, 0, 0, 15, 63, 0, 2, 0, 1, 0, 0, 0};
-        engine.carrier = {15, 0, 0, 15, 0, 0, 0, 0, 1, 0, 0, 0};
-        uint8_t* engine_voice = kit_chunk("engvoice", kit_voice_file({{"ENGI", engine}}));
-        uint8_t* no_effects = kit_chunk("engfx", build_sound_file({}));
-        audio_add_driver_timer();
-        const int16_t handle =
-            audio_init_engine(AUDIO_ENGINE_TAG_PLAYER, &player_engine_definition, engine_voice, no_effects);
-        audio_start_engine(handle);
-        audio_update_engine_spatial(handle, 2500, 100, 0, 0, 100, 0, 0, 5);
-
-        uint8_t* voice = kit_chunk("voice", kit_voice_file({{"PIAN", kit_sine_instrument()}}));
-        sound_spec spec;
-        spec.instruments = {"PIAN"};
-        sound_bytes melody, drone;
-        track_byte_command(melody, 0, SEQ_INSTRUMENT, 0);
-        for (uint8_t note : {60, 64, 67, 64}) track_note(melody, 0, note, 25);
-        track_command(melody, 100, SEQ_RESTART);
-        track_byte_command(drone, 0, SEQ_INSTRUMENT, 0);
-        track_note(drone, 0, 48, 100);
-        track_command(drone, 100, SEQ_RESTART);
-        spec.tracks = {"mel", "dro"};
-        spec.chunks = {{"mel", melody}, {"dro", drone}};
-        uint8_t* file = kit_chunk("song", build_sound_file({{"song", build_sound(spec)}}));
-        load_audio_finalize(init_audio_resources(file, voice, "song"));
+        kit_start_engine_and_song(kit_chunk("voice", kit_voice_file({{"PIAN", kit_sine_instrument()}})));
     }
 };
 

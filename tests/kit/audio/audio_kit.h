@@ -77,6 +77,11 @@ instrument_spec kit_sine_instrument();
 // A voice file with the given named instruments.
 sound_bytes kit_voice_file(const std::vector<std::pair<std::string, instrument_spec>>& instruments);
 
+// An engine idling near the listener and a looping song of two voices whose
+// notes join (instrument "PIAN" of the voice file `voice`): sound without a
+// pause of its own. Needs the driver started.
+void kit_start_engine_and_song(uint8_t* voice);
+
 class AudioTest : public ::testing::Test {
 protected:
     // Program start, the arena, the virtual clock at 0, the timer set up, the
