@@ -491,12 +491,15 @@ void track_editor_damaged_text(const char* fault, char* out, size_t capacity)
         while (*word == ' ') ++word;
         const size_t length = std::strcspn(word, " ");
         if (length == 0) break;
+        // A word longer than a line is cut to one.
+        const int shown = static_cast<int>(std::min(length, static_cast<size_t>(DIALOG_LINE_CHARS - 1)));
         char wider[DIALOG_LINE_CHARS];
-        std::snprintf(wider, sizeof wider, "%s%s%.*s", line, line[0] != '\0' ? " " : "", static_cast<int>(length), word);
-        if (line[0] != '\0' && font_text_width(wider) > DIALOG_LINE_WIDTH_MAX) {
+        const int written = std::snprintf(wider, sizeof wider, "%s%s%.*s", line, line[0] != '\0' ? " " : "", shown, word);
+        const bool fits = written >= 0 && static_cast<size_t>(written) < sizeof wider;
+        if (line[0] != '\0' && (!fits || font_text_width(wider) > DIALOG_LINE_WIDTH_MAX)) {
             const size_t used = std::strlen(out);
             std::snprintf(out + used, capacity - used, "%s%c", line, DIALOG_LINE_BREAK);
-            std::snprintf(line, sizeof line, "%.*s", static_cast<int>(length), word);
+            std::snprintf(line, sizeof line, "%.*s", shown, word);
         } else {
             std::memcpy(line, wider, sizeof line);
         }
