@@ -35,6 +35,7 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
 sanitize_skip='-*HiresRace.*_workers_1:*HiresRace.*_workers_2:*HiresRace.*_workers_4:*HiresRace.*_workers_7:*HiresRace.*_workers_auto'
 thread_only='*RenderWorkers*:*WorkerCount*:*LargeFramesGoToTheWorkers*:*HiresRace.*_workers_4:*HiresRace.*_workers_7:*HiresRace.*_workers_auto:*HiresRaceShadows*:*DeviceThread*:*Screenshot*:*SavedAtItsOwnSize*'
 common=(-DMOLTAVEX_TEST_GRANULARITY=program -DMOLTAVEX_TEST_CODE_OPTIONS=-O0)
+plain_data=
 for kind in $builds; do
   targets=()
   only=()
@@ -47,8 +48,10 @@ for kind in $builds; do
              "-DMOLTAVEX_TEST_FILTER=$sanitize_skip"
              "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1") ;;
     thread) dir=build/test-thread
+      # The plain build's sample data when that build has just written it
+      # (the generator has no threads to check); else its own.
       flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_THREAD_SANITIZE=ON -DMOLTAVEX_BENCH=OFF -DMOLTAVEX_TEST_SHARDS=1
-             "-DMOLTAVEX_TEST_FILTER=$thread_only"
+             "-DMOLTAVEX_TEST_FILTER=$thread_only" "-DMOLTAVEX_TEST_SAMPLE_DATA=$plain_data"
              "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
       targets=(--target test_hires test_tools_framedump test_audio test_platform)
       only=(-R '^(test_hires|test_tools_framedump|test_audio|test_platform)$') ;;
@@ -59,4 +62,5 @@ for kind in $builds; do
   cmake --build "$dir" -j"$jobs" "${targets[@]}"
   echo "== $kind tests"
   ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 300 "${only[@]}"
+  if [ "$kind" = normal ]; then plain_data=$PWD/$dir/sample-data; fi
 done
