@@ -20,6 +20,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
 
+# A compiler warning in the project's own code fails the build.
 # The code under test keeps line tables only (-g1): full debug information
 # made the compiles about a third slower. The sanitizer builds' code is
 # optimised a little (-O1), which cut their test runs by about 40%.
@@ -34,7 +35,7 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
 # four and more workers, the sound device's thread and the screenshot's.
 sanitize_skip='-*HiresRace.*_workers_1:*HiresRace.*_workers_2:*HiresRace.*_workers_4:*HiresRace.*_workers_7:*HiresRace.*_workers_auto'
 thread_only='*RenderWorkers*:*WorkerCount*:*LargeFramesGoToTheWorkers*:*HiresRace.*_workers_4:*HiresRace.*_workers_7:*HiresRace.*_workers_auto:*HiresRaceShadows*:*DeviceThread*:*Screenshot*:*SavedAtItsOwnSize*'
-common=(-DMOLTAVEX_TEST_GRANULARITY=program -DMOLTAVEX_TEST_CODE_OPTIONS=-O0)
+common=(-DMOLTAVEX_TEST_GRANULARITY=program -DMOLTAVEX_TEST_CODE_OPTIONS=-O0 -DMOLTAVEX_WERROR=ON)
 plain_data=
 for kind in $builds; do
   targets=()
