@@ -3,8 +3,9 @@
 // of resolved spans (the whole-cell-row stores) and of depth-tested spans,
 // the same picture in 25 bands on the worker pool, the composed true-colour
 // picture with and without overlay cells, the 8-bit picture, the mirror of a
-// full-screen window copy, and an empty batch of the worker pool. The
-// presented frame's budget is 15.67 ms.
+// full-screen window copy, a scene change's window (a new window with a
+// true-colour background, copied to the screen, both forgotten), and an
+// empty batch of the worker pool. The presented frame's budget is 15.67 ms.
 #include <benchmark/benchmark.h>
 
 #include <SDL3/SDL.h>
@@ -134,6 +135,34 @@ void BM_MirrorWindowCopy(benchmark::State& st)
     hires_reset();
 }
 
+// A scene change as the layer sees it: a new full-screen window gets a
+// true-colour background (its cells and overlay), goes to the screen (the
+// screen's overlay), and both pages are forgotten, as a new scene clears
+// them.
+void BM_SceneChangeWindow(benchmark::State& st)
+{
+    fresh_frame(false);
+    hires_end();
+    uint8_t* to = render_page(DOS_VIDEO_SEGMENT);
+    for (auto _ : st) {
+        sprite* window = sprite_make_wnd(320, 200);
+        if (hires_begin_argb(window) == 0) {
+            st.SkipWithError("no overlay");
+            break;
+        }
+        for (int32_t y = 0; y < 800; ++y)
+            for (int32_t x = 0; x < 1280; ++x) hires_argb_pixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * y));
+        hires_end();
+        const uint8_t* from = render_page(window->bitmap.seg);
+        for (int32_t y = 0; y < 200; ++y)
+            hires_raster(to, static_cast<uint16_t>(y * 320), from, window->row_offsets[y], 320, BLIT_COPY, nullptr);
+        hires_forget(from);
+        hires_forget(to);
+        sprite_free_wnd(window);
+    }
+    hires_reset();
+}
+
 void BM_WorkersEmptyBatch(benchmark::State& st)
 {
     SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "MOLTAVEX_RENDER_WORKERS", "4", true);
@@ -153,4 +182,5 @@ BENCHMARK(BM_ComposeArgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposeArgbOverlays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Framebuffer8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MirrorWindowCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneChangeWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkersEmptyBatch)->Unit(benchmark::kMicrosecond)->UseRealTime();
