@@ -10,8 +10,13 @@
 
 #include <SDL3/SDL.h>
 
+#include <sys/resource.h>
+
 #include <array>
 #include <cstdint>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "hires/hires_band.h"
 #include "bench/hires/fresh_hires.h"
@@ -138,13 +143,20 @@ void BM_MirrorWindowCopy(benchmark::State& st)
 // A scene change as the layer sees it: a new full-screen window gets a
 // true-colour background (its cells and overlay), goes to the screen (the
 // screen's overlay), and both pages are forgotten, as a new scene clears
-// them.
+// them. Between scenes the C library gives the free top of its heap back to
+// the system (as it does when a scene's other buffers go); page_faults: the
+// fresh pages a scene change touched.
 void BM_SceneChangeWindow(benchmark::State& st)
 {
     fresh_frame(false);
     hires_end();
     uint8_t* to = render_page(DOS_VIDEO_SEGMENT);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     for (auto _ : st) {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
         sprite* window = sprite_make_wnd(320, 200);
         if (hires_begin_argb(window) == 0) {
             st.SkipWithError("no overlay");
@@ -160,6 +172,10 @@ void BM_SceneChangeWindow(benchmark::State& st)
         hires_forget(to);
         sprite_free_wnd(window);
     }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    st.counters["page_faults"] = benchmark::Counter(static_cast<double>(after.ru_minflt - before.ru_minflt),
+                                                    benchmark::Counter::kAvgIterations);
     hires_reset();
 }
 
