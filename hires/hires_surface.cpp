@@ -46,10 +46,47 @@ uint32_t generation;
 
 const char OUT_OF_MEMORY[] = "Cannot allocate high-resolution framebuffer\n";
 
+// The big blocks given back (a surface's cells, an overlay) are kept, a few
+// of them, for the next request of the same size: the windows and overlays
+// of the next scene then write to memory the program already has instead of
+// fresh pages, whose first touch costs more than the drawing. Given back for
+// good when the surfaces go (a mode or scale switch, the reset).
+constexpr int SPARE_BLOCKS = 4;
+constexpr size_t SPARE_MIN_BYTES = size_t{256} * 1024;
+struct spare_block {
+    void* block;
+    size_t bytes;
+};
+spare_block spares[SPARE_BLOCKS];
+
+void block_give_back(void* block, size_t bytes)
+{
+    if (block == nullptr) return;
+    if (bytes >= SPARE_MIN_BYTES) {
+        for (spare_block& spare : spares) {
+            if (spare.block != nullptr) continue;
+            spare = {block, bytes};
+            return;
+        }
+    }
+    std::free(block);
+}
+
+void spares_release()
+{
+    for (spare_block& spare : spares) {
+        std::free(spare.block);
+        spare = spare_block{};
+    }
+}
+
+size_t cells_bytes() { return static_cast<size_t>(HIRES_PAGE_CELLS) * hires.render_cell_pixels; }
+size_t overlay_bytes() { return cells_bytes() * sizeof(uint32_t); }
+
 void surface_free(hires_surface* s)
 {
-    std::free(s->overlay);
-    std::free(s->cells);
+    block_give_back(s->overlay, overlay_bytes());
+    block_give_back(s->cells, cells_bytes());
     std::free(s);
 }
 
@@ -69,6 +106,7 @@ void release_surfaces()
         surface_free(hires.surfaces);
         hires.surfaces = next;
     }
+    spares_release();
     hires_generation_bump();
     close_frame();
 }
@@ -101,7 +139,17 @@ hires_clip frame_clip_of(const sprite& target)
 
 } // namespace
 
-void* hires_allocate_default(size_t bytes, bool zeroed) { return zeroed ? std::calloc(1, bytes) : std::malloc(bytes); }
+void* hires_allocate_default(size_t bytes, bool zeroed)
+{
+    for (spare_block& spare : spares) {
+        if (spare.block == nullptr || spare.bytes != bytes) continue;
+        void* block = spare.block;
+        spare = spare_block{};
+        if (zeroed) std::memset(block, 0, bytes);
+        return block;
+    }
+    return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+}
 
 void hires_out_of_memory()
 {
@@ -134,8 +182,7 @@ hires_surface* hires_surface_create(const uint8_t* page)
 {
     auto* s = static_cast<hires_surface*>(hires.allocate(sizeof(hires_surface), true));
     if (s == nullptr) hires_out_of_memory();
-    s->cells =
-        static_cast<uint8_t*>(hires.allocate(static_cast<size_t>(HIRES_PAGE_CELLS) * hires.render_cell_pixels, true));
+    s->cells = static_cast<uint8_t*>(hires.allocate(cells_bytes(), true));
     if (s->cells == nullptr) {
         std::free(s);
         hires_out_of_memory();
@@ -148,16 +195,14 @@ hires_surface* hires_surface_create(const uint8_t* page)
 
 bool hires_overlay_ensure(hires_surface* s)
 {
-    if (s->overlay == nullptr)
-        s->overlay = static_cast<uint32_t*>(
-            hires.allocate(static_cast<size_t>(HIRES_PAGE_CELLS) * hires.render_cell_pixels * sizeof(uint32_t), false));
+    if (s->overlay == nullptr) s->overlay = static_cast<uint32_t*>(hires.allocate(overlay_bytes(), false));
     return s->overlay != nullptr;
 }
 
 void hires_overlay_drop_if_unused(hires_surface* s)
 {
     if (s->overlay_cells != 0 || s->overlay == nullptr) return;
-    std::free(s->overlay);
+    block_give_back(s->overlay, overlay_bytes());
     s->overlay = nullptr;
 }
 

@@ -64,6 +64,8 @@ struct hires_state {
 };
 extern hires_state hires;
 
+// The default: a kept block of the same size that a surface gave back
+// (cleared when asked), else the C library's.
 void* hires_allocate_default(size_t bytes, bool zeroed);
 // A core buffer could not be had: the message and exit status 1.
 [[noreturn]] void hires_out_of_memory();

@@ -37,6 +37,10 @@ skybox_strip panorama_strips[SKYBOX_HIRES_PICTURES];
 
 constexpr const char* SKYBOX_FOLDER = "skyboxes/";
 constexpr int32_t NO_STRIP = SKYBOX_HIRES_PICTURES;
+// Scratch of the panorama's build: per panorama column its strip (NO_STRIP:
+// none) and the strip's pixel column.
+uint8_t panorama_column_strip[SKYBOX_PANORAMA_COLUMNS];
+uint32_t panorama_column_offset[SKYBOX_PANORAMA_COLUMNS];
 constexpr int32_t PANORAMA_MASK = SKYBOX_PANORAMA_COLUMNS - 1;
 constexpr int32_t MAX_COLUMNS = HIRES_LOW_WIDTH * HIRES_MAX_SCALE;
 constexpr int32_t ROW_BYTES = HIRES_LOW_WIDTH * HIRES_MAX_CELL_PIXELS;
@@ -226,9 +230,35 @@ const uint8_t* prepare_panorama(const sky_context& c)
     const size_t bytes = static_cast<size_t>(SKYBOX_PANORAMA_COLUMNS) * static_cast<size_t>(c.n);
     skybox_hires.panorama_pixels = static_cast<uint8_t*>(hires.allocate(bytes, false));
     if (skybox_hires.panorama_pixels == nullptr) return nullptr;
+    // The pixels of panorama_sample, row by row: each column's strip and
+    // strip column are found once, each strip's row once per row.
+    for (int32_t u = 0; u < SKYBOX_PANORAMA_COLUMNS; ++u) {
+        int32_t k = 0, column = 0;
+        if (strip_at(c, u, &k, &column)) {
+            panorama_column_strip[u] = static_cast<uint8_t>(k);
+            panorama_column_offset[u] = static_cast<uint32_t>(column / c.strips[k].step);
+        } else {
+            panorama_column_strip[u] = NO_STRIP;
+        }
+    }
     for (int32_t row = 0; row < c.n; ++row) {
         uint8_t* line = skybox_hires.panorama_pixels + static_cast<size_t>(row) * SKYBOX_PANORAMA_COLUMNS;
-        for (int32_t u = 0; u < SKYBOX_PANORAMA_COLUMNS; ++u) line[u] = panorama_sample(c, row, u);
+        bool shown[SKYBOX_HIRES_PICTURES] = {};
+        uint32_t row_start[SKYBOX_HIRES_PICTURES] = {};
+        for (int k = 0; k < SKYBOX_HIRES_PICTURES; ++k) {
+            const skybox_strip& s = c.strips[k];
+            if (s.pixels == nullptr) continue;
+            const int32_t strip_row = row - (c.n - s.height);
+            shown[k] = strip_row >= 0;
+            if (shown[k])
+                row_start[k] = s.base + static_cast<uint32_t>(strip_row / s.step) * static_cast<uint32_t>(s.pitch);
+        }
+        for (int32_t u = 0; u < SKYBOX_PANORAMA_COLUMNS; ++u) {
+            const uint8_t k = panorama_column_strip[u];
+            line[u] = k == NO_STRIP || !shown[k]
+                          ? c.sky
+                          : c.strips[k].pixels[(row_start[k] + panorama_column_offset[u]) & c.strips[k].mask];
+        }
     }
     skybox_hires.panorama_height = c.n;
     panorama_sky_color = c.sky;
@@ -560,4 +590,6 @@ void skybox_hires_reset()
     skybox_hires.panorama_builds = 0;
     context = sky_context{};
     for (sky_band_job& job : band_jobs) job = sky_band_job{};
+    std::memset(panorama_column_strip, 0, sizeof panorama_column_strip);
+    std::memset(panorama_column_offset, 0, sizeof panorama_column_offset);
 }

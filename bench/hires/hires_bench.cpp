@@ -3,14 +3,20 @@
 // of resolved spans (the whole-cell-row stores) and of depth-tested spans,
 // the same picture in 25 bands on the worker pool, the composed true-colour
 // picture with and without overlay cells, the 8-bit picture, the mirror of a
-// full-screen window copy, and an empty batch of the worker pool. The
-// presented frame's budget is 15.67 ms.
+// full-screen window copy, a scene change's window (a new window with a
+// true-colour background, copied to the screen, both forgotten), and an
+// empty batch of the worker pool. The presented frame's budget is 15.67 ms.
 #include <benchmark/benchmark.h>
 
 #include <SDL3/SDL.h>
 
+#include <sys/resource.h>
+
 #include <array>
 #include <cstdint>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "hires/hires_band.h"
 #include "bench/hires/fresh_hires.h"
@@ -134,6 +140,45 @@ void BM_MirrorWindowCopy(benchmark::State& st)
     hires_reset();
 }
 
+// A scene change as the layer sees it: a new full-screen window gets a
+// true-colour background (its cells and overlay), goes to the screen (the
+// screen's overlay), and both pages are forgotten, as a new scene clears
+// them. Between scenes the C library gives the free top of its heap back to
+// the system (as it does when a scene's other buffers go); page_faults: the
+// fresh pages a scene change touched.
+void BM_SceneChangeWindow(benchmark::State& st)
+{
+    fresh_frame(false);
+    hires_end();
+    uint8_t* to = render_page(DOS_VIDEO_SEGMENT);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (auto _ : st) {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        sprite* window = sprite_make_wnd(320, 200);
+        if (hires_begin_argb(window) == 0) {
+            st.SkipWithError("no overlay");
+            break;
+        }
+        for (int32_t y = 0; y < 800; ++y)
+            for (int32_t x = 0; x < 1280; ++x) hires_argb_pixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * y));
+        hires_end();
+        const uint8_t* from = render_page(window->bitmap.seg);
+        for (int32_t y = 0; y < 200; ++y)
+            hires_raster(to, static_cast<uint16_t>(y * 320), from, window->row_offsets[y], 320, BLIT_COPY, nullptr);
+        hires_forget(from);
+        hires_forget(to);
+        sprite_free_wnd(window);
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    st.counters["page_faults"] = benchmark::Counter(static_cast<double>(after.ru_minflt - before.ru_minflt),
+                                                    benchmark::Counter::kAvgIterations);
+    hires_reset();
+}
+
 void BM_WorkersEmptyBatch(benchmark::State& st)
 {
     SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "MOLTAVEX_RENDER_WORKERS", "4", true);
@@ -153,4 +198,5 @@ BENCHMARK(BM_ComposeArgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposeArgbOverlays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Framebuffer8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MirrorWindowCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneChangeWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkersEmptyBatch)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Speed of the high-resolution sky at scale 4 (1280 x 800 for a 320 x 200
 // view): a level and a banked horizon, each with 0, 1 and 4 render workers
-// (the calling thread draws too), and the one-time cost of a 4x picture
-// (1280 x 224) loaded and converted to the palette.
+// (the calling thread draws too), a banked frame that builds its panorama
+// again (the first banked frame of a scenery), and the one-time cost of a 4x
+// picture (1280 x 224) loaded and converted to the palette.
 #include <benchmark/benchmark.h>
 
 #include <SDL3/SDL.h>
@@ -89,6 +90,20 @@ BENCHMARK(level_4)->Name("SkyLevelS4/workers:4")->Unit(benchmark::kMillisecond);
 BENCHMARK(banked_0)->Name("SkyBankedS4/workers:0")->Unit(benchmark::kMillisecond);
 BENCHMARK(banked_1)->Name("SkyBankedS4/workers:1")->Unit(benchmark::kMillisecond);
 BENCHMARK(banked_4)->Name("SkyBankedS4/workers:4")->Unit(benchmark::kMillisecond);
+
+// A banked frame whose panorama is built anew each time (the sky colour
+// alternates): the frame after a scenery's pictures came in.
+void BM_SkyBankedPanoramaBuild(benchmark::State& state)
+{
+    sprite* window = fresh_sky("0");
+    const matrix3 m = *mat_rot_zxy(60, 20, 0, 1);
+    for (auto _ : state) {
+        skybox[SKYBOX_SKY_COLOUR] = skybox[SKYBOX_SKY_COLOUR] == 7 ? 9 : 7;
+        benchmark::DoNotOptimize(skybox_hires_render(window, skybox, skyboxes, 0, &m, 1, 0, 200, 0));
+    }
+    state.counters["panorama_builds"] = skybox_hires.panorama_builds;
+}
+BENCHMARK(BM_SkyBankedPanoramaBuild)->Unit(benchmark::kMillisecond);
 
 // The first look for a scenery's picture: the PNG read, checked, decoded and
 // converted to the palette in pieces.

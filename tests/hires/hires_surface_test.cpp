@@ -2,11 +2,15 @@
 // Surfaces, the render scale, frames and forgetting: the scale table and the
 // changes that are ignored, frames opened twice, the promotion of the clip
 // rectangle, overlay buffers that cannot be had, forgetting pages and ranges
-// (also through the window pool and the memory manager), and the fatal
-// message of a core buffer that cannot be had.
+// (also through the window pool and the memory manager), the buffers of a
+// forgotten page serving the next surface, and the fatal message of a core
+// buffer that cannot be had.
 #include "hires/hires_surface.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "hires/hires_depth.h"
 #include "hires/hires_pixel.h"
@@ -199,6 +203,33 @@ TEST_F(HiresSurfaceTest, OverlayThatCannotBeHadClosesTheFrame)
     // No cell used it: the overlay goes with the frame.
     hires_end();
     EXPECT_EQ(s->overlay, nullptr);
+}
+
+// A forgotten page's cells and overlay serve the next surface, cleared as
+// a new surface's cells are.
+TEST_F(HiresSurfaceTest, AForgottenPagesBuffersServeTheNextSurface)
+{
+    sprite* w = tiny(320, 200);
+    ASSERT_EQ(hires_begin_argb(w), 1);
+    hires_argb_pixel(5, 5, 0xFF123456u);
+    hires_end();
+    const uint8_t* page = render_page(w->bitmap.seg);
+    hires_surface* s = hires_surface_find(page);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->overlay, nullptr);
+    const size_t cell_bytes = size_t{HIRES_PAGE_CELLS} * 16;
+    std::memset(s->cells, 7, cell_bytes);
+    const uint8_t* cells = s->cells;
+    const uint32_t* overlay = s->overlay;
+    hires_forget(page);
+
+    sprite* v = tiny(320, 200);
+    hires_surface* t = hires_surface_create(render_page(v->bitmap.seg));
+    EXPECT_EQ(t->cells, cells);
+    EXPECT_EQ(std::count(t->cells, t->cells + cell_bytes, 0), static_cast<std::ptrdiff_t>(cell_bytes));
+    ASSERT_TRUE(hires_overlay_ensure(t));
+    EXPECT_EQ(t->overlay, overlay);
+    hires_overlay_drop_if_unused(t);
 }
 
 TEST_F(HiresSurfaceTest, ForgetAPage)
