@@ -52,7 +52,7 @@
 
 namespace {
 
-const uint16_t TICKS = kit_sanitized() ? 6 : 40;
+const uint16_t DRIVEN_TICKS = kit_sanitized() ? 6 : 40;
 // The sample replays' first ticks are the start sequence: the pictures start
 // later in the race, where the cars move.
 constexpr uint16_t FIRST_TICK = 60;
@@ -65,7 +65,7 @@ struct race_case {
     const char* preset;
 };
 
-const race_case cases[] = {
+const race_case race_cases[] = {
     {"opp20", 2, 0, "full"},   {"opp20", 1, 1, "high"}, {"default", 3, 0, "medium"},
     {"lap20", 4, 0, "low"},    {"crash", 2, 0, "auto"},
 };
@@ -148,7 +148,7 @@ protected:
         while (state.frame < FIRST_TICK && state.frame < gameconfig.replay_length) quorvane_simulate_tick();
         quorvane_render_picture();
         line(std::to_string(state.frame));
-        for (uint16_t t = 0; t < TICKS && state.frame < gameconfig.replay_length; ++t) {
+        for (uint16_t t = 0; t < DRIVEN_TICKS && state.frame < gameconfig.replay_length; ++t) {
             previous = state;
             quorvane_simulate_tick();
             frame_interpolate_state(&between, &state, &previous, 0x8000);
@@ -191,7 +191,7 @@ TEST_P(HiresRace, PresentedPicturesMatchTheGolden)
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleReplays, HiresRace,
-                         ::testing::Combine(::testing::ValuesIn(cases), ::testing::ValuesIn(worker_values)),
+                         ::testing::Combine(::testing::ValuesIn(race_cases), ::testing::ValuesIn(worker_values)),
                          [](const auto& info) {
                              const char* w = std::get<1>(info.param);
                              return case_name(std::get<0>(info.param)) + "_workers_" + (w == nullptr ? "unset" : w);
