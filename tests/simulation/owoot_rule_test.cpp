@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The "One Wheel On/Over Track" rule: the wheel outlines from "car1", the
 // loader of the player's car shape bank, and the per-tick decision that
-// crash_codes the player's car.
+// crashes the player's car.
 #include "simulation/owoot_rule.h"
 
 #include <gtest/gtest.h>

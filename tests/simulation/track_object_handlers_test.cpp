@@ -67,7 +67,7 @@ TEST_P(HandlerTable, SelectsPlaneSurfaceAndWall)
     EXPECT_EQ(got.raised, c.want.raised);
 }
 
-// Points with a chosen radius from the at_ring_radius centre (-1024, -1024) lie on the
+// Points with a chosen radius from the ring centre (-1024, -1024) lie on the
 // line z = -1024, where the polar radius is the distance itself.
 constexpr int16_t at_ring_radius(int16_t r) { return static_cast<int16_t>(r - 1024); }
 
