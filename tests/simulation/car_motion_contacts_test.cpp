@@ -43,7 +43,7 @@ constexpr int16_t GRASS_X = CENTRE_X + 128;
 constexpr int16_t GRASS_Z = CENTRE_Z + 128;
 
 // A flat, level plane record at a height above the terrain.
-track_plane level_plane(int16_t height)
+track_plane level_plane_at(int16_t height)
 {
     track_plane p{};
     p.origin_y = height;
@@ -62,7 +62,7 @@ protected:
         kit_fresh_program();
         kit_track_environment();
         kit_load_track(track_map_from_ascii({}));
-        for (int i = 0; i < TRACK_FLAT_PLANE_COUNT; ++i) decoded_planes[i] = level_plane(0);
+        for (int i = 0; i < TRACK_FLAT_PLANE_COUNT; ++i) decoded_planes[i] = level_plane_at(0);
         planptr = decoded_planes;
         const std::vector<uint8_t> simd = car_kit::encode_simd(fields);
         simd_decode(&simd_player, simd.data());
@@ -169,7 +169,7 @@ protected:
     void deck_at(int16_t height)
     {
         place_piece(18);
-        decoded_planes[DECK] = level_plane(height);
+        decoded_planes[DECK] = level_plane_at(height);
     }
 };
 
@@ -238,7 +238,7 @@ TEST_F(WheelContactTest, SurfaceAfterAFallIsTheOneBeforeItUnlessTheWheelIsInTheA
         SCOPED_TRACE(c.what);
         fresh_case();
         place_piece(29);
-        decoded_planes[70 * 4] = level_plane(165);
+        decoded_planes[70 * 4] = level_plane_at(165);
         put_car(CENTRE_X, c.wheel_y, CENTRE_Z);
         car_state& car = state.player;
         for (int16_t& v : car.wheel_vertical_speed) v = 100;
@@ -369,7 +369,7 @@ TEST_F(SweptStopTest, OnlyTheExactRuleStopsAWheelAtAThinObstacle)
             // The front wheels go from 26 below it to 2 above, the rear ones
             // from 37 below to 9 below (40 units north).
             place_piece(18);
-            track_plane deck = level_plane(450);
+            track_plane deck = level_plane_at(450);
             deck.normal_y = deck.normal_z = 5793;
             deck.rotation = matrix3{{{16384, 0, 0}, {0, 11585, 11585}, {0, -11585, 11585}}};
             decoded_planes[8] = deck;

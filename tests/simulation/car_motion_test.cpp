@@ -35,7 +35,7 @@ struct sound_call {
     int16_t car;
 };
 std::vector<sound_call> sound_calls;
-void record_sound(uint8_t flags, int16_t car) { sound_calls.push_back({flags, car}); }
+void record_sound_call(uint8_t flags, int16_t car) { sound_calls.push_back({flags, car}); }
 
 // Middle of tile (5, 5), away from the start line, as a car position.
 constexpr int32_t TILE_POS_X = (5 * 1024 + 512) * KIT_POSITION_UNIT;
@@ -63,7 +63,7 @@ protected:
         crash_calls.clear();
         sound_calls.clear();
         update_crash_state_observer = record_crash;
-        simulation_hooks.audio_play_car_events = record_sound;
+        simulation_hooks.audio_play_car_events = record_sound_call;
         car_state& car = state.player;
         car.pos_x = TILE_POS_X;
         car.pos_z = TILE_POS_Z;

@@ -71,7 +71,7 @@ const race_case race_cases[] = {
 };
 const char* const worker_values[] = {nullptr, "1", "2", "4", "7", "auto"};
 
-std::string case_name(const race_case& c)
+std::string race_case_name(const race_case& c)
 {
     return std::string(c.replay) + "_camera" + std::to_string(c.camera) + "_target" + std::to_string(c.target) + "_" +
            c.preset;
@@ -173,7 +173,7 @@ TEST_P(HiresRace, PresentedPicturesMatchTheGolden)
     EXPECT_EQ(render_workers_count(), expected_workers);
     const std::vector<std::string> lines = pictures();
     ASSERT_GT(lines.size(), 2u);
-    const std::string file = case_name(c) + ".golden";
+    const std::string file = race_case_name(c) + ".golden";
     if (const char* out = std::getenv("MOLTAVEX_WRITE_HIRES_GOLDENS")) {
         if (workers != nullptr) return;
         std::ofstream o(std::string(out) + "/" + file);
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(SampleReplays, HiresRace,
                          ::testing::Combine(::testing::ValuesIn(race_cases), ::testing::ValuesIn(worker_values)),
                          [](const auto& info) {
                              const char* w = std::get<1>(info.param);
-                             return case_name(std::get<0>(info.param)) + "_workers_" + (w == nullptr ? "unset" : w);
+                             return race_case_name(std::get<0>(info.param)) + "_workers_" + (w == nullptr ? "unset" : w);
                          });
 
 // The cars' shadows in the sample race at the Full preset: both cars cast
