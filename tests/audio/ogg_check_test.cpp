@@ -21,12 +21,11 @@
 
 #include "audio/audio_reset.h"
 #include "audio/ogg_music.h"
+#include "kit/audio/audio_kit.h"
 #include "kit/fresh_program.h"
 #include "kit/temp_dir.h"
 
 namespace {
-
-bool have_oggenc() { return std::system("command -v oggenc > /dev/null 2>&1") == 0; }
 
 // The Ogg page checksum: CRC-32 with polynomial 0x04c11db7, no reflection,
 // over the page with its checksum field zero.
@@ -272,7 +271,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        if (!have_oggenc()) GTEST_SKIP() << "oggenc (vorbis-tools) is missing: scripts/setup.sh installs it";
+        if (!kit_have_oggenc()) GTEST_SKIP() << "oggenc (vorbis-tools) is missing: scripts/setup.sh installs it";
         kit_fresh_program();
         audio_reset();
     }

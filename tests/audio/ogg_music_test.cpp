@@ -40,8 +40,6 @@
 
 namespace {
 
-bool have_oggenc() { return std::system("command -v oggenc > /dev/null 2>&1") == 0; }
-
 // A 16-bit PCM WAV file of `seconds` of a sine of `hz` on every channel; the
 // first `silent` seconds are silence.
 void write_wav(const std::string& path, int rate, int channels, double seconds, double hz, double silent = 0)
@@ -75,7 +73,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        if (!have_oggenc()) GTEST_SKIP() << "oggenc (vorbis-tools) is missing: scripts/setup.sh installs it";
+        if (!kit_have_oggenc()) GTEST_SKIP() << "oggenc (vorbis-tools) is missing: scripts/setup.sh installs it";
         kit_fresh_program();
         audio_reset();
         mmgr_init_conventional_arena();

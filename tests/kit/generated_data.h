@@ -16,6 +16,11 @@
 #include "tools/sampledata/replay_recorder.h"
 #include "tools/sampledata/sample_tracks.h"
 
+// The grid the tests check the generated tables on: coarser than the
+// generator's own (every 8 units), so the suite stays quick under the
+// sanitizers.
+constexpr int KIT_CHECK_GRID = 24;
+
 inline const piece_set& kit_piece_set()
 {
     static const piece_set set = build_piece_set();

@@ -26,7 +26,7 @@ route_connection c_ramp_east{1, 4, 3, 1, 0, 2, 256, jump_vectors, 0, 0, 0};
 
 int connection_slot(uint8_t code) { return code - kit_owoot::SPECIAL < 2 ? code - kit_owoot::SPECIAL : 2; }
 
-void set_row(uint8_t code, const route_connection* c, uint8_t physics_id, int16_t orientation)
+void set_row_with_physics(uint8_t code, const route_connection* c, uint8_t physics_id, int16_t orientation)
 {
     track_object_info* row = trkObjectList_row(code);
     *row = track_object_info{};
@@ -80,7 +80,7 @@ void kit_owoot_special_path(uint8_t code, uint8_t physics_id, const std::vector<
         std::memcpy(v + 6 * k, pair, sizeof pair);
     }
     special_connections[slot] = route_connection{1, 2, 1, 0, 0, static_cast<uint8_t>(n), 0, v, 0, 0, 0};
-    set_row(code, &special_connections[slot], physics_id, 0);
+    set_row_with_physics(code, &special_connections[slot], physics_id, 0);
 }
 
 void kit_owoot_special(uint8_t code, uint8_t physics_id, uint8_t n, int16_t y, int16_t orientation)
@@ -91,9 +91,9 @@ void kit_owoot_special(uint8_t code, uint8_t physics_id, uint8_t n, int16_t y, i
 
 void kit_owoot_jump_pieces()
 {
-    set_row(kit_owoot::ELEVATED, &c_elevated, 18, 0);
-    set_row(kit_owoot::RISE_EAST, &c_rise_east, 21, 0);
-    set_row(kit_owoot::RAMP_EAST, &c_ramp_east, 17, 256);
+    set_row_with_physics(kit_owoot::ELEVATED, &c_elevated, 18, 0);
+    set_row_with_physics(kit_owoot::RISE_EAST, &c_rise_east, 21, 0);
+    set_row_with_physics(kit_owoot::RAMP_EAST, &c_ramp_east, 17, 256);
     trkObjectList_row(30)->physics_id = 16;  // '/' ramp up
     trkObjectList_row(31)->physics_id = 17;  // '\\' ramp down
 }

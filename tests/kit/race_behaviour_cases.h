@@ -50,12 +50,11 @@ struct sound_event {
     uint8_t flags;
     int16_t car;
 };
-std::vector<sound_event> sound_events;
-void record_sound(uint8_t flags, int16_t car) { sound_events.push_back({flags, car}); }
+std::vector<sound_event> race_sound_events;
+void record_race_sound(uint8_t flags, int16_t car) { race_sound_events.push_back({flags, car}); }
 
-// Ten pieces: the start at (10, 12) heading north, around clockwise.
+// The ring of the track kit with the start at (10, 12).
 constexpr int RING_COLUMN = 10, RING_ROW = 10;
-const std::vector<std::string> kRing = {"r-7", "|.|", "S.|", "L-j"};
 // The tile north of the start.
 constexpr int AHEAD_COLUMN = 10, AHEAD_ROW = 11;
 
@@ -69,8 +68,8 @@ protected:
         kit_fresh_program();
         kit_track_environment();
         GetParam().install();
-        sound_events.clear();
-        simulation_hooks.audio_play_car_events = record_sound;
+        race_sound_events.clear();
+        simulation_hooks.audio_play_car_events = record_race_sound;
         cvxptr = cvx;
         game_replay_mode = 0;
         framespersec = 20;
@@ -83,10 +82,10 @@ protected:
     void start_race(bool opponent, uint8_t opponent_class = 40)
     {
         std::vector<uint8_t> map(TRACK_MAP_SIZE, 0);
-        for (size_t r = 0; r < kRing.size(); ++r)
-            for (size_t c = 0; c < kRing[r].size(); ++c)
+        for (size_t r = 0; r < kit_ring_track.size(); ++r)
+            for (size_t c = 0; c < kit_ring_track[r].size(); ++c)
                 track_map_element(map, RING_COLUMN + static_cast<int>(c), RING_ROW + static_cast<int>(r)) =
-                    GetParam().code(kRing[r][c]);
+                    GetParam().code(kit_ring_track[r][c]);
         kit_load_track(map);
         ASSERT_EQ(track_setup(), TRACK_SETUP_OK);
 
@@ -139,7 +138,7 @@ protected:
 
     static bool heard(uint8_t flag, int16_t car = 0)
     {
-        for (const sound_event& e : sound_events)
+        for (const sound_event& e : race_sound_events)
             if (e.car == car && (e.flags & flag) != 0) return true;
         return false;
     }

@@ -22,6 +22,10 @@
 #include "runtime/shape3d_bank.h"
 #include "tools/datakit/shape_bank_builder.h"
 
+// The colour a window is filled with around and under a scene: a pixel that
+// keeps it was not drawn.
+constexpr uint8_t KIT_CANARY = 0xEE;
+
 // Every layer at program start, the arena, the screen records, the queue's
 // buffer and the projection of the race view (40 degrees, 320 x 200).
 inline void render3d_kit_fresh()

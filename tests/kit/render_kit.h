@@ -99,6 +99,10 @@ struct memory_snapshot {
     }
 };
 
+// The frame pointer and code segment the tests give the legacy render stack.
+constexpr uint16_t KIT_LEGACY_FP = 0xCC00;
+constexpr uint16_t KIT_LEGACY_CS = 0x1000;
+
 // --- windows and shapes ------------------------------------------------------
 
 // Linear address of pixel (x, y) of a window.
@@ -112,6 +116,15 @@ inline void window_fill(const sprite* w, uint8_t value)
 {
     for (int y = 0; y < w->row_count; ++y)
         for (int x = 0; x < w->width; ++x) window_pixel(w, x, y) = value;
+}
+
+// FNV-1a hash of a window's pixels, row by row.
+inline uint32_t window_hash(const sprite* w)
+{
+    uint32_t h = 2166136261u;
+    for (int y = 0; y < w->row_count; ++y)
+        for (int x = 0; x < w->width; ++x) h = (h ^ window_pixel(w, x, y)) * 16777619u;
+    return h;
 }
 
 // A window of (width + 2 border) x (height + 2 border) pixels filled with the

@@ -4,9 +4,13 @@
 // the generator's report.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+// The ticks of the sample replay "lap20".
+constexpr uint16_t KIT_LAP20_TICKS = 1667;
 
 // false when the sample data directory is missing.
 inline bool kit_copy_sample_data(const std::string& from, const std::string& to,

@@ -26,6 +26,7 @@
 #include "render/text_format.h"
 #include "runtime/mmgr.h"
 #include "shell/dialog.h"
+#include "shell/hot_key_dialogs.h"
 #include "shell/menu_input.h"
 #include "shell/shell_reset.h"
 #include "tools/datakit/font_writer.h"
@@ -96,3 +97,20 @@ protected:
         return at;
     }
 };
+
+// A virtual joystick held in each direction 0..8 (centre, up, then
+// clockwise): its axis values, and the box of the calibration's 3 x 3 grid
+// that shows the direction.
+constexpr int16_t KIT_STICK_FULL = 32767;
+inline const int16_t kit_stick_axes[JOYSTICK_DIRECTIONS][2] = {
+    {0, 0},
+    {0, -KIT_STICK_FULL},
+    {KIT_STICK_FULL, -KIT_STICK_FULL},
+    {KIT_STICK_FULL, 0},
+    {KIT_STICK_FULL, KIT_STICK_FULL},
+    {0, KIT_STICK_FULL},
+    {-KIT_STICK_FULL, KIT_STICK_FULL},
+    {-KIT_STICK_FULL, 0},
+    {-KIT_STICK_FULL, -KIT_STICK_FULL}};
+inline const int kit_stick_box_column[JOYSTICK_DIRECTIONS] = {1, 1, 2, 2, 2, 1, 0, 0, 0};
+inline const int kit_stick_box_row[JOYSTICK_DIRECTIONS] = {1, 0, 0, 1, 2, 2, 2, 1, 0};

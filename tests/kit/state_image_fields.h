@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+// A field of a car's state that the game state's table of offsets leaves out
+// (the game reads it from the record, not from an image).
+constexpr int CS_OFS_CONTACT_TOTAL = 193;
+
 struct state_image_field {
     int offset;  // in the image
     int width;   // bytes per element: 1, 2 or 4

@@ -54,6 +54,13 @@ std::vector<uint8_t> track_map_from_ascii(const std::vector<std::string>& elemen
                                           const std::vector<std::string>& terrain = {}, int column = 0,
                                           int row = 0);
 
+// Ten pieces: the start ('S', third row) heading north, around clockwise and
+// back into the start from the south.
+inline const std::vector<std::string> kit_ring_track = {"r-7", "|.|", "S.|", "L-j"};
+
+// A car's position counts this many steps to a unit of the world.
+constexpr int32_t KIT_POSITION_UNIT = 64;
+
 // Element code at (column, row) of a map; terrain code likewise.
 uint8_t& track_map_element(std::vector<uint8_t>& map, int column, int row);
 uint8_t& track_map_terrain(std::vector<uint8_t>& map, int column, int row);

@@ -30,8 +30,7 @@
 
 namespace {
 
-constexpr int16_t VIEW_W = 160, VIEW_H = 100, BORDER = 4;
-constexpr uint8_t CANARY = 0xEE;
+constexpr int16_t RACE_VIEW_W = 160, RACE_VIEW_H = 100, RACE_VIEW_BORDER = 4;
 
 // A fresh program with the track tables, every shape slot filled from a
 // seeded bank, the rows bound, and the player's car on tile (15, 15).
@@ -394,20 +393,12 @@ TEST_F(FrameCamera, TheSnapshotDrawsCopiesWithTheLiveCrashStates)
 
 // --- seeded whole scenes --------------------------------------------------------
 
-uint32_t window_hash(const sprite* w)
-{
-    uint32_t h = 2166136261u;
-    for (int y = 0; y < w->row_count; ++y)
-        for (int x = 0; x < w->width; ++x) h = (h ^ window_pixel(w, x, y)) * 16777619u;
-    return h;
-}
-
 bool canary_intact(const sprite* w, const rect& clip)
 {
     for (int y = 0; y < w->row_count; ++y)
         for (int x = 0; x < w->width; ++x) {
             const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
-            if (!inside && window_pixel(w, x, y) != CANARY) return false;
+            if (!inside && window_pixel(w, x, y) != KIT_CANARY) return false;
         }
     return true;
 }
@@ -426,10 +417,10 @@ void random_track(kit_random& r)
 void draw_random_scene(sprite* window, uint32_t seed, int turns, rect* clip_out)
 {
     kit_random r{seed};
-    window_fill(window, CANARY);
+    window_fill(window, KIT_CANARY);
     sprite_select_target(window);
-    const rect clip = {static_cast<int16_t>(BORDER + r.next(0, 20)), static_cast<int16_t>(BORDER + VIEW_W - r.next(0, 20)),
-                       static_cast<int16_t>(BORDER + r.next(0, 10)), static_cast<int16_t>(BORDER + VIEW_H - 1 - r.next(0, 10))};
+    const rect clip = {static_cast<int16_t>(RACE_VIEW_BORDER + r.next(0, 20)), static_cast<int16_t>(RACE_VIEW_BORDER + RACE_VIEW_W - r.next(0, 20)),
+                       static_cast<int16_t>(RACE_VIEW_BORDER + r.next(0, 10)), static_cast<int16_t>(RACE_VIEW_BORDER + RACE_VIEW_H - 1 - r.next(0, 10))};
     *clip_out = clip;
     random_track(r);
     state.player.pos_x = static_cast<int32_t>(r.next(2 * 1024, 28 * 1024)) * 64;
@@ -454,16 +445,16 @@ TEST(FrameScenes, NothingOutsideTheClipChangesAndAWholeTurnGivesTheSamePicture)
     const uint32_t scenes = kit_sanitized() ? 6 : 30;
     for (uint32_t seed = 1; seed <= scenes; ++seed) {
         race_environment(seed);
-        sprite* window = sprite_make_wnd(VIEW_W + 2 * BORDER, VIEW_H + 2 * BORDER);
-        set_projection(40, 40, VIEW_W, VIEW_H);
-        projection_set_origin(BORDER, BORDER);
+        sprite* window = sprite_make_wnd(RACE_VIEW_W + 2 * RACE_VIEW_BORDER, RACE_VIEW_H + 2 * RACE_VIEW_BORDER);
+        set_projection(40, 40, RACE_VIEW_W, RACE_VIEW_H);
+        projection_set_origin(RACE_VIEW_BORDER, RACE_VIEW_BORDER);
         rect clip;
         draw_random_scene(window, seed, 0, &clip);
         const uint32_t once = window_hash(window);
         EXPECT_TRUE(canary_intact(window, rect{clip.left, clip.right, clip.top, clip.bottom})) << seed;
         int drawn = 0;
         for (int y = 0; y < window->row_count; ++y)
-            for (int x = 0; x < window->width; ++x) drawn += window_pixel(window, x, y) != CANARY;
+            for (int x = 0; x < window->width; ++x) drawn += window_pixel(window, x, y) != KIT_CANARY;
         EXPECT_GT(drawn, 0) << seed;
         draw_random_scene(window, seed, 1, &clip);
         EXPECT_EQ(window_hash(window), once) << seed;

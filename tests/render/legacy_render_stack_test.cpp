@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint16_t FP = 0xCC00;
-constexpr uint16_t CS = 0x1000;
 
 class LegacyRenderStackTest : public ::testing::Test {
 protected:
@@ -31,7 +29,7 @@ protected:
         window = sprite_make_wnd(64, 48);
         sprite_select_target(window);
     }
-    void arm() { shape3d_set_legacy_render_stack(legacy_execution_residue, FP, CS, &context); }
+    void arm() { shape3d_set_legacy_render_stack(legacy_execution_residue, KIT_LEGACY_FP, KIT_LEGACY_CS, &context); }
     int16_t w(int i) const { return legacy_execution_residue[i]; }
     int16_t o(int i) const { return legacy_execution_residue[4 + i]; }
     legacy_render_context context{};
@@ -44,9 +42,9 @@ TEST_F(LegacyRenderStackTest, ArmingAndDisarming)
     arm();
     EXPECT_EQ(legacy_render_player_headings_active, 1);
     EXPECT_EQ(legacy_opponent_render_context.primitive_buffer_segment, 0x2345);
-    EXPECT_EQ(legacy_render_polygon_frame_pointer, FP);
+    EXPECT_EQ(legacy_render_polygon_frame_pointer, KIT_LEGACY_FP);
     int16_t other[4] = {};
-    shape3d_set_legacy_render_stack(other, FP, CS, nullptr);
+    shape3d_set_legacy_render_stack(other, KIT_LEGACY_FP, KIT_LEGACY_CS, nullptr);
     EXPECT_EQ(legacy_render_player_headings_active, 0);
     EXPECT_EQ(legacy_opponent_render_context.words, nullptr);
     shape3d_set_legacy_render_stack(nullptr, 0, 0, nullptr);
@@ -85,15 +83,15 @@ TEST_F(LegacyRenderStackTest, CrackLineWords)
         int16_t o[4];
     } cases[] = {
         {true, true, 1, 1, {100, 101, 102, 103}, {110, 111, 112, 113}},
-        {true, true, 0, 1, {static_cast<int16_t>(CS + 2508), static_cast<int16_t>(FP - 80), 100, 101}, {108, 109, 110, 111}},
-        {true, true, 0, 0, {-5, static_cast<int16_t>(FP - 80), 100, 101}, {108, 109, 110, 111}},
+        {true, true, 0, 1, {static_cast<int16_t>(KIT_LEGACY_CS + 2508), static_cast<int16_t>(KIT_LEGACY_FP - 80), 100, 101}, {108, 109, 110, 111}},
+        {true, true, 0, 0, {-5, static_cast<int16_t>(KIT_LEGACY_FP - 80), 100, 101}, {108, 109, 110, 111}},
         {false, true, 1, 0, {0x7777, 0x7777, 0x7777, 0x7777}, {110, 111, 112, 113}},
         {false, true, 0, 0, {0x7777, 0x7777, 0x7777, 0x7777}, {108, 109, 110, 111}},
-        {true, false, 0, 1, {static_cast<int16_t>(CS + 2508), static_cast<int16_t>(FP - 80), 100, 101}, {0x7777, 0x7777, 0x7777, 0x7777}},
+        {true, false, 0, 1, {static_cast<int16_t>(KIT_LEGACY_CS + 2508), static_cast<int16_t>(KIT_LEGACY_FP - 80), 100, 101}, {0x7777, 0x7777, 0x7777, 0x7777}},
     };
     for (const auto& c : cases) {
         std::fill(std::begin(legacy_execution_residue), std::end(legacy_execution_residue), static_cast<int16_t>(0x7777));
-        shape3d_set_legacy_render_stack(c.w_set ? legacy_execution_residue : nullptr, FP, CS, c.o_set ? &context : nullptr);
+        shape3d_set_legacy_render_stack(c.w_set ? legacy_execution_residue : nullptr, KIT_LEGACY_FP, KIT_LEGACY_CS, c.o_set ? &context : nullptr);
         shape3d_retain_legacy_crack_line(&s, -5, c.slow, c.drawn);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(w(i), c.w[i]) << "W" << i << " slow " << c.slow << " drawn " << c.drawn;
@@ -107,7 +105,7 @@ TEST_F(LegacyRenderStackTest, CrackLineTellsWhetherItDrew)
     arm();
     slow_video_mgmt_copy = 0;
     preRender_crack_line(2, 3, 20, 9, 5);
-    EXPECT_EQ(w(0), static_cast<int16_t>(CS + 2508));
+    EXPECT_EQ(w(0), static_cast<int16_t>(KIT_LEGACY_CS + 2508));
     EXPECT_EQ(w(2), 0);  // x fraction
     EXPECT_EQ(w(3), 2);  // x
     EXPECT_EQ(o(0), 5);  // colour (word 8)

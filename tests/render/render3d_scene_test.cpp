@@ -22,15 +22,6 @@
 namespace {
 
 constexpr int16_t VIEW_W = 300, VIEW_H = 190, BORDER = 4;
-constexpr uint8_t CANARY = 0xEE;
-
-uint32_t fnv1a(const sprite* w)
-{
-    uint32_t h = 2166136261u;
-    for (int y = 0; y < w->row_count; ++y)
-        for (int x = 0; x < w->width; ++x) h = (h ^ window_pixel(w, x, y)) * 16777619u;
-    return h;
-}
 
 struct scene_setup {
     sprite* window;
@@ -53,7 +44,7 @@ scene_setup make_setup(uint32_t bank_seed)
 void draw_scene(const scene_setup& s, uint32_t seed, int yaw_turns = 0)
 {
     kit_random r{seed};
-    window_fill(s.window, CANARY);
+    window_fill(s.window, KIT_CANARY);
     sprite_select_target(s.window);
     const int16_t l = static_cast<int16_t>(BORDER + r.next(0, 40)), t = static_cast<int16_t>(BORDER + r.next(0, 30));
     const int16_t rr = static_cast<int16_t>(BORDER + VIEW_W - r.next(0, 40)),
@@ -92,7 +83,7 @@ TEST_F(Render3dSceneTest, NothingOutsideTheClipOrTheQueueChanges)
     const uint32_t chunk_start = static_cast<uint32_t>(chunk - memory);
     const uint32_t chunk_end = chunk_start + mmgr_live_bytes_from(chunk);
     for (uint32_t seed = 100; seed < 130; ++seed) {
-        window_fill(s.window, CANARY);
+        window_fill(s.window, KIT_CANARY);
         const memory_snapshot before;
         draw_scene(s, seed);
         const sprite clip = drawing_sprite;
@@ -112,11 +103,11 @@ TEST_F(Render3dSceneTest, AWholeTurnMoreGivesTheSamePicture)
     const scene_setup s = make_setup(12);
     for (uint32_t seed = 200; seed < 215; ++seed) {
         draw_scene(s, seed);
-        const uint32_t plain = fnv1a(s.window);
+        const uint32_t plain = window_hash(s.window);
         draw_scene(s, seed, 1);
-        EXPECT_EQ(fnv1a(s.window), plain) << "scene " << seed;
+        EXPECT_EQ(window_hash(s.window), plain) << "scene " << seed;
         draw_scene(s, seed, -3);
-        EXPECT_EQ(fnv1a(s.window), plain) << "scene " << seed;
+        EXPECT_EQ(window_hash(s.window), plain) << "scene " << seed;
     }
 }
 
@@ -134,7 +125,7 @@ TEST_F(Render3dSceneTest, ScenesHashAsRecorded)
     const bool print = std::getenv("MOLTAVEX_PRINT_RENDER_GOLDENS") != nullptr;
     for (size_t i = 0; i < std::size(RENDER3D_SCENE_GOLDEN); ++i) {
         draw_scene(s, static_cast<uint32_t>(400 + i));
-        const uint32_t h = fnv1a(s.window);
+        const uint32_t h = window_hash(s.window);
         if (print) std::printf("golden %zu 0x%08" PRIx32 "\n", i, h);
         EXPECT_EQ(h, RENDER3D_SCENE_GOLDEN[i]) << "scene " << i;
     }

@@ -30,17 +30,9 @@ struct scene_random {
     }
 };
 
-uint32_t fnv1a(const sprite* w)
-{
-    uint32_t h = 2166136261u;
-    for (int y = 0; y < w->row_count; ++y)
-        for (int x = 0; x < w->width; ++x) h = (h ^ window_pixel(w, x, y)) * 16777619u;
-    return h;
-}
-
 int16_t i16(int32_t v) { return static_cast<int16_t>(v); }
 
-void draw_scene(uint32_t seed, const uint8_t* plain, const uint8_t* packed)
+void draw_random_scene(uint32_t seed, const uint8_t* plain, const uint8_t* packed)
 {
     scene_random r{seed};
     for (int i = 0; i < 60; ++i) {
@@ -91,8 +83,8 @@ TEST(RenderSceneGolden, ScenesHashAsRecorded)
         window_fill(w, 0);
         sprite_select_target(w);
         if (i % 2 == 1) sprite_set_target_clip_bounds(37, 283, 21, 170);
-        draw_scene(static_cast<uint32_t>(1000 + i), plain, packed);
-        const uint32_t h = fnv1a(w);
+        draw_random_scene(static_cast<uint32_t>(1000 + i), plain, packed);
+        const uint32_t h = window_hash(w);
         if (print) std::printf("golden %zu 0x%08" PRIx32 "\n", i, h);
         EXPECT_EQ(h, RENDER_SCENE_GOLDEN[i]) << "scene " << i;
     }

@@ -20,7 +20,7 @@ namespace {
 
 using picture = std::vector<std::string>;
 const std::string PALETTE = ".123456789ABCDEFGHIJKLMNOPQRSTUV"; // colours 0..31
-constexpr uint8_t CANARY = 9;
+constexpr uint8_t UNDRAWN_COLOUR = 9;
 
 TEST(MaterialLists, InitialValues)
 {
@@ -83,7 +83,7 @@ protected:
     void SetUp() override
     {
         render3d_kit_fresh();
-        window = canary_window(20, 20, 2, CANARY);
+        window = canary_window(20, 20, 2, UNDRAWN_COLOUR);
         set_projection(40, 40, 20, 20);
         projection_set_origin(2, 2);
         camera();
@@ -333,8 +333,8 @@ TEST_F(RenderPassTest, ListEndingEarlyStopsThePass)
     polygon_next_index[0] = -1; // the list claims three records but ends after one
     shape3d_render_queued_primitives();
     EXPECT_EQ(window_pixel(window, 6, 12), 3);
-    EXPECT_EQ(window_pixel(window, 12, 12), CANARY);
-    EXPECT_EQ(window_pixel(window, 18, 12), CANARY);
+    EXPECT_EQ(window_pixel(window, 12, 12), UNDRAWN_COLOUR);
+    EXPECT_EQ(window_pixel(window, 18, 12), UNDRAWN_COLOUR);
     EXPECT_EQ(polyinfonumpolys, 0);
     EXPECT_EQ(polygon_next_index[polyinfo_primitive_capacity], -1);
 }
@@ -373,8 +373,6 @@ TEST_F(RenderPassTest, HighResolutionTargetTakesTheSceneInOneBatch)
 
 // --- the legacy render stack -------------------------------------------------
 
-constexpr uint16_t FP = 0xCC00;
-constexpr uint16_t CS = 0x1000;
 constexpr int16_t UNSET = 0x7777;
 
 class LegacyWordsTest : public RenderPassTest {
@@ -384,7 +382,7 @@ protected:
         RenderPassTest::SetUp();
         std::fill(std::begin(legacy_execution_residue), std::end(legacy_execution_residue), UNSET);
         context = {&legacy_execution_residue[4], 0x0100, 0x2345, 20628, 0};
-        shape3d_set_legacy_render_stack(legacy_execution_residue, FP, CS, &context);
+        shape3d_set_legacy_render_stack(legacy_execution_residue, KIT_LEGACY_FP, KIT_LEGACY_CS, &context);
     }
     void TearDown() override
     {
@@ -417,15 +415,15 @@ TEST_F(LegacyWordsTest, WordsOfEachPrimitiveKind)
         bool two_colour;
         std::vector<int16_t> expected; // W0..W3, O0..O3
     } cases[] = {
-        {"solid polygon", {quad(3, 3, 12, 5)}, false, {21, 2, s16(FP), 0x131F, UNSET, o1, o2, UNSET}},
-        {"patterned polygon", {quad(3, 3, 12, 22)}, false, {2, s16(FP), 0x1348, s16(CS), 0x77DD, o1, o2, UNSET}},
+        {"solid polygon", {quad(3, 3, 12, 5)}, false, {21, 2, s16(KIT_LEGACY_FP), 0x131F, UNSET, o1, o2, UNSET}},
+        {"patterned polygon", {quad(3, 3, 12, 22)}, false, {2, s16(KIT_LEGACY_FP), 0x1348, s16(KIT_LEGACY_CS), 0x77DD, o1, o2, UNSET}},
         {"patterned, mask 0", {quad(3, 3, 12, 118)}, false, {UNSET, UNSET, UNSET, UNSET, 0, o1, o2, UNSET}},
-        {"two-colour polygon", {quad(3, 3, 12, 2)}, true, {s16(FP), 0x13E1, s16(CS), 7, 4, o1, o2, UNSET}},
-        {"line", {line(-6, -5, 5, -5, 12, 3)}, false, {s16(FP), 0x13FF, s16(CS), 6, UNSET, UNSET, UNSET, UNSET}},
-        {"sphere", {sphere3}, false, {21, s16(FP), 0x1477, s16(CS), UNSET, UNSET, UNSET, UNSET}},
-        {"one-row sphere", {sphere1}, false, {UNSET, s16(FP), 0x1477, s16(CS), UNSET, UNSET, UNSET, UNSET}},
-        {"wheel", {wheel}, false, {s16(FP), 0x145D, s16(CS), s16(FP - 50), 20648, UNSET, UNSET, UNSET}},
-        {"point", {point(0, 0, 12, 3)}, false, {0, 0, s16(FP), 0x148D, UNSET, UNSET, UNSET, UNSET}},
+        {"two-colour polygon", {quad(3, 3, 12, 2)}, true, {s16(KIT_LEGACY_FP), 0x13E1, s16(KIT_LEGACY_CS), 7, 4, o1, o2, UNSET}},
+        {"line", {line(-6, -5, 5, -5, 12, 3)}, false, {s16(KIT_LEGACY_FP), 0x13FF, s16(KIT_LEGACY_CS), 6, UNSET, UNSET, UNSET, UNSET}},
+        {"sphere", {sphere3}, false, {21, s16(KIT_LEGACY_FP), 0x1477, s16(KIT_LEGACY_CS), UNSET, UNSET, UNSET, UNSET}},
+        {"one-row sphere", {sphere1}, false, {UNSET, s16(KIT_LEGACY_FP), 0x1477, s16(KIT_LEGACY_CS), UNSET, UNSET, UNSET, UNSET}},
+        {"wheel", {wheel}, false, {s16(KIT_LEGACY_FP), 0x145D, s16(KIT_LEGACY_CS), s16(KIT_LEGACY_FP - 50), 20648, UNSET, UNSET, UNSET}},
+        {"point", {point(0, 0, 12, 3)}, false, {0, 0, s16(KIT_LEGACY_FP), 0x148D, UNSET, UNSET, UNSET, UNSET}},
     };
     for (const auto& c : cases) {
         std::fill(std::begin(legacy_execution_residue), std::end(legacy_execution_residue), UNSET);
@@ -466,7 +464,7 @@ TEST_F(LegacyWordsTest, PointWordsCountStoredAndDrawnRecordsWithoutGhosts)
     };
     for (const auto& c : cases) {
         camera();
-        window_fill(window, CANARY);
+        window_fill(window, UNDRAWN_COLOUR);
         for (const auto& [spec, flags] : c.objects) ASSERT_EQ(queue(spec, flags), 0) << c.what;
         shape3d_render_queued_primitives();
         EXPECT_EQ(legacy_execution_residue[0], c.w0) << c.what;
@@ -475,14 +473,14 @@ TEST_F(LegacyWordsTest, PointWordsCountStoredAndDrawnRecordsWithoutGhosts)
         // point is drawn.
         int changed = 0;
         for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 24; ++x) changed += window_pixel(window, x, y) != CANARY ? 1 : 0;
+            for (int x = 0; x < 24; ++x) changed += window_pixel(window, x, y) != UNDRAWN_COLOUR ? 1 : 0;
         EXPECT_EQ(changed, 1) << c.what;
     }
 }
 
 TEST_F(LegacyWordsTest, CameraWords)
 {
-    const int16_t f = s16(FP - 42), cs = s16(CS);
+    const int16_t f = s16(KIT_LEGACY_FP - 42), cs = s16(KIT_LEGACY_CS);
     auto neg_sin = [](uint16_t a) { return s16(-sin_fast(a)); };
     const struct {
         uint16_t roll, pitch, yaw;

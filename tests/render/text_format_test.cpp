@@ -15,7 +15,7 @@
 
 namespace {
 
-uint8_t* font_chunk(const font_spec& spec)
+uint8_t* built_font_chunk(const font_spec& spec)
 {
     const std::vector<uint8_t> bytes = build_font(spec);
     uint8_t* p = mmgr_alloc_resbytes("font.fnt", static_cast<int32_t>(bytes.size()));
@@ -35,7 +35,7 @@ protected:
         f.glyphs['i'] = font_glyph_of({"#"}, 2);
         f.glyphs['m'] = font_glyph_of({"#####"}, 6);
         f.glyphs['W'] = font_glyph_of({"#.....#"});
-        font_set_fontdef2(font_chunk(f));
+        font_set_fontdef2(built_font_chunk(f));
     }
     // A fixed font of advance 8 with glyphs for the letters only.
     void use_fixed()
@@ -44,7 +44,7 @@ protected:
         f.rows = 7;
         f.advance = 8;
         for (int c = 'A'; c <= 'z'; ++c) f.glyphs[static_cast<size_t>(c)] = font_glyph_of({"#"});
-        font_set_fontdef2(font_chunk(f));
+        font_set_fontdef2(built_font_chunk(f));
     }
 };
 
@@ -83,7 +83,7 @@ TEST_F(TextFormatTest, ColoursAndShadowedText)
     f.rows = 2;
     f.advance = 3;
     f.glyphs['x'] = font_glyph_of({"##", "##"});
-    uint8_t* font = font_chunk(f);
+    uint8_t* font = built_font_chunk(f);
     font_set_fontdef2(font);
     font_set_colors(9, 4);
     EXPECT_EQ(font_word(font, FONT_FOREGROUND), 9);

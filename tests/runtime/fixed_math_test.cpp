@@ -11,6 +11,8 @@
 #include <numbers>
 #include <random>
 
+#include "kit/fixed_math_kit.h"
+
 namespace {
 
 TEST(FixedMathTables, EveryEntryIsTheRoundedFormula)
@@ -195,8 +197,6 @@ bool same(const matrix3& a, const matrix3& b)
     return true;
 }
 
-const matrix3 identity = {{{16384, 0, 0}, {0, 16384, 0}, {0, 0, 16384}}};
-
 // Q14 sine and cosine of a 10-bit angle from the library's functions, rounded
 // (independent of the quarter-wave table and its quadrant folding).
 int16_t rounded_sine(uint16_t angle)
@@ -226,12 +226,12 @@ TEST(FixedMathMatrix, ZeroAnglesGiveTheIdentityInTheStaticOfTheOrder)
 {
     matrix3* m0 = mat_rot_zxy(0, 0, 0, 0);
     EXPECT_EQ(m0, &math_mat_z_rot);
-    EXPECT_TRUE(same(*m0, identity));
+    EXPECT_TRUE(same(*m0, kit_identity_matrix));
     matrix3* m1 = mat_rot_zxy(0, 0, 0, 1);
     EXPECT_EQ(m1, &math_mat_x_rot);
-    EXPECT_TRUE(same(*m1, identity));
+    EXPECT_TRUE(same(*m1, kit_identity_matrix));
     // Angles count only in their low 10 bits.
-    EXPECT_TRUE(same(*mat_rot_zxy(1024, 2048, as_u16(-1024), 0), identity));
+    EXPECT_TRUE(same(*mat_rot_zxy(1024, 2048, as_u16(-1024), 0), kit_identity_matrix));
 }
 
 TEST(FixedMathMatrix, OrderBitChoosesZxyOrYxz)

@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
-
-const matrix3 identity = {{{16384, 0, 0}, {0, 16384, 0}, {0, 0, 16384}}};
 
 void expect_vector(const vector3& v, int16_t x, int16_t y, int16_t z)
 {

@@ -42,7 +42,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t MENU_SHOWN_MS = MENU_KIT_SHOWN_MS;
 // The body paints of the sample cars' three colour variants (their colours
 // are the same numbers in the material list).
 constexpr uint8_t COUN_PAINTS[3] = {4, 1, 14};
@@ -373,13 +372,13 @@ TEST_F(CarMenuTest, TheCarStaysAboveThePanel)
     menu_kit_on_pump() = [&] {
         const uint8_t* s = video_vga_page();
         const uint64_t t = clock_milliseconds();
-        if (t < MENU_SHOWN_MS || t < looked + 10) return;
+        if (t < MENU_KIT_SHOWN_MS || t < looked + 10) return;
         looked = t;
         ++pictures;
         for (int y = 95; y < 103; ++y)
             for (int x = 0; x < 320; ++x) below += s[y * 320 + x] != stop[y * 320 + x];
     };
-    scripted_key_tap(MENU_SHOWN_MS + 10500, SDL_SCANCODE_RETURN);
+    scripted_key_tap(MENU_KIT_SHOWN_MS + 10500, SDL_SCANCODE_RETURN);
     run_player_menu();
     EXPECT_GT(pictures, 100);
     EXPECT_EQ(below, 0);
@@ -398,14 +397,14 @@ TEST_F(CarMenuTest, DirtyRectanglesShowTheSamePictures)
         menu_kit_on_pump() = [out] {
             static uint64_t next = 0;
             const uint64_t t = clock_milliseconds();
-            if (out->empty()) next = MENU_SHOWN_MS;
+            if (out->empty()) next = MENU_KIT_SHOWN_MS;
             if (t < next) return;
             out->emplace_back(video_vga_page(), video_vga_page() + 95 * 320);
             next = t + 97;
         };
         // The next car half-way.
-        tap_keys({SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, MENU_SHOWN_MS + 3000);
-        tap_keys({SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}, MENU_SHOWN_MS + 6500);
+        tap_keys({SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, MENU_KIT_SHOWN_MS + 3000);
+        tap_keys({SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}, MENU_KIT_SHOWN_MS + 6500);
         run_player_menu();
     }
     ASSERT_EQ(pictures[0].size(), pictures[1].size());
@@ -422,8 +421,8 @@ TEST_F(CarMenuTest, WithoutACarThatLoadsTheMenuSaysSoAndKeepsTheCar)
     remove_file("stcoun.3sh");
     remove_file("stzora.p3s");
     std::vector<uint8_t> screen;
-    capture_screen_at(MENU_SHOWN_MS, &screen);
-    tap_keys({SDL_SCANCODE_RETURN}, MENU_SHOWN_MS + 100);
+    capture_screen_at(MENU_KIT_SHOWN_MS, &screen);
+    tap_keys({SDL_SCANCODE_RETURN}, MENU_KIT_SHOWN_MS + 100);
     std::memcpy(gameconfig.player_car_id, "ZORA", 4);
     EXPECT_EQ(run_player_menu(), "ZORA");
     EXPECT_EQ(carmenu_car_count, 0);
@@ -471,7 +470,7 @@ TEST_F(CarMenuTest, TheHighResolutionCarTurnsOnPresentationTimeWithItsShadow)
         const uint64_t t = clock_milliseconds();
         if (menu_idle_counter > idle) looks.push_back(t);
         idle = menu_idle_counter;
-        if (t != MENU_SHOWN_MS + 2000 || floor_shaded != 0) return;
+        if (t != MENU_KIT_SHOWN_MS + 2000 || floor_shaded != 0) return;
         // Shadowed sub-pixels where the screen shows the showroom's picture.
         const hires_surface* v = hires_surface_find(video_vga_page());
         ASSERT_NE(v, nullptr);
@@ -480,7 +479,7 @@ TEST_F(CarMenuTest, TheHighResolutionCarTurnsOnPresentationTimeWithItsShadow)
             for (int i = 0; i < 16; ++i) floor_shaded += (hires_overlay_cell(v, k)[i] >> 24) != 0 ? 1 : 0;
         }
     };
-    scripted_key_tap(MENU_SHOWN_MS + 3000, SDL_SCANCODE_RETURN);
+    scripted_key_tap(MENU_KIT_SHOWN_MS + 3000, SDL_SCANCODE_RETURN);
     EXPECT_EQ(run_player_menu(), "COUN");
     handle_ingame_kb_shortcuts(KEY_F12);
     hires_reset();
@@ -528,7 +527,7 @@ TEST_F(CarMenuTest, TheHighResolutionMenuWakesOnlyForTicksPicturesAndLooks)
     hires_install_hooks();
     handle_ingame_kb_shortcuts(KEY_SHIFT_F12);
     ASSERT_EQ(hires_enabled(), 1);
-    constexpr uint64_t FROM = MENU_SHOWN_MS + 1000;
+    constexpr uint64_t FROM = MENU_KIT_SHOWN_MS + 1000;
     constexpr uint64_t TO = FROM + 1000;
     std::vector<uint64_t> wakes;
     menu_kit_on_pump() = [&wakes] {
@@ -553,7 +552,7 @@ TEST_F(CarMenuTest, TheClassicPictureHasNoShadow)
     static int calls;
     calls = 0;
     render_hooks.shape3d_hires_shadow_car = [](int16_t, int16_t, int16_t, uint16_t, double, double) { ++calls; };
-    scripted_key_tap(MENU_SHOWN_MS + 1000, SDL_SCANCODE_RETURN);
+    scripted_key_tap(MENU_KIT_SHOWN_MS + 1000, SDL_SCANCODE_RETURN);
     run_player_menu();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(shadow_casters.car_shadow_count, 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/game_session.h"
+#include "kit/game_session_checks.h"
 #include "platform/video.h"
 #include "render/car_shapes.h"
 #include "render/raster_2d.h"
@@ -31,15 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 using game_session::steps;
 using game_session::tap;
-
-[[noreturn]] void check_failed(const char* what)
-{
-    std::fprintf(stderr, "check failed: %s\n", what);
-    std::_Exit(5);
-}
+using game_session::check_failed;
 
 bool in_a_menu_screen() { return carresptr != nullptr || oppresources[0] != nullptr; }
-bool in_main_menu() { return menu_idle_counter > 20 && cvxptr == nullptr && !in_a_menu_screen(); }
+bool main_menu_settled() { return menu_idle_counter > 20 && cvxptr == nullptr && !in_a_menu_screen(); }
 bool in_car_menu() { return carresptr != nullptr && cvxptr == nullptr && oppresources[0] == nullptr; }
 
 // The picture last presented in the window, as palette indexes where they
@@ -71,7 +67,7 @@ void choose_car_and_opponent_then_race()
     static uint64_t chosen = 0;
     static uint64_t released = 0;
     steps() = {
-        {"menu: the car", [] { return in_main_menu(); },
+        {"menu: the car", [] { return main_menu_settled(); },
          [](uint64_t t) {
              tap(t + 50, SDL_SCANCODE_LEFT);
              tap(t + 150, SDL_SCANCODE_RETURN);
@@ -101,7 +97,7 @@ void choose_car_and_opponent_then_race()
              tap(t + 200, SDL_SCANCODE_RETURN);
          }},
         {"menu: the opponent",
-         [] { return in_main_menu() && std::memcmp(gameconfig.player_car_id, "ZORA", 4) == 0; },
+         [] { return main_menu_settled() && std::memcmp(gameconfig.player_car_id, "ZORA", 4) == 0; },
          [](uint64_t t) {
              tap(t + 50, SDL_SCANCODE_LEFT);
              tap(t + 150, SDL_SCANCODE_LEFT);
@@ -142,7 +138,7 @@ void choose_car_and_opponent_then_race()
              tap(t + 300, SDL_SCANCODE_RIGHT);
              tap(t + 400, SDL_SCANCODE_RETURN);
          }},
-        {"menu: drive", [] { return in_main_menu() && gameconfig.opponent_number == 3; },
+        {"menu: drive", [] { return main_menu_settled() && gameconfig.opponent_number == 3; },
          [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
         {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
          [](uint64_t t) { tap(t, SDL_SCANCODE_SPACE); }},
@@ -171,7 +167,7 @@ void choose_car_and_opponent_then_race()
              tap(t + 500, SDL_SCANCODE_UP);
              tap(t + 600, SDL_SCANCODE_RETURN);
          }},
-        {"menu: quit", [] { return in_main_menu(); },
+        {"menu: quit", [] { return main_menu_settled(); },
          [](uint64_t t) {
              tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 300, SDL_SCANCODE_Y);

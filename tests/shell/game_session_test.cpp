@@ -25,6 +25,7 @@
 #include "kit/build_info.h"
 #include "kit/dialog_screen.h"
 #include "kit/game_session.h"
+#include "kit/game_session_checks.h"
 #include "kit/state_image_fields.h"
 #include "kit/tool_run.h"
 #include "platform/dos_runtime.h"
@@ -56,6 +57,7 @@ namespace {
 namespace fs = std::filesystem;
 using game_session::steps;
 using game_session::tap;
+using game_session::in_a_menu;
 
 // The game's state image after every tick it stepped, by tick (a tick stepped
 // again, after the start was reset or a rewind, keeps its last image).
@@ -90,8 +92,6 @@ void write_stepped(const char* path, uint16_t length)
     }
 }
 
-bool in_main_menu() { return menu_idle_counter > 0 && cvxptr == nullptr; }
-
 // The race: Enter on the menu, a key skips the start sequence, accelerate for
 // three seconds, Esc (the paused replay view), Esc (the race menu), "Save the
 // replay" (four steps down past the disabled "End the race"), the name "t1",
@@ -102,7 +102,7 @@ void script_race_save_and_quit()
     static uint64_t released = 0;
     static uint16_t saved_length = 0;
     steps() = {
-        {"menu: drive", [] { return in_main_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
+        {"menu: drive", [] { return in_a_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
         {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
          [](uint64_t t) { tap(t, SDL_SCANCODE_SPACE); }},
         {"race: accelerate", [] { return game_replay_mode == 0 && race_start_sequence_state == 0; },
@@ -130,7 +130,7 @@ void script_race_save_and_quit()
              tap(t + 500, SDL_SCANCODE_UP);
              tap(t + 600, SDL_SCANCODE_RETURN);
          }},
-        {"menu: quit", [] { return in_main_menu() && menu_idle_counter > 20; },
+        {"menu: quit", [] { return in_a_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {
              tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 300, SDL_SCANCODE_Y);
@@ -169,7 +169,7 @@ void idle_without_demo_then_quit()
         {"idle ran out", [] { return idle_expired != 0; }, [](uint64_t) {}},
         {"the title instead of the demo: a key", [] { return idle_expired == 0; },
          [](uint64_t t) { tap(t + 500, SDL_SCANCODE_SPACE); }},
-        {"back at the menu: quit", [] { return idle_expired == 0 && in_main_menu() && menu_idle_counter > 20; },
+        {"back at the menu: quit", [] { return idle_expired == 0 && in_a_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {
              if (demo_raced) {
                  std::fprintf(stderr, "the demo was raced\n");
@@ -220,14 +220,14 @@ void exit_question_without_its_text()
 {
     static uint64_t declined = 0;
     steps() = {
-        {"menu: Ctrl+Q, No", [] { return in_main_menu(); },
+        {"menu: Ctrl+Q, No", [] { return in_a_menu(); },
          [](uint64_t t) {
              tap(t + 50, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              declined = t + 350;
              tap(declined, SDL_SCANCODE_N);
          }},
         {"still in the menu: Ctrl+X, Yes",
-         [] { return declined != 0 && clock_milliseconds() > declined + 500 && in_main_menu(); },
+         [] { return declined != 0 && clock_milliseconds() > declined + 500 && in_a_menu(); },
          [](uint64_t t) {
              std::fprintf(stderr, "the game went on after No\n");
              tap(t, SDL_SCANCODE_X, SDL_KMOD_LCTRL);
@@ -245,7 +245,7 @@ void race_save_and_quit()
     std::_Exit(3);
 }
 
-[[noreturn]] void check_failed(const char* what)
+[[noreturn]] void race_check_failed(const char* what)
 {
     std::fprintf(stderr, "check failed: %s (tick %u, target %u, length %u, flags %u, mode %d)\n", what, state.frame,
                  elapsed_time2, gameconfig.replay_length, replay_recording_flags, game_replay_mode);
@@ -262,7 +262,7 @@ void wait_drive_rewind_then_quit()
     static uint64_t pressed = 0;
     static uint16_t rewind_from = 0;
     steps() = {
-        {"menu: drive", [] { return in_main_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
+        {"menu: drive", [] { return in_a_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
         {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
          [](uint64_t t) {
              skipped = t;
@@ -272,7 +272,7 @@ void wait_drive_rewind_then_quit()
          [] { return game_replay_mode == 0 && skipped != 0 && clock_milliseconds() > skipped + 3000; },
          [](uint64_t t) {
              if (state.frame != 0 || elapsed_time2 != 0 || gameconfig.replay_length != 0 || state.race_mode != 0)
-                 check_failed("the clock moved before the first input");
+                 race_check_failed("the clock moved before the first input");
              scripted_key(t, SDL_SCANCODE_UP, SDL_KMOD_NONE, true);
              scripted_key(t + 2000, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
              pressed = t + 2500;
@@ -283,10 +283,10 @@ void wait_drive_rewind_then_quit()
          [](uint64_t) { rewind_from = static_cast<uint16_t>(gameconfig.replay_length); }},
         {"driving on after the rewind", [] { return clock_milliseconds() > pressed + 1100 && game_replay_mode == 0; },
          [](uint64_t t) {
-             if (replay_recording_flags != 3) check_failed("a rewound race is marked as continued");
+             if (replay_recording_flags != 3) race_check_failed("a rewound race is marked as continued");
              const int back = rewind_from - static_cast<int>(gameconfig.replay_length);
-             if (back < 13 || back > 17) check_failed("one second of Q moves back about 15 ticks");
-             if (state.frame > gameconfig.replay_length + 2) check_failed("the recording is cut at the rewound tick");
+             if (back < 13 || back > 17) race_check_failed("one second of Q moves back about 15 ticks");
+             if (state.frame > gameconfig.replay_length + 2) race_check_failed("the recording is cut at the rewound tick");
              std::fprintf(stderr, "rewound from %u to %u\n", rewind_from, gameconfig.replay_length);
              tap(t + 200, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 500, SDL_SCANCODE_Y);
@@ -304,7 +304,7 @@ void high_resolution_key_in_a_race_then_quit()
     static uint64_t started = 0;
     static uint16_t tick_at_start = 0;
     steps() = {
-        {"menu: drive", [] { return in_main_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
+        {"menu: drive", [] { return in_a_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
         {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
          [](uint64_t t) {
              tap(t, SDL_SCANCODE_SPACE);
@@ -322,9 +322,9 @@ void high_resolution_key_in_a_race_then_quit()
          [](uint64_t t) {
              const int ticks = state.frame - tick_at_start;
              std::fprintf(stderr, "%d ticks, %u pictures a second\n", ticks, fps_sample_value);
-             if (ticks < 47 || ticks > 53) check_failed("20 ticks a second go on");
-             if (hires_enabled() == 0) check_failed("the high-resolution picture is on");
-             if (fps_sample_value < 55 || fps_sample_value > 65) check_failed("60 pictures a second");
+             if (ticks < 47 || ticks > 53) race_check_failed("20 ticks a second go on");
+             if (hires_enabled() == 0) race_check_failed("the high-resolution picture is on");
+             if (fps_sample_value < 55 || fps_sample_value > 65) race_check_failed("60 pictures a second");
              scripted_key(t, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
              tap(t + 200, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 500, SDL_SCANCODE_Y);
@@ -342,7 +342,7 @@ void race_an_opponent_then_quit()
 {
     static uint16_t left_at = 0;
     steps() = {
-        {"menu: an opponent, drive", [] { return in_main_menu(); },
+        {"menu: an opponent, drive", [] { return in_a_menu(); },
          [](uint64_t t) {
              gameconfig.opponent_number = 1;
              std::memcpy(gameconfig.opponent_car_id, "ZORA", 4);
@@ -368,11 +368,11 @@ void race_an_opponent_then_quit()
              tap(t + 200, SDL_SCANCODE_RIGHT);
              tap(t + 300, SDL_SCANCODE_RETURN);
          }},
-        {"back at the menu: quit", [] { return in_main_menu() && menu_idle_counter > 20; },
+        {"back at the menu: quit", [] { return in_a_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {
              std::fprintf(stderr, "left at %u, opponent %u at %u\n", left_at, state.opponent.crash_state, state.frame);
              if (state.opponent.crash_state != 3 || state.frame <= left_at)
-                 check_failed("the opponent raced on to its finish");
+                 race_check_failed("the opponent raced on to its finish");
              tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 300, SDL_SCANCODE_Y);
          }},
@@ -446,7 +446,7 @@ void drive_then_look_at_the_bar()
         if (opened != 0 && clock_milliseconds() >= opened && replaybar_toggle == 0) bar_hidden = true;
     };
     steps() = {
-        {"menu: drive", [] { return in_main_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
+        {"menu: drive", [] { return in_a_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
         {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
          [](uint64_t t) {
              tap(t, SDL_SCANCODE_SPACE);
@@ -560,7 +560,7 @@ void race_dialogs_then_quit()
 {
     static bool question_seen = false;
     steps() = {
-        {"menu: an opponent, drive", [] { return in_main_menu(); },
+        {"menu: an opponent, drive", [] { return in_a_menu(); },
          [](uint64_t t) {
              gameconfig.opponent_number = 1;
              std::memcpy(gameconfig.opponent_car_id, "ZORA", 4);
@@ -594,9 +594,9 @@ void race_dialogs_then_quit()
              tap(t + 200, SDL_SCANCODE_RIGHT);
              tap(t + 300, SDL_SCANCODE_RETURN);
          }},
-        {"back at the menu: quit", [] { return in_main_menu() && menu_idle_counter > 20; },
+        {"back at the menu: quit", [] { return in_a_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {
-             if (!question_seen || state.player.crash_state != CRASH_TYPE_CRASH) check_failed("the race drove on");
+             if (!question_seen || state.player.crash_state != CRASH_TYPE_CRASH) race_check_failed("the race drove on");
              std::fprintf(stderr, "the question, the box\n");
              tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 300, SDL_SCANCODE_Y);
@@ -628,8 +628,8 @@ void check_device_sound(const char* what, device_mark from)
     std::fprintf(stderr, "%s: %.1f s played, %llu frames made up, %d silent stretches (longest %.1f ms)\n", what,
                  static_cast<double>(part.size()) / rate, static_cast<unsigned long long>(made_up), silence.stretches,
                  silence.longest_ms);
-    if (made_up != 0) check_failed("the device never finds the queue short");
-    if (silence.stretches != 0) check_failed("no stretch of silence");
+    if (made_up != 0) race_check_failed("the device never finds the queue short");
+    if (silence.stretches != 0) race_check_failed("no stretch of silence");
 }
 
 // The kit's device plays from the sound's start (so SDL's device, paused at
@@ -644,7 +644,7 @@ void menu_music_and_race_start_sound()
     steps() = {
         {"sound starts: the device plays", [] { return adlib_stream != nullptr; },
          [](uint64_t) { kit_device_start(0, kit_device_pace::whole_milliseconds); }},
-        {"menu: its music plays", [] { return in_main_menu(); },
+        {"menu: its music plays", [] { return in_a_menu(); },
          [](uint64_t t) {
              music_at = t + 500;
              tap(t + 30000, SDL_SCANCODE_RIGHT);
@@ -654,7 +654,7 @@ void menu_music_and_race_start_sound()
          [](uint64_t) { music = device_now(); }},
         {"a minute of music: drive", [] { return music_at != 0 && clock_milliseconds() >= music_at + 60000; },
          [](uint64_t t) {
-             if (idle_expired != 0 || cvxptr != nullptr) check_failed("still in the main menu");
+             if (idle_expired != 0 || cvxptr != nullptr) race_check_failed("still in the main menu");
              check_device_sound("menu music", music);
              race = device_now();
              tap(t, SDL_SCANCODE_RETURN);

@@ -20,6 +20,8 @@
 #include "kit/build_info.h"
 #include "kit/dialog_screen.h"
 #include "kit/game_session.h"
+#include "kit/game_session_checks.h"
+#include "kit/sample_data_copy.h"
 #include "kit/state_image_fields.h"
 #include "kit/tool_run.h"
 #include "platform/video.h"
@@ -36,20 +38,18 @@ namespace {
 namespace fs = std::filesystem;
 using game_session::steps;
 using game_session::tap;
+using game_session::in_a_menu;
 
-constexpr uint16_t LAP20_TICKS = 1667;
 constexpr uint16_t GRILLE = 0xCC33;
 
-bool in_main_menu() { return menu_idle_counter > 0 && cvxptr == nullptr; }
-
-[[noreturn]] void check_failed(const char* what)
+[[noreturn]] void ghost_check_failed(const char* what)
 {
     std::fprintf(stderr, "check failed: %s (tick %u, ghost tick %u)\n", what, state.frame, ghost_pose_frame);
     std::_Exit(5);
 }
 
 // The ghost's pose bytes at each ghost tick it showed in the race.
-std::map<uint16_t, std::vector<uint8_t>> shown;
+std::map<uint16_t, std::vector<uint8_t>> poses_shown;
 bool temp_file_seen = false;
 
 void record_ghost()
@@ -61,13 +61,13 @@ void record_ghost()
     const ghost_pose_record pose{*car, *camera};
     std::vector<uint8_t> bytes(GHOST_POSE_SIZE);
     ghost_pose_encode(bytes.data(), &pose);
-    shown[ghost_pose_frame] = bytes;
+    poses_shown[ghost_pose_frame] = bytes;
 }
 
 void write_shown(const char* path)
 {
     std::ofstream out(path, std::ios::binary);
-    for (const auto& [tick, bytes] : shown) {
+    for (const auto& [tick, bytes] : poses_shown) {
         out.put(static_cast<char>(tick & 0xFF));
         out.put(static_cast<char>(tick >> 8));
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -75,7 +75,7 @@ void write_shown(const char* path)
 }
 
 // The picture last presented in the window.
-std::vector<uint32_t> presented()
+std::vector<uint32_t> presented_argb()
 {
     const presentation_page& page = sdl3_video.presentation_pages[sdl3_video.front_page];
     if (page.pixels == nullptr || page.width != VGA_WIDTH || page.height != VGA_HEIGHT) return {};
@@ -88,8 +88,8 @@ std::vector<uint32_t> presented()
 // and the picture behind it where the bit is clear.
 void look_at_the_ghost_car()
 {
-    const std::vector<uint32_t> picture = presented();
-    if (picture.empty()) check_failed("a picture was presented");
+    const std::vector<uint32_t> picture = presented_argb();
+    if (picture.empty()) ghost_check_failed("a picture was presented");
     const rect r = frame_layer_rects[FRAME_LAYER_OTHER_CAR];
     if (std::getenv("GHOST_SESSION_PPM") != nullptr) {
         std::FILE* f = std::fopen(std::getenv("GHOST_SESSION_PPM"), "wb");
@@ -111,9 +111,9 @@ void look_at_the_ghost_car()
         }
     std::fprintf(stderr, "the ghost car at %d..%d x %d..%d: %d black pixels on the grille, %d off it\n", r.left,
                  r.right, r.top, r.bottom, on_grille, off_grille);
-    if (r.right <= r.left || r.bottom <= r.top) check_failed("the ghost car is in the picture");
-    if (on_grille < 10) check_failed("the ghost car is drawn");
-    if (off_grille * 4 > on_grille) check_failed("the ghost car is a grille");
+    if (r.right <= r.left || r.bottom <= r.top) ghost_check_failed("the ghost car is in the picture");
+    if (on_grille < 10) ghost_check_failed("the ghost car is drawn");
+    if (off_grille * 4 > on_grille) ghost_check_failed("the ghost car is a grille");
 }
 
 // Main menu: lap20.rpl becomes the ghost (as the opponent menu's "Ghost"
@@ -125,14 +125,14 @@ void race_a_ghost_then_quit()
 {
     game_session::on_pump() = record_ghost;
     steps() = {
-        {"menu: the ghost, drive", [] { return in_main_menu(); },
+        {"menu: the ghost, drive", [] { return in_a_menu(); },
          [](uint64_t t) {
-             if (ghost_select_replay("", "lap20") != 0) check_failed("lap20 is taken as the ghost");
+             if (ghost_select_replay("", "lap20") != 0) ghost_check_failed("lap20 is taken as the ghost");
              tap(t + 50, SDL_SCANCODE_RETURN);
          }},
         {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
          [](uint64_t t) {
-             if (ghost_is_active() == 0) check_failed("the ghost races");
+             if (ghost_is_active() == 0) ghost_check_failed("the ghost races");
              tap(t, SDL_SCANCODE_SPACE);
          }},
         {"race: stand on the brake", [] { return game_replay_mode == 0 && race_start_sequence_state == 0; },
@@ -142,14 +142,14 @@ void race_a_ghost_then_quit()
         {"three seconds: the ghost car ahead", [] { return game_replay_mode == 0 && state.frame >= 60; },
          [](uint64_t t) {
              // The pose is taken for each picture, before the pass steps the race.
-             if (state.frame > ghost_pose_frame + 1) check_failed("a ghost at 20 ticks per second keeps the race's tick");
+             if (state.frame > ghost_pose_frame + 1) ghost_check_failed("a ghost at 20 ticks per second keeps the race's tick");
              look_at_the_ghost_car();
              tap(t, SDL_SCANCODE_F12, SDL_KMOD_LCTRL); // the game's screenshot, for a person to look at
          }},
         {"ten seconds: quit", [] { return game_replay_mode == 0 && state.frame >= 200; },
          [](uint64_t t) {
              write_shown("ghost-poses.bin");
-             if (!temp_file_seen) check_failed("the temporary file is there during the race");
+             if (!temp_file_seen) ghost_check_failed("the temporary file is there during the race");
              tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 300, SDL_SCANCODE_Y);
          }},
@@ -168,22 +168,22 @@ void drive_with_a_broken_ghost_then_quit()
         return dialog_text_presented(RACE_GHOST_FAILED_TEXT, DIALOG_CENTRED, dialog_border_color);
     };
     steps() = {
-        {"menu: a broken ghost, drive", [] { return in_main_menu(); },
+        {"menu: a broken ghost, drive", [] { return in_a_menu(); },
          [](uint64_t t) {
-             if (ghost_select_replay("", "lap20") != 0) check_failed("lap20 is taken as the ghost");
+             if (ghost_select_replay("", "lap20") != 0) ghost_check_failed("lap20 is taken as the ghost");
              // No file of this process may grow much longer: the ghost's
              // poses cannot be written after its replay.
              std::signal(SIGXFSZ, SIG_IGN);
              const rlim_t most = static_cast<rlim_t>(fs::file_size("GH000000.TMP")) + 1000;
              const rlimit limit{most, most};
-             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) check_failed("the file size limit is set");
+             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ghost_check_failed("the file size limit is set");
              tap(t + 50, SDL_SCANCODE_RETURN);
          }},
         {"the message", message_shown, [](uint64_t t) { tap(t + 500, SDL_SCANCODE_SPACE); }},
-        {"the main menu: drive again", [message_shown] { return in_main_menu() && !message_shown(); },
+        {"the main menu: drive again", [message_shown] { return in_a_menu() && !message_shown(); },
          [](uint64_t t) { tap(t + 300, SDL_SCANCODE_RETURN); }},
         {"the message again", message_shown, [](uint64_t t) { tap(t + 500, SDL_SCANCODE_SPACE); }},
-        {"the main menu: quit", [message_shown] { return in_main_menu() && !message_shown(); },
+        {"the main menu: quit", [message_shown] { return in_a_menu() && !message_shown(); },
          [](uint64_t t) {
              tap(t + 50, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 350, SDL_SCANCODE_Y);
@@ -216,7 +216,7 @@ TEST_F(GhostSession, RaceAGhostMadeFromASavedReplay)
     const tool_run::result r = tool_run::run(kit_zembrit_path(), dir(), {"lap20"});
     ASSERT_EQ(r.status, 0) << r.output;
     const std::vector<uint8_t> dumped = read_file("lap20.BNI");
-    ASSERT_EQ(dumped.size(), 2 + static_cast<size_t>(LAP20_TICKS) * GAME_STATE_SIZE);
+    ASSERT_EQ(dumped.size(), 2 + static_cast<size_t>(KIT_LAP20_TICKS) * GAME_STATE_SIZE);
     const std::vector<uint8_t> poses = read_file("ghost-poses.bin");
     const size_t record = 2 + GHOST_POSE_SIZE;
     ASSERT_EQ(poses.size() % record, 0u);
@@ -224,7 +224,7 @@ TEST_F(GhostSession, RaceAGhostMadeFromASavedReplay)
     for (size_t at = 0; at < poses.size(); at += record) {
         const uint16_t g = static_cast<uint16_t>(poses[at] | poses[at + 1] << 8);
         if (g == 0) continue; // the start, before the tool's first image
-        ASSERT_LE(g, LAP20_TICKS);
+        ASSERT_LE(g, KIT_LAP20_TICKS);
         std::vector<uint8_t> pose(poses.begin() + static_cast<std::ptrdiff_t>(at + 2),
                                   poses.begin() + static_cast<std::ptrdiff_t>(at + record));
         const uint8_t* image = dumped.data() + 2 + static_cast<size_t>(g - 1) * GAME_STATE_SIZE;

@@ -23,6 +23,7 @@
 #include "audio/audio_reset.h"
 #include "kit/build_info.h"
 #include "kit/fresh_program.h"
+#include "kit/hook_stand_ins.h"
 #include "kit/sample_data_copy.h"
 #include "kit/temp_dir.h"
 #include "platform/clock.h"
@@ -45,15 +46,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-[[noreturn]] void fatal_to_stderr(const char* format, va_list args)
-{
-    std::vfprintf(stderr, format, args);
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-constexpr uint16_t LAP20_TICKS = 1667;
 
 // The temporary files in the working directory.
 std::vector<std::string> temp_files()
@@ -85,7 +77,7 @@ protected:
         sdl3_batch_mode = 1;
         clock_use_virtual(0);
         shell_install_hooks();
-        runtime_hooks.fatal_error_v = fatal_to_stderr;
+        runtime_hooks.fatal_error_v = kit_fatal_to_stderr;
         char* argv[] = {const_cast<char*>("moltavex"), const_cast<char*>("/ns"), const_cast<char*>("--nointro"), nullptr};
         init_main(3, argv);
         init_row_tables();
@@ -137,7 +129,7 @@ TEST_F(GhostTest, ASelectedReplayIsCopiedAndItsTrackBecomesCurrent)
     // The track as the set-up normalised it, which is now the current track.
     EXPECT_TRUE(std::equal(copy.begin() + GAME_CONFIG_SIZE, copy.begin() + REPLAY_FILE_OVERHEAD, track().begin()));
     EXPECT_EQ(std::memcmp(gameconfig.track_name, replay.data() + RH_OFS_TRACK_NAME, 9), 0);
-    EXPECT_EQ(ghost_config.replay_length, LAP20_TICKS);
+    EXPECT_EQ(ghost_config.replay_length, KIT_LAP20_TICKS);
     EXPECT_EQ(std::memcmp(ghost_car_id(), replay.data(), 4), 0);
     EXPECT_EQ(ghost_car_material(), replay[RH_OFS_PLAYER_CAR_COLOUR]);
     ASSERT_EQ(ghost_select_replay("replays", "lap10"), 0);
@@ -207,7 +199,7 @@ TEST_F(GhostTest, ARefusedReplayKeepsThePreviousGhost)
     EXPECT_EQ(ghost_select_replay("replays", "bad"), 1);
     EXPECT_EQ(ghost_is_selected(), 1);
     EXPECT_EQ(temp_files(), std::vector<std::string>{"GH000000.TMP"});
-    EXPECT_EQ(ghost_config.replay_length, LAP20_TICKS);
+    EXPECT_EQ(ghost_config.replay_length, KIT_LAP20_TICKS);
 }
 
 TEST_F(GhostTest, TheFirstFreeNameIsTakenAndANewSelectionDeletesTheOld)
@@ -291,7 +283,7 @@ TEST_F(GhostTest, PreparingARaceWritesEveryPoseAndLeavesTheRaceAsItWas)
     ASSERT_EQ(ghost_prepare_race(), 0);
     EXPECT_EQ(ghost_is_active(), 1);
     EXPECT_EQ(read_file("GH000000.TMP").size(),
-              static_cast<size_t>(REPLAY_FILE_OVERHEAD + LAP20_TICKS + (LAP20_TICKS + 1) * GHOST_POSE_SIZE));
+              static_cast<size_t>(REPLAY_FILE_OVERHEAD + KIT_LAP20_TICKS + (KIT_LAP20_TICKS + 1) * GHOST_POSE_SIZE));
     std::vector<uint8_t> state_after(GAME_STATE_SIZE);
     gamestate_serialize(state_after.data(), &state);
     EXPECT_EQ(state_after, state_before);

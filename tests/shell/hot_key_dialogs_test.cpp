@@ -356,14 +356,6 @@ TEST_F(HotKeyTest, TheGraphicsMenuMarksTheSettingsInForce)
 
 // --- the joystick calibration -------------------------------------------------
 
-// Axis values and a hat-free stick for each direction 0..8 (centre, up, then
-// clockwise).
-constexpr int16_t FULL = 32767;
-const int16_t direction_axes[JOYSTICK_DIRECTIONS][2] = {
-    {0, 0}, {0, -FULL}, {FULL, -FULL}, {FULL, 0}, {FULL, FULL}, {0, FULL}, {-FULL, FULL}, {-FULL, 0}, {-FULL, -FULL}};
-const int box_column[JOYSTICK_DIRECTIONS] = {1, 1, 2, 2, 2, 1, 0, 0, 0};
-const int box_row[JOYSTICK_DIRECTIONS] = {1, 0, 0, 1, 2, 2, 2, 1, 0};
-
 struct calibration_case {
     const char* name;
     std::vector<int> directions; // held 100 ms each, from the centre
@@ -406,8 +398,8 @@ TEST_P(JoystickCalibration, AllNineDirectionsKeepTheJoystick)
     grids.reserve(c.directions.size());
     for (int d : c.directions) {
         at(t, [stick, d] {
-            SDL_SetJoystickVirtualAxis(stick, 0, direction_axes[d][0]);
-            SDL_SetJoystickVirtualAxis(stick, 1, direction_axes[d][1]);
+            SDL_SetJoystickVirtualAxis(stick, 0, kit_stick_axes[d][0]);
+            SDL_SetJoystickVirtualAxis(stick, 1, kit_stick_axes[d][1]);
         });
         grids.push_back({d, {}});
         capture(t + 50, &grids.back().second);
@@ -441,8 +433,8 @@ TEST_P(JoystickCalibration, AllNineDirectionsKeepTheJoystick)
     for (const auto& [d, shown] : grids) {
         ASSERT_FALSE(shown.empty());
         for (int box = 0; box < JOYSTICK_DIRECTIONS; ++box) {
-            const int cx = columns[box_column[box]] + box_w / 2;
-            const int cy = rows[box_row[box]] + box_h / 2;
+            const int cx = columns[kit_stick_box_column[box]] + box_w / 2;
+            const int cy = rows[kit_stick_box_row[box]] + box_h / 2;
             EXPECT_EQ(shown[cy * 320 + cx], box == d ? dialog_fnt_colour : dialog_background_color)
                 << "stick " << d << ", box " << box;
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hires/hires_surface.h"
+#include "kit/hook_stand_ins.h"
 #include "kit/shell_input_kit.h"
 #include "platform/platform_hooks.h"
 #include "render/frame_adaptive.h"
@@ -25,9 +26,6 @@
 #include "simulation/game_step.h"
 
 namespace {
-
-std::vector<std::pair<int16_t, int16_t>> crash_calls;
-void record_crash(int16_t type, int16_t car) { crash_calls.emplace_back(type, car); }
 
 std::vector<int> render_scales;
 void record_scale(int scale) { render_scales.push_back(scale); }
@@ -45,8 +43,8 @@ protected:
         cameramode = 0;
         video_page_count = 1;
         configured_frame_rate = 20;
-        crash_calls.clear();
-        update_crash_state_observer = record_crash;
+        kit_crash_calls.clear();
+        update_crash_state_observer = kit_record_crash;
     }
     void TearDown() override
     {
@@ -221,14 +219,14 @@ TEST_F(IngameKeysTest, EscAbortsADriveAndAsksToLeaveEverywhere)
         size_t crash_calls;
     } cases[] = {{0, 1}, {1, 0}, {2, 0}};
     for (const auto& c : cases) {
-        crash_calls.clear();
+        kit_crash_calls.clear();
         race_exit_request = 0;
         game_replay_mode = c.replay_mode;
         EXPECT_EQ(press_one(SDL_SCANCODE_ESCAPE), 1);
         EXPECT_EQ(race_exit_request, 1);
-        ASSERT_EQ(crash_calls.size(), c.crash_calls) << c.replay_mode;
+        ASSERT_EQ(kit_crash_calls.size(), c.crash_calls) << c.replay_mode;
         if (c.crash_calls == 1) {
-            EXPECT_EQ(crash_calls[0], std::make_pair(int16_t{4}, int16_t{0}));
+            EXPECT_EQ(kit_crash_calls[0], std::make_pair(int16_t{4}, int16_t{0}));
         }
         EXPECT_EQ(game_replay_mode, c.replay_mode);
     }

@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t MENU_SHOWN_MS = SHELL_KIT_START_MS + 200; // the first picture is on the screen by then
-constexpr uint64_t KEY_GAP_MS = 50;
+constexpr uint64_t MAIN_MENU_SHOWN_MS = SHELL_KIT_START_MS + 200; // the first picture is on the screen by then
+constexpr uint64_t MAIN_MENU_KEY_GAP_MS = 50;
 
 class MainMenuTest : public ShellInputTest {
 protected:
@@ -47,11 +47,11 @@ protected:
     }
     // Taps of the keys from when the menu shows, KEY_GAP_MS apart; returns the
     // time after the last.
-    static uint64_t tap_keys(const std::vector<SDL_Scancode>& keys, uint64_t at = MENU_SHOWN_MS)
+    static uint64_t tap_keys(const std::vector<SDL_Scancode>& keys, uint64_t at = MAIN_MENU_SHOWN_MS)
     {
         for (SDL_Scancode s : keys) {
             scripted_key_tap(at, s);
-            at += KEY_GAP_MS;
+            at += MAIN_MENU_KEY_GAP_MS;
         }
         return at;
     }
@@ -162,11 +162,11 @@ TEST_F(MainMenuTest, TheAreaUnderTheMouseIsSelectedAndAClickTakesIt)
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        move_mouse(MENU_SHOWN_MS, c.x, c.y);
+        move_mouse(MAIN_MENU_SHOWN_MS, c.x, c.y);
         if (c.click)
-            click(MENU_SHOWN_MS + KEY_GAP_MS, c.x, c.y);
+            click(MAIN_MENU_SHOWN_MS + MAIN_MENU_KEY_GAP_MS, c.x, c.y);
         else
-            tap_keys({SDL_SCANCODE_RETURN}, MENU_SHOWN_MS + KEY_GAP_MS);
+            tap_keys({SDL_SCANCODE_RETURN}, MAIN_MENU_SHOWN_MS + MAIN_MENU_KEY_GAP_MS);
         EXPECT_EQ(run_menu(), c.result) << c.x << "," << c.y;
         const menu_button_rect& r = menu_buttons[c.result];
         const uint8_t corner = screen_pixel(r.x1, r.y1);
@@ -227,7 +227,7 @@ TEST_F(MainMenuTest, TheMenuSongStartsWhenNoneIsLoaded)
 // millisecond: a millisecond's polling kept a tenth of a core busy.
 TEST_F(MainMenuTest, AWaitingMenuWakesOncePerTimerTick)
 {
-    constexpr uint64_t FROM = MENU_SHOWN_MS + 500;
+    constexpr uint64_t FROM = MAIN_MENU_SHOWN_MS + 500;
     constexpr uint64_t TO = FROM + 1000;
     pump_watch::install();
     tap_keys({SDL_SCANCODE_ESCAPE}, TO + 100);
@@ -243,7 +243,7 @@ TEST_F(MainMenuTest, AWaitingMenuWakesOncePerTimerTick)
 // outline with the picture redrawn under it, never the picture without it.
 TEST_F(MainMenuTest, AKeyShowsInTheNextPicture)
 {
-    constexpr uint64_t KEY_MS = MENU_SHOWN_MS + 503;
+    constexpr uint64_t KEY_MS = MAIN_MENU_SHOWN_MS + 503;
     pump_watch::install();
     tap_keys({SDL_SCANCODE_RIGHT}, KEY_MS);
     tap_keys({SDL_SCANCODE_ESCAPE}, KEY_MS + 500);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/game_session.h"
+#include "kit/game_session_checks.h"
 #include "platform/video.h"
 #include "render/race_assets.h"
 #include "runtime/mmgr.h"
@@ -21,31 +22,13 @@ namespace {
 
 using game_session::steps;
 using game_session::tap;
+using game_session::check_failed;
+using game_session::in_a_menu;
+using game_session::track_menu_on_screen;
+using game_session::editor_on_screen;
 
 constexpr uint64_t KEY_GAP_MS = 150;
 constexpr uint64_t MENU_SETTLE_MS = 800;
-
-[[noreturn]] void check_failed(const char* what)
-{
-    std::fprintf(stderr, "check failed: %s\n", what);
-    std::_Exit(5);
-}
-
-bool row_is(int y, int x1, int x2, uint8_t colour)
-{
-    const uint8_t* screen = video_vga_page();
-    for (int x = x1; x <= x2; ++x)
-        if (screen[y * 320 + x] != colour) return false;
-    return true;
-}
-
-bool in_a_menu() { return menu_idle_counter > 0 && cvxptr == nullptr; }
-bool track_menu_on_screen()
-{
-    return row_is(172, 20, 100, button_top_color) && row_is(172, 116, 200, button_top_color) &&
-           row_is(172, 212, 296, button_top_color);
-}
-bool editor_on_screen() { return row_is(3, 218, 316, button_top_color) && row_is(172, 222, 264, button_top_color); }
 
 std::vector<uint8_t>& first_menu_picture()
 {
@@ -64,9 +47,9 @@ int menu_top_differing()
         if (screen[i] != first[static_cast<size_t>(i)]) ++differing;
     return differing;
 }
-bool main_menu_on_screen() { return in_a_menu() && menu_top_differing() == 0; }
+bool main_menu_as_first_shown() { return in_a_menu() && menu_top_differing() == 0; }
 // Time since the last step acted.
-bool since(uint64_t ms) { return clock_milliseconds() > game_session::last_action_ms() + ms; }
+bool since_last_step(uint64_t ms) { return clock_milliseconds() > game_session::last_action_ms() + ms; }
 
 uint64_t taps(uint64_t at, std::initializer_list<SDL_Scancode> keys)
 {
@@ -87,9 +70,9 @@ void round_of_the_menus()
              first_menu_picture().assign(screen, screen + 320 * 200);
              taps(t + 100, {SDL_SCANCODE_LEFT, SDL_SCANCODE_LEFT, SDL_SCANCODE_RETURN});
          }},
-        {"opponent menu: done", [] { return since(500) && in_a_menu() && menu_top_differing() > 1000; },
+        {"opponent menu: done", [] { return since_last_step(500) && in_a_menu() && menu_top_differing() > 1000; },
          [](uint64_t t) { taps(t + MENU_SETTLE_MS, {SDL_SCANCODE_LEFT, SDL_SCANCODE_RETURN}); }},
-        {"main menu: tracks", [] { return since(500) && main_menu_on_screen(); },
+        {"main menu: tracks", [] { return since_last_step(500) && main_menu_as_first_shown(); },
          [](uint64_t t) { taps(t + MENU_SETTLE_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}); }},
         {"track menu: edit", [] { return track_menu_on_screen(); },
          [](uint64_t t) { taps(t + MENU_SETTLE_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}); }},
@@ -102,11 +85,11 @@ void round_of_the_menus()
         {"track menu: main menu", [] { return track_menu_on_screen(); },
          [](uint64_t t) { taps(t + MENU_SETTLE_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}); }},
         {"main menu: its picture as the first time; quit",
-         [] { return since(1500) && !track_menu_on_screen(); },
+         [] { return since_last_step(1500) && !track_menu_on_screen(); },
          [](uint64_t t) {
              std::fprintf(stderr, "  %d pixels of the main menu's top differ from the first picture\n",
                           menu_top_differing());
-             if (!main_menu_on_screen()) check_failed("the main menu's picture comes back");
+             if (!main_menu_as_first_shown()) check_failed("the main menu's picture comes back");
              tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 300, SDL_SCANCODE_Y);
          }},

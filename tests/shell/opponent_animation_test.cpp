@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int W = 32, H = 24;
+constexpr int CLIP_W = 32, CLIP_H = 24;
 constexpr const char* CLIP = "opponents/animations/opp3win.webm";
 const std::vector<uint8_t> GREYS = {30, 60, 90, 120, 150, 180, 210, 235};
 
@@ -39,7 +39,7 @@ int shown(const std::vector<uint8_t>& lumas)
 
 std::vector<webm_kit_bytes> frames_of(const std::vector<uint8_t>& lumas, int key_every = 0)
 {
-    return webm_kit_encode(W, H, webm_kit_solid(lumas), key_every);
+    return webm_kit_encode(CLIP_W, CLIP_H, webm_kit_solid(lumas), key_every);
 }
 
 class ClipTest : public HiresTest {
@@ -82,9 +82,9 @@ protected:
 TEST_F(ClipTest, FramesAreShownAtTheirTimes)
 {
     const std::vector<uint8_t> lumas(GREYS.begin(), GREYS.begin() + 6);
-    ASSERT_TRUE(load(webm_kit_clip(W, H, frames_of(lumas), 100)));
-    EXPECT_EQ(animation.width, W);
-    EXPECT_EQ(animation.height, H);
+    ASSERT_TRUE(load(webm_kit_clip(CLIP_W, CLIP_H, frames_of(lumas), 100)));
+    EXPECT_EQ(animation.width, CLIP_W);
+    EXPECT_EQ(animation.height, CLIP_H);
     EXPECT_EQ(shown(lumas), 0);
     const struct {
         uint64_t ms;
@@ -109,7 +109,7 @@ TEST_F(ClipTest, ATwoSecondClipDrawnForFiveSecondsShowsSecondOne)
 {
     std::vector<uint8_t> lumas;
     for (int i = 0; i < 8; ++i) lumas.push_back(GREYS[static_cast<size_t>(i)]);
-    ASSERT_TRUE(load(webm_kit_clip(W, H, frames_of(lumas, 3), 250, 2000)));
+    ASSERT_TRUE(load(webm_kit_clip(CLIP_W, CLIP_H, frames_of(lumas, 3), 250, 2000)));
     EXPECT_EQ(animation.clip_duration, 2'000'000'000u);
     for (uint64_t ms = 0; ms <= 5000; ms += 125) ASSERT_EQ(draw_at(ms), 1) << ms;
     EXPECT_EQ(shown(lumas), 4);
@@ -124,7 +124,7 @@ TEST_F(ClipTest, LacedFramesAndOtherTracks)
 {
     const std::vector<uint8_t> lumas(GREYS.begin(), GREYS.begin() + 4);
     const std::vector<webm_kit_bytes> f = frames_of(lumas);
-    webm_kit_document d = webm_kit_clip(W, H, {}, 0);
+    webm_kit_document d = webm_kit_clip(CLIP_W, CLIP_H, {}, 0);
     webm_kit_track audio;
     audio.number = 2;
     audio.type = 2;
@@ -151,7 +151,7 @@ TEST_F(ClipTest, TheTracksDefaultDurationTimesLacedFrames)
 {
     const std::vector<uint8_t> lumas(GREYS.begin(), GREYS.begin() + 3);
     const std::vector<webm_kit_bytes> f = frames_of(lumas);
-    webm_kit_document d = webm_kit_clip(W, H, {}, 0);
+    webm_kit_document d = webm_kit_clip(CLIP_W, CLIP_H, {}, 0);
     d.tracks[0].default_duration_ns = 40'000'000;
     d.blocks = {{1, 0, 0, {f[0], f[1], f[2]}, -1}};
     ASSERT_TRUE(load(d));
@@ -165,7 +165,7 @@ TEST_F(ClipTest, TheTracksDefaultDurationTimesLacedFrames)
 TEST_F(ClipTest, AClipThatEndsEarlyLoopsOverWhatItHas)
 {
     const std::vector<uint8_t> lumas(GREYS.begin(), GREYS.begin() + 6);
-    webm_kit_bytes file = webm_kit_file(webm_kit_clip(W, H, frames_of(lumas), 100, 600));
+    webm_kit_bytes file = webm_kit_file(webm_kit_clip(CLIP_W, CLIP_H, frames_of(lumas), 100, 600));
     const std::vector<webm_kit_bytes> f = frames_of(lumas);
     file.resize(file.size() - f[5].size() - f[4].size() / 2 - 20); // into frame 4's block
     write_clip(file);
@@ -184,17 +184,17 @@ TEST_F(ClipTest, DamagedFilesAreTreatedAsMissing)
     const std::vector<uint8_t> lumas(GREYS.begin(), GREYS.begin() + 3);
     const std::vector<webm_kit_bytes> f = frames_of(lumas);
     auto with_track = [&](auto change) {
-        webm_kit_document d = webm_kit_clip(W, H, f, 100);
+        webm_kit_document d = webm_kit_clip(CLIP_W, CLIP_H, f, 100);
         change(d.tracks[0]);
         return webm_kit_file(d);
     };
-    webm_kit_document matroska = webm_kit_clip(W, H, f, 100);
+    webm_kit_document matroska = webm_kit_clip(CLIP_W, CLIP_H, f, 100);
     matroska.doc_type = "matroska";
-    webm_kit_document late = webm_kit_clip(W, H, f, 100, 61000);
-    webm_kit_document garbage_key = webm_kit_clip(W, H, {webm_kit_bytes{0x50, 0x01, 0x00, 0x9d, 0x01, 0x2a, 7, 7}}, 100);
-    webm_kit_document inter_first = webm_kit_clip(W, H, {f[1], f[2]}, 100);
-    webm_kit_document no_frames = webm_kit_clip(W, H, {}, 100);
-    webm_kit_bytes truncated = webm_kit_file(webm_kit_clip(W, H, f, 100));
+    webm_kit_document late = webm_kit_clip(CLIP_W, CLIP_H, f, 100, 61000);
+    webm_kit_document garbage_key = webm_kit_clip(CLIP_W, CLIP_H, {webm_kit_bytes{0x50, 0x01, 0x00, 0x9d, 0x01, 0x2a, 7, 7}}, 100);
+    webm_kit_document inter_first = webm_kit_clip(CLIP_W, CLIP_H, {f[1], f[2]}, 100);
+    webm_kit_document no_frames = webm_kit_clip(CLIP_W, CLIP_H, {}, 100);
+    webm_kit_bytes truncated = webm_kit_file(webm_kit_clip(CLIP_W, CLIP_H, f, 100));
     truncated.resize(120);
     webm_kit_bytes not_webm(200, 0x42);
     const struct {
@@ -225,7 +225,7 @@ TEST_F(ClipTest, DamagedFilesAreTreatedAsMissing)
         EXPECT_TRUE(log.has({CLIP, c.reason})) << c.name << ": " << (log.lines.empty() ? "" : log.lines.back());
     }
     // Larger than a clip may be: refused before it is read.
-    write_clip(webm_kit_file(webm_kit_clip(W, H, f, 100)));
+    write_clip(webm_kit_file(webm_kit_clip(CLIP_W, CLIP_H, f, 100)));
     std::filesystem::resize_file(dir->path() / CLIP, uintmax_t{ANIMATION_MAX_FILE_BYTES} + 1);
     opponent_animation_load(3, 1);
     EXPECT_EQ(animation.file, nullptr);
@@ -246,25 +246,25 @@ TEST_F(ClipTest, DamageWhilePlayingDropsTheClip)
         uint64_t fails_at;
         const char* reason;
     } cases[] = {
-        {"key frame of another size", webm_kit_clip(W, H, {f[0], f[1], broken_key, f[3]}, 100), 200,
+        {"key frame of another size", webm_kit_clip(CLIP_W, CLIP_H, {f[0], f[1], broken_key, f[3]}, 100), 200,
          "key frame of another size"},
         {"frame 70 s late",
          [&] {
-             webm_kit_document d = webm_kit_clip(W, H, {f[0], f[1]}, 100);
+             webm_kit_document d = webm_kit_clip(CLIP_W, CLIP_H, {f[0], f[1]}, 100);
              d.blocks.push_back({1, 70000, 0, {f[2]}, -1});
              return d;
          }(),
          100, "out of time"},
         {"time going back",
          [&] {
-             webm_kit_document d = webm_kit_clip(W, H, {f[0], f[1]}, 100);
+             webm_kit_document d = webm_kit_clip(CLIP_W, CLIP_H, {f[0], f[1]}, 100);
              d.blocks.push_back({1, 0, 50, {f[2]}, -1});
              return d;
          }(),
          100, "out of time"},
         {"frame of no duration",
          [&] {
-             webm_kit_document d = webm_kit_clip(W, H, {f[0], f[1]}, 100);
+             webm_kit_document d = webm_kit_clip(CLIP_W, CLIP_H, {f[0], f[1]}, 100);
              d.blocks.push_back({1, 0, 200, {f[2], f[3]}, 0});
              return d;
          }(),
@@ -287,7 +287,7 @@ TEST_F(ClipTest, DamageWhilePlayingDropsTheClip)
 // there fills the rectangle's left and right halves.
 TEST_F(ClipTest, ThePictureIsScaledIntoTheRectangle)
 {
-    ASSERT_TRUE(load(webm_kit_clip(W, H, webm_kit_encode(W, H, {{40, 220, 16}}), 100)));
+    ASSERT_TRUE(load(webm_kit_clip(CLIP_W, CLIP_H, webm_kit_encode(CLIP_W, CLIP_H, {{40, 220, 16}}), 100)));
     hires_set_render_scale(2);
     ASSERT_EQ(draw_at(0), 1);
     const hires_surface* s = hires_surface_find(sprite_page(*window));
@@ -314,12 +314,12 @@ TEST_F(ClipTest, OnlyOpponentsOneToSixHaveClipsAndOnlyTheModeDrawsThem)
 {
     const std::vector<webm_kit_bytes> f = frames_of({100});
     for (uint8_t n : {0, 7}) {
-        write_clip(webm_kit_file(webm_kit_clip(W, H, f, 100)),
+        write_clip(webm_kit_file(webm_kit_clip(CLIP_W, CLIP_H, f, 100)),
                    ("opponents/animations/opp" + std::to_string(n) + "lose.webm").c_str());
         opponent_animation_load(n, 0);
         EXPECT_EQ(animation.file, nullptr) << int{n};
     }
-    write_clip(webm_kit_file(webm_kit_clip(W, H, f, 100)), "opponents/animations/opp6lose.webm");
+    write_clip(webm_kit_file(webm_kit_clip(CLIP_W, CLIP_H, f, 100)), "opponents/animations/opp6lose.webm");
     opponent_animation_load(6, 0);
     EXPECT_NE(animation.file, nullptr);
     EXPECT_EQ(opponent_animation_draw(window, 0, 0, 0, 10), 0);
@@ -339,8 +339,8 @@ TEST_F(ClipTest, AClipMadeByVpxencPlays)
     for (uint8_t luma : lumas) {
         const std::string frame = "FRAME\n";
         y4m.insert(y4m.end(), frame.begin(), frame.end());
-        y4m.insert(y4m.end(), W * H, luma);
-        y4m.insert(y4m.end(), W * H / 2, 128);
+        y4m.insert(y4m.end(), CLIP_W * CLIP_H, luma);
+        y4m.insert(y4m.end(), CLIP_W * CLIP_H / 2, 128);
     }
     dir->write("in.y4m", y4m);
     std::filesystem::create_directories(dir->path() / "opponents/animations");

@@ -33,8 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t LAP20_TICKS = 1667;
-
 class OptionMenuTest : public ShellInputTest {
 protected:
     void SetUp() override
@@ -129,7 +127,7 @@ TEST_F(OptionMenuTest, LoadingAReplayReturnsOneWithoutTheMenuAgain)
     scripted_key_tap(later, SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(run_option_menu(), 1);
     EXPECT_LT(clock_milliseconds(), later);
-    EXPECT_EQ(gameconfig.replay_length, LAP20_TICKS);
+    EXPECT_EQ(gameconfig.replay_length, KIT_LAP20_TICKS);
     EXPECT_STREQ(replay_filename, "lap20");
     EXPECT_EQ(miscptr, nullptr);
     while (clock_milliseconds() < later + 10) {

@@ -17,6 +17,8 @@
 #include "audio/audio_output.h"
 #include "audio/sound_driver.h"
 #include "kit/game_session.h"
+#include "kit/game_session_checks.h"
+#include "kit/shell_input_kit.h"
 #include "platform/input.h"
 #include "platform/timer_interrupt.h"
 #include "platform/video.h"
@@ -40,20 +42,14 @@ namespace {
 
 using game_session::steps;
 using game_session::tap;
-
-[[noreturn]] void check_failed(const char* what)
-{
-    std::fprintf(stderr, "check failed: %s\n", what);
-    std::fflush(stderr);
-    std::_Exit(5);
-}
+using game_session::check_failed;
 
 void check(bool ok, const char* what)
 {
     if (!ok) check_failed(what);
 }
 
-bool in_main_menu() { return menu_idle_counter > 0 && cvxptr == nullptr && miscptr == nullptr; }
+bool main_menu_without_options() { return menu_idle_counter > 0 && cvxptr == nullptr && miscptr == nullptr; }
 
 // --- the presented picture ------------------------------------------------------
 
@@ -181,21 +177,14 @@ void attach_stick()
     check(test_stick != nullptr, "the virtual joystick opens");
 }
 
-constexpr int16_t FULL = 32767;
-// Centre, up, then clockwise.
-const int16_t direction_axes[JOYSTICK_DIRECTIONS][2] = {
-    {0, 0}, {0, -FULL}, {FULL, -FULL}, {FULL, 0}, {FULL, FULL}, {0, FULL}, {-FULL, FULL}, {-FULL, 0}, {-FULL, -FULL}};
-const int box_column[JOYSTICK_DIRECTIONS] = {1, 1, 2, 2, 2, 1, 0, 0, 0};
-const int box_row[JOYSTICK_DIRECTIONS] = {1, 0, 0, 1, 2, 2, 2, 1, 0};
-
 // The calibration's way round: each held 200 ms, from the centre back to it.
 constexpr int STICK_WAY[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0};
 constexpr int STICK_STEPS = static_cast<int>(sizeof STICK_WAY / sizeof STICK_WAY[0]);
 
 void point_stick(int direction)
 {
-    SDL_SetJoystickVirtualAxis(test_stick, 0, direction_axes[direction][0]);
-    SDL_SetJoystickVirtualAxis(test_stick, 1, direction_axes[direction][1]);
+    SDL_SetJoystickVirtualAxis(test_stick, 0, kit_stick_axes[direction][0]);
+    SDL_SetJoystickVirtualAxis(test_stick, 1, kit_stick_axes[direction][1]);
 }
 
 // The nine boxes of the calibration dialog, from its field markers (read by
@@ -238,7 +227,7 @@ void check_grid_shows(int direction)
 {
     const grid g = calibration_grid();
     for (int box = 0; box < JOYSTICK_DIRECTIONS; ++box) {
-        const uint32_t centre = shown_pixel(g.column_x[box_column[box]] + g.width / 2, g.row_y[box_row[box]] + g.height / 2);
+        const uint32_t centre = shown_pixel(g.column_x[kit_stick_box_column[box]] + g.width / 2, g.row_y[kit_stick_box_row[box]] + g.height / 2);
         const bool lit = centre == colour_of(dialog_fnt_colour);
         if (lit != (box == direction)) {
             std::fprintf(stderr, "stick %d: box %d is %s\n", direction, box, lit ? "lit" : "dark");
@@ -308,7 +297,7 @@ void options_session()
     static uint64_t stick_from = 0;
     game_session::on_pump() = take_sound;
     steps() = {
-        {"main menu: the music plays", [] { return in_main_menu() && menu_idle_counter > 100; },
+        {"main menu: the music plays", [] { return main_menu_without_options() && menu_idle_counter > 100; },
          [](uint64_t t) { music_on.from_ms = t; }},
         {"a second of music: to the options", [] { return clock_milliseconds() > music_on.from_ms + 1000; },
          [](uint64_t t) {
@@ -446,7 +435,7 @@ SDL_Scancode answer = SDL_SCANCODE_ESCAPE;
 void exit_question_in_a_race()
 {
     steps() = {
-        {"menu: drive", [] { return in_main_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
+        {"menu: drive", [] { return main_menu_without_options(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
         {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
          [](uint64_t t) {
              tap(t, SDL_SCANCODE_SPACE);

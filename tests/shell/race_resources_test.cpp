@@ -18,6 +18,7 @@
 #include "audio/audio_reset.h"
 #include "kit/build_info.h"
 #include "kit/fresh_program.h"
+#include "kit/hook_stand_ins.h"
 #include "kit/sample_data_copy.h"
 #include "kit/temp_dir.h"
 #include "platform/clock.h"
@@ -52,7 +53,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The live chunks' names without their extensions, oldest first.
-std::vector<std::string> live_chunks()
+std::vector<std::string> live_chunk_names()
 {
     std::vector<std::string> names;
     for (int i = 1; i <= mmgr_last_live_chunk && i < MMGR_SLOT_COUNT; ++i) {
@@ -64,12 +65,6 @@ std::vector<std::string> live_chunks()
 }
 
 // Fatal errors of the test process: the message on standard error, status 1.
-[[noreturn]] void fatal_to_stderr(const char* format, va_list args)
-{
-    std::vfprintf(stderr, format, args);
-    std::fflush(stderr);
-    std::_Exit(1);
-}
 
 bool contains(const std::vector<std::string>& names, const std::string& name)
 {
@@ -103,7 +98,7 @@ protected:
         // No disk-error dialog is installed: a missing file ends with the file
         // error instead of asking for a disk.
         shell_install_hooks();
-        runtime_hooks.fatal_error_v = fatal_to_stderr;
+        runtime_hooks.fatal_error_v = kit_fatal_to_stderr;
     }
     void TearDown() override
     {
@@ -154,7 +149,7 @@ TEST_F(SampleDataShellTest, InitMainStartsTheMachineHeadless)
     ASSERT_NE(mouse_medium_sprite, nullptr);
     ASSERT_NE(mouse_background_sprite, nullptr);
     EXPECT_EQ(mouse_background_sprite->width, mouse_small_sprite->width + 1);
-    EXPECT_TRUE(contains(live_chunks(), "audiostate"));
+    EXPECT_TRUE(contains(live_chunk_names(), "audiostate"));
     // The polygon buffer's segment counts what start-up loaded.
     EXPECT_GT(quorvane_legacy_polyinfo_segment(), LEGACY_DEFAULT_PSP_SEGMENT + LEGACY_POLYINFO_SEGMENT_OFFSET);
 }
@@ -162,11 +157,11 @@ TEST_F(SampleDataShellTest, InitMainStartsTheMachineHeadless)
 TEST_F(SampleDataShellTest, RaceResourcesLoadAndFreeInTheirOrder)
 {
     start();
-    const std::vector<std::string> before = live_chunks();
+    const std::vector<std::string> before = live_chunk_names();
     ASSERT_EQ(setup_player_cars(), 0);
     const int8_t scenery = static_cast<int8_t>(track_element_map[TRACK_SCENERY_BYTE]);
     const std::string sky = skybox_resource_names[scenery];
-    const std::vector<std::string> loaded = live_chunks();
+    const std::vector<std::string> loaded = live_chunk_names();
     EXPECT_TRUE(in_order(loaded, {"adeng1", "geeng", "fontled", "sdgame", "game", "sdgame2", sky, "game1", "game2", "MCGA WINDOW"}))
         << ::testing::PrintToString(loaded);
     EXPECT_NE(render_window_sprite, nullptr);
@@ -179,7 +174,7 @@ TEST_F(SampleDataShellTest, RaceResourcesLoadAndFreeInTheirOrder)
     EXPECT_EQ(meter_needle_color, dialog_fnt_colour);
 
     free_player_cars();
-    EXPECT_EQ(live_chunks(), before);
+    EXPECT_EQ(live_chunk_names(), before);
     EXPECT_EQ(render_window_sprite, nullptr);
     EXPECT_EQ(skybox_resources_loaded, 0);
 }
@@ -189,7 +184,7 @@ TEST_F(SampleDataShellTest, AttractModeLoadsNoControlBar)
     start();
     idle_expired = 1;
     ASSERT_EQ(setup_player_cars(), 0);
-    EXPECT_FALSE(contains(live_chunks(), "sdgame"));
+    EXPECT_FALSE(contains(live_chunk_names(), "sdgame"));
     EXPECT_EQ(sdgameresptr, nullptr);
     free_player_cars();
 }
@@ -226,7 +221,7 @@ TEST_F(SampleDataShellTest, PageFlippingMakesNoRenderWindow)
     video_uses_page_flipping = 1;
     ASSERT_EQ(setup_player_cars_without_dashboard(), 0);
     EXPECT_EQ(render_window_sprite, nullptr);
-    EXPECT_EQ(live_chunks().back(), "game2");
+    EXPECT_EQ(live_chunk_names().back(), "game2");
     free_player_cars();
 }
 
@@ -246,10 +241,10 @@ TEST_F(SampleDataShellTest, LoadingTheLoadedSkyChangesNothing)
     // Another scenery replaces the bank.
     load_skybox(4);
     EXPECT_EQ(loaded_skybox_index, 4);
-    EXPECT_TRUE(contains(live_chunks(), "country"));
-    EXPECT_FALSE(contains(live_chunks(), "alpine"));
+    EXPECT_TRUE(contains(live_chunk_names(), "country"));
+    EXPECT_FALSE(contains(live_chunk_names(), "alpine"));
     unload_skybox();
-    EXPECT_FALSE(contains(live_chunks(), "country"));
+    EXPECT_FALSE(contains(live_chunk_names(), "country"));
 }
 
 // A replay header's car id that is not a plain name fails the set-up before

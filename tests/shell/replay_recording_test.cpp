@@ -27,9 +27,9 @@
 
 namespace {
 
-std::vector<int16_t> crash_calls; // type * 10 + car
+std::vector<int16_t> crash_codes; // type * 10 + car
 
-void observe_crash(int16_t type, int16_t car) { crash_calls.push_back(static_cast<int16_t>(type * 10 + car)); }
+void observe_crash(int16_t type, int16_t car) { crash_codes.push_back(static_cast<int16_t>(type * 10 + car)); }
 
 class RecordingTest : public ShellInputTest {
 protected:
@@ -40,7 +40,7 @@ protected:
         audio_allocate_car_state_records();
         init_trackdata();
         cvxptr = mmgr_alloc_resbytes("cvx", SNAPSHOT_AREA_SIZE);
-        crash_calls.clear();
+        crash_codes.clear();
         update_crash_state_observer = observe_crash;
         use_rate(20);
         reset_race_loop_state();
@@ -540,7 +540,7 @@ TEST_F(RecordingTest, TheRaceLimitAbortsAtFifteenHundredSeconds)
     };
     for (const row& r : rows) {
         use_rate(r.fps);
-        crash_calls.clear();
+        crash_codes.clear();
         race_exit_request = 0;
         state.end_reason = 0;
         state.player.crash_state = 0;
@@ -549,13 +549,13 @@ TEST_F(RecordingTest, TheRaceLimitAbortsAtFifteenHundredSeconds)
         elapsed_time2 = gameconfig.replay_length = r.e2;
         replay_update_input_tick(0);
         if (r.aborted) {
-            EXPECT_EQ(crash_calls, std::vector<int16_t>{40}) << r.fps << " " << r.e1 << "+" << r.e2;
+            EXPECT_EQ(crash_codes, std::vector<int16_t>{40}) << r.fps << " " << r.e1 << "+" << r.e2;
             EXPECT_EQ(state.end_reason, CRASH_TYPE_ABORT);
             EXPECT_EQ(race_exit_request, 1);
             EXPECT_EQ(elapsed_time2, r.e2) << "nothing recorded";
             EXPECT_EQ(gameconfig.replay_length, r.e2);
         } else {
-            EXPECT_TRUE(crash_calls.empty()) << r.fps << " " << r.e1 << "+" << r.e2;
+            EXPECT_TRUE(crash_codes.empty()) << r.fps << " " << r.e1 << "+" << r.e2;
             EXPECT_EQ(race_exit_request, 0);
             EXPECT_EQ(elapsed_time2, r.e2 + 1);
         }

@@ -24,6 +24,7 @@
 #include "audio/audio_reset.h"
 #include "kit/build_info.h"
 #include "kit/fresh_program.h"
+#include "kit/hook_stand_ins.h"
 #include "kit/pump_actions.h"
 #include "kit/sample_data_copy.h"
 #include "kit/scripted_input.h"
@@ -113,20 +114,6 @@ TEST(ReplayPauseMenu, DisabledChoices)
 
 // --- the viewer on a race ---------------------------------------------------
 
-[[noreturn]] void fatal_to_stderr(const char* format, va_list args)
-{
-    std::vfprintf(stderr, format, args);
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-std::vector<std::pair<int16_t, int16_t>> crash_calls;
-void record_crash(int16_t type, int16_t car) { crash_calls.emplace_back(type, car); }
-
-uint16_t failing_write(dos_file_handle, const void*, uint16_t) { return 0; }
-
-constexpr uint16_t LAP20_TICKS = 1667;
-
 class ReplayViewerTest : public TempDirTest {
 protected:
     // A copy of the sample data, three replays in "replays", and the race of
@@ -155,7 +142,7 @@ protected:
         setenv("MOLTAVEX_VSYNC", "0", 1);
         clock_use_virtual(0);
         shell_install_hooks();
-        runtime_hooks.fatal_error_v = fatal_to_stderr;
+        runtime_hooks.fatal_error_v = kit_fatal_to_stderr;
         char* argv[] = {const_cast<char*>("moltavex"), const_cast<char*>("/ns"), const_cast<char*>("--nointro"), nullptr};
         init_main(3, argv);
         init_row_tables();
@@ -168,7 +155,7 @@ protected:
         cvxptr = mmgr_alloc_resbytes("cvx", SNAPSHOT_AREA_SIZE);
         std::strcpy(replay_directory, "replays");
         ASSERT_EQ(file_load_replay_checked(replay_directory, "lap20"), 0);
-        ASSERT_EQ(gameconfig.replay_length, LAP20_TICKS);
+        ASSERT_EQ(gameconfig.replay_length, KIT_LAP20_TICKS);
         ASSERT_EQ(track_setup(), TRACK_SETUP_OK);
         ASSERT_EQ(setup_player_cars(), 0);
         framespersec = gameconfig.frames_per_second;
@@ -185,8 +172,8 @@ protected:
         dos_mouse_init(320, 200);
         dos_mouse_set_position(0, 0);
         sdl3_platform_pump();
-        crash_calls.clear();
-        update_crash_state_observer = record_crash;
+        kit_crash_calls.clear();
+        update_crash_state_observer = kit_record_crash;
     }
     void TearDown() override
     {
@@ -280,13 +267,13 @@ TEST_F(ReplayViewerTest, TheBarDrawsWhatChanged)
     replay_controls_draw(0, 0);
     EXPECT_EQ(screen_pixel(200, 179), 0);
     // A new target redraws the timeline with the marker at the end.
-    replay_controls_draw(0, LAP20_TICKS);
+    replay_controls_draw(0, KIT_LAP20_TICKS);
     EXPECT_EQ(screen_pixel(200, 179), replay_timeline_background_color);
     EXPECT_EQ(screen_pixel(154 + 110, 177), replay_marker_color);
     EXPECT_EQ(screen_pixel(156, 179), dialog_fnt_colour);
     // A new selection is outlined; the old one is drawn again without.
     replay_selected_control = REPLAY_CONTROL_PLAY;
-    replay_controls_draw(0, LAP20_TICKS);
+    replay_controls_draw(0, KIT_LAP20_TICKS);
     EXPECT_EQ(screen_pixel(240, 156), replay_marker_color);
     EXPECT_NE(screen_pixel(120, 156), replay_marker_color);
     // Without the bar's shapes (the attract demonstration) nothing is drawn.
@@ -463,8 +450,8 @@ TEST_F(ReplayViewerTest, HeldSeekRunsToTheEndAndATapStepsBack)
     loop_game(LOOP_GAME_INPUT, 0, 0);
     EXPECT_GE(clock_milliseconds(), t + 8000);
     EXPECT_EQ(replay_selected_control, REPLAY_CONTROL_SEEK_FORWARD);
-    EXPECT_EQ(elapsed_time2, LAP20_TICKS);
-    EXPECT_EQ(state.frame, LAP20_TICKS);
+    EXPECT_EQ(elapsed_time2, KIT_LAP20_TICKS);
+    EXPECT_EQ(state.frame, KIT_LAP20_TICKS);
     EXPECT_EQ(is_in_replay, 1);
     EXPECT_EQ(replay_control_active[REPLAY_CONTROL_PAUSE], 1);
     EXPECT_EQ(replay_control_active[REPLAY_CONTROL_SEEK_FORWARD], 0);
@@ -473,8 +460,8 @@ TEST_F(ReplayViewerTest, HeldSeekRunsToTheEndAndATapStepsBack)
     t = taps(soon(), {SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT, SDL_SCANCODE_RETURN});
     loop_game(LOOP_GAME_INPUT, 0, 0);
     EXPECT_EQ(replay_selected_control, REPLAY_CONTROL_SEEK_BACKWARD);
-    EXPECT_EQ(elapsed_time2, LAP20_TICKS - 1);
-    EXPECT_EQ(state.frame, LAP20_TICKS - 1);
+    EXPECT_EQ(elapsed_time2, KIT_LAP20_TICKS - 1);
+    EXPECT_EQ(state.frame, KIT_LAP20_TICKS - 1);
 
     // Back to the start, then a backward seek there changes nothing.
     replay_selected_control = REPLAY_CONTROL_START;
@@ -553,10 +540,10 @@ TEST_F(ReplayViewerTest, DriveOnFlags)
         int16_t driving;
     } cases[] = {
         {1, 400, 400, {}, 1, 1},                                   // at the end: no question
-        {1, 400, LAP20_TICKS, {SDL_SCANCODE_RETURN}, 3, 1},        // before the end: "con", drive on
-        {1, 400, LAP20_TICKS, {SDL_SCANCODE_ESCAPE}, 1, 0},        // "con" cancelled
-        {1, 400, LAP20_TICKS, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, 1, 0},
-        {3, 400, LAP20_TICKS, {}, 3, 1},                           // already continued: no question
+        {1, 400, KIT_LAP20_TICKS, {SDL_SCANCODE_RETURN}, 3, 1},        // before the end: "con", drive on
+        {1, 400, KIT_LAP20_TICKS, {SDL_SCANCODE_ESCAPE}, 1, 0},        // "con" cancelled
+        {1, 400, KIT_LAP20_TICKS, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, 1, 0},
+        {3, 400, KIT_LAP20_TICKS, {}, 3, 1},                           // already continued: no question
     };
     for (const auto& c : cases) {
         restore_gamestate(0);
@@ -601,8 +588,8 @@ TEST_F(ReplayViewerTest, EndAndRestart)
     replay_pause_menu();
     EXPECT_EQ(race_exit_request, 2);
     EXPECT_EQ(replay_recording_flags, 0);
-    ASSERT_EQ(crash_calls.size(), 1u);
-    EXPECT_EQ(crash_calls[0], std::make_pair(int16_t{4}, int16_t{0}));
+    ASSERT_EQ(kit_crash_calls.size(), 1u);
+    EXPECT_EQ(kit_crash_calls[0], std::make_pair(int16_t{4}, int16_t{0}));
     // Choice 1 (the finished race's replay only) keeps the results.
     race_exit_request = 0;
     replay_recording_flags = 4;
@@ -830,7 +817,7 @@ TEST_F(ReplayViewerTest, SaveAsksBeforeOverwritingAndRetriesAFailedWrite)
     replay_pause_menu();
     ASSERT_TRUE(exists(target));
     const std::vector<uint8_t> saved = read_file(target);
-    EXPECT_EQ(saved.size(), static_cast<size_t>(REPLAY_FILE_OVERHEAD + LAP20_TICKS));
+    EXPECT_EQ(saved.size(), static_cast<size_t>(REPLAY_FILE_OVERHEAD + KIT_LAP20_TICKS));
     EXPECT_EQ(saved, read_file("replays/lap20.rpl"));
 
     // Existing: "fex"; the first choice keeps the file.
@@ -851,7 +838,7 @@ TEST_F(ReplayViewerTest, SaveAsksBeforeOverwritingAndRetriesAFailedWrite)
     // A failed write keeps the old file, shows "ser" and opens the selector
     // again (left with Esc).
     write_text(target, "older");
-    file_save_write_piece = failing_write;
+    file_save_write_piece = kit_failing_write;
     t = taps(soon(), menu_path(5));
     t = taps(t + 100, {SDL_SCANCODE_RETURN});
     t = taps(t + 100, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});

@@ -48,7 +48,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t SHOWN_MS = SHELL_KIT_START_MS + 300; // the buttons wait by then
-constexpr uint64_t KEY_GAP_MS = 50;
+constexpr uint64_t RESULTS_KEY_GAP_MS = 50;
 
 // The race's results as the simulation leaves them.
 struct race_end {
@@ -322,7 +322,7 @@ protected:
     {
         for (SDL_Scancode s : keys) {
             scripted_key_tap(at, s);
-            at += KEY_GAP_MS;
+            at += RESULTS_KEY_GAP_MS;
         }
         return at;
     }

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "kit/game_session.h"
+#include "kit/game_session_checks.h"
 #include "platform/le_access.h"
 #include "platform/video.h"
 #include "render/bitmap_font.h"
@@ -32,6 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using game_session::steps;
 using game_session::tap;
+using game_session::check_failed;
+using game_session::in_a_menu;
 
 // The second race holds the brake this many ticks on the line first.
 constexpr int SLOWER_BY_TICKS = 60;
@@ -80,14 +83,6 @@ void stop_driving()
 {
     driving = false;
     hold(0);
-}
-
-bool in_main_menu_for_results() { return menu_idle_counter > 0 && cvxptr == nullptr; }
-
-[[noreturn]] void check_failed(const char* what)
-{
-    std::fprintf(stderr, "check failed: %s\n", what);
-    std::_Exit(5);
 }
 
 void type_name(uint64_t at, const char* name)
@@ -144,7 +139,7 @@ void two_races_with_best_times()
 {
     static uint64_t entered = 0;
     steps() = {
-        {"menu: drive", [] { return in_main_menu_for_results(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
+        {"menu: drive", [] { return in_a_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
         {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
          [](uint64_t t) { tap(t, SDL_SCANCODE_SPACE); }},
         {"race: the lap", [] { return game_replay_mode == 0 && race_start_sequence_state == 0; },
@@ -179,7 +174,7 @@ void two_races_with_best_times()
              tap(t + 100, SDL_SCANCODE_LEFT);
              tap(t + 200, SDL_SCANCODE_RETURN);
          }},
-        {"menu: quit", [] { return in_main_menu_for_results() && menu_idle_counter > 20; },
+        {"menu: quit", [] { return in_a_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {
              tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);
              tap(t + 300, SDL_SCANCODE_Y);

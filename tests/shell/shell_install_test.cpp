@@ -195,6 +195,7 @@ TEST_F(ShellInstallTest, EveryHookEntryOfEveryLayerIsTheIntendedOne)
         HOOK(A, ghost_adjust_camera_motion, INSTALLED, ""),
         HOOK(A, register_written, DEFAULT, TESTS_ONLY),
     };
+#undef HOOK
     const struct {
         const char* name;
         const void* live;

@@ -44,10 +44,10 @@ constexpr int16_t ARROW_BAND_TOP = 150;
 
 // Called on every pump, after the script.
 std::function<void()> watcher;
-void (*script_step)() = nullptr;
+void (*saved_script_step)() = nullptr;
 void watched_step()
 {
-    script_step();
+    saved_script_step();
     if (watcher) watcher();
 }
 
@@ -70,7 +70,7 @@ protected:
         init_tobalrandom(seed);
         init_game_state_with_frame_rate(20);
         watcher = nullptr;
-        script_step = platform_hooks.input_script_step;
+        saved_script_step = platform_hooks.input_script_step;
         platform_hooks.input_script_step = watched_step;
         windows_before = wnd_count;
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "kit/game_session.h"
+#include "kit/game_session_checks.h"
 #include "platform/video.h"
 #include "render/intro_scene.h"
 #include "runtime/mmgr.h"
@@ -23,6 +24,8 @@ namespace {
 
 using game_session::steps;
 using game_session::tap;
+using game_session::check_failed;
+using game_session::in_a_menu;
 
 constexpr int16_t NOTICE_LEFT = 8, NOTICE_RIGHT = 200, NOTICE_TOP = 132, NOTICE_BOTTOM = 172;
 constexpr uint8_t NOTICE_COLOUR = 77;
@@ -32,9 +35,7 @@ constexpr uint8_t CREDITS_TITLE_COLOUR = 11;
 constexpr uint8_t CREDITS_ENTRY_COLOUR = 15;
 constexpr uint64_t SAMPLE_MS = 100;    // the screen is looked at this often
 
-bool in_main_menu() { return menu_idle_counter > 0 && cvxptr == nullptr; }
-
-int count_colour(int16_t left, int16_t right, int16_t top, int16_t bottom, uint8_t colour)
+int pixels_of_colour(int16_t left, int16_t right, int16_t top, int16_t bottom, uint8_t colour)
 {
     const uint8_t* screen = video_vga_page();
     int n = 0;
@@ -52,13 +53,6 @@ int count_lit(int16_t left, int16_t right, int16_t top, int16_t bottom)
         for (int x = left; x < right; ++x)
             if (screen[y * 320 + x] != 0) ++n;
     return n;
-}
-
-[[noreturn]] void check_failed(const char* what)
-{
-
-    std::fprintf(stderr, "check failed: %s at %llu ms\n", what, static_cast<unsigned long long>(clock_milliseconds()));
-    std::_Exit(5);
 }
 
 // What the screen showed in each part of the sequence (times in virtual ms).
@@ -94,24 +88,24 @@ void watch_sequence()
         seen.producer_outside = count_lit(0, 320, 0, 200) - seen.producer_lit;
     }
     if (bank && waitflag == TITLE_WAIT_Y_LOW) {
-        const int n = count_colour(NOTICE_LEFT, NOTICE_RIGHT, NOTICE_TOP, NOTICE_BOTTOM, NOTICE_COLOUR);
+        const int n = pixels_of_colour(NOTICE_LEFT, NOTICE_RIGHT, NOTICE_TOP, NOTICE_BOTTOM, NOTICE_COLOUR);
         if (n > seen.notice_pixels) seen.notice_pixels = n;
         if (seen.title == 0 && n > 0) seen.title = now;
     }
     if (logoshape.vertices != nullptr) {
         if (seen.intro == 0) seen.intro = now;
         const uint64_t in = now - seen.intro;
-        const int car = count_colour(110, 210, 70, 130, CAR_COLOUR);
+        const int car = pixels_of_colour(110, 210, 70, 130, CAR_COLOUR);
         if (in > 500 && in < 5500 && car > seen.car_pixels_first_phase) seen.car_pixels_first_phase = car;
         if (in > 7000 && in < 10500 && car > seen.car_pixels_fixed_phase) seen.car_pixels_fixed_phase = car;
-        const int letters = count_colour(0, 320, 0, 200, LETTER_COLOUR);
+        const int letters = pixels_of_colour(0, 320, 0, 200, LETTER_COLOUR);
         if (in > 13000 && letters > seen.letter_pixels) seen.letter_pixels = letters;
         ++seen.intro_pictures;
     }
     if (bank && waitflag == CREDITS_WAIT_Y) {
         if (seen.credits == 0) seen.credits = now;
-        const int t = count_colour(0, 320, 0, 12, CREDITS_TITLE_COLOUR);
-        const int e = count_colour(0, 320, 12, 130, CREDITS_ENTRY_COLOUR);
+        const int t = pixels_of_colour(0, 320, 0, 12, CREDITS_TITLE_COLOUR);
+        const int e = pixels_of_colour(0, 320, 12, 130, CREDITS_ENTRY_COLOUR);
         if (t > seen.credits_title) seen.credits_title = t;
         if (e > seen.credits_entries) seen.credits_entries = e;
     }
@@ -121,7 +115,7 @@ void watch_sequence()
 // picture (after the song has faded out).
 bool exit_question_shown()
 {
-    return count_colour(60, 260, 70, 130, static_cast<uint8_t>(dialog_border_color)) >= 100;
+    return pixels_of_colour(60, 260, 70, 130, static_cast<uint8_t>(dialog_border_color)) >= 100;
 }
 
 void quit_from_menu(uint64_t t)
@@ -135,7 +129,7 @@ void watch_the_title_then_quit()
 {
     game_session::on_pump() = watch_sequence;
     steps() = {
-        {"the main menu after the title", [] { return in_main_menu() && menu_idle_counter > 20; },
+        {"the main menu after the title", [] { return in_a_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {
              const seen_parts& s = seen;
              std::fprintf(stderr,
@@ -180,7 +174,7 @@ void esc_then_no()
          }},
         {"the title again: Space", [] { return seen.producers == 2; },
          [](uint64_t t) { tap(t + 300, SDL_SCANCODE_SPACE); }},
-        {"the menu: quit", [] { return in_main_menu() && menu_idle_counter > 20; }, quit_from_menu},
+        {"the menu: quit", [] { return in_a_menu() && menu_idle_counter > 20; }, quit_from_menu},
     };
     game_session::run_game({}, 60000);
     std::_Exit(3);

@@ -21,6 +21,8 @@
 
 #include "kit/build_info.h"
 #include "kit/dialog_screen.h"
+#include "kit/hook_stand_ins.h"
+#include "kit/menu_screen_kit.h"
 #include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
 #include "render/bitmap_font.h"
@@ -42,19 +44,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t EDITOR_SHOWN_MS = SHELL_KIT_START_MS + 300;
-constexpr uint64_t KEY_GAP_MS = 80;
+constexpr uint64_t EDITOR_KEY_GAP_MS = 80;
 constexpr uint64_t EDITOR_IDLE_LIMIT_MS = 5000;
 
-uint16_t failing_write(dos_file_handle, const void*, uint16_t) { return 0; }
-
 // A check run on every pump while the editor runs.
-std::function<void()> watch;
-void (*kit_step)() = nullptr;
-void watching_step()
-{
-    kit_step();
-    if (watch) watch();
-}
 
 class TrackEditorTest : public ShellInputTest {
 protected:
@@ -76,16 +69,16 @@ protected:
         ASSERT_EQ(track_file_read("DEFAULT.trk", track_element_map), 0);
         std::memcpy(gameconfig.track_name, "DEFAULT", 8);
         ASSERT_EQ(track_setup(), TRACK_SETUP_OK);
-        kit_step = platform_hooks.input_script_step;
-        platform_hooks.input_script_step = watching_step;
-        watch = nullptr;
+        menu_kit_script_step() = platform_hooks.input_script_step;
+        platform_hooks.input_script_step = menu_kit_pump_hook;
+        menu_kit_on_pump() = nullptr;
         // The editor ends soon after the last scripted event; one that still
         // waits (a key lost on the way) fails the case, naming where it waited.
         scripted_input_set_idle_limit(EDITOR_IDLE_LIMIT_MS);
     }
     void TearDown() override
     {
-        watch = nullptr;
+        menu_kit_on_pump() = nullptr;
         file_save_write_piece = dos_file_write;
         ShellInputTest::TearDown();
     }
@@ -101,7 +94,7 @@ protected:
     {
         for (SDL_Scancode s : scancodes) {
             scripted_key_tap(at, s);
-            at += KEY_GAP_MS;
+            at += EDITOR_KEY_GAP_MS;
         }
         return at;
     }
@@ -126,7 +119,7 @@ protected:
         static char text[256];
         seen = false;
         resource_text_copy(tedit, id, text, sizeof text);
-        watch = [] { seen = seen || dialog_box_on_screen(text, DIALOG_CENTRED, dialog_border_color); };
+        menu_kit_on_pump() = [] { seen = seen || dialog_box_on_screen(text, DIALOG_CENTRED, dialog_border_color); };
         return &seen;
     }
     bool* watch_for_main(const char* id)
@@ -135,7 +128,7 @@ protected:
         static const char* text;
         seen = false;
         text = dialog_text(id);
-        watch = [] { seen = seen || dialog_box_on_screen(text, DIALOG_CENTRED, dialog_border_color); };
+        menu_kit_on_pump() = [] { seen = seen || dialog_box_on_screen(text, DIALOG_CENTRED, dialog_border_color); };
         return &seen;
     }
     static uint8_t element(int column, int row) { return track_element_map[trackrows[row] + column]; }
@@ -292,7 +285,7 @@ TEST_F(TrackEditorTest, SavingAsksBeforeOverwritingAndAFailedSaveKeepsTheOldFile
     TearDown();
     SetUp();
     write_file("t2.trk", old);
-    file_save_write_piece = failing_write;
+    file_save_write_piece = kit_failing_write;
     const uint64_t u = keys(EDITOR_SHOWN_MS, {SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
                                               SDL_SCANCODE_RETURN, SDL_SCANCODE_T, SDL_SCANCODE_2, SDL_SCANCODE_RETURN,
                                               SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN});
@@ -431,7 +424,7 @@ TEST_F(TrackEditorTest, AKeyMovesTheCursorInTheNextPicture)
     static std::vector<uint8_t> before, settled;
     static int16_t column_before = -1;
     presented_pictures.clear();
-    watch = [] {
+    menu_kit_on_pump() = [] {
         presented_pictures_record();
         const uint64_t now = clock_milliseconds();
         if (now < KEY_MS) column_before = track_editor.map_column;
@@ -468,7 +461,7 @@ TEST_F(TrackEditorTest, EveryKeyTypedMovesTheMapCursor)
     for (uint64_t at : offsets) scripted_key_tap(KEY_MS + at, SDL_SCANCODE_RIGHT);
     for (uint64_t at : offsets) scripted_key_tap(KEY_MS + 1000 + at, SDL_SCANCODE_DOWN);
     static int16_t column_before_down = -1;
-    watch = [] {
+    menu_kit_on_pump() = [] {
         if (clock_milliseconds() < KEY_MS + 1000) column_before_down = track_editor.map_column;
     };
     exit_editor(KEY_MS + 2000, false);

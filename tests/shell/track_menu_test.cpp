@@ -19,6 +19,7 @@
 
 #include "kit/build_info.h"
 #include "kit/dialog_screen.h"
+#include "kit/menu_screen_kit.h"
 #include "kit/shell_input_kit.h"
 #include "hires/hires_install.h"
 #include "hires/hires_present.h"
@@ -48,16 +49,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t MENU_SHOWN_MS = SHELL_KIT_START_MS + 500;
-constexpr uint64_t KEY_GAP_MS = 80;
-
-std::function<void()> watch;
-void (*kit_step)() = nullptr;
-void watching_step()
-{
-    kit_step();
-    if (watch) watch();
-}
+constexpr uint64_t TRACK_MENU_SHOWN_MS = SHELL_KIT_START_MS + 500;
+constexpr uint64_t TRACK_MENU_KEY_GAP_MS = 80;
 
 class TrackMenuTest : public ShellInputTest {
 protected:
@@ -82,21 +75,21 @@ protected:
         init_trackdata();
         ASSERT_EQ(track_file_read("DEFAULT.trk", track_element_map), 0);
         std::memcpy(gameconfig.track_name, "DEFAULT", 8);
-        kit_step = platform_hooks.input_script_step;
-        platform_hooks.input_script_step = watching_step;
-        watch = nullptr;
+        menu_kit_script_step() = platform_hooks.input_script_step;
+        platform_hooks.input_script_step = menu_kit_pump_hook;
+        menu_kit_on_pump() = nullptr;
         windows = wnd_count;
     }
     void TearDown() override
     {
-        watch = nullptr;
+        menu_kit_on_pump() = nullptr;
         ShellInputTest::TearDown();
     }
     static uint64_t keys(uint64_t at, const std::vector<SDL_Scancode>& scancodes)
     {
         for (SDL_Scancode s : scancodes) {
             scripted_key_tap(at, s);
-            at += KEY_GAP_MS;
+            at += TRACK_MENU_KEY_GAP_MS;
         }
         return at;
     }
@@ -105,8 +98,8 @@ protected:
     void run(int16_t open_editor = 0)
     {
         looked = false;
-        watch = [this] {
-            if (!looked && clock_milliseconds() > MENU_SHOWN_MS - 100 && menu_idle_counter > 0) {
+        menu_kit_on_pump() = [this] {
+            if (!looked && clock_milliseconds() > TRACK_MENU_SHOWN_MS - 100 && menu_idle_counter > 0) {
                 looked = true;
                 shown.assign(video_vga_page(), video_vga_page() + VGA_PIXELS);
             }
@@ -161,7 +154,7 @@ protected:
 
 TEST_F(TrackMenuTest, WithoutATableTheMenuShowsNoBestTimeAndMakesNone)
 {
-    keys(MENU_SHOWN_MS, {SDL_SCANCODE_ESCAPE});
+    keys(TRACK_MENU_SHOWN_MS, {SDL_SCANCODE_ESCAPE});
     run();
     ASSERT_TRUE(looked);
     EXPECT_GT(name_pixels(), 30) << "the name 'DEFAULT'";
@@ -182,7 +175,7 @@ TEST_F(TrackMenuTest, WithATableTheMenuShowsTheBestEntry)
     table[HIGHSCORE_OPPONENT_OFS] = ' ';
     table[HIGHSCORE_TIME_OFS] = 200;
     write_file("DEFAULT.hig", std::vector<uint8_t>(table, table + sizeof table));
-    keys(MENU_SHOWN_MS, {SDL_SCANCODE_ESCAPE});
+    keys(TRACK_MENU_SHOWN_MS, {SDL_SCANCODE_ESCAPE});
     run();
     EXPECT_GT(best_time_pixels(), 50);
     // A table of empty entries has no best time to show.
@@ -190,7 +183,7 @@ TEST_F(TrackMenuTest, WithATableTheMenuShowsTheBestEntry)
     SetUp();
     highscore_make_fresh_table(table);
     write_file("DEFAULT.hig", std::vector<uint8_t>(table, table + sizeof table));
-    keys(MENU_SHOWN_MS, {SDL_SCANCODE_ESCAPE});
+    keys(TRACK_MENU_SHOWN_MS, {SDL_SCANCODE_ESCAPE});
     run();
     EXPECT_EQ(best_time_pixels(), 0);
 }
@@ -201,16 +194,16 @@ TEST_F(TrackMenuTest, TheKeysAndTheMouseChooseTheButtons)
         const char* what;
         std::function<void()> script;
     } cases[] = {
-        {"Enter on the main-menu button", [] { keys(MENU_SHOWN_MS, {SDL_SCANCODE_LEFT, SDL_SCANCODE_RETURN}); }},
+        {"Enter on the main-menu button", [] { keys(TRACK_MENU_SHOWN_MS, {SDL_SCANCODE_LEFT, SDL_SCANCODE_RETURN}); }},
         {"Right wraps round to it", [] {
-             keys(MENU_SHOWN_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT,
+             keys(TRACK_MENU_SHOWN_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT,
                                   SDL_SCANCODE_SPACE});
          }},
         {"a click on it", [] {
-             scripted_mouse_motion(MENU_SHOWN_MS, shell_kit_window_x(250), shell_kit_window_y(185));
-             scripted_mouse_button(MENU_SHOWN_MS + 100, SDL_BUTTON_LEFT, true, shell_kit_window_x(250),
+             scripted_mouse_motion(TRACK_MENU_SHOWN_MS, shell_kit_window_x(250), shell_kit_window_y(185));
+             scripted_mouse_button(TRACK_MENU_SHOWN_MS + 100, SDL_BUTTON_LEFT, true, shell_kit_window_x(250),
                                    shell_kit_window_y(185));
-             scripted_mouse_button(MENU_SHOWN_MS + 101, SDL_BUTTON_LEFT, false, shell_kit_window_x(250),
+             scripted_mouse_button(TRACK_MENU_SHOWN_MS + 101, SDL_BUTTON_LEFT, false, shell_kit_window_x(250),
                                    shell_kit_window_y(185));
          }},
     };
@@ -227,7 +220,7 @@ TEST_F(TrackMenuTest, TheKeysAndTheMouseChooseTheButtons)
 TEST_F(TrackMenuTest, ACancelledFileDialogChangesNothing)
 {
     const std::vector<uint8_t> track = map_bytes();
-    keys(MENU_SHOWN_MS, {SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_ESCAPE});
+    keys(TRACK_MENU_SHOWN_MS, {SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_ESCAPE});
     run();
     EXPECT_EQ(map_bytes(), track);
     EXPECT_STREQ(gameconfig.track_name, "DEFAULT");
@@ -237,12 +230,12 @@ TEST_F(TrackMenuTest, AChosenTrackIsLoadedAndShown)
 {
     const std::vector<uint8_t> banks = read_file("BANKS.trk");
     // The list: BANKS, DEFAULT, PIPES, SKYWAY, TUBES: "b" is BANKS.
-    uint64_t t = keys(MENU_SHOWN_MS, {SDL_SCANCODE_RETURN, SDL_SCANCODE_B, SDL_SCANCODE_RETURN});
+    uint64_t t = keys(TRACK_MENU_SHOWN_MS, {SDL_SCANCODE_RETURN, SDL_SCANCODE_B, SDL_SCANCODE_RETURN});
     bool looked_again = false;
     int name_width = 0;
     keys(t + 1500, {SDL_SCANCODE_ESCAPE});
     looked = false;
-    watch = [&] {
+    menu_kit_on_pump() = [&] {
         if (!looked_again && clock_milliseconds() > t + 1200) {
             looked_again = true;
             shown.assign(video_vga_page(), video_vga_page() + VGA_PIXELS);
@@ -265,12 +258,12 @@ TEST_F(TrackMenuTest, TheHighResolutionPreviewShowsTheTrackWhenShown)
     hires_install_hooks();
     keenscan_enabled = 1;
     hires_set_enabled(1);
-    uint64_t t = keys(MENU_SHOWN_MS, {SDL_SCANCODE_RETURN, SDL_SCANCODE_B, SDL_SCANCODE_RETURN});
+    uint64_t t = keys(TRACK_MENU_SHOWN_MS, {SDL_SCANCODE_RETURN, SDL_SCANCODE_B, SDL_SCANCODE_RETURN});
     keys(t + 1500, {SDL_SCANCODE_ESCAPE});
     int opened = -1, chosen = -1;
-    watch = [&] {
+    menu_kit_on_pump() = [&] {
         const uint64_t now = clock_milliseconds();
-        if (opened < 0 && now > MENU_SHOWN_MS - 100 && menu_idle_counter > 0) opened = presented_track_cells();
+        if (opened < 0 && now > TRACK_MENU_SHOWN_MS - 100 && menu_idle_counter > 0) opened = presented_track_cells();
         if (chosen < 0 && now > t + 1200) chosen = presented_track_cells();
     };
     run_tracks_menu(0);
@@ -301,10 +294,10 @@ TEST_F(TrackMenuTest, TrackFilesThatCannotBeLoadedAreAMessageAndTheMenuStays)
         write_file("AAA.trk", c.damage(read_file("BANKS.trk")));
         static bool refused;
         refused = false;
-        const uint64_t t = keys(MENU_SHOWN_MS, {SDL_SCANCODE_RETURN, SDL_SCANCODE_A, SDL_SCANCODE_RETURN});
+        const uint64_t t = keys(TRACK_MENU_SHOWN_MS, {SDL_SCANCODE_RETURN, SDL_SCANCODE_A, SDL_SCANCODE_RETURN});
         keys(t + 600, {SDL_SCANCODE_SPACE, SDL_SCANCODE_ESCAPE});
         looked = true;
-        watch = [] { refused = refused || dialog_box_on_screen(dialog_text("btr"), DIALOG_CENTRED, dialog_border_color); };
+        menu_kit_on_pump() = [] { refused = refused || dialog_box_on_screen(dialog_text("btr"), DIALOG_CENTRED, dialog_border_color); };
         run_tracks_menu(0);
         EXPECT_TRUE(refused) << c.what;
         EXPECT_EQ(map_bytes(), track) << c.what;
@@ -350,13 +343,13 @@ TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
         }
         static bool said, menu_looked, menu_after;
         said = menu_looked = menu_after = false;
-        const uint64_t t = keys(MENU_SHOWN_MS, c.keys);
+        const uint64_t t = keys(TRACK_MENU_SHOWN_MS, c.keys);
         keys(t + 500, {SDL_SCANCODE_SPACE});
         keys(t + 2500, {SDL_SCANCODE_ESCAPE});
         static uint64_t menu_look_ms;
         menu_look_ms = t + 2300;
         looked = true;
-        watch = [] {
+        menu_kit_on_pump() = [] {
             said = said || dialog_box_on_screen(message, DIALOG_CENTRED, dialog_border_color);
             if (!menu_looked && clock_milliseconds() >= menu_look_ms) {
                 menu_looked = true;

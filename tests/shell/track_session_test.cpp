@@ -18,6 +18,7 @@
 #include "kit/dialog_screen.h"
 #include "kit/fresh_program.h"
 #include "kit/game_session.h"
+#include "kit/game_session_checks.h"
 #include "platform/video.h"
 #include "render/bitmap_font.h"
 #include "render/drawing_target.h"
@@ -41,36 +42,16 @@ namespace {
 namespace fs = std::filesystem;
 using game_session::steps;
 using game_session::tap;
+using game_session::check_failed;
+using game_session::in_a_menu;
+using game_session::track_menu_on_screen;
+using game_session::editor_on_screen;
 
-constexpr uint64_t EDITOR_KEY_GAP_MS = 120;
+constexpr uint64_t SESSION_KEY_GAP_MS = 120;
 // A menu's picture has come in whole (no key cuts its dissolve short) by then.
-constexpr uint64_t MENU_SETTLE_MS = 600;
+constexpr uint64_t MENU_DISSOLVED_MS = 600;
 constexpr uid_t NOBODY = 65534;
 
-[[noreturn]] void check_failed(const char* what)
-{
-    std::fprintf(stderr, "check failed: %s\n", what);
-    std::_Exit(5);
-}
-
-bool in_a_menu() { return menu_idle_counter > 0 && cvxptr == nullptr; }
-
-bool row_is(int y, int x1, int x2, uint8_t colour)
-{
-    const uint8_t* screen = video_vga_page();
-    for (int x = x1; x <= x2; ++x)
-        if (screen[y * 320 + x] != colour) return false;
-    return true;
-}
-
-// The track menu's three buttons, and the editor's title and save buttons,
-// on the presented screen.
-bool track_menu_on_screen()
-{
-    return row_is(172, 20, 100, button_top_color) && row_is(172, 116, 200, button_top_color) &&
-           row_is(172, 212, 296, button_top_color);
-}
-bool editor_on_screen() { return row_is(3, 218, 316, button_top_color) && row_is(172, 222, 264, button_top_color); }
 bool main_menu_on_screen() { return in_a_menu() && !track_menu_on_screen(); }
 
 // Whether the screen shows what `draw` draws in `colour`: drawn into a
@@ -137,11 +118,11 @@ bool no_best_time_shown()
     return true;
 }
 
-uint64_t taps(uint64_t at, std::initializer_list<SDL_Scancode> keys)
+uint64_t editor_taps(uint64_t at, std::initializer_list<SDL_Scancode> keys)
 {
     for (SDL_Scancode k : keys) {
         tap(at, k);
-        at += EDITOR_KEY_GAP_MS;
+        at += SESSION_KEY_GAP_MS;
     }
     return at;
 }
@@ -211,17 +192,17 @@ void edit_race_and_save_read_only()
     static bool raced = false;
     steps() = {
         {"main menu: tracks", [] { return main_menu_on_screen(); },
-         [](uint64_t t) { taps(t + MENU_SETTLE_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}); }},
+         [](uint64_t t) { editor_taps(t + MENU_DISSOLVED_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}); }},
         {"track menu: DEFAULT with its best time; edit", [] { return track_menu_on_screen(); },
          [](uint64_t t) {
              if (!name_shown("DEFAULT")) check_failed("the track's name in the menu");
              if (!best_time_shown()) check_failed("DEFAULT's best time in the menu");
              std::fprintf(stderr, "the menu shows 'DEFAULT' and its best time\n");
-             taps(t + MENU_SETTLE_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN});
+             editor_taps(t + MENU_DISSOLVED_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN});
          }},
         {"editor: a new flat track, the circuit placed", [] { return editor_on_screen(); },
          [](uint64_t t) {
-             taps(t + 400,
+             editor_taps(t + 400,
                   {// New, flat.
                    SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN,
                    // The straight east-west: (3, 2), (4, 2), (4, 4).
@@ -258,7 +239,7 @@ void edit_race_and_save_read_only()
          },
          [](uint64_t t) {
              check_the_grid();
-             taps(t + 100, {SDL_SCANCODE_C, SDL_SCANCODE_SPACE,
+             editor_taps(t + 100, {SDL_SCANCODE_C, SDL_SCANCODE_SPACE,
                             // To the save button, the name t2.
                             SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
                             SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
@@ -273,10 +254,10 @@ void edit_race_and_save_read_only()
              if (!name_shown("t2")) check_failed("'t2' in the menu");
              if (!no_best_time_shown()) check_failed("a fresh table has no best time to show");
              std::fprintf(stderr, "the menu shows 't2' and no best time\n");
-             tap(t + MENU_SETTLE_MS, SDL_SCANCODE_ESCAPE);
+             tap(t + MENU_DISSOLVED_MS, SDL_SCANCODE_ESCAPE);
          }},
         {"main menu: drive", [] { return main_menu_on_screen() && !raced; },
-         [](uint64_t t) { tap(t + MENU_SETTLE_MS, SDL_SCANCODE_RETURN); }},
+         [](uint64_t t) { tap(t + MENU_DISSOLVED_MS, SDL_SCANCODE_RETURN); }},
         {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
          [](uint64_t t) { tap(t, SDL_SCANCODE_SPACE); }},
         {"racing t2", [] { return game_replay_mode == 0 && race_start_sequence_state == 0; },
@@ -294,17 +275,17 @@ void edit_race_and_save_read_only()
              if (state.frame < 20) check_failed("t2 was driven");
              std::fprintf(stderr, "t2 raced for %u ticks\n", state.frame);
              raced = true;
-             taps(t + 200, {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN});
+             editor_taps(t + 200, {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN});
          }},
         {"main menu: tracks again", [] { return raced && main_menu_on_screen() && menu_idle_counter > 20; },
-         [](uint64_t t) { taps(t + MENU_SETTLE_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}); }},
+         [](uint64_t t) { editor_taps(t + MENU_DISSOLVED_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}); }},
         {"track menu: edit", [] { return track_menu_on_screen(); },
-         [](uint64_t t) { taps(t + MENU_SETTLE_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}); }},
+         [](uint64_t t) { editor_taps(t + MENU_DISSOLVED_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}); }},
         {"editor: save into the read-only directory \"ro\"", [] { return editor_on_screen(); },
          [](uint64_t t) {
              // Someone allowed to write anywhere (root) gives that up first.
              if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) check_failed("setuid");
-             taps(t + 400, {SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
+             editor_taps(t + 400, {SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
                             // The name stays t2; Tab to the directory, "ro".
                             SDL_SCANCODE_TAB, SDL_SCANCODE_R, SDL_SCANCODE_O, SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN,
                             // The file is there: overwrite.
@@ -314,10 +295,10 @@ void edit_race_and_save_read_only()
          [](uint64_t t) {
              std::fprintf(stderr, "the failed save's message\n");
              // Close it, leave the save dialog, leave the editor.
-             taps(t + 100, {SDL_SCANCODE_SPACE, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN});
+             editor_taps(t + 100, {SDL_SCANCODE_SPACE, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN});
          }},
         {"track menu: back", [] { return track_menu_on_screen(); },
-         [](uint64_t t) { tap(t + MENU_SETTLE_MS, SDL_SCANCODE_ESCAPE); }},
+         [](uint64_t t) { tap(t + MENU_DISSOLVED_MS, SDL_SCANCODE_ESCAPE); }},
         {"main menu: quit", [] { return main_menu_on_screen() && menu_idle_counter > 20; },
          [](uint64_t t) {
              tap(t, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);

@@ -27,14 +27,13 @@
 
 namespace {
 
-std::vector<int16_t> crash_types;
-void record_crash(int16_t type, int16_t car)
+std::vector<int16_t> player_crash_types;
+void record_player_crash(int16_t type, int16_t car)
 {
-    if (car == 0) crash_types.push_back(type);
+    if (car == 0) player_crash_types.push_back(type);
 }
 
-constexpr int32_t UNIT = 64;
-constexpr uint8_t PIECE = 100;  // a free code of the kit catalogue
+constexpr uint8_t FREE_PIECE = 100;  // a free code of the kit catalogue
 // Tile (5, 5) and a point of it where the grass-height parity bit of every
 // wheel is 0 (x and z 128 past a multiple of 256).
 constexpr int TILE = 5;
@@ -44,7 +43,7 @@ constexpr int16_t GRASS_X = CENTRE_X + 128;
 constexpr int16_t GRASS_Z = CENTRE_Z + 128;
 
 // A flat, level plane record at a height above the terrain.
-track_plane level_plane(int16_t height)
+track_plane level_plane_at(int16_t height)
 {
     track_plane p{};
     p.origin_y = height;
@@ -63,7 +62,7 @@ protected:
         kit_fresh_program();
         kit_track_environment();
         kit_load_track(track_map_from_ascii({}));
-        for (int i = 0; i < TRACK_FLAT_PLANE_COUNT; ++i) decoded_planes[i] = level_plane(0);
+        for (int i = 0; i < TRACK_FLAT_PLANE_COUNT; ++i) decoded_planes[i] = level_plane_at(0);
         planptr = decoded_planes;
         const std::vector<uint8_t> simd = car_kit::encode_simd(fields);
         simd_decode(&simd_player, simd.data());
@@ -74,8 +73,8 @@ protected:
         state.race_mode = 1;
         start_finish_column = 0;
         start_finish_row = 0;
-        crash_types.clear();
-        update_crash_state_observer = record_crash;
+        player_crash_types.clear();
+        update_crash_state_observer = record_player_crash;
         car_state& car = state.player;
         car.contact_total = 4;
         for (uint8_t& s : car.wheel_surface) s = 1;
@@ -84,9 +83,9 @@ protected:
     // A piece on tile (TILE, TILE).
     static void place_piece(uint8_t physics_id, int16_t orientation = 0)
     {
-        kit_set_piece(PIECE, physics_id, orientation);
+        kit_set_piece(FREE_PIECE, physics_id, orientation);
         std::vector<uint8_t> map = track_map_from_ascii({});
-        track_map_element(map, TILE, TILE) = PIECE;
+        track_map_element(map, TILE, TILE) = FREE_PIECE;
         kit_load_track(map);
     }
 
@@ -95,9 +94,9 @@ protected:
     static void put_car(int16_t x, int32_t wheel_y, int16_t z, int16_t yaw = 0)
     {
         car_state& car = state.player;
-        car.pos_x = x * UNIT;
-        car.pos_y = wheel_y * UNIT + 384;
-        car.pos_z = z * UNIT;
+        car.pos_x = x * KIT_POSITION_UNIT;
+        car.pos_y = wheel_y * KIT_POSITION_UNIT + 384;
+        car.pos_z = z * KIT_POSITION_UNIT;
         car.yaw = yaw;
         remember_wheels();
     }
@@ -136,20 +135,20 @@ TEST_F(WheelContactTest, WheelOffsetsOfACarOnItsRoof)
         bool falls;
     };
     const roof_case cases[] = {
-        {"upright", 0, 4, 0, 200 * UNIT, -384, true},
-        {"on its roof, slow", 512, 4, 0, 200 * UNIT, 192, true},
-        {"on its roof, at 7680 still slow", 512, 4, 7680, 200 * UNIT, 192, true},
-        {"on its roof in the air", 512, 0, 0, 200 * UNIT, 384, true},
-        {"on its roof, fast, high above the ground", 512, 4, 7681, 200 * UNIT, 384, true},
-        {"on its roof, fast, 10 above the ground: pushed up", 512, 4, 7681, 10 * UNIT - 384, 384 + 192, false},
+        {"upright", 0, 4, 0, 200 * KIT_POSITION_UNIT, -384, true},
+        {"on its roof, slow", 512, 4, 0, 200 * KIT_POSITION_UNIT, 192, true},
+        {"on its roof, at 7680 still slow", 512, 4, 7680, 200 * KIT_POSITION_UNIT, 192, true},
+        {"on its roof in the air", 512, 0, 0, 200 * KIT_POSITION_UNIT, 384, true},
+        {"on its roof, fast, high above the ground", 512, 4, 7681, 200 * KIT_POSITION_UNIT, 384, true},
+        {"on its roof, fast, 10 above the ground: pushed up", 512, 4, 7681, 10 * KIT_POSITION_UNIT - 384, 384 + 192, false},
     };
     for (const roof_case& c : cases) {
         SCOPED_TRACE(c.what);
         fresh_case();
         car_state& car = state.player;
-        car.pos_x = GRASS_X * UNIT;
+        car.pos_x = GRASS_X * KIT_POSITION_UNIT;
         car.pos_y = c.body_y;
-        car.pos_z = GRASS_Z * UNIT;
+        car.pos_z = GRASS_Z * KIT_POSITION_UNIT;
         car.roll = c.roll;
         car.contact_total = c.contact_total;
         car.speed = c.speed;
@@ -170,7 +169,7 @@ protected:
     void deck_at(int16_t height)
     {
         place_piece(18);
-        decoded_planes[DECK] = level_plane(height);
+        decoded_planes[DECK] = level_plane_at(height);
     }
 };
 
@@ -196,10 +195,10 @@ TEST_F(RaisedSurfaceTest, WheelBelowTheDeck)
         {"12 below: lifted onto the deck", 405, 395, 0, 0, 407, 407, false},
         {"13 below: caught and pushed down", 406, 395, 0, 0, 395 - 19, 395 - 19, true},
         {"23 below: caught and pushed down", 416, 395, 0, 0, 395 - 29, 395 - 29, true},
-        {"24 below: passes under", 417, 395, 5 * 21, 6 * 15, (395 * UNIT - 21 * 15) >> 6,
-         (395 * UNIT - 15 * 21) >> 6, false},
-        {"52 below: passes under", 450, 400, 7 * 21, 9 * 15, (400 * UNIT - 21 * 28) >> 6,
-         (400 * UNIT - 15 * 45) >> 6, false},
+        {"24 below: passes under", 417, 395, 5 * 21, 6 * 15, (395 * KIT_POSITION_UNIT - 21 * 15) >> 6,
+         (395 * KIT_POSITION_UNIT - 15 * 21) >> 6, false},
+        {"52 below: passes under", 450, 400, 7 * 21, 9 * 15, (400 * KIT_POSITION_UNIT - 21 * 28) >> 6,
+         (400 * KIT_POSITION_UNIT - 15 * 45) >> 6, false},
     };
     for (const deck_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,7 +213,7 @@ TEST_F(RaisedSurfaceTest, WheelBelowTheDeck)
             EXPECT_EQ(wheel_y(w), front ? c.front_y : c.rear_y) << "wheel " << w;
         }
         const std::vector<int16_t> none;
-        EXPECT_EQ(crash_types, c.stopped_dead ? std::vector<int16_t>(4, CRASH_TYPE_STOPPED_DEAD) : none);
+        EXPECT_EQ(player_crash_types, c.stopped_dead ? std::vector<int16_t>(4, CRASH_TYPE_STOPPED_DEAD) : none);
     }
 }
 
@@ -239,7 +238,7 @@ TEST_F(WheelContactTest, SurfaceAfterAFallIsTheOneBeforeItUnlessTheWheelIsInTheA
         SCOPED_TRACE(c.what);
         fresh_case();
         place_piece(29);
-        decoded_planes[70 * 4] = level_plane(165);
+        decoded_planes[70 * 4] = level_plane_at(165);
         put_car(CENTRE_X, c.wheel_y, CENTRE_Z);
         car_state& car = state.player;
         for (int16_t& v : car.wheel_vertical_speed) v = 100;
@@ -264,9 +263,9 @@ TEST_F(WheelContactTest, AnglesOfMagnitudeOneCountAsNone)
         fresh_case();
         state.race_mode = 2;
         car_state& car = state.player;
-        car.pos_x = GRASS_X * UNIT;
-        car.pos_y = 300 * UNIT;
-        car.pos_z = GRASS_Z * UNIT;
+        car.pos_x = GRASS_X * KIT_POSITION_UNIT;
+        car.pos_y = 300 * KIT_POSITION_UNIT;
+        car.pos_z = GRASS_Z * KIT_POSITION_UNIT;
         car.pitch = c.pitch;
         car.roll = c.roll;
         // The wheels do not fall: only the pose sets the angles.
@@ -303,7 +302,7 @@ TEST_F(WheelContactTest, WheelBelowTheGroundAfterABounceGetsItsWholeTravelBack)
         car.speed = 7680;
         step();
         EXPECT_EQ(car.event_flags & 0x10, 0x10) << "the wall was hit";
-        EXPECT_TRUE(crash_types.empty());
+        EXPECT_TRUE(player_crash_types.empty());
         for (int w = 0; w < 2; ++w) {
             const int16_t x = static_cast<int16_t>(car.wheel_positions[w * 3] - CENTRE_X);
             if (c.inside) {
@@ -370,7 +369,7 @@ TEST_F(SweptStopTest, OnlyTheExactRuleStopsAWheelAtAThinObstacle)
             // The front wheels go from 26 below it to 2 above, the rear ones
             // from 37 below to 9 below (40 units north).
             place_piece(18);
-            track_plane deck = level_plane(450);
+            track_plane deck = level_plane_at(450);
             deck.normal_y = deck.normal_z = 5793;
             deck.rotation = matrix3{{{16384, 0, 0}, {0, 11585, 11585}, {0, -11585, 11585}}};
             decoded_planes[8] = deck;
@@ -388,21 +387,21 @@ TEST_F(SweptStopTest, OnlyTheExactRuleStopsAWheelAtAThinObstacle)
         const int32_t z_before = car.pos_z;
         step();
         if (c.stopped) {
-            ASSERT_FALSE(crash_types.empty());
-            EXPECT_EQ(crash_types[0], CRASH_TYPE_STOPPED_DEAD);
+            ASSERT_FALSE(player_crash_types.empty());
+            EXPECT_EQ(player_crash_types[0], CRASH_TYPE_STOPPED_DEAD);
             EXPECT_EQ(car.speed, 0);
             EXPECT_EQ(car.crash_state, 1);
         } else {
-            EXPECT_TRUE(crash_types.empty());
+            EXPECT_TRUE(player_crash_types.empty());
             EXPECT_EQ(car.crash_state, 0);
         }
         // A stopped car got only part of the way.
         const int32_t moved = (car.pos_z - z_before) * ahead;
         EXPECT_GT(moved, 0);
         if (c.stopped) {
-            EXPECT_LT(moved, (c.deck ? 20 : 40) * UNIT);
+            EXPECT_LT(moved, (c.deck ? 20 : 40) * KIT_POSITION_UNIT);
         } else {
-            EXPECT_GT(moved, (c.deck ? 25 : 75) * UNIT);
+            EXPECT_GT(moved, (c.deck ? 25 : 75) * KIT_POSITION_UNIT);
         }
     }
 }

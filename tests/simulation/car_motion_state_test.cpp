@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "kit/fixed_math_kit.h"
 
-const matrix3 identity = {{{16384, 0, 0}, {0, 16384, 0}, {0, 0, 16384}}};
+namespace {
 
 void expect_vector(const vector3& v, int16_t x, int16_t y, int16_t z)
 {
@@ -29,7 +29,7 @@ TEST(WheelTravel, WithoutPlane)
     transform_wheel_travel_to_world();
     expect_vector(wheel_world_travel, 575, 0, 817);
 
-    car_to_world_rotation = identity;
+    car_to_world_rotation = kit_identity_matrix;
     wheel_forward_travel = {0, 0, 16384};
     for (uint16_t offset : {256, 256, 512, 256}) {  // built, reused, rebuilt, rebuilt
         wheel_heading_offset = offset;
@@ -44,7 +44,7 @@ TEST(WheelTravel, WithoutPlane)
 
 TEST(WheelTravel, PlaneIndexOutsideTheTableCountsAsNoPlane)
 {
-    car_to_world_rotation = identity;
+    car_to_world_rotation = kit_identity_matrix;
     wheel_forward_travel = {0, 0, 16384};
     wheel_heading_offset = 256;
     for (int16_t index : {-2, 536, 32767}) {
@@ -61,7 +61,7 @@ TEST(WheelTravel, OnAPlane)
     decoded_planes[30].plane_roll = 4;
     decoded_planes[30].plane_pitch = 8;
     planindex_copy = 30;
-    car_to_world_rotation = identity;
+    car_to_world_rotation = kit_identity_matrix;
     wheel_forward_travel = {0, 0, 16384};
     wheel_heading_offset = 0;
 

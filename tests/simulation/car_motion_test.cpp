@@ -35,12 +35,11 @@ struct sound_call {
     int16_t car;
 };
 std::vector<sound_call> sound_calls;
-void record_sound(uint8_t flags, int16_t car) { sound_calls.push_back({flags, car}); }
+void record_sound_call(uint8_t flags, int16_t car) { sound_calls.push_back({flags, car}); }
 
-constexpr int32_t UNIT = 64;
-// Middle of tile (5, 5), away from the start line.
-constexpr int32_t TILE_X = (5 * 1024 + 512) * UNIT;
-constexpr int32_t TILE_Z = ((29 - 5) * 1024 + 512) * UNIT;
+// Middle of tile (5, 5), away from the start line, as a car position.
+constexpr int32_t TILE_POS_X = (5 * 1024 + 512) * KIT_POSITION_UNIT;
+constexpr int32_t TILE_POS_Z = ((29 - 5) * 1024 + 512) * KIT_POSITION_UNIT;
 
 class CarMotionTest : public ::testing::Test {
 protected:
@@ -64,15 +63,15 @@ protected:
         crash_calls.clear();
         sound_calls.clear();
         update_crash_state_observer = record_crash;
-        simulation_hooks.audio_play_car_events = record_sound;
+        simulation_hooks.audio_play_car_events = record_sound_call;
         car_state& car = state.player;
-        car.pos_x = TILE_X;
-        car.pos_z = TILE_Z;
+        car.pos_x = TILE_POS_X;
+        car.pos_z = TILE_POS_Z;
         car.contact_total = 4;
         for (uint8_t& s : car.wheel_surface) s = 1;
     }
     // The car's wheels `height` world units above the ground.
-    void wheels_above_ground(car_state& car, int32_t height) { car.pos_y = 384 + height * UNIT; }
+    void wheels_above_ground(car_state& car, int32_t height) { car.pos_y = 384 + height * KIT_POSITION_UNIT; }
     void step(int16_t k = 0)
     {
         car_state& car = k == 0 ? state.player : state.opponent;
@@ -107,8 +106,8 @@ TEST_F(CarMotionTest, StandingCarFallsByTheGravityStepsOfItsWheels)
         }
         EXPECT_EQ(car.pos_y, y - c.drop) << c.fps;
         EXPECT_EQ(car.prev_y, y);
-        EXPECT_EQ(car.pos_x, TILE_X);
-        EXPECT_EQ(car.pos_z, TILE_Z);
+        EXPECT_EQ(car.pos_x, TILE_POS_X);
+        EXPECT_EQ(car.pos_z, TILE_POS_Z);
         EXPECT_EQ(car.yaw, 0);
         EXPECT_EQ(car.pitch, 0) << "the front wheels fall faster, but a pitch of 1 counts as none";
         EXPECT_EQ(car.roll, 0);
@@ -187,7 +186,7 @@ TEST_F(CarMotionTest, DemonstrationRouteSeesOnlyFlatGround)
     EXPECT_EQ(car.contact_total, 4) << "left unchanged";
     EXPECT_EQ(state.jumpCount, 7);
     EXPECT_TRUE(sound_calls.empty());
-    EXPECT_GT(car.pos_z, TILE_Z) << "the car moved ahead along +z";
+    EXPECT_GT(car.pos_z, TILE_POS_Z) << "the car moved ahead along +z";
 }
 
 TEST_F(CarMotionTest, LeavingTheGroundCountsAJumpForThePlayerOnly)
@@ -254,7 +253,7 @@ TEST_F(CarMotionTest, CarsAlreadyTogetherStayWhereTheyWere)
     EXPECT_EQ(car.collided, 1) << "not cleared on the early return";
 
     car.collided = 0;
-    state.opponent.pos_x += 300 * UNIT;  // apart: the step completes and clears the mark
+    state.opponent.pos_x += 300 * KIT_POSITION_UNIT;  // apart: the step completes and clears the mark
     step();
     EXPECT_NE(car.pos_z, before.pos_z);
     EXPECT_EQ(car.collided, 0);
@@ -281,9 +280,9 @@ protected:
         decoded_walls[3 * 176 + 2] = -200;
         car_state& car = state.player;
         car.yaw = 256;
-        car.pos_x = (CENTRE + 230) * UNIT;
+        car.pos_x = (CENTRE + 230) * KIT_POSITION_UNIT;
         car.pos_y = 384;
-        car.pos_z = CENTRE * UNIT;
+        car.pos_z = CENTRE * KIT_POSITION_UNIT;
         // The wheels stood where the car stands now at the tick before.
         const int16_t stored[4][2] = {{230 - 25, 15}, {230 - 25, -15}, {230 + 25, -15}, {230 + 25, 15}};
         for (int w = 0; w < 4; ++w) {
@@ -316,7 +315,7 @@ TEST_F(CarMotionWallTest, HitSpeedLimitFollowsTheAngleToTheWall)
         fresh_case();
         car_state& car = state.player;
         car.yaw = c.yaw;
-        car.pos_x = (CENTRE + c.x) * UNIT;
+        car.pos_x = (CENTRE + c.x) * KIT_POSITION_UNIT;
         step();  // stores the wheel positions of this pose (a touch of the wall is harmless)
         ASSERT_TRUE(crash_calls.empty()) << c.what;
         car.event_flags = 0;
@@ -328,7 +327,7 @@ TEST_F(CarMotionWallTest, HitSpeedLimitFollowsTheAngleToTheWall)
         if (c.crash) {
             EXPECT_EQ(crash_calls[0].type, CRASH_TYPE_CRASH) << c.what;
         }
-        EXPECT_GT(car.pos_x, (CENTRE + 200 + 20) * UNIT) << c.what << ": bounced back off the wall";
+        EXPECT_GT(car.pos_x, (CENTRE + 200 + 20) * KIT_POSITION_UNIT) << c.what << ": bounced back off the wall";
     }
 }
 
@@ -370,14 +369,14 @@ TEST_F(CarMotionTest, RoadsideSignIsKnockedDownOnce)
         car.pos_y = 384;
         car.speed = 512;
         roadside_sign_indices_by_tile[trackrows[5] + 5] = c.index;
-        trakdata_set_i16(roadside_sign_positions, 9, static_cast<int16_t>(TILE_X / UNIT + c.offset_x));
+        trakdata_set_i16(roadside_sign_positions, 9, static_cast<int16_t>(TILE_POS_X / KIT_POSITION_UNIT + c.offset_x));
         trakdata_set_i16(roadside_sign_positions, 10, 0);
-        trakdata_set_i16(roadside_sign_positions, 11, static_cast<int16_t>(TILE_Z / UNIT));
+        trakdata_set_i16(roadside_sign_positions, 11, static_cast<int16_t>(TILE_POS_Z / KIT_POSITION_UNIT));
         step();
         EXPECT_EQ(state.sign_knocked_down[3], c.knocked ? 1 : 0) << c.what;
         EXPECT_EQ(state.particles_alive != 0, c.knocked) << c.what;
         EXPECT_TRUE(crash_calls.empty()) << c.what << ": the car goes on";
-        EXPECT_NE(car.pos_z, TILE_Z) << c.what;
+        EXPECT_NE(car.pos_z, TILE_POS_Z) << c.what;
     }
 }
 
@@ -402,7 +401,7 @@ TEST_F(CarMotionTest, StartFinishPolesStopTheCarOnTheirTile)
         hillFlag = 0;
         car_state& car = state.player;
         car.pos_y = 384;
-        car.pos_x = TILE_X + c.offset_x * UNIT;
+        car.pos_x = TILE_POS_X + c.offset_x * KIT_POSITION_UNIT;
         const int32_t x = car.pos_x;
         step();
         ASSERT_EQ(crash_calls.size(), c.crash ? 1u : 0u) << c.offset_x;
@@ -471,7 +470,7 @@ TEST_F(CarMotionWallTest, WallInEveryPassCrashesTheCar)
     for (const pass_case& c : {pass_case{230, 0x10, 512, 1}, pass_case{150, 0, 0, 0}}) {
         fresh_case();
         car_state& car = state.player;
-        car.pos_x = (CENTRE + 190) * UNIT;
+        car.pos_x = (CENTRE + 190) * KIT_POSITION_UNIT;
         for (int w = 0; w < 4; ++w) car.wheel_positions[w * 3] = static_cast<int16_t>(CENTRE + c.stored_x);
         step();
         EXPECT_EQ(car.event_flags, c.flags) << c.stored_x;
@@ -500,7 +499,7 @@ TEST_F(CarMotionWallTest, WheelsNoPassReachedHandTheSuspensionTheirResidueWords)
         SCOPED_TRACE(c.what);
         fresh_case();
         car_state& car = state.player;
-        car.pos_x = (CENTRE + 190) * UNIT;
+        car.pos_x = (CENTRE + 190) * KIT_POSITION_UNIT;
         for (int w = 0; w < 4; ++w) car.wheel_positions[w * 3] = static_cast<int16_t>(CENTRE + 230);
         car.wheel_positions[0] = static_cast<int16_t>(CENTRE + c.wheel0_stored_x);
         for (int i = 0; i < 4; ++i) legacy_execution_residue[8 + i] = static_cast<int16_t>(40 + 10 * i);

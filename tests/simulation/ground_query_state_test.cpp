@@ -9,9 +9,9 @@
 
 #include <random>
 
-namespace {
+#include "kit/fixed_math_kit.h"
 
-const matrix3 identity = {{{16384, 0, 0}, {0, 16384, 0}, {0, 0, 16384}}};
+namespace {
 
 track_plane plane_with(int16_t y0, int16_t x0, int16_t z0, int16_t nx, int16_t ny, int16_t nz)
 {
@@ -22,7 +22,7 @@ track_plane plane_with(int16_t y0, int16_t x0, int16_t z0, int16_t nx, int16_t n
     p.normal_x = nx;
     p.normal_y = ny;
     p.normal_z = nz;
-    p.rotation = identity;
+    p.rotation = kit_identity_matrix;
     return p;
 }
 

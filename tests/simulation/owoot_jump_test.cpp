@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int COLUMN = 10;
-const int32_t BX = kit_tile_x(COLUMN);  // 10752
+constexpr int RAMP_COLUMN = 10;
+const int32_t RAMP_X = kit_tile_x(RAMP_COLUMN);  // 10752
 
 class OwootJump : public ::testing::Test {
 protected:
@@ -26,9 +26,9 @@ protected:
         kit_owoot_jump_pieces();
     }
     // Ramp up at row `from` (level 1 to the north), ramp down at row `to`.
-    static void ramps(int from, int to, int to_column = COLUMN)
+    static void ramps(int from, int to, int to_column = RAMP_COLUMN)
     {
-        kit_owoot_route({{kit_piece::RAMP_UP, COLUMN, static_cast<uint8_t>(from), 0, 1},
+        kit_owoot_route({{kit_piece::RAMP_UP, RAMP_COLUMN, static_cast<uint8_t>(from), 0, 1},
                          {kit_piece::RAMP_DOWN, static_cast<uint8_t>(to_column), static_cast<uint8_t>(to), 0, -1}});
     }
     static void expect_fields(const car_state& car, int16_t piece, int16_t row, int16_t start, const char* what = "")
@@ -46,7 +46,7 @@ TEST_F(OwootJump, EdgesOfTheRamps)
     ramps(22, 20);
     owoot_vec3 p, d;
     ASSERT_EQ(jump_endpoint(0, 1, &p, &d), 1);  // the ramp's north edge
-    EXPECT_EQ(p.x, BX);
+    EXPECT_EQ(p.x, RAMP_X);
     EXPECT_EQ(p.z, kit_tile_z(22) + 512);
     EXPECT_EQ(d.x, 0);
     EXPECT_EQ(d.z, 1);
@@ -55,7 +55,7 @@ TEST_F(OwootJump, EdgesOfTheRamps)
     EXPECT_EQ(p.z, kit_tile_z(20) - 512);
     EXPECT_EQ(d.z, -1);
     // Traversed in reverse, entry and exit trade places.
-    kit_owoot_route({{kit_piece::RAMP_UP, COLUMN, 22, 16}});
+    kit_owoot_route({{kit_piece::RAMP_UP, RAMP_COLUMN, 22, 16}});
     EXPECT_EQ(jump_endpoint(0, 0, &p, &d), 1);
     EXPECT_EQ(jump_endpoint(0, 1, &p, &d), 0);
 }
@@ -68,10 +68,10 @@ TEST_F(OwootJump, AlignmentDistances)
         int16_t aligned;
         int32_t dist;
     } cases[] = {
-        {"touching", 21, COLUMN, 1, 1024},
-        {"a one-tile gap", 20, COLUMN, 1, 2048},
-        {"a two-tile gap", 19, COLUMN, 1, 3072},
-        {"offset sideways", 20, COLUMN + 1, 0, 0},
+        {"touching", 21, RAMP_COLUMN, 1, 1024},
+        {"a one-tile gap", 20, RAMP_COLUMN, 1, 2048},
+        {"a two-tile gap", 19, RAMP_COLUMN, 1, 3072},
+        {"offset sideways", 20, RAMP_COLUMN + 1, 0, 0},
     };
     for (const auto& c : cases) {
         ramps(22, c.to_row, c.to_column);
@@ -97,26 +97,26 @@ TEST_F(OwootJump, TakeOffTileCentres)
     ramps(22, 20);
     owoot_vec3 c;
     ASSERT_EQ(jump_source_center(0, 1, &c), 1);
-    EXPECT_EQ(c.x, BX);
+    EXPECT_EQ(c.x, RAMP_X);
     EXPECT_EQ(c.z, kit_tile_z(22));
     ASSERT_EQ(jump_source_center(1, 0, &c), 1);  // from the landing side
     EXPECT_EQ(c.z, kit_tile_z(20));
-    ramps(22, 20, COLUMN + 1);
+    ramps(22, 20, RAMP_COLUMN + 1);
     EXPECT_EQ(jump_source_center(0, 1, &c), 0);
 }
 
 TEST_F(OwootJump, TheGapSquareTouchingCounts)
 {
     ramps(22, 20);
-    const owoot_vec3 c{BX, 0, kit_tile_z(22)}, d{0, 0, 1};
+    const owoot_vec3 c{RAMP_X, 0, kit_tile_z(22)}, d{0, 0, 1};
     // The front wheels reach 76 ahead of the centre; the gap starts 512 ahead
     // of the take-off tile's centre.
     struct {
         int32_t x, z;
         int16_t expected;
     } cases[] = {
-        {BX, kit_tile_z(22) + 512 - 76, 1}, {BX, kit_tile_z(22) + 512 - 77, 0}, {BX, kit_tile_z(21), 1},
-        {BX + 512 + 46, kit_tile_z(21), 1},  {BX + 512 + 47, kit_tile_z(21), 0}, {BX, kit_tile_z(20) + 100, 0},
+        {RAMP_X, kit_tile_z(22) + 512 - 76, 1}, {RAMP_X, kit_tile_z(22) + 512 - 77, 0}, {RAMP_X, kit_tile_z(21), 1},
+        {RAMP_X + 512 + 46, kit_tile_z(21), 1},  {RAMP_X + 512 + 47, kit_tile_z(21), 0}, {RAMP_X, kit_tile_z(20) + 100, 0},
     };
     for (const auto& k : cases) {
         const car_state car = kit_owoot_car(k.x, 0, k.z, k.x, 0, k.z);
@@ -142,7 +142,7 @@ TEST_F(OwootJump, TakeOffIsFoundOnTheGround)
         {"all four wheels on grass", z + 450, z + 430, 4, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        car_state car = kit_owoot_car(BX, 0, c.z, BX, 0, c.pz);
+        car_state car = kit_owoot_car(RAMP_X, 0, c.z, RAMP_X, 0, c.pz);
         for (auto& s : car.wheel_surface) s = c.surface;
         car.owoot_jump_piece = 7;  // cleared first on the ground
         EXPECT_EQ(owoot_jump_is_valid(&car), c.answer) << c.what;
@@ -153,7 +153,7 @@ TEST_F(OwootJump, TakeOffIsFoundOnTheGround)
 TEST_F(OwootJump, GapsOfTwoTilesAreNoJumps)
 {
     ramps(22, 19);
-    car_state car = kit_owoot_car(BX, 0, kit_tile_z(22) + 450, BX, 0, kit_tile_z(22) + 430);
+    car_state car = kit_owoot_car(RAMP_X, 0, kit_tile_z(22) + 450, RAMP_X, 0, kit_tile_z(22) + 430);
     EXPECT_EQ(owoot_jump_is_valid(&car), 0);
     expect_fields(car, 0, 0, 0);
 }
@@ -161,28 +161,28 @@ TEST_F(OwootJump, GapsOfTwoTilesAreNoJumps)
 TEST_F(OwootJump, ChainsOfTouchingJumpPieces)
 {
     // Ramp, elevated road, gap, ramp down: the gap lies beyond the second piece.
-    kit_owoot_route({{kit_piece::RAMP_UP, COLUMN, 23, 0, 1},
-                     {kit_owoot::ELEVATED, COLUMN, 22, 0, 2},
-                     {kit_piece::RAMP_DOWN, COLUMN, 20, 0, -1}});
-    car_state car = kit_owoot_car(BX, 0, kit_tile_z(23), BX, 0, kit_tile_z(23) - 20);
+    kit_owoot_route({{kit_piece::RAMP_UP, RAMP_COLUMN, 23, 0, 1},
+                     {kit_owoot::ELEVATED, RAMP_COLUMN, 22, 0, 2},
+                     {kit_piece::RAMP_DOWN, RAMP_COLUMN, 20, 0, -1}});
+    car_state car = kit_owoot_car(RAMP_X, 0, kit_tile_z(23), RAMP_X, 0, kit_tile_z(23) - 20);
     EXPECT_EQ(owoot_jump_is_valid(&car), 0);
     expect_fields(car, 2, 3, 1);
     // On the elevated piece itself the car must be up at its level.
-    car = kit_owoot_car(BX, 400, kit_tile_z(22), BX, 400, kit_tile_z(22) - 20);
+    car = kit_owoot_car(RAMP_X, 400, kit_tile_z(22), RAMP_X, 400, kit_tile_z(22) - 20);
     EXPECT_EQ(owoot_jump_is_valid(&car), 0);
     expect_fields(car, 2, 3, 2);
-    car = kit_owoot_car(BX, 380, kit_tile_z(22), BX, 380, kit_tile_z(22) - 20);
+    car = kit_owoot_car(RAMP_X, 380, kit_tile_z(22), RAMP_X, 380, kit_tile_z(22) - 20);
     EXPECT_EQ(owoot_jump_is_valid(&car), 0);
     expect_fields(car, 0, 0, 0);
     // A chain that turns is not followed.
-    kit_owoot_route({{kit_piece::RAMP_UP, COLUMN, 23, 0, 1},
-                     {kit_owoot::RISE_EAST, COLUMN, 22, 0, 2},
-                     {kit_owoot::RAMP_EAST, COLUMN + 2, 22, 0, -1}});
+    kit_owoot_route({{kit_piece::RAMP_UP, RAMP_COLUMN, 23, 0, 1},
+                     {kit_owoot::RISE_EAST, RAMP_COLUMN, 22, 0, 2},
+                     {kit_owoot::RAMP_EAST, RAMP_COLUMN + 2, 22, 0, -1}});
     owoot_vec3 d;
     int32_t dist;
     ASSERT_EQ(jump_aligned(1, 2, &d, &dist), 1);
     EXPECT_EQ(dist, 2048);
-    car = kit_owoot_car(BX, 0, kit_tile_z(23), BX, 0, kit_tile_z(23) - 20);
+    car = kit_owoot_car(RAMP_X, 0, kit_tile_z(23), RAMP_X, 0, kit_tile_z(23) - 20);
     EXPECT_EQ(owoot_jump_is_valid(&car), 0);
     expect_fields(car, 0, 0, 0);
 }
@@ -205,7 +205,7 @@ TEST_F(OwootJump, InTheAir)
         {"behind the take-off piece", c - 513, c - 533, 0, false},
     };
     for (const auto& k : cases) {
-        car_state car = kit_owoot_car(BX, 600, k.z, BX, 600, k.pz);
+        car_state car = kit_owoot_car(RAMP_X, 600, k.z, RAMP_X, 600, k.pz);
         car.contact_total = 0;
         car.owoot_jump_piece = 1;
         car.owoot_jump_row = 2;
@@ -216,7 +216,7 @@ TEST_F(OwootJump, InTheAir)
         else
             expect_fields(car, 0, 0, 0, k.what);
     }
-    car_state car = kit_owoot_car(BX, 600, c + 900, BX, 600, c + 880);
+    car_state car = kit_owoot_car(RAMP_X, 600, c + 900, RAMP_X, 600, c + 880);
     car.contact_total = 0;
     car.owoot_jump_piece = 1;
     car.owoot_jump_row = 3;  // no such piece
@@ -241,7 +241,7 @@ TEST_F(OwootJump, Landing)
         {"wheels on the landing piece but on grass", z - 450, 4, 0, false},
     };
     for (const auto& k : cases) {
-        car_state car = kit_owoot_car(BX, 0, k.z, BX, 0, k.z - 20);
+        car_state car = kit_owoot_car(RAMP_X, 0, k.z, RAMP_X, 0, k.z - 20);
         for (auto& s : car.wheel_surface) s = k.surface;
         car.owoot_jump_piece = 1;
         car.owoot_jump_row = 2;

@@ -119,8 +119,8 @@ TEST_F(OwootWheelShape, ABankWithoutCar1OrWithoutTheFile)
 
 namespace {
 
-std::vector<int> crashes;
-void record_crash(int16_t type, int16_t car) { crashes.push_back(type * 10 + car); }
+std::vector<int> crash_codes;
+void record_crash_code(int16_t type, int16_t car) { crash_codes.push_back(type * 10 + car); }
 
 class OwootCheck : public ::testing::Test {
 protected:
@@ -136,8 +136,8 @@ protected:
         kit_load_track(map);
         owoot_enabled = 1;
         state.race_mode = 1;
-        crashes.clear();
-        update_crash_state_observer = record_crash;
+        crash_codes.clear();
+        update_crash_state_observer = record_crash_code;
     }
     // The player's car facing south at (x, z) from the straight's centre.
     static void place(int32_t dx, int32_t dz, int32_t y = 0)
@@ -164,10 +164,10 @@ TEST_F(OwootCheck, OneWheelOnTheRoadIsEnough)
         {"beside the road", 300, 0, true},
     };
     for (const auto& c : cases) {
-        crashes.clear();
+        crash_codes.clear();
         place(c.dx, c.dz);
         owoot_update_player(&state.player, 0);
-        EXPECT_EQ(crashes, c.crash ? std::vector<int>{10} : std::vector<int>{}) << c.what;
+        EXPECT_EQ(crash_codes, c.crash ? std::vector<int>{10} : std::vector<int>{}) << c.what;
     }
 }
 
@@ -188,13 +188,13 @@ TEST_F(OwootCheck, WhenTheRuleApplies)
         {"already finished", 1, 1, 0, 3},
     };
     for (const auto& c : cases) {
-        crashes.clear();
+        crash_codes.clear();
         place(300, 0);  // off the road
         owoot_enabled = c.enabled;
         state.race_mode = c.race_mode;
         state.player.crash_state = c.crash_state;
         owoot_update_player(&state.player, c.opponent);
-        EXPECT_TRUE(crashes.empty()) << c.what;
+        EXPECT_TRUE(crash_codes.empty()) << c.what;
     }
 }
 
@@ -207,15 +207,15 @@ TEST_F(OwootCheck, InTheAirOnlyAValidJumpKeepsTheCarRacing)
     state.player.contact_total = 0;
     for (auto& s : state.player.wheel_surface) s = 0;
     owoot_update_player(&state.player, 0);
-    EXPECT_EQ(crashes, std::vector<int>{10});
-    crashes.clear();
+    EXPECT_EQ(crash_codes, std::vector<int>{10});
+    crash_codes.clear();
     state.player = kit_owoot_car(x, 300, z, x, 300, z - 20);
     state.player.contact_total = 0;
     state.player.owoot_jump_piece = 1;
     state.player.owoot_jump_row = 2;
     state.player.owoot_jump_state = 1;
     owoot_update_player(&state.player, 0);
-    EXPECT_TRUE(crashes.empty());
+    EXPECT_TRUE(crash_codes.empty());
 }
 
 TEST_F(OwootCheck, BreakingTheRouteCrashes)
@@ -228,11 +228,11 @@ TEST_F(OwootCheck, BreakingTheRouteCrashes)
     // Driven along it from the front: every wheel on the road.
     state.player = kit_owoot_car(x + 400, 0, z - 400, x + 400, 0, z - 430);
     owoot_update_player(&state.player, 0);
-    EXPECT_TRUE(crashes.empty());
+    EXPECT_TRUE(crash_codes.empty());
     EXPECT_EQ(state.player.owoot_route_piece, 1);
     // Driven into it through its side: the wheels are on the road, the route
     // is broken.
     state.player = kit_owoot_car(x, 0, z, x - 130, 0, z);
     owoot_update_player(&state.player, 0);
-    EXPECT_EQ(crashes, std::vector<int>{10});
+    EXPECT_EQ(crash_codes, std::vector<int>{10});
 }

@@ -69,7 +69,7 @@ TEST_P(HandlerTable, SelectsPlaneSurfaceAndWall)
 
 // Points with a chosen radius from the ring centre (-1024, -1024) lie on the
 // line z = -1024, where the polar radius is the distance itself.
-constexpr int16_t ring(int16_t r) { return static_cast<int16_t>(r - 1024); }
+constexpr int16_t at_ring_radius(int16_t r) { return static_cast<int16_t>(r - 1024); }
 
 const handler_case handler_cases[] = {
     {"straight_edge_of_road", 1, 119, 0, 119, 0, 0, {0, ROAD, NO, DH, 0}},
@@ -78,10 +78,10 @@ const handler_case handler_cases[] = {
     {"start_after_first_input_no_plane", 0, 10, -390, 10, -390, 0, {0, ROAD, NO, DH, 0}},
     {"crossroad_cross_arm", 12, 400, 119, 400, 119, 0, {0, ROAD, NO, DH, 0}},
     {"crossroad_corner_grass", 12, 400, 120, 400, 120, 0, {0, 4, NO, DH, 0}},
-    {"large_corner_inside_ring", 3, ring(1416), -1024, 0, 0, 0, {0, 4, NO, DH, 0}},
-    {"large_corner_inner_edge", 3, ring(1417), -1024, 0, 0, 0, {0, ROAD, NO, DH, 0}},
-    {"large_corner_outer_edge", 3, ring(1655), -1024, 0, 0, 0, {0, ROAD, NO, DH, 0}},
-    {"large_corner_outside_ring", 3, ring(1656), -1024, 0, 0, 0, {0, 4, NO, DH, 0}},
+    {"large_corner_inside_ring", 3, at_ring_radius(1416), -1024, 0, 0, 0, {0, 4, NO, DH, 0}},
+    {"large_corner_inner_edge", 3, at_ring_radius(1417), -1024, 0, 0, 0, {0, ROAD, NO, DH, 0}},
+    {"large_corner_outer_edge", 3, at_ring_radius(1655), -1024, 0, 0, 0, {0, ROAD, NO, DH, 0}},
+    {"large_corner_outside_ring", 3, at_ring_radius(1656), -1024, 0, 0, 0, {0, 4, NO, DH, 0}},
     {"chicane_far_from_road", 5, 500, -500, 500, -500, 0, {0, ROAD, NO, DH, 0}},
     {"sharp_corner_ring", 2, 0, -512, 0, -512, 0, {0, ROAD, NO, DH, 0}},
     {"sharp_corner_centre_grass", 2, 0, 0, 0, 0, 0, {0, 4, NO, DH, 0}},
@@ -117,19 +117,19 @@ const handler_case handler_cases[] = {
     {"elevated_20_end_wall", 20, 0, 400, 0, 476, 0, {2, ROAD, 103, DH, 0}},
     {"elevated_20_side_replaces_end", 20, 125, 400, 0, -476, 0, {2, ROAD, 101, 42, 0}},
     {"elevated_20_from_beside", 20, 100, 0, -200, 0, 0, {2, 4, 100, 42, 0}},
-    {"elevated_corner_low", 21, ring(1536), -1024, 0, 0, 390, {0, 4, NO, DH, 0}},
-    {"elevated_corner_middle", 21, ring(1536), -1024, 0, 0, 391, {2, ROAD, NO, DH, 1}},
-    {"elevated_corner_outer_rail", 21, ring(1650), -1024, 0, 0, 391, {2, ROAD, 140, 42, 1}},
-    {"elevated_corner_inner_rail", 21, ring(1400), -1024, 0, 0, 391, {2, ROAD, 122, 42, 1}},
+    {"elevated_corner_low", 21, at_ring_radius(1536), -1024, 0, 0, 390, {0, 4, NO, DH, 0}},
+    {"elevated_corner_middle", 21, at_ring_radius(1536), -1024, 0, 0, 391, {2, ROAD, NO, DH, 1}},
+    {"elevated_corner_outer_rail", 21, at_ring_radius(1650), -1024, 0, 0, 391, {2, ROAD, 140, 42, 1}},
+    {"elevated_corner_inner_rail", 21, at_ring_radius(1400), -1024, 0, 0, 391, {2, ROAD, 122, 42, 1}},
     {"banked_entrance_first_segment", 23, 0, -334, 0, -334, 0, {26, ROAD, NO, DH, 0}},
     {"banked_entrance_before", 23, 0, -335, 0, -335, 0, {25, ROAD, NO, DH, 0}},
     {"banked_entrance_after", 23, 0, 334, 0, 334, 0, {34, ROAD, NO, DH, 0}},
     {"banked_entrance_wide", 23, 121, 0, 121, 0, 0, {0, 4, NO, DH, 0}},
     {"banked_entrance_24_wall", 24, -100, 400, -120, 400, 0, {44, ROAD, 100, DH, 0}},
     {"banked_road_wall", 25, 100, 0, 120, 0, 0, {6, ROAD, 101, DH, 0}},
-    {"banked_corner_low", 26, ring(1536), -1024, 0, 0, 0, {24, ROAD, NO, DH, 0}},
-    {"banked_corner_top_edge", 26, ring(1639), -1024, 0, 0, 0, {24, ROAD, 140, DH, 1}},
-    {"banked_corner_outside", 26, ring(1662), -1024, 0, 0, 0, {0, 4, NO, DH, 0}},
+    {"banked_corner_low", 26, at_ring_radius(1536), -1024, 0, 0, 0, {24, ROAD, NO, DH, 0}},
+    {"banked_corner_top_edge", 26, at_ring_radius(1639), -1024, 0, 0, 0, {24, ROAD, 140, DH, 1}},
+    {"banked_corner_outside", 26, at_ring_radius(1662), -1024, 0, 0, 0, {0, 4, NO, DH, 0}},
     {"loop_upper_half_segment_4", 27, 0, 300, 0, 300, 600, {49, ROAD, NO, DH, 1}},
     {"loop_mirrored_side", 27, 100, -300, 100, -300, 0, {52, ROAD, NO, DH, 1}},
     {"loop_base_road", 27, 100, 700, 100, 700, 0, {0, ROAD, NO, DH, 0}},

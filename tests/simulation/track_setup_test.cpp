@@ -16,9 +16,6 @@
 
 namespace {
 
-// Ten pieces: S (0,2) north, around clockwise, back into S from the south.
-const std::vector<std::string> kRing = {"r-7", "|.|", "S.|", "L-j"};
-
 class TrackSetupTest : public ::testing::Test {
 protected:
     void SetUp() override { fresh_case(); }
@@ -93,7 +90,7 @@ std::vector<std::string> many_splits()
 
 TEST_F(TrackSetupTest, RingBuildsAClosedRouteInWalkOrder)
 {
-    ASSERT_EQ(run(kRing), TRACK_SETUP_OK);
+    ASSERT_EQ(run(kit_ring_track), TRACK_SETUP_OK);
     EXPECT_EQ(track_pieces_counter, 10);
     EXPECT_EQ(route(track_route_columns), (std::vector<int>{10, 10, 10, 11, 12, 12, 12, 12, 11, 10}));
     EXPECT_EQ(route(track_route_rows), (std::vector<int>{12, 11, 10, 10, 10, 11, 12, 13, 13, 13}));
@@ -139,19 +136,19 @@ TEST_F(TrackSetupTest, ResultCodesNameTheirTile)
         {"filler whose piece lies north of the grid", {"n-7", "|.|", "S.|", "L-j"}, 10, 0, TRACK_SETUP_BAD_ENTRY,
          10, 0},
         {"corner filler off the grid", {"x-7", "|.|", "S.|", "L-j"}, 0, 0, TRACK_SETUP_BAD_ENTRY, 0, 0},
-        {"terrain edge west-east", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 3, 3, 3, 3, 6},
-        {"terrain edge south-north", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 0, 5, 0, 5, 8},
-        {"terrain code 19", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 7, 8, 7, 8, 19},
-        {"terrain code 255", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 0, 0, 0, 0, 255},
+        {"terrain edge west-east", kit_ring_track, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 3, 3, 3, 3, 6},
+        {"terrain edge south-north", kit_ring_track, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 0, 5, 0, 5, 8},
+        {"terrain code 19", kit_ring_track, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 7, 8, 7, 8, 19},
+        {"terrain code 255", kit_ring_track, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 0, 0, 0, 0, 255},
         // The checks reach the map's last column and row: a slope whose west
         // edge alone differs from flat ground in the last tile, a slope whose
         // north edge alone differs at the foot of column 0 and in column 29,
         // a bad code in the last tile.
-        {"terrain edge west-east in the last column and row", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 29, 29, 29,
+        {"terrain edge west-east in the last column and row", kit_ring_track, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 29, 29, 29,
          29, 9},
-        {"terrain edge south-north in the last row", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 0, 29, 0, 29, 8},
-        {"terrain edge south-north in the last column", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 29, 5, 29, 5, 14},
-        {"terrain code 19 in the last tile", kRing, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 29, 29, 29, 29, 19},
+        {"terrain edge south-north in the last row", kit_ring_track, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 0, 29, 0, 29, 8},
+        {"terrain edge south-north in the last column", kit_ring_track, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 29, 5, 29, 5, 14},
+        {"terrain code 19 in the last tile", kit_ring_track, 10, 10, TRACK_SETUP_TERRAIN_MISMATCH, 29, 29, 29, 29, 19},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -234,7 +231,7 @@ TEST_F(TrackSetupTest, TwoByTwoPieceIsEnteredThroughItsFiller)
 
 TEST_F(TrackSetupTest, StraightsOnSlopesBecomeHillRoads)
 {
-    std::vector<uint8_t> map = track_map_from_ascii(kRing, {}, 10, 10);
+    std::vector<uint8_t> map = track_map_from_ascii(kit_ring_track, {}, 10, 10);
     for (int c = 0; c < 30; c++) {
         for (int r = 0; r <= 10; r++) track_map_terrain(map, c, r) = 6;
         track_map_terrain(map, c, 11) = 7;
@@ -291,7 +288,7 @@ TEST_F(TrackSetupTest, TracksideCamerasEveryThirdPieceOncePerCell)
     // orientation (the east-west straight by 256).
     const row rows[] = {
         // Pieces 0, 3, 6 of ten.
-        {"ring", kRing, {{10752 + 400, 100, 17920}, {11776, 100, 19968 - 400}, {12800 + 400, 100, 17920}}},
+        {"ring", kit_ring_track, {{10752 + 400, 100, 17920}, {11776, 100, 19968 - 400}, {12800 + 400, 100, 17920}}},
         // A figure eight of 20 pieces: the samples 0, 3, 6, 10, 13, 16 meet
         // the crossing at (12, 12) twice (pieces 6 and 16); it gets one camera.
         {"figure eight",

@@ -10,8 +10,6 @@
 #include <vector>
 
 constexpr int SHAPE2D_WRITER_HEADER_BYTES = 16;
-constexpr int PALETTE_COLOURS = 256;
-constexpr int PALETTE_BYTES = 3 * PALETTE_COLOURS; // 6-bit DAC values, red green blue
 
 // One picture: width x height pixels, row-major.
 struct shape2d_picture {

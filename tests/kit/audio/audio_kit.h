@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -93,3 +94,7 @@ protected:
     // tests' environment), the device then paused for capture.
     void start_driver();
 };
+
+// Whether the Vorbis encoder (oggenc) is installed: the tests of Ogg music
+// files encode their own.
+inline bool kit_have_oggenc() { return std::system("command -v oggenc > /dev/null 2>&1") == 0; }

@@ -52,7 +52,7 @@
 
 namespace {
 
-const uint16_t TICKS = kit_sanitized() ? 6 : 40;
+const uint16_t DRIVEN_TICKS = kit_sanitized() ? 6 : 40;
 // The sample replays' first ticks are the start sequence: the pictures start
 // later in the race, where the cars move.
 constexpr uint16_t FIRST_TICK = 60;
@@ -65,13 +65,13 @@ struct race_case {
     const char* preset;
 };
 
-const race_case cases[] = {
+const race_case race_cases[] = {
     {"opp20", 2, 0, "full"},   {"opp20", 1, 1, "high"}, {"default", 3, 0, "medium"},
     {"lap20", 4, 0, "low"},    {"crash", 2, 0, "auto"},
 };
 const char* const worker_values[] = {nullptr, "1", "2", "4", "7", "auto"};
 
-std::string case_name(const race_case& c)
+std::string race_case_name(const race_case& c)
 {
     return std::string(c.replay) + "_camera" + std::to_string(c.camera) + "_target" + std::to_string(c.target) + "_" +
            c.preset;
@@ -148,7 +148,7 @@ protected:
         while (state.frame < FIRST_TICK && state.frame < gameconfig.replay_length) quorvane_simulate_tick();
         quorvane_render_picture();
         line(std::to_string(state.frame));
-        for (uint16_t t = 0; t < TICKS && state.frame < gameconfig.replay_length; ++t) {
+        for (uint16_t t = 0; t < DRIVEN_TICKS && state.frame < gameconfig.replay_length; ++t) {
             previous = state;
             quorvane_simulate_tick();
             frame_interpolate_state(&between, &state, &previous, 0x8000);
@@ -173,7 +173,7 @@ TEST_P(HiresRace, PresentedPicturesMatchTheGolden)
     EXPECT_EQ(render_workers_count(), expected_workers);
     const std::vector<std::string> lines = pictures();
     ASSERT_GT(lines.size(), 2u);
-    const std::string file = case_name(c) + ".golden";
+    const std::string file = race_case_name(c) + ".golden";
     if (const char* out = std::getenv("MOLTAVEX_WRITE_HIRES_GOLDENS")) {
         if (workers != nullptr) return;
         std::ofstream o(std::string(out) + "/" + file);
@@ -191,10 +191,10 @@ TEST_P(HiresRace, PresentedPicturesMatchTheGolden)
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleReplays, HiresRace,
-                         ::testing::Combine(::testing::ValuesIn(cases), ::testing::ValuesIn(worker_values)),
+                         ::testing::Combine(::testing::ValuesIn(race_cases), ::testing::ValuesIn(worker_values)),
                          [](const auto& info) {
                              const char* w = std::get<1>(info.param);
-                             return case_name(std::get<0>(info.param)) + "_workers_" + (w == nullptr ? "unset" : w);
+                             return race_case_name(std::get<0>(info.param)) + "_workers_" + (w == nullptr ? "unset" : w);
                          });
 
 // The cars' shadows in the sample race at the Full preset: both cars cast

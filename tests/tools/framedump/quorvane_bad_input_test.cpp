@@ -36,7 +36,7 @@ struct damage_case {
 
 void no_edit(std::vector<uint8_t>&) {}
 
-const damage_case cases[] = {
+const damage_case damage_cases[] = {
     {"replay removed", "race.rpl", -1, no_edit, outcome::refused, "race.rpl"},
     {"replay cut in its header", "race.rpl", 20, no_edit, outcome::refused, "race.rpl"},
     {"replay cut in its track", "race.rpl", 900, no_edit, outcome::refused, "race.rpl"},
@@ -111,7 +111,7 @@ protected:
 
 TEST_F(QuorvaneBadInput, DamagedFilesEndWithAMessageOrRun)
 {
-    for (const damage_case& c : cases) {
+    for (const damage_case& c : damage_cases) {
         SCOPED_TRACE(c.what);
         prepare(c);
         if (HasFatalFailure()) return;

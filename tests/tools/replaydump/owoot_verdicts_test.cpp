@@ -26,15 +26,14 @@
 
 namespace {
 
-constexpr int P = GS_OFS_PLAYER;
+constexpr int PLAYER_CAR = GS_OFS_PLAYER;
 constexpr int CS_OFS_WHEEL_SURFACE_FIRST = CS_OFS_WHEEL_SURFACE;
-constexpr int CS_OFS_CONTACT_TOTAL = 193;
 constexpr int CS_OFS_OWOOT_GATE = 186;
 // The rule's own progress fields of the player's car: direction and the
 // three jump fields, then the held piece and its gate count.
 constexpr int CS_OFS_OWOOT_JUMP_STATE_END = 100;
 constexpr int CS_OFS_OWOOT_PROGRESS_END = 188;
-constexpr uint8_t RACING = 0, CRASHED = 1, FINISHED = 3;
+constexpr uint8_t CRASH_STATE_RACING = 0, CRASH_STATE_CRASHED = 1, CRASH_STATE_FINISHED = 3;
 constexpr uint8_t SURFACE_GRASS = 4, SURFACE_WATER = 5;
 // The footprints reach a little past the wheels' contact points, so a car
 // running off the road crashes a tick or a few after all four contact points
@@ -92,7 +91,7 @@ protected:
     static std::vector<uint8_t> without_progress(std::vector<uint8_t> dump)
     {
         for (uint32_t t = 1; t <= ticks(dump); ++t) {
-            uint8_t* car = dump.data() + 2 + static_cast<size_t>(t - 1) * GAME_STATE_SIZE + P;
+            uint8_t* car = dump.data() + 2 + static_cast<size_t>(t - 1) * GAME_STATE_SIZE + PLAYER_CAR;
             for (int o = CS_OFS_OWOOT_DIRECTION; o < CS_OFS_OWOOT_JUMP_STATE_END; ++o) car[o] = 0;
             for (int o = CS_OFS_OWOOT_ROUTE_PIECE; o < CS_OFS_OWOOT_PROGRESS_END; ++o) car[o] = 0;
         }
@@ -101,13 +100,13 @@ protected:
     static bool every_wheel_on(const std::vector<uint8_t>& dump, uint32_t tick, uint8_t surface)
     {
         for (int w = 0; w < 4; ++w)
-            if (field(dump, tick, P + CS_OFS_WHEEL_SURFACE_FIRST + w) != surface) return false;
+            if (field(dump, tick, PLAYER_CAR + CS_OFS_WHEEL_SURFACE_FIRST + w) != surface) return false;
         return true;
     }
     static bool a_wheel_on(const std::vector<uint8_t>& dump, uint32_t tick, uint8_t surface)
     {
         for (int w = 0; w < 4; ++w)
-            if (field(dump, tick, P + CS_OFS_WHEEL_SURFACE_FIRST + w) == surface) return true;
+            if (field(dump, tick, PLAYER_CAR + CS_OFS_WHEEL_SURFACE_FIRST + w) == surface) return true;
         return false;
     }
     // The first tick (1-based) at which `holds` is true, or 0.
@@ -148,19 +147,19 @@ TEST_P(OwootVerdict, ZembritWritesThePlannedVerdictAndCrashesWhereThePlanSays)
     const uint32_t n = ticks(ruled);
 
     const uint32_t crash = first_tick(ruled, [&](uint32_t t) {
-        const int64_t s = field(ruled, t, P + CS_OFS_CRASH_STATE);
-        return s != RACING && s != FINISHED;
+        const int64_t s = field(ruled, t, PLAYER_CAR + CS_OFS_CRASH_STATE);
+        return s != CRASH_STATE_RACING && s != CRASH_STATE_FINISHED;
     });
     if (plan.owoot_crash_at == owoot_crash::none) {
         EXPECT_EQ(plan.owoot_verdict, "pass");
         EXPECT_EQ(crash, 0u) << "the rule crashed the car at tick " << crash;
-        EXPECT_EQ(field(ruled, n, P + CS_OFS_CRASH_STATE), FINISHED);
+        EXPECT_EQ(field(ruled, n, PLAYER_CAR + CS_OFS_CRASH_STATE), CRASH_STATE_FINISHED);
         EXPECT_EQ(without_progress(ruled), plain) << "a race kept to the road is the same with the rule";
         return;
     }
     EXPECT_EQ(plan.owoot_verdict, "fail");
     ASSERT_NE(crash, 0u) << "the rule never crashed the car";
-    EXPECT_EQ(field(ruled, crash, P + CS_OFS_CRASH_STATE), CRASHED);
+    EXPECT_EQ(field(ruled, crash, PLAYER_CAR + CS_OFS_CRASH_STATE), CRASH_STATE_CRASHED);
     // Up to the crash the rule changes nothing but its own fields.
     const std::vector<uint8_t> bare = without_progress(ruled);
     for (uint32_t t = 1; t < crash; ++t)
@@ -180,7 +179,7 @@ TEST_P(OwootVerdict, ZembritWritesThePlannedVerdictAndCrashesWhereThePlanSays)
         const uint32_t water = first_tick(plain, [&](uint32_t t) { return a_wheel_on(plain, t, SURFACE_WATER); });
         ASSERT_NE(water, 0u);
         EXPECT_EQ(crash, water);
-        EXPECT_EQ(field(ruled, crash - 1, P + CS_OFS_CONTACT_TOTAL), 0) << "in the air the tick before";
+        EXPECT_EQ(field(ruled, crash - 1, PLAYER_CAR + CS_OFS_CONTACT_TOTAL), 0) << "in the air the tick before";
         break;
     }
     case owoot_crash::leaves_special_piece: {
@@ -194,12 +193,12 @@ TEST_P(OwootVerdict, ZembritWritesThePlannedVerdictAndCrashesWhereThePlanSays)
         ASSERT_GE(row, 0);
         const int64_t north_edge = (30 - row) * 1024;
         const uint32_t out =
-            first_tick(plain, [&](uint32_t t) { return (field(plain, t, P + CS_OFS_POS + 8) >> 6) >= north_edge; });
+            first_tick(plain, [&](uint32_t t) { return (field(plain, t, PLAYER_CAR + CS_OFS_POS + 8) >> 6) >= north_edge; });
         EXPECT_EQ(crash, out);
-        EXPECT_NE(field(ruled, crash, P + CS_OFS_OWOOT_ROUTE_PIECE), 0) << "the piece is still held";
-        EXPECT_GT(field(ruled, crash, P + CS_OFS_OWOOT_GATE), 0);
-        EXPECT_LT(field(ruled, crash, P + CS_OFS_OWOOT_GATE), 5) << "the barrel roll's five gates not all passed";
-        EXPECT_EQ(field(plain, n, P + CS_OFS_CRASH_STATE), FINISHED) << "without the rule the lap is finished";
+        EXPECT_NE(field(ruled, crash, PLAYER_CAR + CS_OFS_OWOOT_ROUTE_PIECE), 0) << "the piece is still held";
+        EXPECT_GT(field(ruled, crash, PLAYER_CAR + CS_OFS_OWOOT_GATE), 0);
+        EXPECT_LT(field(ruled, crash, PLAYER_CAR + CS_OFS_OWOOT_GATE), 5) << "the barrel roll's five gates not all passed";
+        EXPECT_EQ(field(plain, n, PLAYER_CAR + CS_OFS_CRASH_STATE), CRASH_STATE_FINISHED) << "without the rule the lap is finished";
         break;
     }
     case owoot_crash::none: break;

@@ -180,7 +180,6 @@ using ReplayPhysics = ReplayRun;
 constexpr int P = GS_OFS_PLAYER;
 constexpr int O = GS_OFS_OPPONENT;
 constexpr int CS_OFS_SLOPE_ACCEL = 30;
-constexpr int CS_OFS_CONTACT_TOTAL = 193;
 constexpr int CS_OFS_SHIFTING = 202;
 constexpr uint8_t RACING = 0, IN_WATER = 2, FINISHED = 3;
 

@@ -20,6 +20,7 @@
 #include "kit/shape_kit.h"
 #include "kit/temp_dir.h"
 #include "kit/track_kit.h"
+#include "kit/zembrit_run.h"
 #include "platform/le_access.h"
 #include "runtime/fixed_math.h"
 #include "runtime/mmgr.h"
@@ -35,17 +36,6 @@ const std::vector<std::string> LOOP = {"r-7", "|.|", "S.|", "L-j"};  // at colum
 constexpr uint16_t LAP_TICKS_MAX = 4000;
 constexpr int AFTER_FINISH = 20;
 constexpr int PLAYER = GS_OFS_PLAYER;
-
-[[noreturn]] void run(std::vector<std::string> words)
-{
-    static std::vector<std::string> storage;
-    static std::vector<char*> argv;
-    storage = std::move(words);
-    argv.clear();
-    for (auto& w : storage) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    zembrit_sdl_main(static_cast<int>(storage.size()), argv.data());
-}
 
 // The scripted driver: steers toward the car's route target and holds a
 // moderate speed. Inputs are replay characters (replay_kit.h).
@@ -136,7 +126,7 @@ TEST_F(ZembritOwoot, ALapOnTheRoadPasses)
     const std::string inputs = drive_lap();
     ASSERT_TRUE(finished_) << "the scripted driver did not finish the lap";
     write_replay(inputs);
-    EXPECT_EXIT(run({"zembrit", "lap", "--owoot"}), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "lap", "--owoot"}), ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(read_file("lap.owo"), PASS);
     const std::vector<uint8_t> with_rule = read_file("lap.BNI");
     ASSERT_EQ(with_rule.size(), 2 + inputs.size() * GAME_STATE_SIZE);
@@ -144,7 +134,7 @@ TEST_F(ZembritOwoot, ALapOnTheRoadPasses)
     // Without the switch: no verdict, and every state image is the same.
     std::remove("lap.owo");
     std::remove("lap.BNI");
-    EXPECT_EXIT(run({"zembrit", "lap"}), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "lap"}), ::testing::ExitedWithCode(0), "^$");
     EXPECT_FALSE(exists("lap.owo"));
     EXPECT_EQ(read_file("lap.BNI"), with_rule);
 }
@@ -154,7 +144,7 @@ TEST_F(ZembritOwoot, LeavingTheTrackFails)
     // Full throttle north: through the first corner into the grass beyond it.
     const std::string inputs(600, 'a');
     write_replay(inputs);
-    EXPECT_EXIT(run({"zembrit", "lap", "--owoot"}), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "lap", "--owoot"}), ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(read_file("lap.owo"), FAIL);
     const std::vector<uint8_t> with_rule = read_file("lap.BNI");
     size_t crash = 0;
@@ -165,7 +155,7 @@ TEST_F(ZembritOwoot, LeavingTheTrackFails)
     EXPECT_GT(z_of(with_rule, crash), 1024 * 20);
     EXPECT_LT(z_of(with_rule, crash), 1024 * 20 + 300);
     std::remove("lap.owo");
-    EXPECT_EXIT(run({"zembrit", "lap"}), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "lap"}), ::testing::ExitedWithCode(0), "^$");
     EXPECT_FALSE(exists("lap.owo"));
     const std::vector<uint8_t> without = read_file("lap.BNI");
     EXPECT_EQ(crash_state(without, inputs.size() - 1), 0);
@@ -175,7 +165,7 @@ TEST_F(ZembritOwoot, LeavingTheTrackFails)
 TEST_F(ZembritOwoot, AnEmptyReplayFails)
 {
     write_replay("");
-    EXPECT_EXIT(run({"zembrit", "lap", "--owoot"}), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "lap", "--owoot"}), ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(read_file("lap.owo"), FAIL);
     EXPECT_EQ(read_file("lap.BNI").size(), 2u);
 }
@@ -184,11 +174,11 @@ TEST_F(ZembritOwoot, TheCarShapeIsNeededOnlyWithTheRule)
 {
     std::remove("stTEST.3sh");
     write_replay("aaaa");
-    EXPECT_EXIT(run({"zembrit", "lap"}), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "lap"}), ::testing::ExitedWithCode(0), "^$");
     EXPECT_EXIT(
         {
             dup2(2, 1);
-            run({"zembrit", "lap", "--owoot"});
+            kit_run_zembrit({"zembrit", "lap", "--owoot"});
         },
         ::testing::ExitedWithCode(1), "^File error: %s stTEST\r\n$");
     EXPECT_EQ(read_file("lap.owo"), FAIL);
@@ -197,7 +187,7 @@ TEST_F(ZembritOwoot, TheCarShapeIsNeededOnlyWithTheRule)
     EXPECT_EXIT(
         {
             dup2(2, 1);
-            run({"zembrit", "lap", "--owoot"});
+            kit_run_zembrit({"zembrit", "lap", "--owoot"});
         },
         ::testing::ExitedWithCode(1), "^OWOOT: invalid player wheel shape\r\n$");
 }

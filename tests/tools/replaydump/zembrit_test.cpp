@@ -7,6 +7,7 @@
 #include "tools/datakit/resource_builder.h"
 #include "kit/temp_dir.h"
 #include "kit/track_kit.h"
+#include "kit/zembrit_run.h"
 #include "platform/dos_runtime.h"
 #include "platform/le_access.h"
 #include "runtime/fatal.h"
@@ -26,20 +27,6 @@
 #include <vector>
 
 using Zembrit = TempDirTest;
-
-namespace {
-// Runs the front end with the given arguments (argv[0] included).
-[[noreturn]] void run(std::vector<std::string> words)
-{
-    static std::vector<std::string> storage;
-    static std::vector<char*> argv;
-    storage = std::move(words);
-    argv.clear();
-    for (auto& w : storage) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    zembrit_sdl_main(static_cast<int>(storage.size()), argv.data());
-}
-} // namespace
 
 TEST(ZembritName, FinalRplIsStrippedInAnyCase)
 {
@@ -86,30 +73,30 @@ TEST_F(Zembrit, VerdictFileThatCannotBeCreatedFails)
 
 TEST_F(Zembrit, DataDirWithoutDirectory)
 {
-    EXPECT_EXIT(run({"zembrit", "--data-dir"}), ::testing::ExitedWithCode(1), "^Cannot open --data-dir directory\n$");
-    EXPECT_EXIT(run({"zembrit", "--data-dir", "nowhere", "race"}), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "--data-dir"}), ::testing::ExitedWithCode(1), "^Cannot open --data-dir directory\n$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "--data-dir", "nowhere", "race"}), ::testing::ExitedWithCode(1),
                 "^Cannot open --data-dir directory\n$");
 }
 
 TEST_F(Zembrit, NoReplayNameEndsWithOne)
 {
     make_dir("data");
-    EXPECT_EXIT(run({"zembrit"}), ::testing::ExitedWithCode(1), "^$");
-    EXPECT_EXIT(run({"zembrit", "--data-dir", "data"}), ::testing::ExitedWithCode(1), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit"}), ::testing::ExitedWithCode(1), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "--data-dir", "data"}), ::testing::ExitedWithCode(1), "^$");
 }
 
 TEST_F(Zembrit, PlaceholderVerdictIsWrittenInTheDataDirectory)
 {
     // The replay is missing: the run dies after the placeholder was written.
     make_dir("data");
-    EXPECT_EXIT(run({"zembrit", "--data-dir", "data", "race.RPL", "--OWOOT"}), ::testing::ExitedWithCode(1), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "--data-dir", "data", "race.RPL", "--OWOOT"}), ::testing::ExitedWithCode(1), "^$");
     EXPECT_EQ(read_file("data/race.owo"), (std::vector<uint8_t>{'f', 'a', 'i', 'l'}));
 }
 
 TEST_F(Zembrit, NameOfOnlyTheExtensionEndsWithOne)
 {
-    EXPECT_EXIT(run({"zembrit", ".rpl"}), ::testing::ExitedWithCode(1), "^$");
-    EXPECT_EXIT(run({"zembrit", ".rpl", "--owoot"}), ::testing::ExitedWithCode(1), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", ".rpl"}), ::testing::ExitedWithCode(1), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", ".rpl", "--owoot"}), ::testing::ExitedWithCode(1), "^$");
     EXPECT_FALSE(exists(".owo"));
 }
 
@@ -191,7 +178,7 @@ TEST_F(ZembritRun, WritesOneStateImagePerTick)
     for (const auto& c : cases) {
         const size_t ticks = std::strlen(c.inputs);
         write_replay("race.rpl", c.inputs);
-        EXPECT_EXIT(run({"zembrit", "race"}), ::testing::ExitedWithCode(0), "^$") << c.inputs;
+        EXPECT_EXIT(kit_run_zembrit({"zembrit", "race"}), ::testing::ExitedWithCode(0), "^$") << c.inputs;
         const std::vector<uint8_t> dump = read_file("race.BNI");
         ASSERT_EQ(dump.size(), 2 + ticks * GAME_STATE_SIZE) << c.inputs;
         EXPECT_EQ(le_read_u16(dump.data()), ticks);
@@ -210,10 +197,10 @@ TEST_F(ZembritRun, CapitalExtensionNamesTheSameReplay)
 {
     write_car();
     write_replay("race.rpl", "aaqqaapp");
-    EXPECT_EXIT(run({"zembrit", "race"}), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "race"}), ::testing::ExitedWithCode(0), "^$");
     const std::vector<uint8_t> plain = read_file("race.BNI");
     std::remove("race.BNI");
-    EXPECT_EXIT(run({"zembrit", "race.RPL"}), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "race.RPL"}), ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(read_file("race.BNI"), plain);
 }
 
@@ -235,7 +222,7 @@ TEST_F(ZembritRun, UnreadableInputEndsWithTheToolsFileError)
         EXPECT_EXIT(
             {
                 dup2(2, 1);
-                run({"zembrit", "race"});
+                kit_run_zembrit({"zembrit", "race"});
             },
             ::testing::ExitedWithCode(1), c.expected)
             << c.expected;
@@ -253,7 +240,7 @@ TEST_F(ZembritRun, NamesWithADirectoryPartAreRefusedBeforeAnyFileIsTouched)
         EXPECT_EXIT(
             {
                 owoot_enabled = 1;
-                run({"zembrit", name, "--owoot"});
+                kit_run_zembrit({"zembrit", name, "--owoot"});
             },
             ::testing::ExitedWithCode(1), "must not hold a directory")
             << name;
@@ -268,6 +255,6 @@ TEST_F(ZembritRun, RunsWithoutAPieceCatalogue)
     track_catalogue_ptr = nullptr;
     write_car();
     write_replay("race.rpl", "aaaqqqbb");
-    EXPECT_EXIT(run({"zembrit", "race"}), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(kit_run_zembrit({"zembrit", "race"}), ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(read_file("race.BNI").size(), 2 + 8u * GAME_STATE_SIZE);
 }

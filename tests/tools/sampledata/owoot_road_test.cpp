@@ -20,10 +20,6 @@
 
 namespace {
 
-// Coarser than the generator's own grid of 8, so the suite stays quick under
-// the sanitizers.
-constexpr int TEST_GRID = 24;
-
 bool same(const owoot_road_triangle& a, const owoot_road_triangle& b)
 {
     for (int v = 0; v < 3; v++)
@@ -111,7 +107,7 @@ TEST_F(GeneratedRoad, PaddingKeepsTheSurface)
 
 TEST_F(GeneratedRoad, GeneratorChecksPass)
 {
-    const validation_result r = check_owoot_triangles(kit_piece_set(), table(), TEST_GRID);
+    const validation_result r = check_owoot_triangles(kit_piece_set(), table(), KIT_CHECK_GRID);
     EXPECT_TRUE(r.ok()) << list(r);
 }
 
@@ -132,7 +128,7 @@ TEST_F(GeneratedRoad, DamagedTablesAreCaught)
     for (const auto& c : cases) {
         owoot_triangle_table damaged = table();
         damaged.triangles[static_cast<size_t>(c.triangle)].v[c.vertex] = vector3{c.x, c.y, c.z};
-        const validation_result r = check_owoot_triangles(kit_piece_set(), damaged, TEST_GRID);
+        const validation_result r = check_owoot_triangles(kit_piece_set(), damaged, KIT_CHECK_GRID);
         EXPECT_NE(list(r).find(c.expected), std::string::npos) << c.what << "\n" << list(r);
     }
 }

@@ -17,10 +17,6 @@
 
 namespace {
 
-// Coarser than the generator's own grid, so the suite stays quick under the
-// sanitizers; the generator samples every 8 units.
-constexpr int TEST_GRID = 24;
-
 class TableChecks : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,7 +39,7 @@ protected:
 
 TEST_F(TableChecks, HandlersGiveRoadOnTheBandsAndTheirPlanes)
 {
-    const validation_result r = check_handlers_and_planes(kit_piece_set(), TEST_GRID);
+    const validation_result r = check_handlers_and_planes(kit_piece_set(), KIT_CHECK_GRID);
     EXPECT_TRUE(r.ok()) << list(r);
 }
 
@@ -87,7 +83,7 @@ TEST_F(TableChecks, APlaneOffItsRoadIsCaught)
     const std::vector<uint8_t> plan = plan_entry_bytes(damaged);
     const std::vector<uint8_t> wall = wall_entry_bytes(damaged);
     track_collision_resources_decode(plan.data(), wall.data());
-    const validation_result r = check_handlers_and_planes(kit_piece_set(), TEST_GRID);
+    const validation_result r = check_handlers_and_planes(kit_piece_set(), KIT_CHECK_GRID);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(list(r).find("banked road (code 90, orientation 0): plane 24 lies"), std::string::npos) << list(r);
 }
@@ -97,7 +93,7 @@ TEST_F(TableChecks, ABandTheHandlerDoesNotDriveIsCaught)
     piece_set moved = kit_piece_set();
     for (piece_kind& k : moved.kinds)
         if (k.name == "sharp corner") k.bands = {ring_band(-512, -512, 300, 540, 0, 0)};
-    const validation_result r = check_handlers_and_planes(moved, TEST_GRID);
+    const validation_result r = check_handlers_and_planes(moved, KIT_CHECK_GRID);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(list(r).find("sharp corner (code 7, orientation 0): no road"), std::string::npos) << list(r);
 }

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Stand-ins the tests put into the layers' hooks (header only): a fatal error
+// that goes to standard error and ends the process (for death tests), a file
+// write that writes nothing, and a crash observer that records its calls.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_file.h"
+
+[[noreturn]] inline void kit_fatal_to_stderr(const char* format, va_list args)
+{
+    std::vfprintf(stderr, format, args);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+inline uint16_t kit_failing_write(dos_file_handle, const void*, uint16_t) { return 0; }
+
+// The crash state's calls (type, car) since the test cleared them.
+inline std::vector<std::pair<int16_t, int16_t>> kit_crash_calls;
+inline void kit_record_crash(int16_t type, int16_t car) { kit_crash_calls.emplace_back(type, car); }
