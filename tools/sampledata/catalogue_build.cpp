@@ -27,9 +27,9 @@ const std::vector<side_point> side_points[4] = {
      {6, -1024, -512}, {4, -1024, 512}},
 };
 
-int16_t round_word(double v) { return static_cast<int16_t>(std::lround(v)); }
-
 }  // namespace
+
+int16_t round_word(double v) { return static_cast<int16_t>(std::lround(v)); }
 
 point2 element_to_world(point2 p, int16_t orientation)
 {

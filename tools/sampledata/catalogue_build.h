@@ -19,6 +19,10 @@ constexpr int PLANE_RECORDS = 4 * CANONICAL_PLANES;  // 536
 constexpr int WALL_WORDS = 3 * WALL_RECORDS;         // 573
 constexpr int ROUTE_VECTOR_LEGACY_BASE = 3220;
 
+// A coordinate of the tables: rounded to the nearest word, halves away from
+// zero.
+int16_t round_word(double v);
+
 // The record orientation of quarter q (record 4p + q).
 constexpr int16_t plane_quarter_orientation[4] = {0, 768, 512, 256};
 

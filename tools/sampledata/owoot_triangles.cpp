@@ -21,7 +21,6 @@ constexpr double NUDGES[2] = {3, 8};      // sample points this far inside from 
 constexpr double VERTICAL_AREA = 1;       // x-z area (doubled) below which a triangle is upright
 constexpr double BAND_MARGIN = 3;         // a sample point this close to a band lies on it
 constexpr double GAP_HEIGHT = 1;          // a gap leaves out the bands at its height
-constexpr int FAILURES_SHOWN = 6;
 
 double half_x(const piece_kind& k) { return k.foot == footprint::two_by_two ? 1024 : 512; }
 double half_z(const piece_kind& k) { return k.foot == footprint::one_tile ? 512 : 1024; }
@@ -71,8 +70,6 @@ std::array<owoot_face, 2> fan(const owoot_face& f, point3 a, point3 b, point3 c)
 
 bool same_vertex(const vector3& a, const vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-int16_t round_word(double v) { return static_cast<int16_t>(std::lround(v)); }
-
 double push(double v, double half, double reach)
 {
     if (std::fabs(v - half) < ON_BORDER) return half + reach;
@@ -84,8 +81,6 @@ vector3 model_vertex(const piece_kind& k, const owoot_face& f, point3 p)
 {
     return vector3{round_word(push(p.x, half_x(k), f.reach)), round_word(p.y), round_word(push(p.z, half_z(k), f.reach))};
 }
-
-std::string num(double v) { return std::to_string(static_cast<long>(std::lround(v))); }
 
 std::string triangle_text(const owoot_road_triangle& t)
 {
@@ -130,14 +125,6 @@ double height_on(const owoot_road_triangle& t, double x, double z)
     return t.v[0].y + w1 * (t.v[1].y - t.v[0].y) + w2 * (t.v[2].y - t.v[0].y);
 }
 
-double segment_distance(point2 a, point2 b, double x, double z)
-{
-    const double dx = b.x - a.x, dz = b.z - a.z, len2 = dx * dx + dz * dz;
-    double u = len2 > 0 ? ((x - a.x) * dx + (z - a.z) * dz) / len2 : 0;
-    u = u < 0 ? 0 : u > 1 ? 1 : u;
-    return std::hypot(x - (a.x + u * dx), z - (a.z + u * dz));
-}
-
 // Whether (x, z) lies in a band's region or within `margin` of it; rings by
 // their true radius (the game's is a little short).
 bool band_near(const road_band& b, double x, double z, double margin)
@@ -166,20 +153,6 @@ bool band_near(const road_band& b, double x, double z, double margin)
     }
     return false;
 }
-
-struct failure_log {
-    validation_result& out;
-    std::string what;
-    int count = 0;
-    void add(const std::string& line)
-    {
-        if (count++ < FAILURES_SHOWN) out.failures.push_back(what + ": " + line);
-    }
-    ~failure_log()
-    {
-        if (count > FAILURES_SHOWN) out.failures.push_back(what + ": ... " + std::to_string(count - FAILURES_SHOWN) + " more");
-    }
-};
 
 const piece_kind* model_kind(const piece_set& set, int model)
 {
@@ -346,7 +319,7 @@ validation_result check_owoot_triangles(const piece_set& set, const owoot_triang
         const owoot_road_model model = owoot_road_models[k.owoot_model];
         if (static_cast<uint32_t>(model.first) + model.count > OWOOT_ROAD_TRIANGLE_COUNT) continue;
         const owoot_road_triangle* tris = t.triangles.data() + model.first;
-        failure_log log{out, "road model " + std::to_string(k.owoot_model) + " of " + k.name};
+        validation_failure_log log{out, "road model " + std::to_string(k.owoot_model) + " of " + k.name};
         const double hx = half_x(k), hz = half_z(k);
 
         for (int i = 0; i < model.count; i++)
@@ -374,7 +347,9 @@ validation_result check_owoot_triangles(const piece_set& set, const owoot_triang
                 double nearest = 1e9;
                 for (int i = 0; i < model.count && nearest > tolerance; i++)
                     nearest = std::min(nearest, distance_to_triangle(tris[i], x, z));
-                if (nearest > tolerance) log.add("road at (" + num(x) + ", " + num(z) + ") lies " + num(nearest) + " from the model");
+                if (nearest > tolerance)
+                    log.add("road at (" + validation_number(x) + ", " + validation_number(z) + ") lies " +
+                            validation_number(nearest) + " from the model");
             }
         }
 
@@ -404,12 +379,13 @@ validation_result check_owoot_triangles(const piece_set& set, const owoot_triang
                             best = std::min(best, std::fabs(band_height_at(b, x, z) - y));
                         }
                     }
-                    const std::string at = "triangle " + std::to_string(model.first + i) + " near (" + num(x) + ", " + num(y) +
-                                           ", " + num(z) + ")";
+                    const std::string at = "triangle " + std::to_string(model.first + i) + " near (" +
+                                           validation_number(x) + ", " + validation_number(y) + ", " +
+                                           validation_number(z) + ")";
                     if (!inside)
                         log.add(at + " lies on no road band");
                     else if (best > HEIGHT_TOLERANCE)
-                        log.add(at + " lies " + num(best) + " from the road's height");
+                        log.add(at + " lies " + validation_number(best) + " from the road's height");
                 }
             }
         }

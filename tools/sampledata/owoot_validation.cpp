@@ -23,29 +23,13 @@
 
 namespace {
 
-constexpr int MAIN_COLUMN = 10, MAIN_ROW = 10;
 constexpr double RUN_UP = 300;       // the drive starts this far before the first route point
 constexpr double STEP = 16;          // and moves at most this far per tick
-constexpr int FAILURES_SHOWN = 6;
 constexpr uint8_t REVERSED = 16;
 constexpr uint8_t SURFACE_TARMAC = 1;
 
 std::array<owoot_road_triangle, OWOOT_ROAD_TRIANGLE_COUNT> installed_triangles;
 owoot_road_surface installed_surface;
-
-struct failure_log {
-    validation_result& out;
-    std::string what;
-    int count = 0;
-    void add(const std::string& line)
-    {
-        if (count++ < FAILURES_SHOWN) out.failures.push_back(what + ": " + line);
-    }
-    ~failure_log()
-    {
-        if (count > FAILURES_SHOWN) out.failures.push_back(what + ": ... " + std::to_string(count - FAILURES_SHOWN) + " more");
-    }
-};
 
 bool is_special(const piece_kind& k)
 {
@@ -60,14 +44,16 @@ void place_route_piece(uint8_t code, bool reversed)
     std::memset(track_terrain_map, 0, TRACK_MAP_SIZE);
     const track_object_info* info = trkObjectList_row(code);
     const uint8_t size = info != nullptr ? info->size_flags : 0;
-    track_element_map[trackrows[MAIN_ROW] + MAIN_COLUMN] = code;
-    if (size & TRACK_PIECE_TWO_COLUMNS) track_element_map[trackrows[MAIN_ROW] + MAIN_COLUMN + 1] = ELEMENT_FILLER_W;
-    if (size & TRACK_PIECE_TWO_ROWS) track_element_map[trackrows[MAIN_ROW + 1] + MAIN_COLUMN] = ELEMENT_FILLER_N;
+    track_element_map[trackrows[VALIDATION_MAIN_ROW] + VALIDATION_MAIN_COLUMN] = code;
+    if (size & TRACK_PIECE_TWO_COLUMNS)
+        track_element_map[trackrows[VALIDATION_MAIN_ROW] + VALIDATION_MAIN_COLUMN + 1] = ELEMENT_FILLER_W;
+    if (size & TRACK_PIECE_TWO_ROWS)
+        track_element_map[trackrows[VALIDATION_MAIN_ROW + 1] + VALIDATION_MAIN_COLUMN] = ELEMENT_FILLER_N;
     if (size == (TRACK_PIECE_TWO_ROWS | TRACK_PIECE_TWO_COLUMNS))
-        track_element_map[trackrows[MAIN_ROW + 1] + MAIN_COLUMN + 1] = ELEMENT_FILLER_NW;
+        track_element_map[trackrows[VALIDATION_MAIN_ROW + 1] + VALIDATION_MAIN_COLUMN + 1] = ELEMENT_FILLER_NW;
     track_route_element_ids[0] = code;
-    track_route_columns[0] = MAIN_COLUMN;
-    track_route_rows[0] = MAIN_ROW;
+    track_route_columns[0] = VALIDATION_MAIN_COLUMN;
+    track_route_rows[0] = VALIDATION_MAIN_ROW;
     track_route_traversal_flags[0] = reversed ? REVERSED : 0;
     trakdata_set_i16(track_primary_route_links, 0, -1);
     trakdata_set_i16(track_alternate_route_links, 0, -1);
@@ -186,7 +172,7 @@ validation_result check_owoot_route_footprints(const piece_set& set)
         if (!is_special(k)) continue;
         for (const code_desc& code : k.codes) {
             for (int reversed = 0; reversed < 2; reversed++) {
-                failure_log log{out, code_name(k, code, reversed != 0)};
+                validation_failure_log log{out, code_name(k, code, reversed != 0)};
                 place_route_piece(code.code, reversed != 0);
                 const std::vector<point_w> middles = route_middles();
                 for (size_t i = 0; i < middles.size(); i++) {
@@ -223,7 +209,7 @@ validation_result check_owoot_drives(const piece_set& set)
         if (!is_special(k)) continue;
         for (const code_desc& code : k.codes) {
             for (int reversed = 0; reversed < 2; reversed++) {
-                failure_log log{out, code_name(k, code, reversed != 0)};
+                validation_failure_log log{out, code_name(k, code, reversed != 0)};
                 place_route_piece(code.code, reversed != 0);
                 owoot_piece piece;
                 const std::vector<point_w> middles = route_middles();
@@ -290,7 +276,7 @@ validation_result check_owoot_drives(const piece_set& set)
 validation_result check_owoot_default_jump(const sample_track& track)
 {
     validation_result out;
-    failure_log log{out, "jump of " + track.name};
+    validation_failure_log log{out, "jump of " + track.name};
     std::memcpy(track_element_map, track.map.bytes.data(), TRACK_MAP_SIZE);
     if (track_setup() != TRACK_SETUP_OK) {
         log.add("track checking fails");

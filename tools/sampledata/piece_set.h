@@ -225,6 +225,26 @@ std::vector<owoot_face> ring_faces(double cx, double cz, double r_in, double r_o
                                    double (*y_in)(int k), double (*y_out)(int k));
 // The faces mirrored in x.
 std::vector<owoot_face> mirrored_faces(const std::vector<owoot_face>& faces);
+// The height of ring quads on the ground.
+inline double ring_height_flat(int) { return 0; }
+
+// Measures shared by the families and their shapes.
+constexpr double PIECE_DECK = 450;  // the elevated road's deck, the corkscrews' top
+// The large-corner ring about (-1024, -1024): 18 segments over a quarter turn.
+constexpr double LARGE_RING_CENTRE = -1024;
+constexpr double LARGE_RING_SEGMENT = 128.0 / 9;
+// The pipe's twelve-sided section (x, y): face s runs from corner s to corner
+// s + 1.
+constexpr double PIPE_SECTION[12][2] = {{-31, 0},  {31, 0},    {84, 35},   {115, 88},   {115, 151},  {84, 204},
+                                        {31, 235}, {-31, 235}, {-84, 204}, {-115, 151}, {-115, 88}, {-84, 35}};
+// Face s of the handler's numbering (plane 57 + s) as section corners.
+constexpr int PIPE_FACE_FROM[12] = {0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+// The start (end 0) or end (end 1) corner of face s of the handler's numbering.
+inline point2 pipe_face_end(int s, int end)
+{
+    const int i = end == 0 ? PIPE_FACE_FROM[s] : (PIPE_FACE_FROM[s] + 1) % 12;
+    return {PIPE_SECTION[i][0], PIPE_SECTION[i][1]};
+}
 
 // The whole description: every family file adds its kinds.
 piece_set build_piece_set();

@@ -28,13 +28,11 @@ const std::vector<uint8_t> GRASS = {2};
 const std::vector<uint8_t> YELLOW = {14};
 const std::vector<uint8_t> GLASS = {9};
 
-constexpr double DECK = 450;
 constexpr double RAIL = 42;           // rail height above a deck (the handlers' wall height)
 constexpr double TUNNEL_ROOF = 144;   // the tunnel's aperture height
 constexpr double PIPE_AXIS = 117.5;   // faces below it belong to the lower half of a pipe
 constexpr double HELIX_MIDDLE = 225;  // faces above it belong to a corkscrew's upper deck
 constexpr double TILE = 512;
-const point3 UP{0, 1, 0};
 
 struct shape_context {
     const piece_set& set;
@@ -77,7 +75,7 @@ void road(const shape_context& c, shape_builder& b, bool (*keep)(const owoot_fac
 {
     if (c.kind == nullptr) return;
     for (const owoot_face& f : c.kind->owoot_faces)
-        if (keep == nullptr || keep(f)) b.polygon(corners_of(f), UP, ROAD_PAINTS, flags);
+        if (keep == nullptr || keep(f)) b.polygon(corners_of(f), SHAPE_UP, ROAD_PAINTS, flags);
 }
 
 void road_double_sided(const shape_context& c, shape_builder& b) { road(c, b, nullptr, SHAPE_FLAG_DOUBLE_SIDED); }
@@ -108,7 +106,7 @@ void walls_box(const shape_context& c, shape_builder& b, double y0, double y1, c
 // Rails on both sides of a straight deck (walls 100 and 101).
 void deck_rails(const shape_context& c, shape_builder& b)
 {
-    for (int w : {100, 101}) panel(b, wall(c, w).from, wall(c, w).to, DECK, DECK + RAIL, WHITE);
+    for (int w : {100, 101}) panel(b, wall(c, w).from, wall(c, w).to, PIECE_DECK, PIECE_DECK + RAIL, WHITE);
 }
 
 void pillar(shape_builder& b, double x, double z, double top, double half = 24)
@@ -137,7 +135,7 @@ void side_wall(shape_builder& b, double x, const std::vector<edge_point>& edge, 
 void start_finish(const shape_context& c, shape_builder& b)
 {
     road(c, b);
-    b.polygon({{-120, 0, -8}, {-120, 0, 8}, {120, 0, 8}, {120, 0, -8}}, UP, WHITE, SHAPE_FLAG_ATTACHED);
+    b.polygon({{-120, 0, -8}, {-120, 0, 8}, {120, 0, 8}, {120, 0, -8}}, SHAPE_UP, WHITE, SHAPE_FLAG_ATTACHED);
     // The poles beside the road (x +-126) and the banner between them.
     for (double side : {-1.0, 1.0}) b.box({side * 126 - 4, 0, -4}, {side * 126 + 4, 170, 4}, RED);
     panel(b, {-130, 0}, {130, 0}, 140, 170, WHITE);
@@ -163,7 +161,7 @@ void highway_entrance(const shape_context& c, shape_builder& b)
     const std::vector<point2> top = {{0, 168}, {120, 334}, {120, 512}, {-120, 512}, {-120, 334}};
     std::vector<point3> roof;
     for (const point2& p : top) roof.push_back({p.x, 40, p.z});
-    b.polygon(roof, UP, CONCRETE);
+    b.polygon(roof, SHAPE_UP, CONCRETE);
     for (size_t i = 0; i < top.size(); i++) {
         const point2 p = top[i], q = top[(i + 1) % top.size()];
         if (p.z == 512 && q.z == 512) continue;
@@ -178,7 +176,7 @@ void jump_ramp(const shape_context& c, shape_builder& b)
     // (wall 102) and two posts under the high end; the upper half is open.
     for (double side : {-120.0, 120.0}) b.polygon({{side, 0, -512}, {side, 228, 0}, {side, 0, 0}}, {side, 0, 0}, CONCRETE);
     panel(b, wall(c, 102).from, wall(c, 102).to, 0, 228, CONCRETE);
-    for (double x : {-100.0, 100.0}) pillar(b, x, 490, DECK, 12);
+    for (double x : {-100.0, 100.0}) pillar(b, x, 490, PIECE_DECK, 12);
 }
 
 void ramp_up(const shape_context& c, shape_builder& b)
@@ -186,28 +184,29 @@ void ramp_up(const shape_context& c, shape_builder& b)
     road(c, b);
     for (const owoot_face& f : c.kind->owoot_faces)
         for (double side : {-120.0, 120.0}) side_wall(b, side, {{f.v[0].z, f.v[0].y}, {f.v[1].z, f.v[1].y}}, CONCRETE);
-    panel(b, wall(c, 103).from, wall(c, 103).to, 0, DECK, CONCRETE);
+    panel(b, wall(c, 103).from, wall(c, 103).to, 0, PIECE_DECK, CONCRETE);
 }
 
 void elevated_road(const shape_context& c, shape_builder& b)
 {
     road(c, b, nullptr, SHAPE_FLAG_DOUBLE_SIDED);
     deck_rails(c, b);
-    for (double z : {-256.0, 256.0}) pillar(b, 0, z, DECK);
+    for (double z : {-256.0, 256.0}) pillar(b, 0, z, PIECE_DECK);
 }
 
 void bridge_span(const shape_context& c, shape_builder& b)
 {
     road(c, b, nullptr, SHAPE_FLAG_DOUBLE_SIDED);
     deck_rails(c, b);
-    for (double side : {-1.0, 1.0}) b.box({side > 0 ? 104.0 : -126.0, DECK - 60, -512}, {side > 0 ? 126.0 : -104.0, DECK, 512}, DARK);
+    for (double side : {-1.0, 1.0})
+        b.box({side > 0 ? 104.0 : -126.0, PIECE_DECK - 60, -512}, {side > 0 ? 126.0 : -104.0, PIECE_DECK, 512}, DARK);
 }
 
 void elevated_solid(const shape_context& c, shape_builder& b)
 {
     road(c, b);
-    for (double side : {-120.0, 120.0}) side_wall(b, side, {{-512, DECK}, {512, DECK}}, CONCRETE);
-    for (int w : {103, 104}) panel(b, wall(c, w).from, wall(c, w).to, 0, DECK, CONCRETE);
+    for (double side : {-120.0, 120.0}) side_wall(b, side, {{-512, PIECE_DECK}, {512, PIECE_DECK}}, CONCRETE);
+    for (int w : {103, 104}) panel(b, wall(c, w).from, wall(c, w).to, 0, PIECE_DECK, CONCRETE);
 }
 
 void elevated_crossing(const shape_context& c, shape_builder& b)
@@ -215,17 +214,17 @@ void elevated_crossing(const shape_context& c, shape_builder& b)
     road(c, b, nullptr, SHAPE_FLAG_DOUBLE_SIDED);
     deck_rails(c, b);
     // Pillars under the deck, clear of the road beneath (|z| <= 120).
-    for (double z : {-320.0, 320.0}) pillar(b, 0, z, DECK);
+    for (double z : {-320.0, 320.0}) pillar(b, 0, z, PIECE_DECK);
 }
 
 void elevated_corner(const shape_context& c, shape_builder& b)
 {
     road(c, b, nullptr, SHAPE_FLAG_DOUBLE_SIDED);
     // The rails along the ring's walls 105..140.
-    for (int w = 105; w <= 140; w++) panel(b, wall(c, w).from, wall(c, w).to, DECK, DECK + RAIL, WHITE);
+    for (int w = 105; w <= 140; w++) panel(b, wall(c, w).from, wall(c, w).to, PIECE_DECK, PIECE_DECK + RAIL, WHITE);
     for (int k = 0; k < 3; k++) {
         const double a = (k + 0.5) * std::acos(-1.0) / 6;
-        pillar(b, -1024 + 1536 * std::cos(a), -1024 + 1536 * std::sin(a), DECK);
+        pillar(b, -1024 + 1536 * std::cos(a), -1024 + 1536 * std::sin(a), PIECE_DECK);
     }
 }
 
@@ -312,7 +311,7 @@ void corkscrew_low(const shape_context& c, shape_builder& b)
 void corkscrew_deck(const shape_context& c, shape_builder& b)
 {
     road(c, b, [](const owoot_face& f) { return mean_y(f) >= HELIX_MIDDLE; }, SHAPE_FLAG_DOUBLE_SIDED);
-    pillar(b, 0, 0, DECK, 40);
+    pillar(b, 0, 0, PIECE_DECK, 40);
 }
 
 void slalom(const shape_context& c, shape_builder& b)
@@ -406,7 +405,7 @@ void ship(const shape_context&, shape_builder& b)
     const std::vector<point2> deck = {{-170, -110}, {-170, 110}, {180, 110}, {260, 0}, {180, -110}};
     std::vector<point3> top;
     for (const point2& p : deck) top.push_back({p.x, y, p.z});
-    b.polygon(top, UP, WHITE);
+    b.polygon(top, SHAPE_UP, WHITE);
     for (size_t i = 0; i < deck.size(); i++) {
         const point2 p = deck[i], q = deck[(i + 1) % deck.size()];
         b.polygon({{p.x, 0, p.z}, {p.x, y, p.z}, {q.x, y, q.z}, {q.x, 0, q.z}}, {q.z - p.z, 0, p.x - q.x}, DARK);
@@ -440,14 +439,17 @@ void palm(const shape_context&, shape_builder& b)
     b.box({-6, 0, -6}, {6, 220, 6}, WOOD);
     const double dir[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
     for (const auto& d : dir)
-        b.polygon({{0, 220, 0}, {d[0] * 110 - d[1] * 30, 180, d[1] * 110 + d[0] * 30}, {d[0] * 110 + d[1] * 30, 180, d[1] * 110 - d[0] * 30}},
-                  UP, PALM_LEAVES, SHAPE_FLAG_DOUBLE_SIDED);
+        b.polygon({{0, 220, 0},
+                   {d[0] * 110 - d[1] * 30, 180, d[1] * 110 + d[0] * 30},
+                   {d[0] * 110 + d[1] * 30, 180, d[1] * 110 - d[0] * 30}},
+                  SHAPE_UP, PALM_LEAVES, SHAPE_FLAG_DOUBLE_SIDED);
 }
 
 void palm_low(const shape_context&, shape_builder& b)
 {
     b.box({-6, 0, -6}, {6, 220, 6}, WOOD);
-    b.polygon({{-100, 200, -100}, {-100, 200, 100}, {100, 200, 100}, {100, 200, -100}}, UP, PALM_LEAVES, SHAPE_FLAG_DOUBLE_SIDED);
+    b.polygon({{-100, 200, -100}, {-100, 200, 100}, {100, 200, 100}, {100, 200, -100}}, SHAPE_UP, PALM_LEAVES,
+              SHAPE_FLAG_DOUBLE_SIDED);
 }
 
 void cactus(const shape_context&, shape_builder& b)
@@ -466,7 +468,7 @@ void flag_pole(const shape_context&, shape_builder& b)
 
 void tennis(const shape_context&, shape_builder& b)
 {
-    b.polygon({{-160, 0, -320}, {-160, 0, 320}, {160, 0, 320}, {160, 0, -320}}, UP, GRASS);
+    b.polygon({{-160, 0, -320}, {-160, 0, 320}, {160, 0, 320}, {160, 0, -320}}, SHAPE_UP, GRASS);
     for (double x : {-150.0, 150.0}) b.line({x, 0, -310}, {x, 0, 310}, WHITE, SHAPE_FLAG_ATTACHED);
     for (double z : {-310.0, 310.0}) b.line({-150, 0, z}, {150, 0, z}, WHITE, SHAPE_FLAG_ATTACHED);
     panel(b, {-170, 0}, {170, 0}, 0, 30, CONCRETE);
@@ -474,7 +476,7 @@ void tennis(const shape_context&, shape_builder& b)
 
 void tennis_low(const shape_context&, shape_builder& b)
 {
-    b.polygon({{-160, 0, -320}, {-160, 0, 320}, {160, 0, 320}, {160, 0, -320}}, UP, GRASS);
+    b.polygon({{-160, 0, -320}, {-160, 0, 320}, {160, 0, 320}, {160, 0, -320}}, SHAPE_UP, GRASS);
 }
 
 // --- terrain -------------------------------------------------------------
@@ -483,46 +485,49 @@ const plane_desc& plane(const shape_context& c, int p) { return c.set.planes.at(
 
 void lake(const shape_context&, shape_builder& b)
 {
-    b.polygon({{-TILE, 0, -TILE}, {-TILE, 0, TILE}, {TILE, 0, TILE}, {TILE, 0, -TILE}}, UP, WATER);
+    b.polygon({{-TILE, 0, -TILE}, {-TILE, 0, TILE}, {TILE, 0, TILE}, {TILE, 0, -TILE}}, SHAPE_UP, WATER);
 }
 
 // Water in the south-west half (x + z < 0).
 void lake_corner(const shape_context&, shape_builder& b)
 {
-    b.polygon({{-TILE, 0, -TILE}, {-TILE, 0, TILE}, {TILE, 0, -TILE}}, UP, WATER);
+    b.polygon({{-TILE, 0, -TILE}, {-TILE, 0, TILE}, {TILE, 0, -TILE}}, SHAPE_UP, WATER);
 }
 
 void hill_top(const shape_context&, shape_builder& b)
 {
-    b.polygon({{-TILE, DECK, -TILE}, {-TILE, DECK, TILE}, {TILE, DECK, TILE}, {TILE, DECK, -TILE}}, UP, GRASS);
+    b.polygon(
+        {{-TILE, PIECE_DECK, -TILE}, {-TILE, PIECE_DECK, TILE}, {TILE, PIECE_DECK, TILE}, {TILE, PIECE_DECK, -TILE}},
+        SHAPE_UP, GRASS);
 }
 
 // The straight slope: plane 3, rising toward +z.
 void slope(const shape_context& c, shape_builder& b)
 {
     const plane_desc& p = plane(c, 3);
-    b.polygon({p.a, {p.a.x, p.c.y, TILE}, {p.b.x, p.c.y, TILE}, p.b}, UP, GRASS);
+    b.polygon({p.a, {p.a.x, p.c.y, TILE}, {p.b.x, p.c.y, TILE}, p.b}, SHAPE_UP, GRASS);
 }
 
 // Outer corner: plane 4 in the north-west half, flat ground in the other.
 void slope_outer(const shape_context& c, shape_builder& b)
 {
     const plane_desc& p = plane(c, 4);
-    b.polygon({p.a, p.c, p.b}, UP, GRASS);
-    b.polygon({p.a, p.b, {TILE, 0, -TILE}}, UP, GRASS);
+    b.polygon({p.a, p.c, p.b}, SHAPE_UP, GRASS);
+    b.polygon({p.a, p.b, {TILE, 0, -TILE}}, SHAPE_UP, GRASS);
 }
 
 // Inner corner: plane 5 in the south-east half, the hill top in the other.
 void slope_inner(const shape_context& c, shape_builder& b)
 {
     const plane_desc& p = plane(c, 5);
-    b.polygon({p.a, p.b, p.c}, UP, GRASS);
-    b.polygon({p.b, {-TILE, DECK, TILE}, p.c}, UP, GRASS);
+    b.polygon({p.a, p.b, p.c}, SHAPE_UP, GRASS);
+    b.polygon({p.b, {-TILE, PIECE_DECK, TILE}, p.c}, SHAPE_UP, GRASS);
 }
 
 void hill_fill(shape_builder& b, double hx, double hz)
 {
-    b.polygon({{-hx, DECK, -hz}, {-hx, DECK, hz}, {hx, DECK, hz}, {hx, DECK, -hz}}, UP, GRASS);
+    b.polygon({{-hx, PIECE_DECK, -hz}, {-hx, PIECE_DECK, hz}, {hx, PIECE_DECK, hz}, {hx, PIECE_DECK, -hz}}, SHAPE_UP,
+              GRASS);
 }
 void hill_two_rows(const shape_context&, shape_builder& b) { hill_fill(b, TILE, 2 * TILE); }
 void hill_two_columns(const shape_context&, shape_builder& b) { hill_fill(b, 2 * TILE, TILE); }
@@ -605,7 +610,7 @@ void debris(shape_builder& b, int i)
         {{0, 0, 0}, {14, 4, 0}, {9, 12, 7}, {0, 7, 10}},
         {{0, 0, 0}, {3, 20, 0}, {6, 20, 2}, {3, 0, 2}},
     };
-    b.polygon(shards[static_cast<size_t>(i)], UP, i % 2 ? YELLOW : CONCRETE, SHAPE_FLAG_DOUBLE_SIDED);
+    b.polygon(shards[static_cast<size_t>(i)], SHAPE_UP, i % 2 ? YELLOW : CONCRETE, SHAPE_FLAG_DOUBLE_SIDED);
 }
 void debris_0(const shape_context&, shape_builder& b) { debris(b, 0); }
 void debris_1(const shape_context&, shape_builder& b) { debris(b, 1); }

@@ -18,6 +18,8 @@ constexpr uint8_t SHAPE_FLAG_DOUBLE_SIDED = 1;
 constexpr uint8_t SHAPE_FLAG_ATTACHED = 2;
 constexpr int SHAPE_BOUNDING_CORNERS = 8;
 constexpr int SHAPE_POLYGON_MAX_CORNERS = 10;
+// The `toward` of faces seen from above.
+constexpr point3 SHAPE_UP{0, 1, 0};
 
 class shape_builder {
 public:

@@ -16,7 +16,6 @@ constexpr int PLATE_CORNERS = 8;
 constexpr int ROAD_SEGMENTS = 16;
 constexpr double LINE_HALF_WIDTH = 8;
 constexpr double LINE_FILL = 0.5;  // of each segment's arc
-const point3 UP{0, 1, 0};
 const double PI = std::acos(-1.0);
 
 point3 on_circle(double radius, double turns) { return {radius * std::sin(2 * PI * turns), 0, radius * std::cos(2 * PI * turns)}; }
@@ -25,12 +24,12 @@ void add_plate_and_road(shape_builder& b)
 {
     std::vector<point3> plate;
     for (int k = 0; k < PLATE_CORNERS; ++k) plate.push_back(on_circle(TITLE_PLATE_RADIUS, (k + 0.5) / PLATE_CORNERS));
-    b.polygon(plate, UP, {TITLE_PAINT_PLATE});
+    b.polygon(plate, SHAPE_UP, {TITLE_PAINT_PLATE});
     for (int k = 0; k < ROAD_SEGMENTS; ++k) {
         const double a = static_cast<double>(k) / ROAD_SEGMENTS, c = static_cast<double>(k + 1) / ROAD_SEGMENTS;
         b.polygon({on_circle(TITLE_ROAD_INNER, a), on_circle(TITLE_ROAD_OUTER, a), on_circle(TITLE_ROAD_OUTER, c),
                    on_circle(TITLE_ROAD_INNER, c)},
-                  UP, {TITLE_PAINT_ROAD}, SHAPE_FLAG_ATTACHED);
+                  SHAPE_UP, {TITLE_PAINT_ROAD}, SHAPE_FLAG_ATTACHED);
     }
     // The dashed centre line.
     const double middle = (TITLE_ROAD_INNER + TITLE_ROAD_OUTER) / 2;
@@ -38,7 +37,7 @@ void add_plate_and_road(shape_builder& b)
         const double a = (k + (1 - LINE_FILL) / 2) / ROAD_SEGMENTS, c = (k + (1 + LINE_FILL) / 2) / ROAD_SEGMENTS;
         b.polygon({on_circle(middle - LINE_HALF_WIDTH, a), on_circle(middle + LINE_HALF_WIDTH, a),
                    on_circle(middle + LINE_HALF_WIDTH, c), on_circle(middle - LINE_HALF_WIDTH, c)},
-                  UP, {TITLE_PAINT_LINE}, SHAPE_FLAG_ATTACHED);
+                  SHAPE_UP, {TITLE_PAINT_LINE}, SHAPE_FLAG_ATTACHED);
     }
 }
 
@@ -69,7 +68,8 @@ void add_name(shape_builder& b)
     const double near = -TITLE_LETTER_DEPTH / 2;
     const double h = TITLE_STROKE / 2;
     const double bx = total / 2 + TITLE_BAND_MARGIN, bz = TITLE_LETTER_DEPTH / 2 + TITLE_BAND_MARGIN;
-    b.polygon({{-bx, 0, -bz}, {bx, 0, -bz}, {bx, 0, bz}, {-bx, 0, bz}}, UP, {TITLE_PAINT_BAND}, SHAPE_FLAG_ATTACHED);
+    b.polygon({{-bx, 0, -bz}, {bx, 0, -bz}, {bx, 0, bz}, {-bx, 0, bz}}, SHAPE_UP, {TITLE_PAINT_BAND},
+              SHAPE_FLAG_ATTACHED);
     for (const letter& l : letters) {
         for (const stroke& s : l.strokes) {
             const double x0 = left + s.u0 * TITLE_LETTER_WIDTH, z0 = near + s.v0 * TITLE_LETTER_DEPTH;
@@ -81,7 +81,7 @@ void add_name(shape_builder& b)
                        {x0 - dx + dz, 0, z0 - dz - dx},
                        {x1 + dx + dz, 0, z1 + dz - dx},
                        {x1 + dx - dz, 0, z1 + dz + dx}},
-                      UP, {TITLE_PAINT_LETTERS}, SHAPE_FLAG_ATTACHED);
+                      SHAPE_UP, {TITLE_PAINT_LETTERS}, SHAPE_FLAG_ATTACHED);
         }
         left += TITLE_LETTER_WIDTH + TITLE_LETTER_GAP;
     }

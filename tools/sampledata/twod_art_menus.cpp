@@ -16,12 +16,6 @@ namespace {
 
 using pal::shade;
 
-const font_spec& lettering()
-{
-    static const font_spec f = font_lettering();
-    return f;
-}
-
 // --- sdmain: palette and cursor ----------------------------------------------------
 
 // The cursor: 'o' outline, 'w' face, 'y' tip, '.' transparent.
@@ -68,9 +62,9 @@ canvas producer_picture()
         c.line(52, 48, static_cast<int>(52 + 22 * std::sin(a)), static_cast<int>(48 - 22 * std::cos(a)), shade(pal::neon, 11));
     }
     c.disc(52, 48, 5, shade(pal::neon, 14));
-    c.text_shadowed(lettering(), "MOLTAVEX", 92, 28, shade(pal::yellows, 14), pal::black, 2);
-    c.text(lettering(), "presents", 120, 52, shade(pal::violets, 14), 1);
-    c.text(lettering(), "a race in five landscapes", 92, 68, shade(pal::violets, 11), 1);
+    c.text_shadowed(art_lettering(), "MOLTAVEX", 92, 28, shade(pal::yellows, 14), pal::black, 2);
+    c.text(art_lettering(), "presents", 120, 52, shade(pal::violets, 14), 1);
+    c.text(art_lettering(), "a race in five landscapes", 92, 68, shade(pal::violets, 11), 1);
     return c;
 }
 
@@ -92,10 +86,10 @@ canvas title_picture()
         c.polygon({{159.2, y(t0)}, {160.8, y(t0)}, {160.8, y(t1)}, {159.2, y(t1)}}, shade(pal::yellows, 13));
     }
     // The title, and a dark panel for the notice lines (x 8, rows 132..171).
-    c.text_shadowed(lettering(), "TARVENDAL", 160 - canvas::text_width(lettering(), "TARVENDAL", 3) / 2, 18, shade(pal::yellows, 15),
-                    shade(pal::reds, 4), 3);
-    c.text_shadowed(lettering(), "VROMBO", 160 - canvas::text_width(lettering(), "VROMBO", 4) / 2, 46, shade(pal::oranges, 13),
-                    shade(pal::reds, 3), 4);
+    c.text_shadowed(art_lettering(), "TARVENDAL", 160 - canvas::text_width(art_lettering(), "TARVENDAL", 3) / 2, 18,
+                    shade(pal::yellows, 15), shade(pal::reds, 4), 3);
+    c.text_shadowed(art_lettering(), "VROMBO", 160 - canvas::text_width(art_lettering(), "VROMBO", 4) / 2, 46,
+                    shade(pal::oranges, 13), shade(pal::reds, 3), 4);
     const picture_panel& p = TITLE_NOTICE_PANEL;
     c.bevel(p.x, p.y, p.w, p.h, shade(pal::grass, 5), pal::black, shade(pal::grass, 1), p.bevel);
     // The near car in the right lane, clear of the panel: its roof right of
@@ -134,7 +128,7 @@ bank_output sdcred()
         p.push_back(f.picture("arw" + std::to_string(i), 92, 150));
     }
     canvas type(240, 16, band);
-    type.text_centred(lettering(), "Thank you for playing", 120, 4, shade(pal::sky, 13));
+    type.text_centred(art_lettering(), "Thank you for playing", 120, 4, shade(pal::sky, 13));
     p.push_back(type.picture("type", 40, 178));
     return plain_bank("sdcred.xvs", SHAPE2D_XVS, p);
 }
@@ -149,7 +143,7 @@ const colour_map menu_map = {pal::black,           shade(pal::sky, 1),      shad
 void menu_board(canvas& c, int x1, int x2, int y1, int y2, const std::string& label)
 {
     c.bevel(x1, y1, x2 - x1 + 1, y2 - y1 + 1, menu_map[5], menu_map[7], menu_map[2], 2);
-    c.text_centred(lettering(), label, (x1 + x2) / 2, y2 - 11, menu_map[4]);
+    c.text_centred(art_lettering(), label, (x1 + x2) / 2, y2 - 11, menu_map[4]);
 }
 
 canvas main_menu_picture(int scale)
@@ -165,10 +159,11 @@ canvas main_menu_picture(int scale)
     }
     c.fill(0, 70, 320, 130, menu_map[13]);
     c.polygon({{120, 200}, {200, 200}, {166, 70}, {154, 70}}, menu_map[7]);
-    c.text_shadowed(lettering(), "TARVENDAL VROMBO", 160 - canvas::text_width(lettering(), "TARVENDAL VROMBO", 2) / 2, 12,
-                    menu_map[10], menu_map[9], 2);
-    c.text_shadowed(lettering(), MENU_HINT_TEXT, 160 - canvas::text_width(lettering(), MENU_HINT_TEXT) / 2, MENU_HINT_Y,
-                    hint.text, hint.shadow);
+    c.text_shadowed(art_lettering(), "TARVENDAL VROMBO",
+                    160 - canvas::text_width(art_lettering(), "TARVENDAL VROMBO", 2) / 2, 12, menu_map[10], menu_map[9],
+                    2);
+    c.text_shadowed(art_lettering(), MENU_HINT_TEXT, 160 - canvas::text_width(art_lettering(), MENU_HINT_TEXT) / 2,
+                    MENU_HINT_Y, hint.text, hint.shadow);
     menu_board(c, 105, 208, 119, 197, "DRIVE");
     draw_car_front(c, 157, 150, 64, menu_map[8], menu_map[0], menu_map[3], menu_map[10]);
     menu_board(c, 66, 107, 77, 120, "CAR");
@@ -271,7 +266,7 @@ canvas nobody_portrait(const colour_map& map, int w, int h)
     canvas c(w, h, map[13]);
     c.ellipse(w / 2.0, h * 0.45, w * 0.3, h * 0.27, map[12]);
     c.ellipse(w / 2.0, h * 1.02, w * 0.45, h * 0.3, map[12]);
-    c.text_centred(lettering(), "?", w / 2, static_cast<int>(h * 0.45) - 8, map[2], 2);
+    c.text_centred(art_lettering(), "?", w / 2, static_cast<int>(h * 0.45) - 8, map[2], 2);
     return c;
 }
 
@@ -282,7 +277,7 @@ canvas opponent_screen_picture(int scale)
     scrn.vgradient(0, 0, 320, 182, pal::metal, 3, 3);
     for (int y = 0; y < 182; y += 4) scrn.fill(0, y, 320, 1, m[12]);
     scrn.fill(0, 0, 320, 22, m[1]);
-    scrn.text_shadowed(lettering(), "CHOOSE YOUR OPPONENT", 12, 7, m[11], m[8]);
+    scrn.text_shadowed(art_lettering(), "CHOOSE YOUR OPPONENT", 12, 7, m[11], m[8]);
     // The description's panel: its lines from (12, 33).
     const picture_panel& p = OPPONENT_DESCRIPTION_PANEL;
     scrn.bevel(p.x, p.y, p.w, p.h, m[2], m[12], m[14], p.bevel);

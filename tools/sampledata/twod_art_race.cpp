@@ -18,12 +18,6 @@ using pal::shade;
 
 const double pi = std::acos(-1.0);
 
-const font_spec& lettering()
-{
-    static const font_spec f = font_lettering();
-    return f;
-}
-
 // --- horizon panoramas ---------------------------------------------------------------
 
 constexpr int PANORAMA_WIDTH = 1024;
@@ -248,11 +242,11 @@ void button_icon(canvas& c, int i, int w, int h, int shift, uint8_t colour)
     switch (i) {
     case 0: triangle(c, cx - 7, cy - 4, t, 1, colour); triangle(c, cx, cy - 4, t, 1, colour); break;
     case 1: triangle(c, cx - 7, cy - 4, t, -1, colour); triangle(c, cx, cy - 4, t, -1, colour); break;
-    case 2: triangle(c, cx - 8, cy - 4, t, 1, colour); c.text(lettering(), "x2", cx + 1, cy - 3, colour); break;
+    case 2: triangle(c, cx - 8, cy - 4, t, 1, colour); c.text(art_lettering(), "x2", cx + 1, cy - 3, colour); break;
     case 3: triangle(c, cx - 3, cy - 4, t, 1, colour); break;
     case 4: c.fill(cx - 4, cy - 4, 3, t, colour); c.fill(cx + 1, cy - 4, 3, t, colour); break;
     case 5: c.fill(cx - 5, cy - 4, 2, t, colour); triangle(c, cx - 2, cy - 4, t, -1, colour); break;
-    default: c.text_centred(lettering(), "MENU", cx, cy - 3, colour); break;
+    default: c.text_centred(art_lettering(), "MENU", cx, cy - 3, colour); break;
     }
 }
 
@@ -308,8 +302,8 @@ canvas zoom_image()
     canvas zoom(z.x2 - z.x1 + 1, z.y2 - z.y1 + 1);
     zoom.bevel(0, 0, zoom.width, zoom.height, bar_light, bar_dark, bar_face);
     zoom.fill(2, zoom.height / 2, zoom.width - 4, 1, bar_dark);
-    zoom.text_centred(lettering(), "+", zoom.width / 2, 7, icon_colour, 2);
-    zoom.text_centred(lettering(), "-", zoom.width / 2 + 1, zoom.height / 2 + 4, icon_colour, 2);
+    zoom.text_centred(art_lettering(), "+", zoom.width / 2, 7, icon_colour, 2);
+    zoom.text_centred(art_lettering(), "-", zoom.width / 2 + 1, zoom.height / 2 + 4, icon_colour, 2);
     return zoom;
 }
 
@@ -531,7 +525,7 @@ std::vector<bank_output> dashboard_banks(const std::string& id)
         // The number centred on its slot, above a slot that goes up from the
         // lane, below one that goes down.
         const std::string n = std::to_string(gear);
-        gate.text(lettering(), n, x - GEAR_NUMBER_WIDTH / 2, y < lane_y ? y - 9 : y + 2, shade(pal::metal, 10));
+        gate.text(art_lettering(), n, x - GEAR_NUMBER_WIDTH / 2, y < lane_y ? y - 9 : y + 2, shade(pal::metal, 10));
     }
     a.push_back(gate.picture("gbox", GBOX_X, GBOX_Y));
     for (int side : {-1, 1}) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "tools/sampledata/twod_fonts.h"
 #include "tools/sampledata/twod_palette.h"
 
 bank_output plain_bank(const std::string& file, shape2d_kind kind, const std::vector<shape2d_picture>& pictures,
@@ -43,6 +44,12 @@ bank_output planar_bank(const std::string& file, shape2d_kind kind, const colour
         b.loaded.push_back(p);
     }
     return b;
+}
+
+const font_spec& art_lettering()
+{
+    static const font_spec f = font_lettering();
+    return f;
 }
 
 void draw_car_front(canvas& c, int cx, int cy, int size, uint8_t body, uint8_t dark, uint8_t glass, uint8_t light)

@@ -23,6 +23,9 @@ bank_output plain_bank(const std::string& file, shape2d_kind kind, const std::ve
 bank_output planar_bank(const std::string& file, shape2d_kind kind, const colour_map& map,
                         const std::vector<shape2d_picture>& pictures, uint8_t column_major_planes = 0);
 
+// The lettering font of the pictures, made once.
+const font_spec& art_lettering();
+
 // Pictograms, drawn centred on (cx, cy) and about size pixels across.
 void draw_car_front(canvas& c, int cx, int cy, int size, uint8_t body, uint8_t dark, uint8_t glass, uint8_t light);
 void draw_car_side(canvas& c, int x, int y, int length, uint8_t body, uint8_t dark, uint8_t glass, uint8_t wheel);

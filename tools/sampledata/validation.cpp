@@ -23,29 +23,10 @@
 
 namespace {
 
-constexpr int MAIN_COLUMN = 10, MAIN_ROW = 10;
 constexpr double BORDER = 2;          // band borders closer than this are not checked
 constexpr double ANGLE_BORDER = 1.5;  // nor ring-segment borders closer than this angle
 constexpr int PLANE_TOLERANCE = 3;
-constexpr int FAILURES_SHOWN = 6;     // per kind and check
 constexpr uint8_t SURFACE_GRASS = 4;
-
-std::string num(double v) { return std::to_string(static_cast<long>(std::lround(v))); }
-
-// Collects failures of one kind, keeping the first few in full.
-struct failure_log {
-    validation_result& out;
-    std::string what;
-    int count = 0;
-    void add(const std::string& line)
-    {
-        if (count++ < FAILURES_SHOWN) out.failures.push_back(what + ": " + line);
-    }
-    ~failure_log()
-    {
-        if (count > FAILURES_SHOWN) out.failures.push_back(what + ": ... " + std::to_string(count - FAILURES_SHOWN) + " more");
-    }
-};
 
 double footprint_half_x(footprint f) { return f == footprint::two_by_two ? 1024 : 512; }
 double footprint_half_z(footprint f) { return f == footprint::one_tile ? 512 : 1024; }
@@ -82,14 +63,14 @@ one_piece place_one(uint8_t code)
     hill_source(code, &map_code, &terrain);
     p.info = trkObjectList_row(code);
     const uint8_t size = p.info ? p.info->size_flags : 0;
-    track_element_map[trackrows[MAIN_ROW] + MAIN_COLUMN] = map_code;
-    if (size & 2) track_element_map[trackrows[MAIN_ROW] + MAIN_COLUMN + 1] = 255;
-    if (size & 1) track_element_map[trackrows[MAIN_ROW + 1] + MAIN_COLUMN] = 254;
-    if (size == 3) track_element_map[trackrows[MAIN_ROW + 1] + MAIN_COLUMN + 1] = 253;
-    track_terrain_map[terrainrows[MAIN_ROW] + MAIN_COLUMN] = terrain;
+    track_element_map[trackrows[VALIDATION_MAIN_ROW] + VALIDATION_MAIN_COLUMN] = map_code;
+    if (size & 2) track_element_map[trackrows[VALIDATION_MAIN_ROW] + VALIDATION_MAIN_COLUMN + 1] = 255;
+    if (size & 1) track_element_map[trackrows[VALIDATION_MAIN_ROW + 1] + VALIDATION_MAIN_COLUMN] = 254;
+    if (size == 3) track_element_map[trackrows[VALIDATION_MAIN_ROW + 1] + VALIDATION_MAIN_COLUMN + 1] = 253;
+    track_terrain_map[terrainrows[VALIDATION_MAIN_ROW] + VALIDATION_MAIN_COLUMN] = terrain;
     p.orientation = p.info ? p.info->orientation : 0;
-    p.ref_x = track_object_base_x(p.info, MAIN_COLUMN);
-    p.ref_z = track_object_base_z(p.info, MAIN_ROW);
+    p.ref_x = track_object_base_x(p.info, VALIDATION_MAIN_COLUMN);
+    p.ref_z = track_object_base_z(p.info, VALIDATION_MAIN_ROW);
     const int8_t s = as_i8((p.info ? p.info->surface : 0) + 1);
     p.surface = static_cast<uint8_t>(s >= 1 ? s : 1);
     return p;
@@ -167,15 +148,6 @@ bool close_to_ring_edge(const road_band& b, double x, double z)
     return std::fabs(from_start) <= ANGLE_BORDER || std::fabs(from_end) <= ANGLE_BORDER;
 }
 
-double segment_distance(point2 a, point2 b, double x, double z)
-{
-    const double dx = b.x - a.x, dz = b.z - a.z;
-    const double len2 = dx * dx + dz * dz;
-    double t = len2 > 0 ? ((x - a.x) * dx + (z - a.z) * dz) / len2 : 0;
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    return std::hypot(x - (a.x + t * dx), z - (a.z + t * dz));
-}
-
 // Whether a point lies within the border margin of a region's edge.
 bool close_to_edge(const road_band& b, double x, double z)
 {
@@ -232,6 +204,17 @@ std::string code_name(const piece_kind& k, const code_desc& c)
 
 }  // namespace
 
+std::string validation_number(double v) { return std::to_string(static_cast<long>(std::lround(v))); }
+
+double segment_distance(point2 a, point2 b, double x, double z)
+{
+    const double dx = b.x - a.x, dz = b.z - a.z;
+    const double len2 = dx * dx + dz * dz;
+    double t = len2 > 0 ? ((x - a.x) * dx + (z - a.z) * dz) / len2 : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return std::hypot(x - (a.x + t * dx), z - (a.z + t * dz));
+}
+
 void validation_result::merge(const validation_result& other)
 {
     failures.insert(failures.end(), other.failures.begin(), other.failures.end());
@@ -283,7 +266,7 @@ validation_result check_handlers_and_planes(const piece_set& set, int step)
     for (const piece_kind& k : set.kinds) {
         std::vector<int16_t> orientations_done;
         for (const code_desc& code : k.codes) {
-            failure_log log{out, code_name(k, code)};
+            validation_failure_log log{out, code_name(k, code)};
             const one_piece p = place_one(code.code);
             const double hx = footprint_half_x(k.foot), hz = footprint_half_z(k.foot);
             // Codes that differ from one already checked only in material are
@@ -310,7 +293,8 @@ validation_result check_handlers_and_planes(const piece_set& set, int step)
                         build_track_object(&w, &w);
                         probes++;
                         std::string at = "(";
-                        at.append(num(x)).append(", ").append(num(y)).append(", ").append(num(z)).append(")");
+                        at.append(validation_number(x)).append(", ").append(validation_number(y));
+                        at.append(", ").append(validation_number(z)).append(")");
                         if (b.surface && current_surf_type != p.surface)
                             log.add("no road at " + at + ", surface " + std::to_string(current_surf_type));
                         if (!b.surface && is_road(current_surf_type)) log.add("road where none is drawn at " + at);
@@ -335,7 +319,8 @@ validation_result check_handlers_and_planes(const piece_set& set, int step)
                         build_track_object(&w, &w);
                         probes++;
                         if (is_road(current_surf_type))
-                            log.add("road off the bands at (" + num(x) + ", " + num(y) + ", " + num(z) + ")");
+                            log.add("road off the bands at (" + validation_number(x) + ", " + validation_number(y) +
+                                    ", " + validation_number(z) + ")");
                     }
                 }
             }
@@ -354,7 +339,7 @@ validation_result check_walls(const piece_set& set)
     long selections = 0;
     for (const piece_kind& k : set.kinds) {
         for (const code_desc& code : k.codes) {
-            failure_log log{out, code_name(k, code)};
+            validation_failure_log log{out, code_name(k, code)};
             const one_piece p = place_one(code.code);
             for (int w : k.walls) {
                 const wall_desc& d = set.walls[static_cast<size_t>(w)];
@@ -377,11 +362,11 @@ validation_result check_walls(const piece_set& set)
                             if (wallindex != w) continue;
                             selected++;
                             if (!wall_crossed(prev, cur))
-                                log.add("wall " + std::to_string(w) + " selected but not crossed near (" + num(sx) + ", " +
-                                        num(sz) + ")");
+                                log.add("wall " + std::to_string(w) + " selected but not crossed near (" +
+                                        validation_number(sx) + ", " + validation_number(sz) + ")");
                             if (wall_crossed(far, prev))
-                                log.add("wall " + std::to_string(w) + " crossed by a segment on one side near (" + num(sx) +
-                                        ", " + num(sz) + ")");
+                                log.add("wall " + std::to_string(w) + " crossed by a segment on one side near (" +
+                                        validation_number(sx) + ", " + validation_number(sz) + ")");
                         }
                     }
                 }
@@ -401,7 +386,7 @@ validation_result check_route_points(const piece_set& set)
     for (const piece_kind& k : set.kinds) {
         if (k.connections.empty()) continue;
         for (const code_desc& code : k.codes) {
-            failure_log log{out, code_name(k, code)};
+            validation_failure_log log{out, code_name(k, code)};
             const one_piece p = place_one(code.code);
             const route_connection* list = p.info ? p.info->connections : nullptr;
             if (list == nullptr) {
@@ -418,8 +403,8 @@ validation_result check_route_points(const piece_set& set)
                                     " does not resolve");
                 for (int reversed = 0; reversed < 2; reversed++) {
                     track_route_element_ids[0] = code.code;
-                    track_route_columns[0] = MAIN_COLUMN;
-                    track_route_rows[0] = MAIN_ROW;
+                    track_route_columns[0] = VALIDATION_MAIN_COLUMN;
+                    track_route_rows[0] = VALIDATION_MAIN_ROW;
                     track_route_traversal_flags[0] = static_cast<uint8_t>(i + (reversed ? 16 : 0));
                     for (int kpt = 0; kpt < rc.point_count; kpt++) {
                         route_point rp{};
@@ -429,8 +414,10 @@ validation_result check_route_points(const piece_set& set)
                                                            static_cast<double>(rp.middle[2] - p.ref_z)},
                                                           p.orientation);
                         const double y = rp.middle[1] == -1 ? 0 : rp.middle[1];
-                        const std::string at = "point " + std::to_string(kpt) + (reversed ? " reversed" : "") + " of connection " +
-                                               std::to_string(i) + " at (" + num(e.x) + ", " + num(y) + ", " + num(e.z) + ")";
+                        const std::string at = "point " + std::to_string(kpt) + (reversed ? " reversed" : "") +
+                                               " of connection " + std::to_string(i) + " at (" +
+                                               validation_number(e.x) + ", " + validation_number(y) + ", " +
+                                               validation_number(e.z) + ")";
                         if (std::fabs(e.x) > hx || std::fabs(e.z) > hz) {
                             log.add(at + " lies off the piece");
                             continue;
@@ -482,7 +469,7 @@ bool covers(const route_piece& p, int column, int row)
     return column >= p.column && column < p.column + wide && row >= p.row && row < p.row + tall;
 }
 
-void check_spacing(const sample_track& t, failure_log& log, long* links)
+void check_spacing(const sample_track& t, validation_failure_log& log, long* links)
 {
     for (int16_t i = 0; i < track_pieces_counter; i++) {
         const route_piece a = route_piece_at(i);
@@ -501,8 +488,8 @@ void check_spacing(const sample_track& t, failure_log& log, long* links)
             const double d = std::hypot(last.middle[0] - first.middle[0], last.middle[2] - first.middle[2]);
             (*links)++;
             if (d < 200 || d > 700)
-                log.add(t.name + ": route points of pieces " + std::to_string(i) + " and " + std::to_string(j) + " lie " +
-                        num(d) + " apart");
+                log.add(t.name + ": route points of pieces " + std::to_string(i) + " and " + std::to_string(j) +
+                        " lie " + validation_number(d) + " apart");
         }
     }
 }
@@ -514,7 +501,7 @@ validation_result check_tracks(const std::vector<sample_track>& tracks)
     validation_result out;
     long links = 0;
     for (const sample_track& t : tracks) {
-        failure_log log{out, "track " + t.name};
+        validation_failure_log log{out, "track " + t.name};
         if (!t.layout_error.empty()) {
             log.add("layout: " + t.layout_error);
             continue;

@@ -17,6 +17,33 @@ struct validation_result {
     void merge(const validation_result& other);
 };
 
+// The one-piece maps of the checks put their piece on this tile.
+constexpr int VALIDATION_MAIN_COLUMN = 10, VALIDATION_MAIN_ROW = 10;
+// Failures kept in full per kind and check.
+constexpr int VALIDATION_FAILURES_SHOWN = 6;
+
+// Collects failures of one kind, keeping the first few in full and counting
+// the rest.
+struct validation_failure_log {
+    validation_result& out;
+    std::string what;
+    int count = 0;
+    void add(const std::string& line)
+    {
+        if (count++ < VALIDATION_FAILURES_SHOWN) out.failures.push_back(what + ": " + line);
+    }
+    ~validation_failure_log()
+    {
+        if (count > VALIDATION_FAILURES_SHOWN)
+            out.failures.push_back(what + ": ... " + std::to_string(count - VALIDATION_FAILURES_SHOWN) + " more");
+    }
+};
+
+// A coordinate or distance in the failure texts: rounded to a whole number.
+std::string validation_number(double v);
+// The distance of (x, z) from the segment a-b.
+double segment_distance(point2 a, point2 b, double x, double z);
+
 // Memory image, memory manager, row tables and an empty track block.
 void validation_environment();
 

@@ -9,14 +9,11 @@
 namespace {
 
 constexpr double BANK = 130;  // height of the high edge
-constexpr double RING_CENTRE = -1024;
-constexpr double RING_SEGMENT = 128.0 / 9;
 // The entrance's segments along z and the high edge's height at their ends.
 constexpr double ENTRY_Z[5] = {-334, -168, 0, 168, 334};
 constexpr double ENTRY_H[5] = {0, 40, 76, 105, 130};
 constexpr double ENTRY_SPLIT_Z[4] = {-251, -84, 84, 251};  // where the handler's split lines cross x = 0
 
-double flat(int) { return 0; }
 double bank_height(int) { return BANK; }
 
 double entry_height(double z)
@@ -88,13 +85,13 @@ void add_banked_family(piece_set& set)
     for (int q = 0; q < 18; q++) {
         // Segment q: the plane holds the radial line at the segment's middle
         // angle and rises outward 130 over the road's 240.
-        const double a = (q + 0.5) * RING_SEGMENT;
+        const double a = (q + 0.5) * LARGE_RING_SEGMENT;
         const double sx = heading_sin(a), sz = heading_cos(a);
-        const point3 inner{RING_CENTRE + 1416 * sx, 0, RING_CENTRE + 1416 * sz};
-        const point3 outer{RING_CENTRE + 1656 * sx, BANK, RING_CENTRE + 1656 * sz};
+        const point3 inner{LARGE_RING_CENTRE + 1416 * sx, 0, LARGE_RING_CENTRE + 1416 * sz};
+        const point3 outer{LARGE_RING_CENTRE + 1656 * sx, BANK, LARGE_RING_CENTRE + 1656 * sz};
         const point3 across{inner.x + sz, 0, inner.z - sx};
         define_plane(set, 24 - q, inner, outer, across, {0, 1, 0},
-                     {RING_CENTRE + 1536 * sx, BANK / 2, RING_CENTRE + 1536 * sz},
+                     {LARGE_RING_CENTRE + 1536 * sx, BANK / 2, LARGE_RING_CENTRE + 1536 * sz},
                      "banked corner, segment " + std::to_string(q));
     }
 
@@ -111,13 +108,13 @@ void add_banked_family(piece_set& set)
     const int entry_right = add_route_table(set, explicit_table("banked entrance R", right, line));
     const int entry_left = add_route_table(set, explicit_table("banked entrance L", left, line));
     route_path ring;
-    ring.arc({RING_CENTRE, RING_CENTRE}, 1536, 256, 0);
+    ring.arc({LARGE_RING_CENTRE, LARGE_RING_CENTRE}, 1536, 256, 0);
     std::vector<edge_pair> turn;
     for (int k = 0; k < 6; k++) {
         const double a = 256 - (k + 0.5) * 256 / 6;
         const double sx = heading_sin(a), sz = heading_cos(a);
-        turn.push_back({{RING_CENTRE + 1416 * sx, 0, RING_CENTRE + 1416 * sz},
-                        {RING_CENTRE + 1656 * sx, BANK, RING_CENTRE + 1656 * sz}});
+        turn.push_back({{LARGE_RING_CENTRE + 1416 * sx, 0, LARGE_RING_CENTRE + 1416 * sz},
+                        {LARGE_RING_CENTRE + 1656 * sx, BANK, LARGE_RING_CENTRE + 1656 * sz}});
     }
     const int corner = add_route_table(set, explicit_table("banked corner", turn, ring));
 
@@ -167,14 +164,15 @@ void add_banked_family(piece_set& set)
         for (int w = 123; w <= 140; w++) k.walls.push_back(w);
         k.owoot_model = 26;
         for (int q = 0; q < 18; q++) {
-            road_band b = ring_band(RING_CENTRE, RING_CENTRE, 1416, 1656, 0, 24 - q);
-            band_ring_angles(b, q * RING_SEGMENT, (q + 1) * RING_SEGMENT);
+            road_band b = ring_band(LARGE_RING_CENTRE, LARGE_RING_CENTRE, 1416, 1656, 0, 24 - q);
+            band_ring_angles(b, q * LARGE_RING_SEGMENT, (q + 1) * LARGE_RING_SEGMENT);
             b.height = band_height::radial;
             b.h = {0, 1416, BANK / 240, 0};
             k.bands.push_back(b);
         }
-        k.owoot_faces = ring_faces(RING_CENTRE, RING_CENTRE, 1416, 1656, 0, 256, 18, flat, bank_height);
-        k.extra_surface = {{ring_band(RING_CENTRE, RING_CENTRE, 1656, 1662, 0, -1),
+        k.owoot_faces =
+            ring_faces(LARGE_RING_CENTRE, LARGE_RING_CENTRE, 1416, 1656, 0, 256, 18, ring_height_flat, bank_height);
+        k.extra_surface = {{ring_band(LARGE_RING_CENTRE, LARGE_RING_CENTRE, 1656, 1662, 0, -1),
                             "the bank's outer lip (the handler's ring reaches 1661)"}};
     }
 }

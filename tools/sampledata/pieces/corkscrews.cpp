@@ -10,11 +10,10 @@
 
 namespace {
 
-constexpr double DECK = 450;
 constexpr double HELIX_R = 512, INNER = 392, OUTER = 632;
 constexpr double SEGMENT = 128.0 / 3;                  // 24 segments per turn
-constexpr double RISE_PER_UNIT = DECK / 1024;          // per 1024th of a turn
-constexpr double SEGMENT_RISE = DECK / 24;             // 18.75
+constexpr double RISE_PER_UNIT = PIECE_DECK / 1024;    // per 1024th of a turn
+constexpr double SEGMENT_RISE = PIECE_DECK / 24;       // 18.75
 constexpr double HANDLER_R0 = 333, HANDLER_R1 = 691;   // the handler's ring
 
 double helix_height(int k) { return SEGMENT_RISE * k; }
@@ -32,7 +31,7 @@ void helix_piece(piece_set& set, bool mirror)
     const int wall_base = mirror ? 74 : 24;
     const std::string name = mirror ? "corkscrew 32" : "corkscrew 33";
     define_flat_plane(set, plane_base - 1, 0, name + ", entry lane");
-    define_flat_plane(set, plane_base + 24, DECK, name + ", exit lane");
+    define_flat_plane(set, plane_base + 24, PIECE_DECK, name + ", exit lane");
     for (int q = 0; q < 24; q++) {
         // The plane holds the level radial line at the segment's middle
         // heading and the rising tangent there.
@@ -77,8 +76,8 @@ void helix_piece(piece_set& set, bool mirror)
         const point3 pb{rb * sx, y, rb * sz};
         pairs.push_back({mirrored(pa, mirror), mirrored(pb, mirror)});
     }
-    lane(DECK, 256);
-    lane(DECK, 768);
+    lane(PIECE_DECK, 256);
+    lane(PIECE_DECK, 768);
     route_path path;
     path.line(mirrored(point2{HELIX_R, -1024}, mirror), mirrored(point2{HELIX_R, 0}, mirror));
     if (mirror)
@@ -111,7 +110,7 @@ void helix_piece(piece_set& set, bool mirror)
     const double sign = mirror ? -1 : 1;
     const double x0 = mirror ? -OUTER : INNER, x1 = mirror ? -INNER : OUTER;
     k.bands.push_back(rect_band(x0, x1, -1024, 0, 0, plane_base - 1));
-    k.bands.push_back(rect_band(x0, x1, 0, 1024, DECK, plane_base + 24));
+    k.bands.push_back(rect_band(x0, x1, 0, 1024, PIECE_DECK, plane_base + 24));
     for (int q = 0; q < 24; q++) {
         road_band b = ring_band(0, 0, INNER, OUTER, 0, plane_base + q);
         if (mirror)
@@ -127,7 +126,7 @@ void helix_piece(piece_set& set, bool mirror)
     std::vector<owoot_face> faces = {rect_face(rect_band(INNER, OUTER, -1024, 0, 0, 0))};
     const std::vector<owoot_face> helix = ring_faces(0, 0, INNER, OUTER, 0, 1024, 24, helix_height, helix_height);
     faces.insert(faces.end(), helix.begin(), helix.end());
-    faces.push_back(rect_face(rect_band(INNER, OUTER, 0, 1024, DECK, 0)));
+    faces.push_back(rect_face(rect_band(INNER, OUTER, 0, 1024, PIECE_DECK, 0)));
     k.owoot_faces = mirror ? mirrored_faces(faces) : faces;
     const double h0 = mirror ? -HANDLER_R1 : HANDLER_R0, h1 = mirror ? -HANDLER_R0 : HANDLER_R1;
     k.extra_surface = {{ring_band(0, 0, HANDLER_R0, HANDLER_R1, 0, -1), "the handler's ring reaches beyond the rails"},
@@ -137,25 +136,16 @@ void helix_piece(piece_set& set, bool mirror)
 // Barrel roll: the faces of the pipe section, each active in its own window
 // along z, so that the road climbs the east wall, crosses the top and comes
 // down the west wall.
-constexpr double SECTION[12][2] = {{-31, 0},  {31, 0},    {84, 35},   {115, 88},   {115, 151},  {84, 204},
-                                   {31, 235}, {-31, 235}, {-84, 204}, {-115, 151}, {-115, 88}, {-84, 35}};
-constexpr int FACE_FROM[12] = {0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
 constexpr double WINDOW_LO[12] = {0, -94, -187, -280, -373, -466, -559, -652, -745, -838, -931, -1024};
 constexpr double WINDOW_HI[12] = {0, 1024, 931, 838, 745, 652, 559, 466, 373, 280, 187, 94};
 constexpr double ROLL_REACH = 4;  // the road model reaches 1028 along z
-
-point2 face_end(int s, int end)
-{
-    const int i = end == 0 ? FACE_FROM[s] : (FACE_FROM[s] + 1) % 12;
-    return {SECTION[i][0], SECTION[i][1]};
-}
 
 void barrel_roll(piece_set& set)
 {
     define_wall(set, 185, {0, -1024}, {0, 1024}, "barrel roll keel");
     std::vector<edge_pair> pairs;
     auto on_face = [&](int s, double z, bool reversed_ends) {
-        const point2 a = face_end(s, reversed_ends ? 1 : 0), b = face_end(s, reversed_ends ? 0 : 1);
+        const point2 a = pipe_face_end(s, reversed_ends ? 1 : 0), b = pipe_face_end(s, reversed_ends ? 0 : 1);
         pairs.push_back({{a.x, a.z, z}, {b.x, b.z, z}});
     };
     // Edge A is the end on the driver's left: on the east wall the lower one.
@@ -192,7 +182,7 @@ void barrel_roll(piece_set& set)
                     {rect_band(84, 115, -1024, WINDOW_LO[10], 0, 0), "ground at the entry before face 10 begins"},
                     {rect_band(-115, -84, WINDOW_HI[2], 1024, 0, 0), "ground at the exit after face 2 ends"}};
     for (int s = 1; s < 12; s++) {
-        const point2 a = face_end(s, 0), b = face_end(s, 1);
+        const point2 a = pipe_face_end(s, 0), b = pipe_face_end(s, 1);
         k.owoot_faces.push_back(road_quad({a.x, a.z, WINDOW_LO[s]}, {a.x, a.z, WINDOW_HI[s]}, {b.x, b.z, WINDOW_HI[s]},
                                           {b.x, b.z, WINDOW_LO[s]}, ROLL_REACH));
         if (a.x == b.x) {

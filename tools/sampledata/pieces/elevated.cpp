@@ -10,19 +10,16 @@
 
 namespace {
 
-constexpr double DECK = 450;
-constexpr double RING_CENTRE = -1024;
-constexpr double RING_SEGMENT = 128.0 / 9;  // 18 segments over a quarter turn
 // The road model of the ramps rises 228 over the first half and 222 over the
 // second (the physics plane is 225 at the middle).
 constexpr double RAMP_MIDDLE = 228;
 
-double deck_height(int) { return DECK; }
+double deck_height(int) { return PIECE_DECK; }
 
 std::vector<owoot_face> ramp_faces()
 {
     return {road_quad({-120, 0, -512}, {-120, RAMP_MIDDLE, 0}, {120, RAMP_MIDDLE, 0}, {120, 0, -512}),
-            road_quad({-120, RAMP_MIDDLE, 0}, {-120, DECK, 512}, {120, DECK, 512}, {120, RAMP_MIDDLE, 0})};
+            road_quad({-120, RAMP_MIDDLE, 0}, {-120, PIECE_DECK, 512}, {120, PIECE_DECK, 512}, {120, RAMP_MIDDLE, 0})};
 }
 
 void define_ring_walls(piece_set& set)
@@ -30,11 +27,11 @@ void define_ring_walls(piece_set& set)
     // Segment q spans polar angles [q * 128 / 9, (q + 1) * 128 / 9) about the
     // south-west corner; the handlers number the rails from the far end.
     for (int q = 0; q < 18; q++) {
-        const double a0 = q * RING_SEGMENT, a1 = (q + 1) * RING_SEGMENT;
+        const double a0 = q * LARGE_RING_SEGMENT, a1 = (q + 1) * LARGE_RING_SEGMENT;
         for (int outer = 0; outer < 2; outer++) {
             const double r = outer ? 1656 : 1416;
-            const point2 from{RING_CENTRE + r * heading_sin(a0), RING_CENTRE + r * heading_cos(a0)};
-            const point2 to{RING_CENTRE + r * heading_sin(a1), RING_CENTRE + r * heading_cos(a1)};
+            const point2 from{LARGE_RING_CENTRE + r * heading_sin(a0), LARGE_RING_CENTRE + r * heading_cos(a0)};
+            const point2 to{LARGE_RING_CENTRE + r * heading_sin(a1), LARGE_RING_CENTRE + r * heading_cos(a1)};
             define_wall(set, outer ? 140 - q : 122 - q, from, to,
                         outer ? "large-corner ring, outer rail" : "large-corner ring, inner rail");
         }
@@ -52,7 +49,7 @@ road_band ramp_band()
 
 void add_elevated_family(piece_set& set)
 {
-    define_flat_plane(set, 2, DECK, "elevated deck");
+    define_flat_plane(set, 2, PIECE_DECK, "elevated deck");
     define_wall(set, 100, {-120, -512}, {-120, 512}, "west side wall / rail");
     define_wall(set, 101, {120, -512}, {120, 512}, "east side wall / rail");
     define_wall(set, 102, {-120, 0}, {120, 0}, "jump ramp support under the open upper half");
@@ -65,10 +62,10 @@ void add_elevated_family(piece_set& set)
     const int ramp = add_route_table(
         set, explicit_table("ramp", {{{-120, 112, -256}, {120, 112, -256}}, {{-120, 337, 256}, {120, 337, 256}}}, line));
     route_path deck_line = line;
-    deck_line.heights(DECK, DECK);
+    deck_line.heights(PIECE_DECK, PIECE_DECK);
     const int deck = add_route_table(set, path_table("elevated", deck_line, 2));
     route_path deck_ring;
-    deck_ring.arc({RING_CENTRE, RING_CENTRE}, 1536, 256, 0).heights(DECK, DECK);
+    deck_ring.arc({LARGE_RING_CENTRE, LARGE_RING_CENTRE}, 1536, 256, 0).heights(PIECE_DECK, PIECE_DECK);
     const int corner = add_route_table(set, path_table("elevated corner", deck_ring, 6));
     const int straight = find_route_table(set, "straight");
 
@@ -105,7 +102,7 @@ void add_elevated_family(piece_set& set)
         k.planes = {2};
         k.walls = {100, 101};
         k.owoot_model = 18;
-        k.bands = {rect_band(-120, 120, -512, 512, DECK, 2)};
+        k.bands = {rect_band(-120, 120, -512, 512, PIECE_DECK, 2)};
         k.owoot_faces = {rect_face(k.bands[0])};
     }
     {
@@ -117,7 +114,7 @@ void add_elevated_family(piece_set& set)
         k.planes = {2};
         k.walls = {100, 101};
         k.owoot_model = 19;
-        k.bands = {rect_band(-120, 120, -512, 512, DECK, 2)};
+        k.bands = {rect_band(-120, 120, -512, 512, PIECE_DECK, 2)};
         k.owoot_faces = {rect_face(k.bands[0])};
     }
     {
@@ -129,7 +126,7 @@ void add_elevated_family(piece_set& set)
         k.planes = {2};
         k.walls = {100, 101, 103, 104};
         k.owoot_model = 20;
-        k.bands = {rect_band(-120, 120, -512, 512, DECK, 2)};
+        k.bands = {rect_band(-120, 120, -512, 512, PIECE_DECK, 2)};
         k.owoot_faces = {rect_face(k.bands[0])};
     }
     {
@@ -141,7 +138,7 @@ void add_elevated_family(piece_set& set)
         k.planes = {2};
         k.walls = {100, 101};
         k.owoot_model = 22;
-        k.bands = {rect_band(-120, 120, -512, 512, DECK, 2), rect_band(-512, 512, -120, 120, 0, 0)};
+        k.bands = {rect_band(-120, 120, -512, 512, PIECE_DECK, 2), rect_band(-512, 512, -120, 120, 0, 0)};
         k.owoot_faces = {rect_face(k.bands[0]), rect_face(k.bands[1], 7)};
     }
     {
@@ -153,9 +150,10 @@ void add_elevated_family(piece_set& set)
         k.planes = {2};
         for (int w = 105; w <= 140; w++) k.walls.push_back(w);
         k.owoot_model = 21;
-        k.bands = {ring_band(RING_CENTRE, RING_CENTRE, 1416, 1656, DECK, 2)};
-        k.owoot_faces = ring_faces(RING_CENTRE, RING_CENTRE, 1416, 1656, 0, 256, 18, deck_height, deck_height);
-        k.extra_surface = {{ring_band(RING_CENTRE, RING_CENTRE, 1387, 1685, DECK, -1),
+        k.bands = {ring_band(LARGE_RING_CENTRE, LARGE_RING_CENTRE, 1416, 1656, PIECE_DECK, 2)};
+        k.owoot_faces =
+            ring_faces(LARGE_RING_CENTRE, LARGE_RING_CENTRE, 1416, 1656, 0, 256, 18, deck_height, deck_height);
+        k.extra_surface = {{ring_band(LARGE_RING_CENTRE, LARGE_RING_CENTRE, 1387, 1685, PIECE_DECK, -1),
                             "the deck reaches beyond the rails (1387..1685)"}};
     }
 }

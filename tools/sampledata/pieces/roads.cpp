@@ -15,8 +15,6 @@ constexpr double ROAD = 120;  // half width of an ordinary road
 // ends, the others 2.
 constexpr double STRAIGHT_REACH = 7;
 
-double flat(int) { return 0; }
-
 route_path north_line(double x = 0) { return std::move(route_path().line({x, -512}, {x, 512})); }
 
 // A table of the reversed lane of a divided road: the pairs in the forward
@@ -104,7 +102,7 @@ void add_corners(piece_set& set, int sharp, int large)
         k.low_shape = "zstu";
         k.owoot_model = 2;
         k.bands = {ring_band(-512, -512, 512 - ROAD, 512 + ROAD, 0, 0)};
-        k.owoot_faces = ring_faces(-512, -512, 512 - ROAD, 512 + ROAD, 0, 256, 3, flat, flat);
+        k.owoot_faces = ring_faces(-512, -512, 512 - ROAD, 512 + ROAD, 0, 256, 3, ring_height_flat, ring_height_flat);
     }
     {
         piece_kind& k = new_kind(set, "large corner", 3, footprint::two_by_two, 1);
@@ -114,7 +112,8 @@ void add_corners(piece_set& set, int sharp, int large)
         k.low_shape = "ztur";
         k.owoot_model = 3;
         k.bands = {ring_band(-1024, -1024, 1536 - ROAD, 1536 + ROAD, 0, 0)};
-        k.owoot_faces = ring_faces(-1024, -1024, 1536 - ROAD, 1536 + ROAD, 0, 256, 9, flat, flat);
+        k.owoot_faces =
+            ring_faces(-1024, -1024, 1536 - ROAD, 1536 + ROAD, 0, 256, 9, ring_height_flat, ring_height_flat);
     }
 }
 
@@ -148,7 +147,8 @@ void add_chicanes(piece_set& set)
     // The road model: nine quads on each arc, the second arc being the first
     // turned by 512 about the reference point.
     const int meet = static_cast<int>(std::lround(256 - a));
-    std::vector<owoot_face> arcs = ring_faces(-768, -1024, r - ROAD, r + ROAD, 0, meet, 9, flat, flat);
+    std::vector<owoot_face> arcs =
+        ring_faces(-768, -1024, r - ROAD, r + ROAD, 0, meet, 9, ring_height_flat, ring_height_flat);
     for (int i = static_cast<int>(arcs.size()) - 1; i >= 0; i--) {
         owoot_face f = arcs[static_cast<size_t>(i)];
         for (point3& p : f.v) p = {-p.x, p.y, -p.z};

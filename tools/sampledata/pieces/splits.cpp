@@ -6,15 +6,14 @@
 
 namespace {
 
-double flat(int) { return 0; }
-
 // The road model of the large split left: the band, the large-corner ring
 // from its third quad on, and one triangle for the part of the first two
 // quads that lies west of the band.
 std::vector<owoot_face> large_split_faces(const road_band& band)
 {
     std::vector<owoot_face> faces = {rect_face(band)};
-    const std::vector<owoot_face> ring = ring_faces(-1024, -1024, 1416, 1656, 0, 256, 9, flat, flat);
+    const std::vector<owoot_face> ring =
+        ring_faces(-1024, -1024, 1416, 1656, 0, 256, 9, ring_height_flat, ring_height_flat);
     faces.insert(faces.end(), ring.begin() + 2, ring.end());
     const point3 outer = ring[2].v[0], inner = ring[2].v[1];
     const double x = band.a[0];
@@ -37,7 +36,8 @@ void add_split_family(piece_set& set)
     const int band = add_route_table(set, path_table("large split band", band_path, 4));
     // The road model of the sharp split left: the strip and the corner ring.
     std::vector<owoot_face> sharp_faces = {rect_face(rect_band(-120, 120, -512, 512, 0, 0), 7)};
-    const std::vector<owoot_face> ring = ring_faces(-512, -512, 392, 632, 0, 256, 8, flat, flat);
+    const std::vector<owoot_face> ring =
+        ring_faces(-512, -512, 392, 632, 0, 256, 8, ring_height_flat, ring_height_flat);
     sharp_faces.insert(sharp_faces.end(), ring.begin(), ring.end());
 
     {

@@ -11,23 +11,12 @@
 
 namespace {
 
-// The pipe's section (x, y): face s runs from corner s to corner s + 1.
-constexpr double SECTION[12][2] = {{-31, 0},  {31, 0},    {84, 35},   {115, 88},   {115, 151},  {84, 204},
-                                   {31, 235}, {-31, 235}, {-84, 204}, {-115, 151}, {-115, 88}, {-84, 35}};
-// Face s of the handler's numbering (plane 57 + s) as section corners.
-constexpr int FACE_FROM[12] = {0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
 constexpr double AXIS_Y = 117.5;
-
-point2 face_end(int s, int end)
-{
-    const int i = end == 0 ? FACE_FROM[s] : (FACE_FROM[s] + 1) % 12;
-    return {SECTION[i][0], SECTION[i][1]};
-}
 
 void define_pipe_planes(piece_set& set)
 {
     for (int s = 0; s < 12; s++) {
-        const point2 a = face_end(s, 0), b = face_end(s, 1);
+        const point2 a = pipe_face_end(s, 0), b = pipe_face_end(s, 1);
         const point3 inward{-(a.x + b.x) / 2, AXIS_Y - (a.z + b.z) / 2, 0};
         define_plane(set, 57 + s, {a.x, a.z, 0}, {b.x, b.z, 0}, {a.x, a.z, 1}, inward, {a.x, a.z, 0},
                      "pipe face " + std::to_string(s));
@@ -38,7 +27,7 @@ void define_pipe_planes(piece_set& set)
 void add_pipe_bands(piece_kind& k, double z0, double z1, const std::vector<road_band>& exclude_low)
 {
     for (int s = 0; s < 12; s++) {
-        const point2 a = face_end(s, 0), b = face_end(s, 1);
+        const point2 a = pipe_face_end(s, 0), b = pipe_face_end(s, 1);
         if (a.x == b.x) {
             k.bands.push_back(upright_band(a.x, z0, z1, std::min(a.z, b.z), std::max(a.z, b.z)));
             continue;
@@ -53,7 +42,7 @@ void add_pipe_bands(piece_kind& k, double z0, double z1, const std::vector<road_
 // Face s of the pipe along z from z0 to z1 as a road face.
 owoot_face pipe_face(int s, double z0, double z1)
 {
-    const point2 a = face_end(s, 0), b = face_end(s, 1);
+    const point2 a = pipe_face_end(s, 0), b = pipe_face_end(s, 1);
     return road_quad({a.x, a.z, z0}, {a.x, a.z, z1}, {b.x, b.z, z1}, {b.x, b.z, z0});
 }
 
