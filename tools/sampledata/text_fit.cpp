@@ -397,9 +397,16 @@ void check_best_times(failures& f, uint8_t* main_res, const text_fit_sources& s,
     const auto column = [&](int k) { return box{COLUMNS[k], k < 3 ? COLUMNS[k + 1] - 2 : upper_panel.right, upper_panel.top, upper_panel.bottom}; };
     f.expect_inside("the best-time table (the longest name)", "", ink_of(std::string(16, widest_char(typed_chars)).c_str(), COLUMNS[0], y), column(0));
     for (const std::string& car : car_names) f.expect_inside("the best-time table (a car)", car, ink_of(car.c_str(), COLUMNS[1], y), column(1));
-    std::vector<std::string> rivals = {"(" + std::string(2, widest_char(typed_chars)) + "/" + std::string(4, widest_char(typed_chars)) + ")"};
+    // "(OP/CARS)": built by appending (g++ 12 at -O3 warns falsely of an
+    // overlapping copy in a chain of string additions).
+    const auto rival = [](const std::string& opponent, const std::string& car) {
+        std::string r = "(";
+        r.append(opponent, 0, 2).append("/").append(car, 0, 4).append(")");
+        return r;
+    };
+    std::vector<std::string> rivals = {rival(std::string(2, widest_char(typed_chars)), std::string(4, widest_char(typed_chars)))};
     for (const std::string& o : opponent_names)
-        for (const std::string& c : car_short_names) rivals.push_back("(" + o.substr(0, 2) + "/" + c.substr(0, 4) + ")");
+        for (const std::string& c : car_short_names) rivals.push_back(rival(o, c));
     for (const std::string& r : rivals) f.expect_inside("the best-time table (the rival)", r, ink_of(r.c_str(), COLUMNS[2], y), column(2));
     for (char d : digits) {
         const std::string time = std::string(2, d) + ":" + std::string(2, d) + "." + std::string(2, d);
