@@ -132,8 +132,6 @@ struct car_menu_pacing {
 };
 car_menu_pacing pacing;
 
-int64_t now_ns() { return static_cast<int64_t>(presentation_now()); }
-
 void pacing_restart(int64_t now)
 {
     pacing.running = true;
@@ -483,7 +481,7 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
         // the angle taken from the exact presentation time (not from the
         // counted timer ticks), and the input is looked at every 10 ms.
         const bool hires = hires_enabled() != 0;
-        const int64_t now = now_ns();
+        const int64_t now = presentation_clock_now();
         if (!hires) {
             pacing.running = false;
         } else {
@@ -500,8 +498,8 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
                 if (hires && dissolve) {
                     // The first picture's dissolve took its ticks: the
                     // pictures count on from its end (the turning does not).
-                    presentation_clock_restart(&pacing.pictures, now_ns());
-                    presentation_clock_advance(&pacing.pictures, now_ns());
+                    presentation_clock_restart(&pacing.pictures, presentation_clock_now());
+                    presentation_clock_advance(&pacing.pictures, presentation_clock_now());
                 } else if (hires) {
                     presentation_clock_advance(&pacing.pictures, now);
                 }
