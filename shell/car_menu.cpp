@@ -132,8 +132,6 @@ struct car_menu_pacing {
 };
 car_menu_pacing pacing;
 
-int64_t now_ns() { return static_cast<int64_t>(presentation_now()); }
-
 void pacing_restart(int64_t now)
 {
     pacing.running = true;
@@ -381,6 +379,185 @@ void insertion_sort_ids()
     }
 }
 
+// What the menu's loop carries from one pass to the next.
+struct car_menu_passes {
+    int16_t selection;   // the button the highlight is on
+    int16_t highlighted; // the button whose outline the screen shows
+    int16_t shown;       // the car whose files are loaded (-1: none yet)
+    bool whole;          // the next picture is redrawn and copied whole
+    uint16_t drawn_angle;
+    uint8_t drawn_colour;
+};
+
+// The menu's start: the list of cars whose files load, the shapes and texts
+// it shows, the turntable's projection and its window.
+void enter(const char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent)
+{
+    slow_video_mgmt_copy = slow_video_mgmt;
+    ensure_file_exists(TITLE_FILE_GROUP);
+    carmenu_current = car_menu_build_list(car_id);
+    waitflag = CAR_MENU_WAIT_Y;
+    // The back lights show as their own paint on the stand.
+    backlights_paint_override = BACKLIGHT_PAINT;
+    view = car_menu_view{};
+    view.colour = colour;
+    view.transmission = transmission;
+    view.opponent = opponent;
+    view.sdcsel = file_load_shape2d_fatal("sdcsel");
+    view.grap = locate_shape_fatal(view.sdcsel, "grap");
+    view.stop = locate_shape_fatal(view.sdcsel, "stop");
+    if (opponent == 0) {
+        view.misc = file_load_resfile("misc");
+        view.misc_loaded_here = true;
+    } else {
+        // The menus never flip pages, so the portrait needs no window of its
+        // own: it is drawn into the window beside the turntable.
+        view.misc = opponent_menu_misc;
+        view.portrait = oppresources[opponent >= 0 && opponent <= OPPONENT_MENU_LAST ? opponent : 0];
+    }
+    car_menu_redraw_cliprect = carmenu_cliprect;
+    if (view.portrait != nullptr) car_menu_redraw_cliprect.right = PORTRAIT_X;
+    set_projection(CAR_VIEW_HALF_FOV_X, CAR_VIEW_HALF_FOV_Y, SCREEN_WIDTH, CAR_VIEW_HEIGHT);
+    view.pitch = as_u16(polarAngle(carmenu_carpos.y, carmenu_carpos.z));
+    view.previous = empty_rect;
+    view.window = sprite_make_wnd(SCREEN_WIDTH, SCREEN_HEIGHT);
+    menu_reset_animation_timers();
+    pacing = car_menu_pacing{};
+}
+
+// With the high-resolution mode on, the turning angle is taken from the exact
+// presentation time (not from the counted timer ticks).
+void follow_presentation_time(bool hires, int64_t now)
+{
+    if (!hires) {
+        pacing.running = false;
+        return;
+    }
+    if (!pacing.running) pacing_restart(now);
+    carmenu_angle = turning_angle(now);
+}
+
+// The pass's picture, when one falls due and something in it changed.
+void show_picture(car_menu_passes* passes, bool hires, int64_t now)
+{
+    if (hires && !presentation_clock_due(&pacing.pictures, now)) return;
+    if (passes->whole || carmenu_angle != passes->drawn_angle || *view.colour != passes->drawn_colour ||
+        frame_status_expire_idle() != 0) {
+        const bool dissolve = !view.picture_shown;
+        draw_picture(passes->whole);
+        passes->whole = false;
+        passes->drawn_angle = carmenu_angle;
+        passes->drawn_colour = *view.colour;
+        if (hires && dissolve) {
+            // The first picture's dissolve took its ticks: the pictures
+            // count on from its end (the turning does not).
+            presentation_clock_restart(&pacing.pictures, presentation_clock_now());
+            presentation_clock_advance(&pacing.pictures, presentation_clock_now());
+        } else if (hires) {
+            presentation_clock_advance(&pacing.pictures, now);
+        }
+    } else if (hires) {
+        // Nothing new to show: the next picture falls due at the next
+        // sixtieth (the wait for the next look must not end at once).
+        presentation_clock_advance(&pacing.pictures, now);
+    }
+}
+
+// With the high-resolution mode on, the input is looked at every 10 ms; false
+// while that look is not due.
+bool input_look_due(bool hires, int64_t now)
+{
+    if (!hires) return true;
+    if (now < pacing.next_poll) {
+        // Until the next picture or look at the input, the menu waits for
+        // input or the next tick (the counted ticks are left for the look).
+        timer_poll_counter_within(presentation_clock_wait_ms(&pacing.pictures, pacing.next_poll, now));
+        return false;
+    }
+    pacing.next_poll = now + INPUT_POLL_NS;
+    return true;
+}
+
+// The selection after a click on a button (hit, -1: none) and a key.
+int16_t moved_selection(int16_t selection, int16_t hit, uint16_t key)
+{
+    if (hit >= 0) selection = hit;
+    if (key == KEY_UP) selection = selection == 0 ? as_i16(CAR_MENU_BUTTONS - 1) : as_i16(selection - 1);
+    if (key == KEY_DOWN) selection = selection == CAR_MENU_BUTTONS - 1 ? as_i16(0) : as_i16(selection + 1);
+    return selection;
+}
+
+// One look at the input: the highlight, the classic turning, the hot keys and
+// the selection moved. Returns the button taken (-1: none).
+int16_t look_at_input(car_menu_passes* passes, bool hires)
+{
+    sprite_select_screen();
+    const uint16_t elapsed = menu_animate_button_highlight(passes->selection, carmenu_buttons,
+                                                           menu_highlight_second_color, menu_highlight_first_color);
+    // One angle unit per timer tick (10 ms): a turn in about ten seconds.
+    if (!hires) carmenu_angle = as_u16((carmenu_angle + elapsed) & TURN_MASK);
+    const uint16_t key = input_checking(elapsed);
+    const int16_t hit = mouse_multi_hittest(CAR_MENU_BUTTONS, carmenu_buttons);
+    menu_update_idle_counter(as_i16(elapsed), CAR_MENU_IDLE_TICKS);
+    passes->selection = moved_selection(passes->selection, hit, key);
+    if (key == KEY_F11 || key == KEY_F12 || key == KEY_SHIFT_F12) {
+        handle_ingame_kb_shortcuts(key);
+        passes->whole = true;
+        // The timer stood still while a hot key's dialog was open: the
+        // pictures and the turning count on from now.
+        pacing.running = false;
+    }
+    if (passes->selection != passes->highlighted) {
+        // The window again over the old button's outline.
+        copy_to_screen(rect{0, SCREEN_WIDTH, 0, SCREEN_HEIGHT});
+        menu_reset_animation_timers();
+        passes->highlighted = passes->selection;
+    }
+    if (idle_expired != 0) return CAR_BUTTON_DONE;
+    // DOS quirk: Esc takes the selected button like Enter (on "done" it
+    // leaves). Kept on purpose: it is how the menu was played.
+    if (key == KEY_ENTER || key == KEY_SPACE || key == KEY_ESC) return passes->selection;
+    return -1;
+}
+
+void switch_transmission()
+{
+    *view.transmission = as_u8(*view.transmission ^ 1);
+    sprite_select_target(view.window);
+    draw_car_button(CAR_BUTTON_TRANSMISSION);
+    sprite_select_screen();
+    mouse_draw_opaque_check();
+    draw_car_button(CAR_BUTTON_TRANSMISSION);
+    mouse_draw_transparent_check();
+}
+
+// What the button taken does (-1: none). True when the menu is left, the
+// shown car's id then in car_id.
+bool take_button(int16_t taken, char* car_id)
+{
+    switch (taken) {
+    case CAR_BUTTON_DONE:
+        if (!view.picture_shown) return false;
+        std::memcpy(car_id, carmenu_car_ids[carmenu_current], CAR_ID_LENGTH);
+        leave();
+        return true;
+    case CAR_BUTTON_NEXT:
+        carmenu_current = as_i16(carmenu_current + 1 >= carmenu_car_count ? 0 : carmenu_current + 1);
+        return false;
+    case CAR_BUTTON_PREVIOUS:
+        carmenu_current = as_i16(carmenu_current == 0 ? carmenu_car_count - 1 : carmenu_current - 1);
+        return false;
+    case CAR_BUTTON_TRANSMISSION:
+        switch_transmission();
+        return false;
+    case CAR_BUTTON_COLOUR:
+        *view.colour = as_u8(*view.colour + 1);
+        return false;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 int car_menu_car_loads(const char* car_id)
@@ -427,37 +604,7 @@ int16_t car_menu_build_list(const char* car_id)
 
 void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent)
 {
-    slow_video_mgmt_copy = slow_video_mgmt;
-    ensure_file_exists(TITLE_FILE_GROUP);
-    carmenu_current = car_menu_build_list(car_id);
-    waitflag = CAR_MENU_WAIT_Y;
-    // The back lights show as their own paint on the stand.
-    backlights_paint_override = BACKLIGHT_PAINT;
-    view = car_menu_view{};
-    view.colour = colour;
-    view.transmission = transmission;
-    view.opponent = opponent;
-    view.sdcsel = file_load_shape2d_fatal("sdcsel");
-    view.grap = locate_shape_fatal(view.sdcsel, "grap");
-    view.stop = locate_shape_fatal(view.sdcsel, "stop");
-    if (opponent == 0) {
-        view.misc = file_load_resfile("misc");
-        view.misc_loaded_here = true;
-    } else {
-        // The menus never flip pages, so the portrait needs no window of its
-        // own: it is drawn into the window beside the turntable.
-        view.misc = opponent_menu_misc;
-        view.portrait = oppresources[opponent >= 0 && opponent <= OPPONENT_MENU_LAST ? opponent : 0];
-    }
-    car_menu_redraw_cliprect = carmenu_cliprect;
-    if (view.portrait != nullptr) car_menu_redraw_cliprect.right = PORTRAIT_X;
-    set_projection(CAR_VIEW_HALF_FOV_X, CAR_VIEW_HALF_FOV_Y, SCREEN_WIDTH, CAR_VIEW_HEIGHT);
-    view.pitch = as_u16(polarAngle(carmenu_carpos.y, carmenu_carpos.z));
-    view.previous = empty_rect;
-    view.window = sprite_make_wnd(SCREEN_WIDTH, SCREEN_HEIGHT);
-    menu_reset_animation_timers();
-    pacing = car_menu_pacing{};
-
+    enter(car_id, colour, transmission, opponent);
     if (carmenu_car_count == 0) {
         // Mend: with no car whose files load there is nothing to show; the
         // car stays as it was.
@@ -465,118 +612,23 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
         leave();
         return;
     }
-
-    int16_t selection = CAR_BUTTON_DONE;
-    int16_t highlighted = selection;
-    int16_t shown = -1;
-    bool whole = true;
-    uint16_t drawn_angle = 0;
-    uint8_t drawn_colour = 0;
+    car_menu_passes passes{CAR_BUTTON_DONE, CAR_BUTTON_DONE, -1, true, 0, 0};
     for (;;) {
-        if (carmenu_current != shown) {
+        if (carmenu_current != passes.shown) {
             load_car(carmenu_car_ids[carmenu_current]);
-            shown = carmenu_current;
-            whole = true;
+            passes.shown = carmenu_current;
+            passes.whole = true;
         }
         // The classic picture is drawn once per angle unit. With the
         // high-resolution mode on, at most 60 pictures a second are drawn,
-        // the angle taken from the exact presentation time (not from the
-        // counted timer ticks), and the input is looked at every 10 ms.
+        // the angle taken from the exact presentation time, and the input is
+        // looked at every 10 ms.
         const bool hires = hires_enabled() != 0;
-        const int64_t now = now_ns();
-        if (!hires) {
-            pacing.running = false;
-        } else {
-            if (!pacing.running) pacing_restart(now);
-            carmenu_angle = turning_angle(now);
-        }
-        if (!hires || presentation_clock_due(&pacing.pictures, now)) {
-            if (whole || carmenu_angle != drawn_angle || *colour != drawn_colour || frame_status_expire_idle() != 0) {
-                const bool dissolve = !view.picture_shown;
-                draw_picture(whole);
-                whole = false;
-                drawn_angle = carmenu_angle;
-                drawn_colour = *colour;
-                if (hires && dissolve) {
-                    // The first picture's dissolve took its ticks: the
-                    // pictures count on from its end (the turning does not).
-                    presentation_clock_restart(&pacing.pictures, now_ns());
-                    presentation_clock_advance(&pacing.pictures, now_ns());
-                } else if (hires) {
-                    presentation_clock_advance(&pacing.pictures, now);
-                }
-            } else if (hires) {
-                // Nothing new to show: the next picture falls due at the next
-                // sixtieth (the wait below must not end at once).
-                presentation_clock_advance(&pacing.pictures, now);
-            }
-        }
-        if (hires) {
-            if (now < pacing.next_poll) {
-                // Until the next picture or look at the input, the menu waits
-                // for input or the next tick (the counted ticks are left for
-                // the look).
-                timer_poll_counter_within(presentation_clock_wait_ms(&pacing.pictures, pacing.next_poll, now));
-                continue;
-            }
-            pacing.next_poll = now + INPUT_POLL_NS;
-        }
-        sprite_select_screen();
-        const uint16_t elapsed =
-            menu_animate_button_highlight(selection, carmenu_buttons, menu_highlight_second_color, menu_highlight_first_color);
-        // One angle unit per timer tick (10 ms): a turn in about ten seconds.
-        if (!hires) carmenu_angle = as_u16((carmenu_angle + elapsed) & TURN_MASK);
-        const uint16_t key = input_checking(elapsed);
-        const int16_t hit = mouse_multi_hittest(CAR_MENU_BUTTONS, carmenu_buttons);
-        menu_update_idle_counter(as_i16(elapsed), CAR_MENU_IDLE_TICKS);
-        if (hit >= 0) selection = hit;
-        if (key == KEY_UP) selection = selection == 0 ? as_i16(CAR_MENU_BUTTONS - 1) : as_i16(selection - 1);
-        if (key == KEY_DOWN) selection = selection == CAR_MENU_BUTTONS - 1 ? as_i16(0) : as_i16(selection + 1);
-        if (key == KEY_F11 || key == KEY_F12 || key == KEY_SHIFT_F12) {
-            handle_ingame_kb_shortcuts(key);
-            whole = true;
-            // The timer stood still while a hot key's dialog was open: the
-            // pictures and the turning count on from now.
-            pacing.running = false;
-        }
-        if (selection != highlighted) {
-            // The window again over the old button's outline.
-            copy_to_screen(rect{0, SCREEN_WIDTH, 0, SCREEN_HEIGHT});
-            menu_reset_animation_timers();
-            highlighted = selection;
-        }
-        int16_t taken = -1;
-        if (idle_expired != 0) taken = CAR_BUTTON_DONE;
-        // DOS quirk: Esc takes the selected button like Enter (on "done" it
-        // leaves). Kept on purpose: it is how the menu was played.
-        else if (key == KEY_ENTER || key == KEY_SPACE || key == KEY_ESC) taken = selection;
-        switch (taken) {
-        case CAR_BUTTON_DONE:
-            if (!view.picture_shown) break;
-            std::memcpy(car_id, carmenu_car_ids[carmenu_current], CAR_ID_LENGTH);
-            leave();
-            return;
-        case CAR_BUTTON_NEXT:
-            carmenu_current = as_i16(carmenu_current + 1 >= carmenu_car_count ? 0 : carmenu_current + 1);
-            break;
-        case CAR_BUTTON_PREVIOUS:
-            carmenu_current = as_i16(carmenu_current == 0 ? carmenu_car_count - 1 : carmenu_current - 1);
-            break;
-        case CAR_BUTTON_TRANSMISSION:
-            *transmission = as_u8(*transmission ^ 1);
-            sprite_select_target(view.window);
-            draw_car_button(CAR_BUTTON_TRANSMISSION);
-            sprite_select_screen();
-            mouse_draw_opaque_check();
-            draw_car_button(CAR_BUTTON_TRANSMISSION);
-            mouse_draw_transparent_check();
-            break;
-        case CAR_BUTTON_COLOUR:
-            *colour = as_u8(*colour + 1);
-            break;
-        default:
-            break;
-        }
+        const int64_t now = presentation_clock_now();
+        follow_presentation_time(hires, now);
+        show_picture(&passes, hires, now);
+        if (!input_look_due(hires, now)) continue;
+        if (take_button(look_at_input(&passes, hires), car_id)) return;
     }
 }
 

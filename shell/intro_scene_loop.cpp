@@ -45,8 +45,6 @@ struct intro_pacing {
     uint32_t poll_elapsed;
 };
 
-int64_t now_ns() { return static_cast<int64_t>(presentation_now()); }
-
 // The picture of the latest set, moved on by the time since it was taken (at
 // most one simulation tick) along the way from the previous one; not moved
 // when the previous set showed another phase or no earlier tick.
@@ -86,8 +84,8 @@ int16_t setup_intro()
         // high-resolution mode no longer than the next picture or look at the
         // input falls due.
         const uint32_t delta = keenscan_enabled != 0 && pacing.latest.valid
-                                   ? timer_poll_delta_within(
-                                         presentation_clock_wait_ms(&pacing.pictures, pacing.next_poll, now_ns()))
+                                   ? timer_poll_delta_within(presentation_clock_wait_ms(
+                                         &pacing.pictures, pacing.next_poll, presentation_clock_now()))
                                    : timer_poll_delta();
         intro_elapsed_ticks = as_i16(intro_elapsed_ticks + static_cast<int32_t>(delta));
         while (intro_elapsed_ticks > static_cast<int32_t>(timer_ticks_per_frame)) {
@@ -107,7 +105,7 @@ int16_t setup_intro()
         } else {
             // The high-resolution mode: the tick's parameters are kept, and
             // at most 60 pictures a second move them on.
-            const int64_t now = now_ns();
+            const int64_t now = presentation_clock_now();
             if (session.redraw != 0 || !pacing.latest.valid) {
                 // The pictures count from the first set the mode takes.
                 if (!pacing.latest.valid) presentation_clock_restart(&pacing.pictures, now);
@@ -126,7 +124,7 @@ int16_t setup_intro()
             key = input_do_checking(as_u16(static_cast<int32_t>(delta)));
         } else {
             pacing.poll_elapsed += delta;
-            const int64_t now = now_ns();
+            const int64_t now = presentation_clock_now();
             if (now >= pacing.next_poll) {
                 pacing.next_poll = now + INPUT_POLL_NS;
                 key = input_do_checking(as_u16(static_cast<int32_t>(pacing.poll_elapsed)));
@@ -136,7 +134,7 @@ int16_t setup_intro()
         if (is_view_key(key)) {
             handle_ingame_kb_shortcuts(key);
             intro_reset_rects(&session);
-            presentation_clock_restart(&pacing.pictures, now_ns());
+            presentation_clock_restart(&pacing.pictures, presentation_clock_now());
         } else if (key != 0) {
             result = 1;
             break;

@@ -16,6 +16,8 @@ uint64_t elapsed_ns(const presentation_clock* clock, int64_t now)
 
 } // namespace
 
+int64_t presentation_clock_now() { return static_cast<int64_t>(presentation_now()); }
+
 void presentation_clock_restart(presentation_clock* clock, int64_t now)
 {
     clock->start = now;

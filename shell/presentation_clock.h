@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The 60 Hz picture clock of the high-resolution mode: pictures fall due on
-// presentation time, at most 60 a second from the clock's restart (the race,
-// the intro scene and the car menu draw by it).
+// The 60 Hz picture clock of the high-resolution mode: presentation time, and
+// pictures falling due on it, at most 60 a second from the clock's restart
+// (the race, the intro scene and the car menu draw by it).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,10 @@ struct presentation_clock {
     int64_t start;  // ns when the clock was last restarted
     uint64_t count; // pictures due since then
 };
+
+// Presentation time now, in nanoseconds (the platform's clock seam, which
+// tests replace with a virtual clock).
+int64_t presentation_clock_now();
 
 void presentation_clock_restart(presentation_clock* clock, int64_t now);
 // A picture is due: (now - start) * 60 >= count * 1e9 (a clock that went

@@ -83,8 +83,6 @@ constexpr loop_locals locals_at_start()
 }
 loop_locals locals = locals_at_start();
 
-int64_t now_ns() { return static_cast<int64_t>(presentation_now()); }
-
 uint64_t tick_duration_ns()
 {
     return framespersec == 0 ? 50000000u : static_cast<uint64_t>(NS_PER_SECOND) / framespersec;
@@ -149,7 +147,7 @@ void idle_check()
     if (state.frame != last_drawn || race_presentation.picture_drawn == 0 || last_drawn != elapsed_time2 ||
         state.race_mode == 0 || race_exit_request != 0 || paused_replay_view())
         return;
-    const int64_t now = now_ns();
+    const int64_t now = presentation_clock_now();
     if (presentation_due(now)) {
         presentation_advance(now);
         race_draw_visual();
@@ -445,7 +443,7 @@ pass_result one_pass()
     watched_words(words);
     if (std::memcmp(words, race_presentation.watched, sizeof words) != 0) {
         std::memcpy(race_presentation.watched, words, sizeof words);
-        presentation_restart(now_ns());
+        presentation_restart(presentation_clock_now());
     }
 
     // 4: at most one simulation tick per pass.
@@ -459,7 +457,7 @@ pass_result one_pass()
 
     // 6: pacing.
     bool zero = false;
-    const int64_t now = now_ns();
+    const int64_t now = presentation_clock_now();
     if (keenscan_enabled != 0) {
         if (game_replay_mode == 1 || state.race_mode == 0) {
             if (now < race_presentation.next_tick_deadline) {
@@ -503,7 +501,7 @@ pass_result one_pass()
     select_race_target();
     ghost_update(race_clock_tick(), framespersec);
     update_layout();
-    const int64_t picture_time = now_ns();
+    const int64_t picture_time = presentation_clock_now();
     interpolation_bookkeeping(picture_time);
     bool drawn = false;
     if (keenscan_enabled != 0) {
@@ -628,7 +626,7 @@ void race_draw_visual()
     if (race_presentation.interpolation_enabled != 0 && state.frame == race_presentation.current_tick) {
         uint64_t d = tick_duration_ns();
         if (game_replay_mode == 2 && replay_playback_speed == 2) d *= 2;
-        f = race_interpolation_fraction(now_ns() - race_presentation.current_copy_time, d);
+        f = race_interpolation_fraction(presentation_clock_now() - race_presentation.current_copy_time, d);
     }
     frame_interpolate_state(&race_presentation.interpolated, &state, &race_presentation.previous, f);
     const car_state* ghost = ghost_car_state();
@@ -729,7 +727,7 @@ void run_game()
     frame_keenscan_reset();
     frame_fps_reset();
     std::memset(&race_presentation, 0, sizeof race_presentation);
-    presentation_clock_restart(&race_presentation.clock, now_ns());
+    presentation_clock_restart(&race_presentation.clock, presentation_clock_now());
     locals.last_tick_drawn = -1;
     locals.rewinding = 0;
     locals.rewind_start = 0;

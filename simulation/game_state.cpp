@@ -127,6 +127,22 @@ void init_row_tables()
     }
 }
 
+// The element map holds its rows from the south, the terrain map from the
+// north: counted from the south, each map takes the other one's row table.
+// Mend: a cell off the grid (a filler on the grid's north or west edge points
+// to one) gives 0, no piece, where the DOS program read outside the map.
+uint8_t track_element_at(int t, int column)
+{
+    if (track_element_map == nullptr || t < 0 || t >= TRACK_GRID || column < 0 || column >= TRACK_GRID) return 0;
+    return track_element_map[terrainrows[t] + column];
+}
+
+uint8_t track_terrain_at(int t, int column)
+{
+    if (track_terrain_map == nullptr || t < 0 || t >= TRACK_GRID || column < 0 || column >= TRACK_GRID) return 0;
+    return track_terrain_map[trackrows[t] + column];
+}
+
 void trakdata_set_views(uint8_t* b)
 {
     trakdata_ptr = b;

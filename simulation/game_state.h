@@ -340,6 +340,11 @@ extern uint16_t track_row_centers[TRACK_GRID];       // 30208 - 1024 i
 extern uint16_t trackrows[TRACK_GRID];               // 30 (29 - i)
 extern uint16_t terrainrows[TRACK_GRID];             // 30 i
 
+// The element and terrain codes of the map cell at tile t counted from the
+// south (z >> 10) and column: 0 off the grid or without a track data block.
+uint8_t track_element_at(int t, int column);
+uint8_t track_terrain_at(int t, int column);
+
 // ---------------------------------------------------------------------------
 // Routines.
 struct car_spec;  // decoded car simulation data (simulation/car_data.h)

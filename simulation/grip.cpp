@@ -87,25 +87,15 @@ uint16_t grass_slowed(uint16_t speed, int n)
     return as_u16(speed - legacy_u16_div_or_zero(speed, grassDecelDivTab[n]));
 }
 
-// Element code of the map cell at (column, z tile).
-// Mend: a filler on the grid's north or west edge resolves to a cell off the
-// grid, which the DOS program read outside the map; such a cell gives 0 (no
-// piece) here.
-uint8_t element_at(int32_t column, int32_t z_tile)
-{
-    if (column < 0 || column >= TRACK_GRID || z_tile < 0 || z_tile >= TRACK_GRID) return 0;
-    return block_byte(TRAKDATA_OFS_ELEMENT_MAP + z_tile * TRACK_GRID + column);
-}
-
 // The piece under the car, filler cells resolved to their main piece.
 uint8_t element_under_car(const car_state* car)
 {
     const int32_t column = static_cast<int16_t>(as_u16(car->pos_x >> 16));
     const int32_t z_tile = static_cast<int16_t>(as_u16(car->pos_z >> 16));
-    const uint8_t e = element_at(column, z_tile);
-    if (e == 253) return element_at(column - 1, z_tile + 1);
-    if (e == 254) return element_at(column, z_tile + 1);
-    if (e == 255) return element_at(column - 1, z_tile);
+    const uint8_t e = track_element_at(z_tile, column);
+    if (e == 253) return track_element_at(z_tile + 1, column - 1);
+    if (e == 254) return track_element_at(z_tile + 1, column);
+    if (e == 255) return track_element_at(z_tile, column - 1);
     return e;
 }
 

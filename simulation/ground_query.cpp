@@ -70,18 +70,6 @@ int16_t orientation_quarter(int16_t orientation)
     }
 }
 
-uint8_t element_at(int t, int column)
-{
-    if (track_element_map == nullptr || t < 0 || t > MAP_LAST_TILE || column < 0 || column > MAP_LAST_TILE) return 0;
-    return track_element_map[terrainrows[t] + column];
-}
-
-uint8_t terrain_at(int t, int column)
-{
-    if (track_terrain_map == nullptr || t < 0 || t > MAP_LAST_TILE || column < 0 || column > MAP_LAST_TILE) return 0;
-    return track_terrain_map[trackrows[t] + column];
-}
-
 uint8_t grass_parity(const vector3* p) { return static_cast<uint8_t>((as_u16(p->z ^ p->x) >> 8) & 1); }
 
 // Mend: a wall number outside the wall table reads 0 instead of past it.
@@ -125,8 +113,8 @@ void build_track_object(const vector3* p, const vector3* prev)
     const int t = p->z >> 10;
     elem_xCenter = track_column_centers[column];
     elem_zCenter = terraincenterpos[t];
-    const uint8_t terrain = terrain_at(t, column);
-    uint8_t code = element_at(t, column);
+    const uint8_t terrain = track_terrain_at(t, column);
+    uint8_t code = track_element_at(t, column);
 
     if (terrain == TERRAIN_WATER) {
         current_surf_type = SURFACE_WATER;
@@ -147,7 +135,7 @@ void build_track_object(const vector3* p, const vector3* prev)
         // Mend: a filler whose main piece would lie off the map (only in a
         // damaged track) stands for no piece instead of reading outside the
         // map as the DOS program did.
-        if (main_t != t || main_column != column) code = element_at(main_t, main_column);
+        if (main_t != t || main_column != column) code = track_element_at(main_t, main_column);
         const track_object_info* main = code != 0 ? trkObjectList_row(code) : nullptr;
         if (main != nullptr) {
             const bool north = main_t != t;
@@ -373,11 +361,11 @@ int16_t track_solid_obstacle_contact(const vector3* a, const vector3* b, int16_t
     uint32_t best = 0;
     for (int t = first_t; t <= last_t; t++) {
         for (int column = first_column; column <= last_column; column++) {
-            const uint8_t code = element_at(t, column);
+            const uint8_t code = track_element_at(t, column);
             if (code > LAST_SOLID_CODE) continue;
             const track_object_info* info = trkObjectList_row(code);
             if (info == nullptr || info->physics_id != PHYSICS_SLALOM) continue;
-            const int32_t h = terrain_at(t, column) == TERRAIN_HILL ? HILL_HEIGHT : 0;
+            const int32_t h = track_terrain_at(t, column) == TERRAIN_HILL ? HILL_HEIGHT : 0;
             const int32_t cx = track_column_centers[column], cz = terraincenterpos[t];
             const int o = (-info->orientation) & 1023;
             for (const int16_t* box : slalom_boxes) {

@@ -26,34 +26,22 @@ constexpr uint8_t TERRAIN_SLOPE_LAST = 10;
 constexpr int32_t HILL_BASE_HEIGHT = 450;
 constexpr int16_t STRAIGHT_PHYSICS_ID = 1;
 
-uint8_t element_at(int t, int column)
-{
-    if (track_element_map == nullptr || t < 0 || t > MAP_LAST_TILE || column < 0 || column > MAP_LAST_TILE) return 0;
-    return track_element_map[terrainrows[t] + column];
-}
-
-uint8_t terrain_at(int t, int column)
-{
-    if (track_terrain_map == nullptr || t < 0 || t > MAP_LAST_TILE || column < 0 || column > MAP_LAST_TILE) return 0;
-    return track_terrain_map[trackrows[t] + column];
-}
-
 int32_t tile_floor(int32_t v) { return sar32(v, 10); }
 
 // 1 when any of the footprint's local points overlaps a triangle of the piece
 // whose main tile is (t, column).
 int16_t piece_overlaps(int t, int column, const vector3* points, int16_t n, int16_t margin)
 {
-    uint8_t code = element_at(t, column);
+    uint8_t code = track_element_at(t, column);
     int main_t = t, main_column = column;
     if (code == ELEMENT_FILLER_NW) main_t = t + 1, main_column = column - 1;
     else if (code == ELEMENT_FILLER_N) main_t = t + 1;
     else if (code == ELEMENT_FILLER_W) main_column = column - 1;
     if (main_t > MAP_LAST_TILE || main_column < 0) return 0;
-    if (main_t != t || main_column != column) code = element_at(main_t, main_column);
+    if (main_t != t || main_column != column) code = track_element_at(main_t, main_column);
     if (code == 0 || code > LAST_SOLID_CODE) return 0;
 
-    const uint8_t terrain = terrain_at(main_t, main_column);
+    const uint8_t terrain = track_terrain_at(main_t, main_column);
     if (terrain >= TERRAIN_SLOPE_FIRST && terrain <= TERRAIN_SLOPE_LAST) {
         code = subst_hillroad_track(terrain, code);
         if (code == 0) return 0;
