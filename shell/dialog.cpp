@@ -52,11 +52,15 @@ const struct {
     {"fne", "Type a name for the file.]"},
     {"fnd", "A file name has no dot:]the ending is added to it.]"},
     {"fnc", "A file name cannot hold]any of  \" * / : < > ? \\ |]"},
-    // A best-time file that is no table: put aside (its new name between
-    // the two texts), or left where it is.
+    // A best-time file that is no table: put aside (its new name after the
+    // first text, then the second when a fresh table was written, else the
+    // third), or left where it is.
     {"hg1", "The best times of this track]could not be read. The file is kept]as "},
     {"hg2", "and a new table is started.]"},
+    {"hg3", "but a new table cannot be saved:]this track keeps no best times.]"},
     {"hgk", "The best times of this track]could not be read, and the file]cannot be put aside: this track]keeps no best times.]"},
+    // A track without a best-time file whose fresh table cannot be written.
+    {"hgw", "The best times of this track]cannot be saved: a new table]could not be written.]"},
     {"tdm", "The track editor cannot open:]its files are damaged.]}"},
 };
 
