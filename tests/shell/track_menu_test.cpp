@@ -308,20 +308,24 @@ TEST_F(TrackMenuTest, TrackFilesThatCannotBeLoadedAreAMessageAndTheMenuStays)
 // Editor data that fails its check (a palette cell of "pbox" holding a code
 // without an icon) is a message saying what is wrong, and the track menu
 // comes: from its edit button, and when the menu opens the editor by itself
-// for a track that failed its check (the path of every "Drive" then).
+// for a track that failed its check (the path of every "Drive" then, from
+// the main menu). While the message shows, the screen around it is what it
+// was before the waiting box: no part of that box is left.
 TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
 {
     const struct {
         const char* what;
         int16_t open_editor;
         std::vector<SDL_Scancode> keys; // at the menu, before the message
+        uint16_t wait_y;                // where the waiting box shows
     } cases[] = {
-        {"the edit button", 0, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}},
-        {"opened by itself", 1, {}},
+        {"the edit button", 0, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}, TRACK_MENU_WAIT_Y},
+        {"opened by itself", 1, {}, MAIN_MENU_WAIT_Y},
     };
     for (const auto& c : cases) {
         TearDown();
         SetUp();
+        waitflag = c.wait_y;
         const std::vector<uint8_t> track = map_bytes();
         {
             uint8_t* chunk = file_load_binary_nofatal("tedit.res");
@@ -343,6 +347,15 @@ TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
         }
         static bool said, menu_looked, menu_after;
         said = menu_looked = menu_after = false;
+        static int wait_left;
+        wait_left = -1;
+        static uint16_t wait_y;
+        wait_y = c.wait_y;
+        // The screen before the waiting box showed, and where that box lies.
+        static std::vector<uint8_t> before;
+        before.assign(sdl3_video.previous_pixels, sdl3_video.previous_pixels + VGA_PIXELS);
+        static dialog_box_area wait_area;
+        wait_area = dialog_box_area_of(dialog_text("wai"), static_cast<int16_t>(c.wait_y));
         const uint64_t t = keys(TRACK_MENU_SHOWN_MS, c.keys);
         keys(t + 500, {SDL_SCANCODE_SPACE});
         keys(t + 2500, {SDL_SCANCODE_ESCAPE});
@@ -350,7 +363,14 @@ TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
         menu_look_ms = t + 2300;
         looked = true;
         menu_kit_on_pump() = [] {
-            said = said || dialog_box_on_screen(message, DIALOG_CENTRED, dialog_border_color);
+            // The picture last presented.
+            const uint8_t* screen = sdl3_video.previous_pixels;
+            const bool waiting = dialog_box_in(screen, dialog_text("wai"), static_cast<int16_t>(wait_y), dialog_border_color);
+            const bool now_said = dialog_box_in(screen, message, DIALOG_CENTRED, dialog_border_color);
+            if (!waiting && !now_said && !said) before.assign(screen, screen + VGA_PIXELS);
+            if (now_said && !said)
+                wait_left = dialog_area_changes(screen, before.data(), wait_area, dialog_box_area_of(message, DIALOG_CENTRED));
+            said = said || now_said;
             if (!menu_looked && clock_milliseconds() >= menu_look_ms) {
                 menu_looked = true;
                 std::vector<uint8_t> now(video_vga_page(), video_vga_page() + VGA_PIXELS);
@@ -361,6 +381,7 @@ TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
         };
         run_tracks_menu(c.open_editor);
         EXPECT_TRUE(said) << c.what << ": the message";
+        EXPECT_EQ(wait_left, 0) << c.what << ": pixels of the waiting box beside the message";
         EXPECT_TRUE(menu_after) << c.what << ": then the menu's buttons";
         EXPECT_EQ(map_bytes(), track) << c.what;
         EXPECT_EQ(wnd_count, windows) << c.what << ": every window given back";
