@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "render/frame_camera.h"
 #include "render/frame_scene.h"
 #include "render/race_assets.h"
+#include "render/race_overlays.h"
 #include "render/shape3d_camera.h"
 #include "render/window_pool.h"
 #include "runtime/file_load.h"
@@ -186,6 +188,68 @@ TEST_F(TrackMenuTest, WithATableTheMenuShowsTheBestEntry)
     keys(TRACK_MENU_SHOWN_MS, {SDL_SCANCODE_ESCAPE});
     run();
     EXPECT_EQ(best_time_pixels(), 0);
+}
+
+// The status line of a mode key ("Ampliview: Auto") reads whole: it covers
+// none of the menu's texts, the track's name, the best time's title and the
+// best entry's row with a name as wide as the field holds.
+TEST_F(TrackMenuTest, TheStatusLineLiesClearOfTheBestTime)
+{
+    uint8_t table[HIGHSCORE_TABLE_BYTES];
+    highscore_make_fresh_table(table);
+    std::memset(table, 0, HIGHSCORE_ENTRY_BYTES);
+    std::memset(table, 'W', HIGHSCORE_NAME_CHARS);
+    table[HIGHSCORE_OPPONENT_OFS] = ' ';
+    table[HIGHSCORE_TIME_OFS] = 200;
+    write_file("DEFAULT.hig", std::vector<uint8_t>(table, table + sizeof table));
+    // The line lasts two seconds from the mode key; the picture is looked at
+    // while it shows and again after it ended (the menu redraws then).
+    frame_keenscan_show_status("Auto");
+    static std::vector<uint8_t> with_line, without_line;
+    with_line.clear();
+    without_line.clear();
+    menu_kit_on_pump() = [] {
+        const uint64_t now = clock_milliseconds();
+        const uint8_t* shown = sdl3_video.previous_pixels;
+        if (with_line.empty() && now >= TRACK_MENU_SHOWN_MS && menu_idle_counter > 0)
+            with_line.assign(shown, shown + VGA_PIXELS);
+        if (without_line.empty() && now >= SHELL_KIT_START_MS + 3000) without_line.assign(shown, shown + VGA_PIXELS);
+    };
+    keys(SHELL_KIT_START_MS + 3200, {SDL_SCANCODE_ESCAPE});
+    run_tracks_menu(0);
+    ASSERT_EQ(with_line.size(), static_cast<size_t>(VGA_PIXELS));
+    ASSERT_EQ(without_line.size(), static_cast<size_t>(VGA_PIXELS));
+    // The line: the pixels that differ (above the buttons, whose highlight
+    // moves on).
+    dialog_box_area line{320, -1, 200, -1};
+    int pixels = 0;
+    for (int y = 0; y < 170; ++y)
+        for (int x = 0; x < 320; ++x) {
+            if (with_line[static_cast<size_t>(y * 320 + x)] == without_line[static_cast<size_t>(y * 320 + x)]) continue;
+            ++pixels;
+            line = {std::min(line.left, x), std::max(line.right, x + 1), std::min(line.top, y), std::max(line.bottom, y + 1)};
+        }
+    EXPECT_GT(pixels, 100) << "the status line is drawn";
+    // The texts' rows: the name and the title in the menu font with their
+    // shadow, the entry in the narrow font.
+    font_set_fontdef2(fontnptr);
+    const int entry_rows = font_glyph_height;
+    font_set_fontdef2(fontdefptr);
+    const int text_rows = font_glyph_height + 1;
+    const struct {
+        const char* what;
+        dialog_box_area box;
+    } texts[] = {
+        {"the name", {0, 320, 6, 6 + text_rows}},
+        {"the best time's title", {0, 320, 18, 18 + text_rows}},
+        {"the best entry", {HIGHSCORE_COLUMN_NAME, 320, 30, 30 + entry_rows}},
+    };
+    for (const auto& t : texts) {
+        const bool apart = line.right <= t.box.left || line.left >= t.box.right || line.bottom <= t.box.top ||
+                           line.top >= t.box.bottom;
+        EXPECT_TRUE(apart) << t.what << " under the status line at x " << line.left << ".." << line.right - 1 << ", y "
+                           << line.top << ".." << line.bottom - 1;
+    }
 }
 
 TEST_F(TrackMenuTest, TheKeysAndTheMouseChooseTheButtons)
