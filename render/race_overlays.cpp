@@ -53,6 +53,9 @@ rect fps_present_bounds = empty_rect;
 namespace {
 
 constexpr char STATUS_PREFIX[] = "Ampliview: ";
+// Where the status line is drawn over the race and the menus, and how wide
+// its area is.
+constexpr int16_t STATUS_X = 8, STATUS_Y = 27, STATUS_AREA_WIDTH = 153;
 
 uint32_t now() { return dos_timer_get_realtime_counter(); }
 
@@ -153,7 +156,11 @@ word_table game_entry(const char* id)
 } // namespace
 
 rect frame_fps_area() { return rect{8, 81, 3, as_i16(font_glyph_height + 16)}; }
-rect frame_status_area() { return rect{8, 161, 27, as_i16(font_glyph_height + 28)}; }
+rect frame_status_area() { return frame_status_area_at(STATUS_X, STATUS_Y); }
+rect frame_status_area_at(int16_t x, int16_t y)
+{
+    return rect{x, as_i16(x + STATUS_AREA_WIDTH), y, as_i16(y + font_glyph_height + 1)};
+}
 
 void frame_keenscan_show_status(const char* word)
 {
@@ -199,19 +206,21 @@ uint16_t frame_fps_expire_idle()
     return result;
 }
 
-rect frame_status_draw_text()
+rect frame_status_draw_text() { return frame_status_draw_text_at(STATUS_X, STATUS_Y); }
+
+rect frame_status_draw_text_at(int16_t x, int16_t y)
 {
     status_update();
     if (keenscan_status_active != 0) {
-        intro_draw_text(keenscan_status_text, 8, 27, as_u8(dialog_fnt_colour), 0);
+        intro_draw_text(keenscan_status_text, x, y, as_u8(dialog_fnt_colour), 0);
         keenscan_status_clear_frames = video_uses_page_flipping != 0 ? 2 : 1;
         keenscan_status_expired_pending = 0;
-        return frame_status_area();
+        return frame_status_area_at(x, y);
     }
     if (keenscan_status_clear_frames != 0) {
         --keenscan_status_clear_frames;
         keenscan_status_expired_pending = 0;
-        return frame_status_area();
+        return frame_status_area_at(x, y);
     }
     keenscan_status_expired_pending = 0;
     return empty_rect;

@@ -53,9 +53,11 @@ extern uint8_t keenscan_status_clear_frames;
 extern uint8_t fps_present_pending;
 extern rect fps_present_bounds;
 
-// The two overlay areas (depend on the current font's glyph height).
+// The two overlay areas (depend on the current font's glyph height), and the
+// status line's area when it is drawn at (x, y).
 rect frame_fps_area();
 rect frame_status_area();
+rect frame_status_area_at(int16_t x, int16_t y);
 
 // Status line and frame-rate overlay.
 void frame_keenscan_show_status(const char* word);
@@ -64,6 +66,9 @@ uint16_t frame_display_overlay_active();
 uint16_t frame_status_expire_idle();
 uint16_t frame_fps_expire_idle();
 rect frame_status_draw_text();
+// As frame_status_draw_text, the line at (x, y): for a screen whose own texts
+// lie where the line usually is.
+rect frame_status_draw_text_at(int16_t x, int16_t y);
 rect frame_fps_draw_text();
 void frame_fps_reset();
 void frame_fps_record_presented();

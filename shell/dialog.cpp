@@ -3,15 +3,18 @@
 // files and the disk-error dialog (see the header).
 #include "shell/dialog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_runtime.h"
 #include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
 #include "render/dialog_background.h"
+#include "render/drawing_target.h"
 #include "render/mouse_cursor.h"
 #include "render/race_assets.h"
 #include "render/raster_2d.h"
+#include "render/render_hooks.h"
 #include "render/text_format.h"
 #include "runtime/fatal.h"
 #include "runtime/game_timing.h"
@@ -52,11 +55,15 @@ const struct {
     {"fne", "Type a name for the file.]"},
     {"fnd", "A file name has no dot:]the ending is added to it.]"},
     {"fnc", "A file name cannot hold]any of  \" * / : < > ? \\ |]"},
-    // A best-time file that is no table: put aside (its new name between
-    // the two texts), or left where it is.
+    // A best-time file that is no table: put aside (its new name after the
+    // first text, then the second when a fresh table was written, else the
+    // third), or left where it is.
     {"hg1", "The best times of this track]could not be read. The file is kept]as "},
     {"hg2", "and a new table is started.]"},
+    {"hg3", "but a new table cannot be saved:]this track keeps no best times.]"},
     {"hgk", "The best times of this track]could not be read, and the file]cannot be put aside: this track]keeps no best times.]"},
+    // A track without a best-time file whose fresh table cannot be written.
+    {"hgw", "The best times of this track]cannot be saved: a new table]could not be written.]"},
     {"tdm", "The track editor cannot open:]its files are damaged.]}"},
 };
 
@@ -75,6 +82,79 @@ void line_clear(dialog_layout* l, size_t* n)
 }
 
 bool waits_forever_headless() { return sdl3_batch_mode != 0; }
+
+// The layout of a text and where show_dialog puts its box (x, y: -1 centred).
+void place_box(dialog_layout* l, const char* text, int16_t* x, int16_t* y)
+{
+    *l = dialog_layout{};
+    l->line_height = static_cast<uint16_t>(font_glyph_height + 2);
+    dialog_measure(l, text);
+    const int16_t width = static_cast<int16_t>(l->width);
+    const int16_t height = static_cast<int16_t>(l->height);
+    if (*x == DIALOG_CENTRED) *x = static_cast<int16_t>(legacy_s16_div_or_zero(static_cast<int16_t>(320 - width), 2) & ~7);
+    if (*y == DIALOG_CENTRED) *y = legacy_s16_div_or_zero(static_cast<int16_t>(200 - height), 2);
+}
+
+constexpr size_t DIALOG_PAGE_BYTES = 0x10000; // every 16-bit offset of a page
+
+// The waiting box while it may still be on the screen: its area (cut to the
+// screen; right and bottom exclusive), the box as drawn, and the screen under
+// it, both at the screen page's offsets. The screen under it is a page of its
+// own, so that the high-resolution copy of the screen goes with it.
+struct waiting_box_record {
+    bool standing;
+    int16_t left, right, top, bottom;
+    uint8_t drawn[DIALOG_PAGE_BYTES];
+};
+waiting_box_record waiting_box;
+uint8_t waiting_box_under[DIALOG_PAGE_BYTES];
+
+void forget_waiting_box()
+{
+    if (!waiting_box.standing) return;
+    waiting_box.standing = false;
+    render_hooks.hires_forget(waiting_box_under);
+}
+
+// Copies the box's area of one page into another at the same offsets (with
+// the high-resolution copy when `mirrored`).
+void copy_waiting_area(uint8_t* to, const uint8_t* from, bool mirrored)
+{
+    const waiting_box_record& w = waiting_box;
+    const uint16_t count = static_cast<uint16_t>(w.right - w.left);
+    for (int16_t y = w.top; y < w.bottom; ++y) {
+        const int32_t row = sprite_row(screen_sprite, y);
+        if (row < 0) continue;
+        const uint16_t at = static_cast<uint16_t>(row + w.left);
+        if (mirrored) render_hooks.hires_raster(to, at, from, at, count, BLIT_COPY, nullptr);
+        std::memcpy(to + at, from + at, count);
+    }
+}
+
+bool waiting_box_unchanged()
+{
+    const waiting_box_record& w = waiting_box;
+    const uint8_t* screen = sprite_page(screen_sprite);
+    for (int16_t y = w.top; y < w.bottom; ++y) {
+        const int32_t row = sprite_row(screen_sprite, y);
+        if (row < 0) continue;
+        const uint16_t at = static_cast<uint16_t>(row + w.left);
+        if (std::memcmp(screen + at, w.drawn + at, static_cast<size_t>(w.right - w.left)) != 0) return false;
+    }
+    return true;
+}
+
+// Mend: the DOS program left the waiting box on the screen under a message
+// or question that came before the next picture (a missing data disk, and
+// here damaged editor data or a ghost race that cannot be prepared), so the
+// screen said "wait" while the game waited for the player. The screen under
+// the box is put back first, when the box is still there as it was drawn.
+void clear_waiting_box()
+{
+    if (!waiting_box.standing) return;
+    if (waiting_box_unchanged()) copy_waiting_area(sprite_page(screen_sprite), waiting_box_under, true);
+    forget_waiting_box();
+}
 
 } // namespace
 
@@ -335,13 +415,11 @@ int16_t show_dialog(int16_t type, int16_t save_background, const char* text, int
 {
     if (text == nullptr || active_font_definition == nullptr) return -1;
     mouse_draw_opaque_check();
-    dialog_layout l{};
-    l.line_height = static_cast<uint16_t>(font_glyph_height + 2);
-    dialog_measure(&l, text);
+    if (type == DIALOG_MESSAGE || type == DIALOG_MENU) clear_waiting_box();
+    dialog_layout l;
+    place_box(&l, text, &x, &y);
     const int16_t width = static_cast<int16_t>(l.width);
     const int16_t height = static_cast<int16_t>(l.height);
-    if (x == DIALOG_CENTRED) x = static_cast<int16_t>(legacy_s16_div_or_zero(static_cast<int16_t>(320 - width), 2) & ~7);
-    if (y == DIALOG_CENTRED) y = legacy_s16_div_or_zero(static_cast<int16_t>(200 - height), 2);
     if (save_background != 0 &&
         sprite_push_background(x, static_cast<int16_t>(x + width), static_cast<int16_t>(y - 8),
                                static_cast<int16_t>(y + height + 8)) == 0) {
@@ -381,9 +459,31 @@ int16_t show_dialog(int16_t type, int16_t save_background, const char* text, int
 
 void show_waiting()
 {
-    show_dialog(DIALOG_SHOW, 0, dialog_text("wai"), DIALOG_CENTRED, static_cast<int16_t>(waitflag), dialog_border_color,
-                nullptr, 0, 0);
+    const char* text = dialog_text("wai");
+    const int16_t y = static_cast<int16_t>(waitflag);
+    forget_waiting_box();
+    waiting_box_record& w = waiting_box;
+    w.left = w.right = w.top = w.bottom = 0;
+    if (text != nullptr && active_font_definition != nullptr) {
+        mouse_draw_opaque_check();
+        dialog_layout l;
+        int16_t bx = DIALOG_CENTRED, by = y;
+        place_box(&l, text, &bx, &by);
+        w.left = std::max<int16_t>(bx, 0);
+        w.right = std::min<int16_t>(static_cast<int16_t>(bx + l.width), SCREEN_WIDTH);
+        w.top = std::max<int16_t>(static_cast<int16_t>(by - 8), 0);
+        w.bottom = std::min<int16_t>(static_cast<int16_t>(by + l.height + 8), SCREEN_HEIGHT);
+        if (w.right <= w.left || w.bottom <= w.top) w.left = w.right = w.top = w.bottom = 0;
+        copy_waiting_area(waiting_box_under, sprite_page(screen_sprite), true);
+    }
+    const int16_t shown = show_dialog(DIALOG_SHOW, 0, text, DIALOG_CENTRED, y, dialog_border_color, nullptr, 0, 0);
     mouse_draw_opaque_check();
+    if (shown == 0 && w.right > w.left) {
+        copy_waiting_area(w.drawn, sprite_page(screen_sprite), false);
+        w.standing = true;
+    } else {
+        render_hooks.hires_forget(waiting_box_under);
+    }
 }
 
 file_find_buffer* ensure_file_exists(int16_t group)
@@ -455,6 +555,8 @@ void dialog_install_hooks() { runtime_hooks.show_disk_error_dialog = disk_error_
 
 void dialog_reset()
 {
+    std::memset(&waiting_box, 0, sizeof waiting_box);
+    std::memset(waiting_box_under, 0, sizeof waiting_box_under);
     dialog_border_color = 4;
     dialog_background_color = 0;
     performGraphColor = 1;

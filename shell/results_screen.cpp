@@ -411,8 +411,24 @@ int16_t results_pass(results_view& v)
 // The best-time file that could not be put aside, once the player was told
 // (empty none).
 char damaged_file_told[FILE_PATH_BUF_CHARS];
+// The best-time file that could not be written afresh, once the player was
+// told (empty none; forgotten when its table loads again).
+char unsaved_file_told[FILE_PATH_BUF_CHARS];
 // The track file the best times belong to, as read to compare it.
 uint8_t best_times_track[TRACK_MAP_SIZE];
+
+// True the first time for a path in a row: the path is kept in the slot.
+bool tell_once(char (&told)[FILE_PATH_BUF_CHARS], const char* path)
+{
+    if (std::strcmp(told, path) == 0) return false;
+    std::snprintf(told, sizeof told, "%s", path);
+    return true;
+}
+
+void show_message(const char* text)
+{
+    show_dialog(DIALOG_MESSAGE, 1, text, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
+}
 
 } // namespace
 
@@ -443,24 +459,33 @@ int results_load_best_times()
     // Mend: the DOS program wrote a fresh table over any file it could not
     // read, losing the seven best times of a file it could not open for the
     // moment; a fresh table is made only when there is no file at all.
-    if (loaded == HIGHSCORE_MISSING) loaded = highscore_load_or_create(1);
+    if (loaded == HIGHSCORE_MISSING) {
+        loaded = highscore_load_or_create(1);
+        // Mend: a fresh table that cannot be written (a full disk, a folder
+        // that cannot be written) left the track without best times without
+        // a word; the player is told once per track.
+        if (loaded != HIGHSCORE_OK && tell_once(unsaved_file_told, hig)) show_message(dialog_text("hgw"));
+    }
     // A file that is there but no table would keep the track without best
     // times for good: it is kept under a name of its own and a fresh table
-    // started, and the player is told so once.
+    // started, and the player is told so once, or that the fresh table cannot
+    // be written either.
     if (loaded == HIGHSCORE_UNREADABLE) {
         char kept[FILE_PATH_BUF_CHARS];
         const int16_t aside = highscore_set_aside_damaged(kept, FILE_PATH_BUF_CHARS);
         if (aside > 0) {
             loaded = highscore_load_or_create(1);
+            const bool started = loaded == HIGHSCORE_OK;
+            if (!started) tell_once(unsaved_file_told, hig);
             char text[DIALOG_LINE_CHARS * 2];
-            std::snprintf(text, sizeof text, "%s%s%c%s", dialog_text("hg1"), kept, DIALOG_LINE_BREAK, dialog_text("hg2"));
-            show_dialog(DIALOG_MESSAGE, 1, text, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
-        } else if (aside < 0 && std::strcmp(damaged_file_told, hig) != 0) {
-            std::snprintf(damaged_file_told, sizeof damaged_file_told, "%s", hig);
-            show_dialog(DIALOG_MESSAGE, 1, dialog_text("hgk"), DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
-                        nullptr, 0, 0);
+            std::snprintf(text, sizeof text, "%s%s%c%s", dialog_text("hg1"), kept, DIALOG_LINE_BREAK,
+                          dialog_text(started ? "hg2" : "hg3"));
+            show_message(text);
+        } else if (aside < 0 && tell_once(damaged_file_told, hig)) {
+            show_message(dialog_text("hgk"));
         }
     }
+    if (loaded == HIGHSCORE_OK && std::strcmp(unsaved_file_told, hig) == 0) unsaved_file_told[0] = '\0';
     return loaded == HIGHSCORE_OK ? 1 : 0;
 }
 
@@ -722,6 +747,7 @@ int16_t end_hiscore()
 void results_screen_reset()
 {
     std::memset(damaged_file_told, 0, sizeof damaged_file_told);
+    std::memset(unsaved_file_told, 0, sizeof unsaved_file_told);
     results_selection = -1;
     end_opening_variant = 0;
     end_outcome_variant = 0;

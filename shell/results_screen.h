@@ -75,9 +75,10 @@ int results_time_qualifies(uint16_t finish_ticks);
 // Whether the race has best times: the track's file, read afresh, is the
 // raced track, and its table is read (or made when there is none; a message
 // asks for the file once when it cannot be read). A table file that is no
-// table is put aside and a fresh one made, with a message saying so (or, when
-// it cannot be put aside, that the track keeps no best times: said once).
-// 1 with the table loaded.
+// table is put aside and a fresh one made, with a message saying so, or that
+// the fresh one cannot be written; when it cannot be put aside, that the
+// track keeps no best times (said once). A fresh table that cannot be written
+// is said once per track until its table loads again. 1 with the table loaded.
 int results_load_best_times();
 // The statistics lines from the texts of misc (times, penalty, opponent,
 // average, impact and top speed, jumps); -> how many.

@@ -37,6 +37,10 @@ namespace {
 
 constexpr int16_t FILE_GROUP_EDITOR = 3;
 constexpr int16_t NAME_Y = 6, BEST_TITLE_Y = 18, BEST_ENTRY_Y = 30;
+// The status line of a mode key is drawn under the best entry, where it
+// covers no text of the menu (its usual place, y 27, is the entry's row,
+// where the name starts).
+constexpr int16_t STATUS_X = 8, STATUS_Y = BEST_ENTRY_Y + HIGHSCORE_ROW_STEP + 2;
 constexpr int16_t BUTTON_Y = 172, BUTTON_WIDTH = 94, BUTTON_HEIGHT = 24;
 constexpr int16_t PROJECTION_FOV = 40;
 constexpr int16_t GAME_STATE_PREVIEW = -2;
@@ -161,7 +165,7 @@ void run_tracks_menu(int16_t open_editor_first)
             mouse_draw_opaque_check();
             sprite_blit_to_video(menu_window, blit_mode);
             mouse_draw_opaque_check();
-            if (frame_status_overlay_active() != 0) frame_status_draw_text();
+            if (frame_status_overlay_active() != 0) frame_status_draw_text_at(STATUS_X, STATUS_Y);
             mouse_draw_transparent_check();
             blit_mode = BLIT_TO_VIDEO_PLAIN;
             menu_reset_animation_timers();

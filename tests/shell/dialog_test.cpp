@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Dialog boxes: layout from markup as pixel positions (line breaks, the short
 // break, a lost last line, field markers), the choice menu driven by keys and
-// the mouse, the saved background, and the file and save dialogs on a small
-// temporary directory.
+// the mouse, the saved background, the waiting box cleared before a message
+// or a question, and the file and save dialogs on a small temporary
+// directory.
 #include "shell/dialog.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,11 @@
 #include "kit/dialog_screen.h"
 #include "kit/pump_actions.h"
 #include "kit/shell_input_kit.h"
+#include "hires/hires_install.h"
+#include "hires/hires_present.h"
+#include "hires/hires_reset.h"
+#include "hires/hires_surface.h"
+#include "platform/platform_hooks.h"
 #include "render/raster_2d.h"
 #include "shell/file_dialog.h"
 
@@ -136,6 +142,111 @@ TEST_F(DialogTest, MouseOverAStackedChoiceAndTheSavedBackground)
     EXPECT_EQ(show_dialog(DIALOG_MESSAGE, 1, "Hi]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0), 0);
     scripted_key_tap(SHELL_KIT_START_MS + 200, SDL_SCANCODE_K);
     EXPECT_EQ(show_dialog(DIALOG_MESSAGE, 1, "Hi]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0), 1);
+}
+
+// The screen in vertical stripes of colours from `first`, and with the
+// high-resolution mode on, cells of their own (sub-pixels unlike the byte)
+// in rows 120..199.
+void draw_stripes(uint8_t first)
+{
+    sprite_select_screen();
+    for (int16_t x = 0; x < 320; ++x) sprite_fill_rect(x, 0, 1, 200, static_cast<uint8_t>(first + (x & 15)));
+    if (hires_enabled() == 0) return;
+    const uint8_t* page = sprite_page(screen_sprite);
+    hires_surface* s = hires_surface_find(page);
+    if (s == nullptr) s = hires_surface_create(page);
+    for (uint32_t k = 120 * 320; k < 200 * 320; ++k) {
+        hires_promote(s, k);
+        uint8_t* cell = hires_cell(s, k);
+        for (int32_t i = 0; i < hires.render_cell_pixels; ++i) cell[i] = static_cast<uint8_t>(k + i);
+    }
+    hires_generation_bump();
+}
+
+std::vector<uint8_t> high_resolution_picture()
+{
+    int32_t width = 0, height = 0;
+    const uint8_t* picture = hires_framebuffer(video_vga_page(), &width, &height);
+    return std::vector<uint8_t>(picture, picture + static_cast<size_t>(width) * static_cast<size_t>(height));
+}
+
+// Pixels (or high-resolution sub-pixels) of the waiting box's area, beside
+// the box of `text`, that differ from the pictures expected.
+struct waiting_box_look {
+    static inline const char* text = nullptr;
+    static inline int16_t wait_y = 0;
+    static inline std::vector<uint8_t> expected, expected_high;
+    static inline int changed = -1, changed_high = -1;
+    static inline void (*script_step)() = nullptr;
+    static void step()
+    {
+        script_step();
+        if (changed >= 0 || !dialog_box_on_screen(text, DIALOG_CENTRED, 4)) return;
+        const dialog_box_area area = dialog_box_area_of(dialog_text("wai"), wait_y);
+        const dialog_box_area beside = dialog_box_area_of(text, DIALOG_CENTRED);
+        changed = dialog_area_changes(video_vga_page(), expected.data(), area, beside);
+        const std::vector<uint8_t> high = high_resolution_picture();
+        if (high.size() != expected_high.size()) return;
+        const int scale = hires_enabled() != 0 ? hires_render_scale() : 1;
+        changed_high = 0;
+        for (int y = area.top * scale; y < area.bottom * scale; ++y)
+            for (int x = area.left * scale; x < area.right * scale; ++x) {
+                const size_t at = static_cast<size_t>(y) * 320 * scale + x;
+                changed_high += !beside.holds(x / scale, y / scale) && high[at] != expected_high[at];
+            }
+    }
+};
+
+// A message or a question waits for the player: the waiting box still on the
+// screen goes first, the screen under it put back (its high-resolution
+// picture too); a screen drawn anew since the box is left as it is.
+TEST_F(DialogTest, TheWaitingBoxLeavesBeforeAMessageOrAQuestion)
+{
+    const struct {
+        const char* what;
+        int16_t type;
+        const char* text;
+        bool drawn_anew;
+        bool high_resolution;
+    } cases[] = {
+        {"a message", DIALOG_MESSAGE, "Hi]", false, false},
+        {"a question", DIALOG_MENU, "Q]][Yes][No]", false, false},
+        {"a message on a screen drawn anew", DIALOG_MESSAGE, "Hi]", true, false},
+        {"a message, high resolution", DIALOG_MESSAGE, "Hi]", false, true},
+        {"a question, high resolution", DIALOG_MENU, "Q]][Yes][No]", false, true},
+        {"a message on a screen drawn anew, high resolution", DIALOG_MESSAGE, "Hi]", true, true},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        if (c.high_resolution) {
+            hires_reset();
+            hires_install_hooks();
+            hires_set_enabled(1);
+        }
+        draw_stripes(16);
+        waiting_box_look::expected = screen_now();
+        waiting_box_look::expected_high = high_resolution_picture();
+        waitflag = 150;
+        show_waiting();
+        ASSERT_TRUE(dialog_box_on_screen(dialog_text("wai"), 150, 4)) << c.what;
+        if (c.drawn_anew) {
+            draw_stripes(64);
+            waiting_box_look::expected = screen_now();
+            waiting_box_look::expected_high = high_resolution_picture();
+        }
+        waiting_box_look::text = c.text;
+        waiting_box_look::wait_y = 150;
+        waiting_box_look::changed = waiting_box_look::changed_high = -1;
+        waiting_box_look::script_step = platform_hooks.input_script_step;
+        platform_hooks.input_script_step = waiting_box_look::step;
+        scripted_key_tap(SHELL_KIT_START_MS + 100, SDL_SCANCODE_RETURN);
+        show_dialog(c.type, 1, c.text, DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0);
+        platform_hooks.input_script_step = waiting_box_look::script_step;
+        EXPECT_EQ(waiting_box_look::changed, 0) << c.what;
+        EXPECT_EQ(waiting_box_look::changed_high, 0) << c.what;
+        if (c.high_resolution) hires_reset();
+    }
 }
 
 TEST_F(DialogTest, XorOutline)

@@ -158,15 +158,36 @@ void race_a_ghost_then_quit()
     std::_Exit(3);
 }
 
+// The picture last presented while a menu ran.
+std::vector<uint8_t> menu_picture;
+void keep_the_menu_picture()
+{
+    if (in_a_menu()) menu_picture.assign(sdl3_video.previous_pixels, sdl3_video.previous_pixels + VGA_PIXELS);
+}
+
+// Beside the message in the presented picture, the waiting box's area shows
+// the menu as it was before that box.
+void no_waiting_box_beside_the_message()
+{
+    const dialog_box_area waiting = dialog_box_area_of(dialog_text("wai"), MAIN_MENU_WAIT_Y);
+    const dialog_box_area message = dialog_box_area_of(RACE_GHOST_FAILED_TEXT, DIALOG_CENTRED);
+    if (menu_picture.size() != VGA_PIXELS) ghost_check_failed("the menu was presented");
+    const int left = dialog_area_changes(sdl3_video.previous_pixels, menu_picture.data(), waiting, message);
+    std::fprintf(stderr, "beside the message: %d pixels of the waiting box\n", left);
+    if (left != 0) ghost_check_failed("the waiting box is gone from beside the message");
+}
+
 // Main menu: lap20.rpl becomes the ghost, then no file may grow much longer
 // (the ghost's poses cannot be written, so its race cannot be prepared); Enter
-// drives: the message is in the presented picture and waits for a key, the
-// main menu comes; a second "Drive" says it again; Ctrl+Q and "Yes" leave.
+// drives: the message is in the presented picture, with no part of the
+// waiting box beside it, and waits for a key, the main menu comes; a second
+// "Drive" says it again; Ctrl+Q and "Yes" leave.
 void drive_with_a_broken_ghost_then_quit()
 {
     const auto message_shown = [] {
         return dialog_text_presented(RACE_GHOST_FAILED_TEXT, DIALOG_CENTRED, dialog_border_color);
     };
+    game_session::on_pump() = keep_the_menu_picture;
     steps() = {
         {"menu: a broken ghost, drive", [] { return in_a_menu(); },
          [](uint64_t t) {
@@ -179,10 +200,18 @@ void drive_with_a_broken_ghost_then_quit()
              if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ghost_check_failed("the file size limit is set");
              tap(t + 50, SDL_SCANCODE_RETURN);
          }},
-        {"the message", message_shown, [](uint64_t t) { tap(t + 500, SDL_SCANCODE_SPACE); }},
+        {"the message", message_shown,
+         [](uint64_t t) {
+             no_waiting_box_beside_the_message();
+             tap(t + 500, SDL_SCANCODE_SPACE);
+         }},
         {"the main menu: drive again", [message_shown] { return in_a_menu() && !message_shown(); },
          [](uint64_t t) { tap(t + 300, SDL_SCANCODE_RETURN); }},
-        {"the message again", message_shown, [](uint64_t t) { tap(t + 500, SDL_SCANCODE_SPACE); }},
+        {"the message again", message_shown,
+         [](uint64_t t) {
+             no_waiting_box_beside_the_message();
+             tap(t + 500, SDL_SCANCODE_SPACE);
+         }},
         {"the main menu: quit", [message_shown] { return in_a_menu() && !message_shown(); },
          [](uint64_t t) {
              tap(t + 50, SDL_SCANCODE_Q, SDL_KMOD_LCTRL);

@@ -22,6 +22,7 @@
 #include "audio/audio_resources.h"
 #include "kit/build_info.h"
 #include "kit/dialog_screen.h"
+#include "kit/hook_stand_ins.h"
 #include "kit/sample_data_copy.h"
 #include "kit/shell_input_kit.h"
 #include "platform/le_access.h"
@@ -122,19 +123,15 @@ TEST_F(ResultsTest, TheOutcomeAndThePanelFollowWhoFinishedWhen)
     }
 }
 
-// On a table whose seventh time is 3000 (1/20 s).
+// On a table whose seventh time is 3000 (1/20 s) unless a case says otherwise.
 TEST_F(ResultsTest, ARaceQualifiesOnlyWhenFinishedDrivenThroughAndFastEnough)
 {
-    std::vector<uint8_t> table(HIGHSCORE_TABLE_BYTES);
-    highscore_make_fresh_table(table.data());
-    le_write_u16(table.data() + 6 * HIGHSCORE_ENTRY_BYTES + HIGHSCORE_TIME_OFS, 3000);
-    write_file("DEFAULT.hig", table);
-    ASSERT_EQ(highscore_load_or_create(0), HIGHSCORE_OK);
     const struct {
         uint16_t ticks;
         uint16_t flags;
         uint16_t rate;
         int qualifies;
+        uint16_t seventh = 3000;
     } cases[] = {
         {2999, 1, 20, 1}, {3000, 1, 20, 0}, {0, 1, 20, 0},  // not finished
         {2999, 3, 20, 0},                                    // driven on from a rewound point
@@ -143,11 +140,21 @@ TEST_F(ResultsTest, ARaceQualifiesOnlyWhenFinishedDrivenThroughAndFastEnough)
         // Past 32767 ticks at 10 a second (about 55 minutes) the doubled time
         // does not fit the table's 16 bits: never a tiny record.
         {32768, 1, 10, 0}, {33000, 1, 10, 0}, {65535, 1, 10, 0},
+        // Doubled past 0x7FFF (27:18) the time keeps its value.
+        {19999, 1, 10, 1, 40000}, {20000, 1, 10, 0, 40000},
+        // Only past 55 minutes is it held at the empty time, which never ranks.
+        {32767, 1, 10, 1, 0xFFFF}, {32768, 1, 10, 0, 0xFFFF},
     };
     for (const auto& c : cases) {
+        std::vector<uint8_t> table(HIGHSCORE_TABLE_BYTES);
+        highscore_make_fresh_table(table.data());
+        le_write_u16(table.data() + 6 * HIGHSCORE_ENTRY_BYTES + HIGHSCORE_TIME_OFS, c.seventh);
+        write_file("DEFAULT.hig", table);
+        ASSERT_EQ(highscore_load_or_create(0), HIGHSCORE_OK);
         replay_recording_flags = c.flags;
         framespersec = c.rate;
-        EXPECT_EQ(results_time_qualifies(c.ticks), c.qualifies) << c.ticks << " flags " << c.flags << " at " << c.rate;
+        EXPECT_EQ(results_time_qualifies(c.ticks), c.qualifies)
+            << c.ticks << " flags " << c.flags << " at " << c.rate << " against " << c.seventh;
     }
 }
 
@@ -543,8 +550,10 @@ TEST_F(ResultsScreenTest, BestTimesNeedTheRacedTrackAndATableThatCanBeRead)
 // A table file that is there but is no table (not 364 bytes) is kept beside
 // the track under the first free name of its own, never over another file,
 // and the track gets a fresh table; a message box says so once (the next
-// screen finds the fresh table). With no free name left the file stays
-// where it is, there are no best times, and that too is said once.
+// screen finds the fresh table). The 99th name is the last one tried: with no
+// free name left the file stays where it is, there are no best times, and
+// that too is said once. When the fresh table cannot be written (a full
+// disk) the message says so instead, and the next screen says nothing more.
 TEST_F(ResultsScreenTest, ADamagedTableIsKeptAsideAndAFreshOneStartedSaidOnce)
 {
     std::vector<uint8_t> fresh(HIGHSCORE_TABLE_BYTES);
@@ -554,13 +563,17 @@ TEST_F(ResultsScreenTest, ADamagedTableIsKeptAsideAndAFreshOneStartedSaidOnce)
         const char* what;
         size_t size;                     // of the damaged DEFAULT.hig
         std::vector<std::string> taken; // names already there
+        int taken_up_to;                 // and DEFAULT.hig.damaged1 .. this one
         const char* kept;                // null: no free name
+        bool disk_full = false;          // no file can be written
     } cases[] = {
-        {"one byte short", 363, {}, "DEFAULT.hig.damaged1"},
-        {"empty", 0, {}, "DEFAULT.hig.damaged1"},
-        {"far over", 20000, {}, "DEFAULT.hig.damaged1"},
-        {"the first name taken", 365, {"DEFAULT.hig.damaged1", "default.HIG.DAMAGED2"}, "DEFAULT.hig.damaged3"},
-        {"no name free", 363, {}, nullptr},
+        {"one byte short", 363, {}, 0, "DEFAULT.hig.damaged1"},
+        {"empty", 0, {}, 0, "DEFAULT.hig.damaged1"},
+        {"far over", 20000, {}, 0, "DEFAULT.hig.damaged1"},
+        {"the first name taken", 365, {"DEFAULT.hig.damaged1", "default.HIG.DAMAGED2"}, 0, "DEFAULT.hig.damaged3"},
+        {"only the last name free", 363, {}, 98, "DEFAULT.hig.damaged99"},
+        {"no name free", 363, {}, 99, nullptr},
+        {"the fresh table cannot be written", 363, {}, 0, "DEFAULT.hig.damaged1", true},
     };
     for (const auto& c : cases) {
         TearDown();
@@ -568,37 +581,83 @@ TEST_F(ResultsScreenTest, ADamagedTableIsKeptAsideAndAFreshOneStartedSaidOnce)
         std::vector<uint8_t> damaged(c.size, 'x');
         write_file("DEFAULT.hig", damaged);
         std::vector<std::string> taken = c.taken;
-        if (c.kept == nullptr)
-            for (int n = 1; n <= 99; ++n) taken.push_back("DEFAULT.hig.damaged" + std::to_string(n));
+        for (int n = 1; n <= c.taken_up_to; ++n) taken.push_back("DEFAULT.hig.damaged" + std::to_string(n));
         for (const std::string& name : taken) write_file(name, older);
-        static std::string message;
-        message = c.kept != nullptr ? std::string(dialog_text("hg1")) + c.kept + "]" + dialog_text("hg2")
-                                    : std::string(dialog_text("hgk"));
-        static int shown;
-        static bool on_screen;
-        shown = 0;
-        on_screen = false;
+        if (c.disk_full) file_save_write_piece = kit_failing_write;
+        static std::string message, unsaved;
+        message = c.kept == nullptr ? std::string(dialog_text("hgk"))
+                                    : std::string(dialog_text("hg1")) + c.kept + "]" +
+                                          dialog_text(c.disk_full ? "hg3" : "hg2");
+        unsaved = dialog_text("hgw");
+        static int shown, unsaved_shown;
+        static bool on_screen, unsaved_on_screen;
+        shown = unsaved_shown = 0;
+        on_screen = unsaved_on_screen = false;
         probe = [] {
             const bool now = dialog_box_on_screen(message.c_str(), DIALOG_CENTRED, dialog_border_color);
             if (now && !on_screen) ++shown;
             on_screen = now;
+            const bool other = dialog_box_on_screen(unsaved.c_str(), DIALOG_CENTRED, dialog_border_color);
+            if (other && !unsaved_on_screen) ++unsaved_shown;
+            unsaved_on_screen = other;
         };
+        const int best_times = c.kept != nullptr && !c.disk_full ? 1 : 0;
         tap_keys({SDL_SCANCODE_SPACE}, SHELL_KIT_START_MS + 300);
-        EXPECT_EQ(results_load_best_times(), c.kept != nullptr ? 1 : 0) << c.what;
+        EXPECT_EQ(results_load_best_times(), best_times) << c.what;
         EXPECT_EQ(scripted_input_pending(), 0) << c.what << ": the message waited for its key";
         // Told once: the next screen says nothing (it would wait for a key
         // that never comes).
-        EXPECT_EQ(results_load_best_times(), c.kept != nullptr ? 1 : 0) << c.what;
+        EXPECT_EQ(results_load_best_times(), best_times) << c.what;
         probe = nullptr;
         EXPECT_EQ(shown, 1) << c.what << ": the message";
+        EXPECT_EQ(unsaved_shown, 0) << c.what << ": nothing more";
         for (const std::string& name : taken) EXPECT_EQ(read_file(name), older) << c.what << ": " << name;
         if (c.kept != nullptr) {
             EXPECT_EQ(read_file(c.kept), damaged) << c.what << ": the damaged file kept";
-            EXPECT_EQ(read_file("DEFAULT.hig"), fresh) << c.what << ": a fresh table";
+            if (c.disk_full)
+                EXPECT_FALSE(exists("DEFAULT.hig")) << c.what << ": no table";
+            else
+                EXPECT_EQ(read_file("DEFAULT.hig"), fresh) << c.what << ": a fresh table";
         } else {
             EXPECT_EQ(read_file("DEFAULT.hig"), damaged) << c.what << ": left where it is";
+            EXPECT_FALSE(exists("DEFAULT.hig.damaged100")) << c.what << ": no name past the 99th";
         }
     }
+}
+
+// A track without a table whose fresh table cannot be written (a full disk):
+// a message says so, once while it lasts; once the table can be written it
+// is made without a word, and a later failure is said again.
+TEST_F(ResultsScreenTest, AFreshTableThatCannotBeWrittenIsSaidOnceWhileItLasts)
+{
+    static std::string message;
+    message = dialog_text("hgw");
+    static bool said;
+    probe = [] { said = said || dialog_box_on_screen(message.c_str(), DIALOG_CENTRED, dialog_border_color); };
+    const struct {
+        const char* what;
+        bool disk_full;
+        bool remove_table; // before this screen
+        int best_times;
+        bool said;
+    } screens[] = {
+        {"the first screen", true, false, 0, true},
+        {"the next screen", true, false, 0, false},
+        {"room again", false, false, 1, false},
+        {"full again", true, true, 0, true},
+    };
+    uint64_t at = SHELL_KIT_START_MS + 300;
+    for (const auto& s : screens) {
+        file_save_write_piece = s.disk_full ? kit_failing_write : dos_file_write;
+        if (s.remove_table) fs::remove(fs::path(dir()) / "DEFAULT.hig");
+        said = false;
+        if (s.said) at = tap_keys({SDL_SCANCODE_SPACE}, at) + 300;
+        EXPECT_EQ(results_load_best_times(), s.best_times) << s.what;
+        EXPECT_EQ(scripted_input_pending(), 0) << s.what << ": the message waited for its key";
+        EXPECT_EQ(said, s.said) << s.what;
+        EXPECT_EQ(exists("DEFAULT.hig"), s.best_times == 1) << s.what;
+    }
+    probe = nullptr;
 }
 
 // Without best times the screen says so where the table would be; a race
@@ -644,6 +703,35 @@ TEST_F(ResultsScreenTest, NoBestTimesAreSaidSoAndADrivenOnRaceEntersNothing)
     EXPECT_GT(seen.title_ink, 50) << "the table";
     EXPECT_EQ(seen.highlight_ink, 0) << "no new entry";
     EXPECT_EQ(read_file("DEFAULT.hig"), table);
+}
+
+// A race at 10 ticks a second enters the table with its time doubled to
+// twentieths, also past 0x7FFF (27:18.35); only past 55 minutes, where the
+// doubled time no longer fits, is it held at the empty time and enters nothing.
+TEST_F(ResultsScreenTest, ALongRaceEntersWithItsTrueTime)
+{
+    const struct {
+        uint16_t ticks; // at 10 a second
+        uint16_t entered; // the best time saved; 0xFFFF: none
+    } cases[] = {
+        {16383, 32766}, {16384, 32768}, {20000, 40000}, {32767, 65534}, {32768, 0xFFFF},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        std::vector<uint8_t> table(HIGHSCORE_TABLE_BYTES);
+        highscore_make_fresh_table(table.data());
+        write_file("DEFAULT.hig", table);
+        framespersec = 10;
+        set_race({0, c.ticks, 0});
+        const uint64_t after = tap_keys({SDL_SCANCODE_A, SDL_SCANCODE_RETURN});
+        if (c.entered != 0xFFFF) tap_keys({SDL_SCANCODE_RETURN}, after + 300);
+        EXPECT_EQ(end_hiscore(), 0) << c.ticks;
+        EXPECT_EQ(scripted_input_pending(), 0) << c.ticks;
+        const std::vector<uint8_t> saved = read_file("DEFAULT.hig");
+        ASSERT_EQ(saved.size(), table.size()) << c.ticks;
+        EXPECT_EQ(le_read_u16(saved.data() + HIGHSCORE_TIME_OFS), c.entered) << c.ticks;
+    }
 }
 
 // Every text the screen looks up is in the sample data, and every picture

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "render/frame_camera.h"
 #include "render/frame_scene.h"
 #include "render/race_assets.h"
+#include "render/race_overlays.h"
 #include "render/shape3d_camera.h"
 #include "render/window_pool.h"
 #include "runtime/file_load.h"
@@ -188,6 +190,68 @@ TEST_F(TrackMenuTest, WithATableTheMenuShowsTheBestEntry)
     EXPECT_EQ(best_time_pixels(), 0);
 }
 
+// The status line of a mode key ("Ampliview: Auto") reads whole: it covers
+// none of the menu's texts, the track's name, the best time's title and the
+// best entry's row with a name as wide as the field holds.
+TEST_F(TrackMenuTest, TheStatusLineLiesClearOfTheBestTime)
+{
+    uint8_t table[HIGHSCORE_TABLE_BYTES];
+    highscore_make_fresh_table(table);
+    std::memset(table, 0, HIGHSCORE_ENTRY_BYTES);
+    std::memset(table, 'W', HIGHSCORE_NAME_CHARS);
+    table[HIGHSCORE_OPPONENT_OFS] = ' ';
+    table[HIGHSCORE_TIME_OFS] = 200;
+    write_file("DEFAULT.hig", std::vector<uint8_t>(table, table + sizeof table));
+    // The line lasts two seconds from the mode key; the picture is looked at
+    // while it shows and again after it ended (the menu redraws then).
+    frame_keenscan_show_status("Auto");
+    static std::vector<uint8_t> with_line, without_line;
+    with_line.clear();
+    without_line.clear();
+    menu_kit_on_pump() = [] {
+        const uint64_t now = clock_milliseconds();
+        const uint8_t* shown = sdl3_video.previous_pixels;
+        if (with_line.empty() && now >= TRACK_MENU_SHOWN_MS && menu_idle_counter > 0)
+            with_line.assign(shown, shown + VGA_PIXELS);
+        if (without_line.empty() && now >= SHELL_KIT_START_MS + 3000) without_line.assign(shown, shown + VGA_PIXELS);
+    };
+    keys(SHELL_KIT_START_MS + 3200, {SDL_SCANCODE_ESCAPE});
+    run_tracks_menu(0);
+    ASSERT_EQ(with_line.size(), static_cast<size_t>(VGA_PIXELS));
+    ASSERT_EQ(without_line.size(), static_cast<size_t>(VGA_PIXELS));
+    // The line: the pixels that differ (above the buttons, whose highlight
+    // moves on).
+    dialog_box_area line{320, -1, 200, -1};
+    int pixels = 0;
+    for (int y = 0; y < 170; ++y)
+        for (int x = 0; x < 320; ++x) {
+            if (with_line[static_cast<size_t>(y * 320 + x)] == without_line[static_cast<size_t>(y * 320 + x)]) continue;
+            ++pixels;
+            line = {std::min(line.left, x), std::max(line.right, x + 1), std::min(line.top, y), std::max(line.bottom, y + 1)};
+        }
+    EXPECT_GT(pixels, 100) << "the status line is drawn";
+    // The texts' rows: the name and the title in the menu font with their
+    // shadow, the entry in the narrow font.
+    font_set_fontdef2(fontnptr);
+    const int entry_rows = font_glyph_height;
+    font_set_fontdef2(fontdefptr);
+    const int text_rows = font_glyph_height + 1;
+    const struct {
+        const char* what;
+        dialog_box_area box;
+    } texts[] = {
+        {"the name", {0, 320, 6, 6 + text_rows}},
+        {"the best time's title", {0, 320, 18, 18 + text_rows}},
+        {"the best entry", {HIGHSCORE_COLUMN_NAME, 320, 30, 30 + entry_rows}},
+    };
+    for (const auto& t : texts) {
+        const bool apart = line.right <= t.box.left || line.left >= t.box.right || line.bottom <= t.box.top ||
+                           line.top >= t.box.bottom;
+        EXPECT_TRUE(apart) << t.what << " under the status line at x " << line.left << ".." << line.right - 1 << ", y "
+                           << line.top << ".." << line.bottom - 1;
+    }
+}
+
 TEST_F(TrackMenuTest, TheKeysAndTheMouseChooseTheButtons)
 {
     const struct {
@@ -308,20 +372,24 @@ TEST_F(TrackMenuTest, TrackFilesThatCannotBeLoadedAreAMessageAndTheMenuStays)
 // Editor data that fails its check (a palette cell of "pbox" holding a code
 // without an icon) is a message saying what is wrong, and the track menu
 // comes: from its edit button, and when the menu opens the editor by itself
-// for a track that failed its check (the path of every "Drive" then).
+// for a track that failed its check (the path of every "Drive" then, from
+// the main menu). While the message shows, the screen around it is what it
+// was before the waiting box: no part of that box is left.
 TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
 {
     const struct {
         const char* what;
         int16_t open_editor;
         std::vector<SDL_Scancode> keys; // at the menu, before the message
+        uint16_t wait_y;                // where the waiting box shows
     } cases[] = {
-        {"the edit button", 0, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}},
-        {"opened by itself", 1, {}},
+        {"the edit button", 0, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}, TRACK_MENU_WAIT_Y},
+        {"opened by itself", 1, {}, MAIN_MENU_WAIT_Y},
     };
     for (const auto& c : cases) {
         TearDown();
         SetUp();
+        waitflag = c.wait_y;
         const std::vector<uint8_t> track = map_bytes();
         {
             uint8_t* chunk = file_load_binary_nofatal("tedit.res");
@@ -343,6 +411,15 @@ TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
         }
         static bool said, menu_looked, menu_after;
         said = menu_looked = menu_after = false;
+        static int wait_left;
+        wait_left = -1;
+        static uint16_t wait_y;
+        wait_y = c.wait_y;
+        // The screen before the waiting box showed, and where that box lies.
+        static std::vector<uint8_t> before;
+        before.assign(sdl3_video.previous_pixels, sdl3_video.previous_pixels + VGA_PIXELS);
+        static dialog_box_area wait_area;
+        wait_area = dialog_box_area_of(dialog_text("wai"), static_cast<int16_t>(c.wait_y));
         const uint64_t t = keys(TRACK_MENU_SHOWN_MS, c.keys);
         keys(t + 500, {SDL_SCANCODE_SPACE});
         keys(t + 2500, {SDL_SCANCODE_ESCAPE});
@@ -350,7 +427,14 @@ TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
         menu_look_ms = t + 2300;
         looked = true;
         menu_kit_on_pump() = [] {
-            said = said || dialog_box_on_screen(message, DIALOG_CENTRED, dialog_border_color);
+            // The picture last presented.
+            const uint8_t* screen = sdl3_video.previous_pixels;
+            const bool waiting = dialog_box_in(screen, dialog_text("wai"), static_cast<int16_t>(wait_y), dialog_border_color);
+            const bool now_said = dialog_box_in(screen, message, DIALOG_CENTRED, dialog_border_color);
+            if (!waiting && !now_said && !said) before.assign(screen, screen + VGA_PIXELS);
+            if (now_said && !said)
+                wait_left = dialog_area_changes(screen, before.data(), wait_area, dialog_box_area_of(message, DIALOG_CENTRED));
+            said = said || now_said;
             if (!menu_looked && clock_milliseconds() >= menu_look_ms) {
                 menu_looked = true;
                 std::vector<uint8_t> now(video_vga_page(), video_vga_page() + VGA_PIXELS);
@@ -361,6 +445,7 @@ TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
         };
         run_tracks_menu(c.open_editor);
         EXPECT_TRUE(said) << c.what << ": the message";
+        EXPECT_EQ(wait_left, 0) << c.what << ": pixels of the waiting box beside the message";
         EXPECT_TRUE(menu_after) << c.what << ": then the menu's buttons";
         EXPECT_EQ(map_bytes(), track) << c.what;
         EXPECT_EQ(wnd_count, windows) << c.what << ": every window given back";

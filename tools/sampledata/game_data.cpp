@@ -376,6 +376,15 @@ std::vector<uint8_t> main_file()
         {"ejox", "The stick was not moved all round:]the joystick stays off.]"},
         {"eser", "The file could not be saved]"},
         {"eihd", "Insert the high score disk]"},
+        // A best-time file that is no table: kept under a new name (shown
+        // after "hg1"), then "hg2" when a fresh table was written, else
+        // "hg3"; "hgk" when it cannot be put aside; "hgw" when a track's
+        // fresh table cannot be written.
+        {"ehg1", "The best times of this track]could not be read. The file is kept]as "},
+        {"ehg2", "and a new table is started.]"},
+        {"ehg3", "but a new table cannot be saved:]this track keeps no best times.]"},
+        {"ehgk", "The best times of this track]could not be read, and the file]cannot be put aside: this track]keeps no best times.]"},
+        {"ehgw", "The best times of this track]cannot be saved: a new table]could not be written.]"},
         // The file dialogs' titles, drawn as plain text (no markup).
         {"erep", "Replay"},
         {"etrk", "Track"},
