@@ -369,17 +369,15 @@ TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
     }
 }
 
-// The edit button with editor resources that cannot be loaded: one more try,
-// then Esc; standard error tells when the disk-error message is first seen and
-// the fatal error's key wait (which a key answers).
+// The track menu with editor resources that cannot be loaded (its buttons'
+// labels come from them): the disk-error message, one more try, then Esc;
+// standard error tells when the disk-error message is first seen and the
+// fatal error's key wait (which a key answers).
 [[noreturn]] void give_up_loading_the_editor(bool (*box)(const char*))
 {
     dos_error_box = box;
-    uint64_t t = TRACK_MENU_SHOWN_MS;
-    for (SDL_Scancode key : {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN, SDL_SCANCODE_SPACE, SDL_SCANCODE_ESCAPE}) {
-        scripted_key_tap(t, key);
-        t += key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_SPACE ? 1000 : TRACK_MENU_KEY_GAP_MS;
-    }
+    scripted_key_tap(TRACK_MENU_SHOWN_MS, SDL_SCANCODE_SPACE);         // try again
+    scripted_key_tap(TRACK_MENU_SHOWN_MS + 1000, SDL_SCANCODE_ESCAPE); // give up
     menu_kit_on_pump() = [] {
         static bool said = false, waited = false;
         if (!said && dialog_box_on_screen(dialog_text("der"), DIALOG_CENTRED, dialog_border_color)) {
@@ -397,7 +395,7 @@ TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
 }
 
 // Editor resources that are random bytes of the file's length: every try to
-// load them is the disk-error message, and giving it up (Esc) is the fatal
+// load them is the disk-error message, and giving up (Esc) is the fatal
 // error. The player reads its text in the error box, which waits for them
 // (then the game ends); only where no box can be shown does the key wait stay.
 TEST_F(TrackMenuTest, DamagedEditorResourcesEndInAFatalErrorTheBoxShows)
@@ -415,10 +413,10 @@ TEST_F(TrackMenuTest, DamagedEditorResourcesEndInAFatalErrorTheBoxShows)
         const char* stderr_pattern;
     } cases[] = {
         {"a box shown", kit_error_box_record,
-         "\\[disk error\\]Cannot load game resource: tedit\n(Cannot load game resource: tedit\n)+"
+         "Cannot load game resource: tedit\n\\[disk error\\]Cannot load game resource: tedit\n"
          "tedit FILE ERROR\r\\[error box: tedit FILE ERROR\\]tedit FILE ERROR\r$"},
         {"no box can be shown", kit_error_box_unavailable,
-         "\\[disk error\\]Cannot load game resource: tedit\n(Cannot load game resource: tedit\n)+"
+         "Cannot load game resource: tedit\n\\[disk error\\]Cannot load game resource: tedit\n"
          "tedit FILE ERROR\r\\[error box: tedit FILE ERROR\\]\\[key wait\\]tedit FILE ERROR\r$"},
     };
     for (const auto& c : cases) {
