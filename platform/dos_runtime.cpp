@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Process exit and the exit-handler list, the DOS runtime's length-limited copy and write routines, the
-// start-up error report and the base directory of the optional port assets.
+// start-up error report, the error message box and the base directory of the optional port assets.
 #include "platform/dos_runtime.h"
 
 #include <SDL3/SDL.h>
+
+#include "platform/video.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 int32_t sdl3_batch_mode = 0;
+bool (*dos_error_box)(const char* text) = dos_error_box_sdl;
 exit_handler exitlistfuncs[EXIT_HANDLER_SLOTS];
 
 int dos_exit_list_add(exit_handler handler)
@@ -69,7 +72,17 @@ void dos_show_startup_error(const char* text)
 {
     const uint16_t length = static_cast<uint16_t>(std::strlen(text) & 0xFFFFu);
     dos_write_stderr(text, length);
-    if (!sdl3_batch_mode) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Moltavex", text, nullptr);
+    dos_show_error_box(text);
+}
+
+bool dos_show_error_box(const char* text) { return !sdl3_batch_mode && dos_error_box(text); }
+
+bool dos_error_box_sdl(const char* text)
+{
+    // Modal over the window, so a full-screen window cannot hide it; a parent
+    // window may only be named on the thread that made it.
+    SDL_Window* parent = SDL_IsMainThread() ? sdl3_video_window() : nullptr;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Moltavex", text, parent);
 }
 
 void dos_log_refused_file(const char* path, const char* reason)

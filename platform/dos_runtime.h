@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Process exit and the exit-handler list, byte-count-limited copies and writes
-// of the DOS runtime, the start-up error report, the log line of a refused
-// file, the batch-mode flag and the port's asset base path. Also the fixed
-// answers of DOS services that have nothing to do here.
+// of the DOS runtime, the start-up error report and the error message box, the
+// log line of a refused file, the batch-mode flag and the port's asset base
+// path. Also the fixed answers of DOS services that have nothing to do here.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,17 @@ void dos_exit_list_reset();
 [[noreturn]] void headless_exit(int32_t code);
 int32_t dos_write_stdout(const void* data, uint16_t length);
 int32_t dos_write_stderr(const void* data, uint16_t length);
+// Writes the text to standard error and shows it in the error message box.
 void dos_show_startup_error(const char* text);
+// The error message box titled "Moltavex" (over the window when there is one),
+// not in batch mode: true when the box was shown and the player has closed
+// it, false in batch mode or when no box can be shown (no message system).
+bool dos_show_error_box(const char* text);
+// The one seam through which the box is shown, so that a test sees the call
+// instead of a box: SDL's simple message box by default (put back by the
+// platform's reset).
+extern bool (*dos_error_box)(const char* text);
+bool dos_error_box_sdl(const char* text);
 // The one log line (a warning) of a file that is there but cannot be used,
 // so the program goes on without it: "Ignoring PATH: REASON".
 void dos_log_refused_file(const char* path, const char* reason);

@@ -29,6 +29,7 @@ void platform_reset()
     dos_timer = dos_timer_state{};
     dos_exit_list_reset();
     sdl3_batch_mode = 0;
+    dos_error_box = dos_error_box_sdl;
     // The virtual clock back at 0, then the platform's own clock again.
     clock_use_virtual(0);
     clock_use_platform();

@@ -8,10 +8,14 @@
 #include "runtime/legacy_int.h"
 #include "runtime/runtime_hooks.h"
 
+#include <cstring>
 
 namespace {
 
 constexpr int FATAL_BUFFER_SIZE = 96;
+// The message as the error box shows it (a longer one is cut there; the
+// console has it whole).
+constexpr int FATAL_BOX_TEXT_SIZE = 512;
 
 // Set while a fatal error is being handled; a second one only prints and ends.
 bool fatal_in_progress = false;
@@ -160,6 +164,14 @@ void run_format(format_sink& sink, const char* format, va_list args)
     }
 }
 
+// The box shows the message without the line ends the console's format ends in.
+const char* without_line_ends(char* text)
+{
+    size_t length = std::strlen(text);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n')) text[--length] = '\0';
+    return text;
+}
+
 } // namespace
 
 void fatal_vprintf(const char* format, va_list args)
@@ -202,9 +214,19 @@ void fatal_error_game_v(const char* format, va_list args)
     fatal_in_progress = true;
     va_list again;
     va_copy(again, args);
+    va_list boxed;
+    va_copy(boxed, args);
     runtime_hooks.select_screen();
     fatal_vprintf(format, args);
-    if (!sdl3_batch_mode) flush_stdin();
+    // Mend: the message went only to the console, which a player who started
+    // the game from a desktop never sees (on Windows there is none), while the
+    // window went on showing its last picture. It is shown in the error box as
+    // well; the box waits for the player, so the key wait remains only where no
+    // box could be shown.
+    char text[FATAL_BOX_TEXT_SIZE];
+    fatal_vformat(text, FATAL_BOX_TEXT_SIZE, format, boxed);
+    va_end(boxed);
+    if (!dos_show_error_box(without_line_ends(text)) && !sdl3_batch_mode) flush_stdin();
     call_exitlist();
     fatal_vprintf(format, again);
     va_end(again);

@@ -13,8 +13,9 @@
 // bits, %ld/%lu/%lx all 32. %s takes a const char*, %c an int.
 [[noreturn]] void fatal_error(const char* format, ...);
 // The game's fatal error, the default of the runtime hook table: the screen
-// selected, the message, the key wait (not in batch mode), the exit handlers
-// newest first, the message again, status 1.
+// selected, the message (on standard error and, not in batch mode, in the
+// error message box, which waits for the player; the key wait only when no box
+// can be shown), the exit handlers newest first, the message again, status 1.
 [[noreturn]] void fatal_error_game_v(const char* format, va_list args);
 void fatal_vprintf(const char* format, va_list args);
 // Formats into a buffer (tests, and the message's second printing).

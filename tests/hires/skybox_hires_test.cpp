@@ -207,6 +207,25 @@ TEST_F(SkyHiresTest, DamagedPicturesAreSkippedAndAWrongSizedOneEndsTheSearch)
     EXPECT_EQ(skybox_hires_image(0, 2, 320, 2), nullptr);
     EXPECT_TRUE(log.has({"skyboxes/desert-sce2.png", "wrong size"}));
     EXPECT_TRUE(log.has({"skyboxes/desert-sce3.png", "wrong size"}));
+
+    // Of the strip's width but taller, a row more or far more than any
+    // picture: the same (strip 3 is 192 x 2, its picture 768 x 8).
+    const struct {
+        const char* what;
+        std::vector<uint8_t> png;
+    } taller[] = {
+        {"a row taller", media_kit_png_of(768, 9, [](int, int) { return media_kit_rgba(6); })},
+        {"far taller", media_kit_png_raw(768, 5000, {0})},
+    };
+    for (const auto& c : taller) {
+        skybox_hires_unload();
+        log.lines.clear();
+        write("desert-sce4.png", c.png);
+        write("sky0-3.png", picture_png(3, [](int, int) { return 5; }));
+        EXPECT_EQ(skybox_hires_image(0, 3, 192, 2), nullptr) << c.what;
+        EXPECT_EQ(skybox_hires.images[3].surface, nullptr) << c.what << ": the slot stays empty";
+        EXPECT_TRUE(log.has({"skyboxes/desert-sce4.png", "wrong size"})) << c.what;
+    }
 }
 
 // At S = 2 sub-pixel (i, j) of cell (c, r) reads the picture at

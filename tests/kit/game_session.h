@@ -22,12 +22,14 @@
 
 #include "kit/build_info.h"
 #include "kit/fresh_program.h"
+#include "kit/hook_stand_ins.h"
 #include "kit/program_symbols.h"
 #include "kit/sample_data_copy.h"
 #include "kit/scripted_input.h"
 #include "kit/temp_dir.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/dos_runtime.h"
 #include "platform/platform_hooks.h"
 #include "shell/game_entry.h"
 #include "shell/shell_reset.h"
@@ -133,6 +135,10 @@ inline int run_game(std::vector<std::string> args, uint64_t idle_limit_ms = 6000
     kit_fresh_program();
     shell_reset();
     setenv("MOLTAVEX_VSYNC", "0", 1);
+    // A fatal error's box would wait for a person whatever video driver runs
+    // the test: it is written to standard error instead, and as SDL's dummy
+    // driver answers, no box is shown (the key wait follows).
+    dos_error_box = kit_error_box_unavailable;
     clock_use_virtual(START_MS);
     scripted_input_start();
     scripted_input_set_idle_limit(idle_limit_ms);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/hook_stand_ins.h"
+
 #include <cstring>
 #include <string>
 
@@ -38,6 +40,42 @@ TEST(DosRuntime, StartupErrorInBatchModeOnlyWritesStandardError)
             dos_process_exit(4);
         },
         ::testing::ExitedWithCode(4), "^bad data version\n$");
+}
+
+// The error box goes through its seam, never in batch mode; its answer says
+// whether the player saw it.
+TEST(DosRuntime, TheErrorBoxIsShownOnlyOutsideBatchMode)
+{
+    const struct {
+        const char* what;
+        int32_t batch_mode;
+        bool (*box)(const char*);
+        bool shown;
+        size_t calls;
+    } cases[] = {
+        {"the game, a box shown", 0, kit_error_box_record, true, 1},
+        {"the game, no message system", 0, kit_error_box_unavailable, false, 1},
+        {"batch mode", 1, kit_error_box_record, false, 0},
+    };
+    for (const auto& c : cases) {
+        sdl3_batch_mode = c.batch_mode;
+        dos_error_box = c.box;
+        kit_error_box_texts.clear();
+        EXPECT_EQ(dos_show_error_box("tedit FILE ERROR"), c.shown) << c.what;
+        ASSERT_EQ(kit_error_box_texts.size(), c.calls) << c.what;
+        if (c.calls != 0) {
+            EXPECT_EQ(kit_error_box_texts[0], "tedit FILE ERROR") << c.what;
+        }
+        // The start-up error: on standard error, and in the same box.
+        kit_error_box_texts.clear();
+        testing::internal::CaptureStderr();
+        dos_show_startup_error("bad data version\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr().substr(0, 17), "bad data version\n") << c.what;
+        ASSERT_EQ(kit_error_box_texts.size(), c.calls) << c.what;
+        if (c.calls != 0) {
+            EXPECT_EQ(kit_error_box_texts[0], "bad data version\n") << c.what;
+        }
+    }
 }
 
 TEST(DosRuntime, WritesReportTheirLength)

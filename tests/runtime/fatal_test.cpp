@@ -2,6 +2,7 @@
 // The fatal-error formatter, the exit-handler list and the fatal paths.
 #include "runtime/fatal.h"
 
+#include "kit/hook_stand_ins.h"
 #include "platform/dos_runtime.h"
 #include "runtime/runtime_hooks.h"
 
@@ -102,6 +103,43 @@ TEST(FatalError, NestedFatalInAHandlerEndsOnce)
             fatal_error("outer;");
         },
         ::testing::ExitedWithCode(1), "^outer;\\[first\\]nested 7\n$");
+}
+
+// Outside batch mode the player reads the message in the error box as well as
+// on the console (the box without the console's line ends); the tools and
+// tests in batch mode get no box.
+TEST(FatalError, TheErrorBoxShowsTheMessageOutsideBatchMode)
+{
+    const struct {
+        const char* what;
+        int32_t batch_mode;
+        const char* stderr_pattern;
+    } cases[] = {
+        {"the game", 0, "^tedit FILE ERROR\r\\[error box: tedit FILE ERROR\\]\\[first\\]tedit FILE ERROR\r$"},
+        {"batch mode", 1, "^tedit FILE ERROR\r\\[first\\]tedit FILE ERROR\r$"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                sdl3_batch_mode = c.batch_mode;
+                dos_error_box = kit_error_box_record;
+                add_exit_handler(say_first);
+                fatal_error("%s FILE ERROR\r", "tedit");
+            },
+            ::testing::ExitedWithCode(1), c.stderr_pattern)
+            << c.what;
+    }
+}
+
+TEST(FatalError, TheErrorBoxCutsALongMessageWhichTheConsoleHasWhole)
+{
+    const std::string text(600, 'x');
+    EXPECT_EXIT(
+        {
+            dos_error_box = kit_error_box_record;
+            fatal_error("%s|\n", text.c_str());
+        },
+        ::testing::ExitedWithCode(1), "^x{600}\\|\n\\[error box: x{511}\\]x{600}\\|\n$");
 }
 
 TEST(FatalError, ExitListOverflowAfterTen)

@@ -872,7 +872,9 @@ TEST_F(GameSession, DamagedStartUpDataEndsWithTheFileError)
             write_file(c.file, c.bytes);
             if (c.grow_to != 0) fs::resize_file(c.file, c.grow_to);
         }
-        EXPECT_EXIT(start_until_the_fatal_message(), ::testing::ExitedWithCode(1), c.message) << c.what;
+        // The message on the console, and in the error box.
+        const std::string message = std::string(c.message) + "\r?\\[error box: " + c.message + "\\]";
+        EXPECT_EXIT(start_until_the_fatal_message(), ::testing::ExitedWithCode(1), message) << c.what;
     }
 }
 

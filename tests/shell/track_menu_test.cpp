@@ -20,6 +20,7 @@
 
 #include "kit/build_info.h"
 #include "kit/dialog_screen.h"
+#include "kit/hook_stand_ins.h"
 #include "kit/menu_screen_kit.h"
 #include "kit/shell_input_kit.h"
 #include "hires/hires_install.h"
@@ -27,6 +28,7 @@
 #include "hires/hires_reset.h"
 #include "hires/hires_surface.h"
 #include "platform/dos_file.h"
+#include "platform/dos_runtime.h"
 #include "platform/platform_hooks.h"
 #include "render/bitmap_font.h"
 #include "render/frame_camera.h"
@@ -449,6 +451,61 @@ TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
         EXPECT_TRUE(menu_after) << c.what << ": then the menu's buttons";
         EXPECT_EQ(map_bytes(), track) << c.what;
         EXPECT_EQ(wnd_count, windows) << c.what << ": every window given back";
+    }
+}
+
+// The track menu with editor resources that cannot be loaded (its buttons'
+// labels come from them): the disk-error message, one more try, then Esc;
+// standard error tells when the disk-error message is first seen and the
+// fatal error's key wait (which a key answers).
+[[noreturn]] void give_up_loading_the_editor(bool (*box)(const char*))
+{
+    dos_error_box = box;
+    scripted_key_tap(TRACK_MENU_SHOWN_MS, SDL_SCANCODE_SPACE);         // try again
+    scripted_key_tap(TRACK_MENU_SHOWN_MS + 1000, SDL_SCANCODE_ESCAPE); // give up
+    menu_kit_on_pump() = [] {
+        static bool said = false, waited = false;
+        if (!said && dialog_box_on_screen(dialog_text("der"), DIALOG_CENTRED, dialog_border_color)) {
+            said = true;
+            std::fputs("[disk error]", stderr);
+        }
+        if (sdl3_input.fatal_key_wait && !waited) {
+            waited = true;
+            std::fputs("[key wait]", stderr);
+            scripted_key_tap(clock_milliseconds() + 10, SDL_SCANCODE_SPACE);
+        }
+    };
+    run_tracks_menu(0);
+    std::_Exit(3);
+}
+
+// Editor resources that are random bytes of the file's length: every try to
+// load them is the disk-error message, and giving up (Esc) is the fatal
+// error. The player reads its text in the error box, which waits for them
+// (then the game ends); only where no box can be shown does the key wait stay.
+TEST_F(TrackMenuTest, DamagedEditorResourcesEndInAFatalErrorTheBoxShows)
+{
+    std::vector<uint8_t> noise = read_file("tedit.res");
+    uint32_t seed = 0x7EDu;
+    for (uint8_t& b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    write_file("tedit.res", noise);
+    const struct {
+        const char* what;
+        bool (*box)(const char*);
+        const char* stderr_pattern;
+    } cases[] = {
+        {"a box shown", kit_error_box_record,
+         "Cannot load game resource: tedit\n\\[disk error\\]Cannot load game resource: tedit\n"
+         "tedit FILE ERROR\r\\[error box: tedit FILE ERROR\\]tedit FILE ERROR\r$"},
+        {"no box can be shown", kit_error_box_unavailable,
+         "Cannot load game resource: tedit\n\\[disk error\\]Cannot load game resource: tedit\n"
+         "tedit FILE ERROR\r\\[error box: tedit FILE ERROR\\]\\[key wait\\]tedit FILE ERROR\r$"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(give_up_loading_the_editor(c.box), ::testing::ExitedWithCode(1), c.stderr_pattern) << c.what;
     }
 }
 

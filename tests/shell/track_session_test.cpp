@@ -5,7 +5,8 @@
 // saved as t2 (the menu then shows 't2' and no best time); t2 raced; then a
 // save into a read-only directory shows its message and leaves the old file
 // as it was; the game left with status 0. Afterwards t2.trk is 1802 bytes and
-// passes the track check when read back.
+// passes the track check when read back. Editor resources of random bytes end
+// the game with the file error, shown in the error box.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,6 +20,8 @@
 #include "kit/fresh_program.h"
 #include "kit/game_session.h"
 #include "kit/game_session_checks.h"
+#include "kit/hook_stand_ins.h"
+#include "platform/dos_runtime.h"
 #include "platform/video.h"
 #include "render/bitmap_font.h"
 #include "render/drawing_target.h"
@@ -309,7 +312,47 @@ void edit_race_and_save_read_only()
     std::_Exit(3);
 }
 
+// Editor resources that cannot be loaded (the track menu takes its buttons'
+// labels from them): the disk-error message, one more try, then Esc gives up,
+// which ends the game with the fatal error. The error box is recorded as
+// shown (the player closes it).
+void give_up_on_the_editors_resources()
+{
+    steps() = {
+        {"main menu: tracks", [] { return main_menu_on_screen(); },
+         [](uint64_t t) {
+             dos_error_box = kit_error_box_record;
+             editor_taps(t + MENU_DISSOLVED_MS, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN});
+         }},
+        {"the disk-error message: again, then Esc",
+         [] { return dialog_box_on_screen(dialog_text("der"), DIALOG_CENTRED, dialog_border_color); },
+         [](uint64_t t) {
+             tap(t + 300, SDL_SCANCODE_SPACE);
+             tap(t + 1300, SDL_SCANCODE_ESCAPE);
+         }},
+    };
+    game_session::run_game({"--nointro"}, 20000);
+    std::_Exit(3);
+}
+
 class TrackSession : public GameSessionTest {};
+
+// "tedit.res" of random bytes (its length kept): the game ends with the
+// file error, on the console and in the error box that the player reads.
+TEST_F(TrackSession, DamagedEditorResourcesEndTheGameWithTheFileErrorInTheErrorBox)
+{
+    copy_sample_data(false);
+    std::vector<uint8_t> noise = read_file("tedit.res");
+    uint32_t seed = 0x7EDu;
+    for (uint8_t& b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    write_file("tedit.res", noise);
+    EXPECT_EXIT(give_up_on_the_editors_resources(), ::testing::ExitedWithCode(1),
+                "the disk-error message: again, then Esc.*Cannot load game resource: tedit\n.*"
+                "tedit FILE ERROR\r\\[error box: tedit FILE ERROR\\]");
+}
 
 TEST_F(TrackSession, ANewCircuitIsBuiltCheckedSavedAndRacedAndAReadOnlySaveKeepsTheOldFile)
 {

@@ -360,6 +360,10 @@ TEST(TrackMapCheck, TerrainCodesAndFillersAtTheGridEdge)
     const row rows[] = {
         {"terrain 18", 5, 5, 0, 18, true},
         {"terrain 19", 5, 5, 0, 19, false},
+        // The map's first and last terrain cells.
+        {"terrain 19 in the first cell", 0, 0, 0, 19, false},
+        {"terrain 18 in the last cell", 29, 29, 0, 18, true},
+        {"terrain 19 in the last cell", 29, 29, 0, 19, false},
         {"west filler in column 1", 1, 0, 255, 0, true},
         {"west filler in column 0", 0, 7, 255, 0, false},
         {"north filler in row 1", 0, 1, 254, 0, true},
