@@ -35,6 +35,7 @@
 #include "runtime/resource_file.h"
 #include "shell/palette_cursor.h"
 #include "shell/race_state.h"
+#include "shell/track_editor_screen.h"
 #include "simulation/game_state.h"
 #include "simulation/track_file.h"
 #include "simulation/track_setup.h"
@@ -488,6 +489,52 @@ TEST_F(TrackEditorTest, PressesOnTheScrollBarsMoveTheViewAndThePage)
     EXPECT_EQ(track_editor.map_column, 1) << "the cursor moves with the view";
     EXPECT_EQ(track_editor.map_row, 1);
     EXPECT_EQ(track_editor.page, 2);
+}
+
+// The tile line under the map shows the name of the tile under the cursor
+// whole on the screen's last rows: every pixel of the name, drawn where the
+// editor draws it into a window taller than the screen, is on the presented
+// picture in the text's colour (the tails of "p" and "y" of "Empty" too).
+TEST_F(TrackEditorTest, TheTileNameShowsWholeOnTheScreensLastRows)
+{
+    track_validation_column = 0;
+    track_validation_row = 0;
+    constexpr uint64_t LOOK_MS = EDITOR_SHOWN_MS + 400;
+    static std::vector<uint8_t> shown;
+    static char name[64];
+    shown.clear();
+    menu_kit_on_pump() = [] {
+        if (clock_milliseconds() < LOOK_MS || !shown.empty()) return;
+        shown.assign(sdl3_video.previous_pixels, sdl3_video.previous_pixels + VGA_PIXELS);
+        const uint8_t code = track_editor_map_tile(track_editor.map_column, track_editor.map_row);
+        track_editor_screen::editor_text(track_editor_data.name_ids[code], name, sizeof name);
+    };
+    exit_editor(LOOK_MS + 100, false);
+    load_tracks_menu_shapes();
+    ASSERT_FALSE(shown.empty()) << "a picture was presented";
+    EXPECT_STREQ(name, "Empty");
+    constexpr int TALLER = 4; // a window is at most one 64 KiB page
+    sprite* tall = sprite_make_wnd(SCREEN_WIDTH, SCREEN_HEIGHT + TALLER);
+    ASSERT_NE(tall, nullptr);
+    sprite_select_target(tall);
+    sprite_clear_target(0);
+    const uint8_t colour = static_cast<uint8_t>(dialog_fnt_colour);
+    font_set_colors(colour, 0);
+    font_draw_text(name, track_editor_screen::NAME_X, track_editor_screen::NAME_Y);
+    const uint8_t* drawn = sprite_window_image(tall) + SHAPE2D_HEADER_BYTES;
+    int ink = 0, off_screen = 0, missing = 0;
+    for (int y = 0; y < SCREEN_HEIGHT + TALLER; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            if (drawn[y * SCREEN_WIDTH + x] != colour) continue;
+            ++ink;
+            if (y >= SCREEN_HEIGHT) ++off_screen;
+            else if (shown[static_cast<size_t>(y * SCREEN_WIDTH + x)] != colour) ++missing;
+        }
+    sprite_free_wnd(tall);
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(off_screen, 0) << "pixels of \"" << name << "\" below the screen's last row";
+    EXPECT_EQ(missing, 0) << "pixels of \"" << name << "\" not shown";
+    shown.clear();
 }
 
 } // namespace

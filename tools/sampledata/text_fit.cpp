@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The text fit check: each text is drawn with the game's font code into a
 // scratch window and its pixels are measured against the box the screen
-// gives it. Positions and boxes are the screens' own: dialog boxes laid out
-// as the dialog code lays them out, the best-time table's columns, the
-// results and car menu panels, the buttons, the entry fields' widths.
+// gives it, on all four sides. Positions and boxes are the screens' own:
+// dialog boxes laid out as the dialog code lays them out, the best-time
+// table's columns, the results and car menu panels, the buttons, the entry
+// fields' widths, the track menu's lines and the track editor's tile line.
 #include "tools/sampledata/text_fit.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "render/window_pool.h"
 #include "runtime/mmgr.h"
 #include "runtime/resource_file.h"
+#include "shell/track_editor_screen.h"
 #include "tools/datakit/font_writer.h"
 #include "tools/datakit/resource_builder.h"
 #include "tools/sampledata/editor_tables.h"
@@ -45,6 +47,10 @@ struct box {
         }
         left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
     }
+    void add(const box& b)
+    {
+        if (!b.empty()) add(b.left, b.top), add(b.right, b.bottom);
+    }
     bool inside(const box& b) const { return empty() || (left >= b.left && right <= b.right && top >= b.top && bottom <= b.bottom); }
 };
 
@@ -53,6 +59,20 @@ std::string describe(const box& b)
     if (b.empty()) return "nothing";
     return "x " + std::to_string(b.left) + ".." + std::to_string(b.right) + ", y " + std::to_string(b.top) + ".." +
            std::to_string(b.bottom);
+}
+
+// The edges of the room a drawing crosses, and by how many pixels.
+std::string crossed_edges(const box& drawn, const box& room)
+{
+    std::string s;
+    const auto edge = [&](int by, const char* name) {
+        if (by > 0) s += std::string(s.empty() ? "" : ", ") + "past its " + name + " by " + std::to_string(by);
+    };
+    edge(room.left - drawn.left, "left edge");
+    edge(drawn.right - room.right, "right edge");
+    edge(room.top - drawn.top, "top");
+    edge(drawn.bottom - room.bottom, "bottom");
+    return s;
 }
 
 struct scratch {
@@ -92,6 +112,26 @@ box ink_of(const char* text, int x, int y)
     return scr.pixels(INK, x, y);
 }
 
+// A text drawn with its background at (x, y): the box of everything
+// painted, the glyphs' blank pixels included.
+box painted_of(const char* text, int x, int y)
+{
+    scr.clear();
+    scr.draw(text, 0, 0, INK, BAR, true);
+    box b = scr.pixels(BAR, x, y);
+    b.add(scr.pixels(INK, x, y));
+    return b;
+}
+
+// A text drawn with a one-pixel shadow below and to the right of it (the
+// track menu's lines).
+box shadowed_of(const char* text, int x, int y)
+{
+    box b = ink_of(text, x, y);
+    if (!b.empty()) b.add(b.right + 1, b.bottom + 1);
+    return b;
+}
+
 // A text drawn as the results screen draws it: the text in the outline colour
 // at the four diagonal neighbours, then the text itself. The box of both.
 box outlined_of(const char* text, int x, int y)
@@ -101,11 +141,7 @@ box outlined_of(const char* text, int x, int y)
         for (int dx : {-1, 1}) scr.draw(text, dx, dy, OUTLINE, BACK, false);
     scr.draw(text, 0, 0, INK, BACK, false);
     box b = scr.pixels(OUTLINE, x, y);
-    const box ink = scr.pixels(INK, x, y);
-    if (!ink.empty()) {
-        b.add(ink.left, ink.top);
-        b.add(ink.right, ink.bottom);
-    }
+    b.add(scr.pixels(INK, x, y));
     return b;
 }
 
@@ -116,7 +152,8 @@ struct failures {
     {
         ++checked;
         if (!drawn.inside(room))
-            out.failures.push_back(what + ": \"" + text + "\" is drawn at " + describe(drawn) + ", outside " + describe(room));
+            out.failures.push_back(what + ": \"" + text + "\" is drawn at " + describe(drawn) + ", outside " + describe(room) +
+                                   " (" + crossed_edges(drawn, room) + ")");
     }
     void fail(const std::string& message) { out.failures.push_back(message); }
 };
@@ -210,7 +247,9 @@ struct dialog_geometry {
     box inner() const { return {x + 5, x + width - 5, y - 3, y + height + 3}; }
 };
 
-dialog_geometry lay_out(const std::string& text)
+// A dialog of the text, centred on the screen, or centred across it with its
+// text's top at y.
+dialog_geometry lay_out(const std::string& text, int y = -1)
 {
     dialog_geometry d;
     d.line_height = font_glyph_height + 2;
@@ -227,7 +266,7 @@ dialog_geometry lay_out(const std::string& text)
     }
     d.width = (width + 24) & ~7;
     d.x = ((SCREEN_W - d.width) / 2) & ~7;
-    d.y = (SCREEN_H - d.height) / 2;
+    d.y = y < 0 ? (SCREEN_H - d.height) / 2 : y;
     // The message up to the first choice, then the choices.
     line.clear();
     int offset = 1;
@@ -266,9 +305,9 @@ dialog_geometry lay_out(const std::string& text)
 
 // The box on the screen, every line inside it, every choice's highlight bar
 // inside it with a blank column at its left edge and a blank row on top.
-void check_dialog(failures& f, const std::string& where, const std::string& text)
+void check_dialog(failures& f, const std::string& where, const std::string& text, int y = -1)
 {
-    const dialog_geometry d = lay_out(text);
+    const dialog_geometry d = lay_out(text, y);
     const box screen{0, SCREEN_W - 1, 0, SCREEN_H - 1};
     f.expect_inside(where + " (the dialog box)", text, box{d.x, d.x + d.width - 1, d.y - 8, d.y + d.height + 7}, screen);
     for (const dialog_geometry::piece& l : d.lines) {
@@ -276,20 +315,16 @@ void check_dialog(failures& f, const std::string& where, const std::string& text
         if (l.choice) {
             // Highlighted: dark letters on a light bar.
             scr.draw(l.text.c_str(), 0, 0, INK, BAR, true);
-            const box ink = scr.pixels(INK, l.x, l.y), bar = scr.pixels(BAR, l.x, l.y);
-            box painted = bar;
-            if (!ink.empty()) painted.add(ink.left, ink.top), painted.add(ink.right, ink.bottom);
+            const box ink = scr.pixels(INK, l.x, l.y);
+            box painted = scr.pixels(BAR, l.x, l.y);
+            painted.add(ink);
             f.expect_inside(where + " (a choice's highlight bar)", l.text, painted, d.inner());
             // The bar's edges stay blank: a stroke on the edge merges with
             // the dark around the bar.
             f.expect_inside(where + " (the letters within their highlight bar)", l.text, ink,
                             box{painted.left + 1, painted.right - 1, painted.top + 1, painted.bottom});
         } else {
-            scr.draw(l.text.c_str(), 0, 0, INK, BAR, true);
-            box painted = scr.pixels(BAR, l.x, l.y);
-            const box ink = scr.pixels(INK, l.x, l.y);
-            if (!ink.empty()) painted.add(ink.left, ink.top), painted.add(ink.right, ink.bottom);
-            f.expect_inside(where + " (a line)", l.text, painted, d.inner());
+            f.expect_inside(where + " (a line)", l.text, painted_of(l.text.c_str(), l.x, l.y), d.inner());
         }
     }
 }
@@ -316,25 +351,44 @@ void check_dialogs(failures& f, uint8_t* main_res, uint8_t* misc_res, uint8_t* g
         for (const auto& [id, text] : all_texts(file))
             if (text.find(']') != std::string::npos) check_dialog(f, std::string(name) + " \"" + id + "\"", text);
     for (const char* id : {"mop", "mid", "inh"}) check_dialog(f, std::string("misc.res \"") + id + "\"", text_of(misc_res, id));
+    // The waiting box, centred across the screen at each height a screen
+    // sets for it.
+    for (int y : {90, 100, 130, 150, 155, 160, 180})
+        check_dialog(f, "main.res \"wai\" at y " + std::to_string(y), text_of(main_res, "wai"), y);
 
     // The file dialogs: the directory field (18 characters), the list rows
-    // (162 pixels from their marker) and the line under the directory; the
-    // save dialog's name field (8 characters).
+    // (162 pixels from their marker, a glyph high), the line under the
+    // directory, the scroll lines (centred on the screen, at the scroll-up
+    // row and a pixel above the scroll-down row, ten below the last row);
+    // the save dialog's name field (8 characters); the titles at marker 0.
     const dialog_geometry load = lay_out(text_of(main_res, "loa"));
     check_field(f, "the file list", load, 1, 18);
     if (load.fields.size() >= 10) {
-        const int x = load.fields[2].first;
+        const auto [lx, ly] = load.fields[2];
         // It starts on the frame's left edge and must end on its right one.
-        f.expect_inside("the file list (the line under the directory)", "", box{x - 4, x + 171, 0, 0},
-                        box{load.x + 4, load.x + load.width - 4, 0, 0});
+        f.expect_inside("the file list (the line under the directory)", "", box{lx - 4, lx + 171, ly + 4, ly + 4},
+                        box{load.x + 4, load.x + load.width - 4, load.inner().top, load.inner().bottom});
         for (size_t m = 3; m < 10; ++m) {
             const auto [rx, ry] = load.fields[m];
-            f.expect_inside("the file list (a row)", "", box{rx, rx + 161, ry, ry}, box{load.inner().left, load.inner().right, ry, ry});
+            f.expect_inside("the file list (a row)", "", box{rx, rx + 161, ry, ry + font_glyph_height - 1}, load.inner());
         }
+        const std::string up = text_of(main_res, "lsu"), down = text_of(main_res, "lsd");
+        f.expect_inside("the file list (the scroll-up line)", up, painted_of(up.c_str(), font_centered_text_x(up.c_str()), ly),
+                        load.inner());
+        f.expect_inside("the file list (the scroll-down line)", down,
+                        painted_of(down.c_str(), font_centered_text_x(down.c_str()), load.fields[9].second + 9), load.inner());
     }
     const dialog_geometry save = lay_out(text_of(main_res, "sav"));
     check_field(f, "the save dialog", save, 1, 18);
     check_field(f, "the save dialog", save, 2, 8);
+    for (const auto& [d, where] : {std::pair{&load, "the file list"}, std::pair{&save, "the save dialog"}}) {
+        if (d->fields.empty()) continue;
+        for (const char* id : {"trk", "rep"}) {
+            const std::string title = text_of(main_res, id);
+            f.expect_inside(std::string(where) + " (its title)", title,
+                            painted_of(title.c_str(), d->fields[0].first, d->fields[0].second), d->inner());
+        }
+    }
     // The new best time's name: 16 characters.
     check_field(f, "the new best time's name", lay_out(text_of(misc_res, "inh")), 0, 16);
     check_field(f, "the new best time's name (main.res)", lay_out(text_of(main_res, "inh")), 0, 16);
@@ -372,14 +426,52 @@ const box lower_panel{3, 317, 104, 197};
 // The inside of one of our pictures' panels.
 box inside_of(const picture_panel& p) { return {p.x + p.bevel, p.x + p.w - 1 - p.bevel, p.y + p.bevel, p.y + p.h - 1 - p.bevel}; }
 
-void check_best_times(failures& f, uint8_t* main_res, const text_fit_sources& s, const std::vector<std::string>& car_names,
-                      const std::vector<std::string>& car_short_names, const std::vector<std::string>& opponent_names)
+// What a best-time row can show: the names of the cars and the rivals.
+struct best_time_names {
+    std::vector<std::string> cars, car_short_names, opponents;
+};
+
+// A best-time row in the fixed font at y, its four columns within the room
+// (the last to the room's right edge, each other a pixel before the next
+// begins): the longest name, every car, every rival, every time.
+void check_best_time_row(failures& f, const std::string& where, int y, const box& room, const best_time_names& names)
 {
-    use_font(scr.fontdef);
-    // The title with a track's name (eight characters at most).
+    use_font(scr.fontn);
+    const auto column = [&](int k) { return box{COLUMNS[k], k < 3 ? COLUMNS[k + 1] - 2 : room.right, room.top, room.bottom}; };
+    f.expect_inside(where + " (the longest name)", "", ink_of(std::string(16, widest_char(typed_chars)).c_str(), COLUMNS[0], y),
+                    column(0));
+    for (const std::string& car : names.cars) f.expect_inside(where + " (a car)", car, ink_of(car.c_str(), COLUMNS[1], y), column(1));
+    // "(OP/CARS)": built by appending (g++ 12 at -O3 warns falsely of an
+    // overlapping copy in a chain of string additions).
+    const auto rival = [](const std::string& opponent, const std::string& car) {
+        std::string r = "(";
+        r.append(opponent, 0, 2).append("/").append(car, 0, 4).append(")");
+        return r;
+    };
+    std::vector<std::string> rivals = {rival(std::string(2, widest_char(typed_chars)), std::string(4, widest_char(typed_chars)))};
+    for (const std::string& o : names.opponents)
+        for (const std::string& c : names.car_short_names) rivals.push_back(rival(o, c));
+    for (const std::string& r : rivals) f.expect_inside(where + " (the rival)", r, ink_of(r.c_str(), COLUMNS[2], y), column(2));
+    for (char d : digits) {
+        const std::string time = std::string(2, d) + ":" + std::string(2, d) + "." + std::string(2, d);
+        f.expect_inside(where + " (a time)", time, ink_of(time.c_str(), COLUMNS[3], y), column(3));
+    }
+}
+
+// A track's name as the menus show it: any file name of eight characters,
+// and the names of our tracks and replays.
+std::vector<std::string> track_names(const text_fit_sources& s)
+{
     std::vector<std::string> tracks = s.file_names;
     tracks.push_back(std::string(8, widest_char(name_chars)));
-    for (const std::string& t : tracks) {
+    return tracks;
+}
+
+void check_best_times(failures& f, uint8_t* main_res, const text_fit_sources& s, const best_time_names& names)
+{
+    use_font(scr.fontdef);
+    // The title with a track's name.
+    for (const std::string& t : track_names(s)) {
         const std::string title = text_of(main_res, "hs1") + " '" + t + "'";
         f.expect_inside("the best-time table's title", title, outlined_of(title.c_str(), font_centered_text_x(title.c_str()), 5),
                         upper_panel);
@@ -390,28 +482,28 @@ void check_best_times(failures& f, uint8_t* main_res, const text_fit_sources& s,
         const box room{COLUMNS[k] - 1, k < 3 ? COLUMNS[k + 1] - 3 : upper_panel.right, upper_panel.top, upper_panel.bottom};
         f.expect_inside("the best-time table's heading", h, outlined_of(h.c_str(), COLUMNS[k], 15), room);
     }
+    // The last of the seven rows, ten pixels apart from y 25.
+    check_best_time_row(f, "the best-time table", 25 + 10 * 6, upper_panel, names);
+}
 
-    use_font(scr.fontn);
-    const int y = 25 + 10 * 6;
-    // Each column ends a pixel before the next begins; the last at the panel.
-    const auto column = [&](int k) { return box{COLUMNS[k], k < 3 ? COLUMNS[k + 1] - 2 : upper_panel.right, upper_panel.top, upper_panel.bottom}; };
-    f.expect_inside("the best-time table (the longest name)", "", ink_of(std::string(16, widest_char(typed_chars)).c_str(), COLUMNS[0], y), column(0));
-    for (const std::string& car : car_names) f.expect_inside("the best-time table (a car)", car, ink_of(car.c_str(), COLUMNS[1], y), column(1));
-    // "(OP/CARS)": built by appending (g++ 12 at -O3 warns falsely of an
-    // overlapping copy in a chain of string additions).
-    const auto rival = [](const std::string& opponent, const std::string& car) {
-        std::string r = "(";
-        r.append(opponent, 0, 2).append("/").append(car, 0, 4).append(")");
-        return r;
-    };
-    std::vector<std::string> rivals = {rival(std::string(2, widest_char(typed_chars)), std::string(4, widest_char(typed_chars)))};
-    for (const std::string& o : opponent_names)
-        for (const std::string& c : car_short_names) rivals.push_back(rival(o, c));
-    for (const std::string& r : rivals) f.expect_inside("the best-time table (the rival)", r, ink_of(r.c_str(), COLUMNS[2], y), column(2));
-    for (char d : digits) {
-        const std::string time = std::string(2, d) + ":" + std::string(2, d) + "." + std::string(2, d);
-        f.expect_inside("the best-time table (a time)", time, ink_of(time.c_str(), COLUMNS[3], y), column(3));
+// The track menu over the track's picture: the track's name between quotes
+// centred at y 6 and the title "hs0" centred at y 18, both in the menu font
+// with a shadow, then the best entry in the fixed font at y 30. Each line
+// keeps above the next; the entry above the buttons' row (from y 171).
+void check_track_menu(failures& f, uint8_t* main_res, const text_fit_sources& s, const best_time_names& names)
+{
+    constexpr int NAME_LINE_Y = 6, TITLE_LINE_Y = 18, ENTRY_LINE_Y = 30, BUTTONS_TOP = 171;
+    use_font(scr.fontdef);
+    for (const std::string& t : track_names(s)) {
+        const std::string name = "'" + t + "'";
+        f.expect_inside("the track menu's track name", name, shadowed_of(name.c_str(), font_centered_text_x(name.c_str()), NAME_LINE_Y),
+                        box{0, SCREEN_W - 1, 0, TITLE_LINE_Y - 1});
     }
+    const std::string title = text_of(main_res, "hs0");
+    f.expect_inside("the track menu's best-time title", title,
+                    shadowed_of(title.c_str(), font_centered_text_x(title.c_str()), TITLE_LINE_Y),
+                    box{0, SCREEN_W - 1, TITLE_LINE_Y, ENTRY_LINE_Y - 1});
+    check_best_time_row(f, "the track menu's best time", ENTRY_LINE_Y, box{0, SCREEN_W - 1, ENTRY_LINE_Y, BUTTONS_TOP - 1}, names);
 }
 
 // The results screen's lines: centred, outlined, from y 107 in steps of 10
@@ -482,6 +574,41 @@ void check_buttons(failures& f, uint8_t* misc_res, uint8_t* tedit_res)
         check_button(f, std::string("the car menu's button \"") + id + "\"", text_of(misc_res, id), 230, 108, 86, 16);
     for (const char* id : {"bla", "bnx", "bcl", "bca", "bdo"})
         check_button(f, std::string("the opponent menu's button \"") + id + "\"", text_of(misc_res, id), 21, 178, 54, 18);
+}
+
+// The track editor: its buttons, and under the map the tile line (the name
+// of the tile under the cursor, drawn with its background at the editor's
+// place for it) between the frames' bottom edge and the screen's. The line
+// can show the name of every element code that "tnam" names.
+void check_editor(failures& f, uint8_t* tedit_res)
+{
+    using namespace track_editor_screen;
+    // The frames of the map (from y 0, 190 high) and of the palette (from y
+    // 32, 158 high) end on row 190.
+    constexpr int FRAMES_BOTTOM = 190;
+    const struct {
+        const char* id;
+        int x, y, w, h;
+    } buttons[] = {{"bti", 217, 3, 102, 22},          {"bsc", 221, SCENERY_Y, 94, 14}, {"blo", 221, LOAD_NEW_Y, 46, 14},
+                   {"bsa", 221, SAVE_EXIT_Y, 46, 14}, {"bcl", 269, LOAD_NEW_Y, 46, 14}, {"bex", 269, SAVE_EXIT_Y, 46, 14}};
+    for (const auto& b : buttons)
+        check_button(f, std::string("the track editor's button \"") + b.id + "\"", text_of(tedit_res, b.id), b.x, b.y, b.w, b.h);
+
+    use_font(scr.fontdef);
+    const uint8_t* tnam = tedit_res != nullptr ? locate_resource(tedit_res, "tnam", RESOURCE_MODE_NOFATAL) : nullptr;
+    if (tnam == nullptr || resource_entry_length(tedit_res, tnam) < EDITOR_ELEMENT_CODES * EDITOR_TEXT_ID_CHARS) {
+        f.fail("the track editor's tile line: the names' ids (\"tnam\" of tedit.res) are missing or short");
+        return;
+    }
+    std::vector<std::string> names;
+    for (int code = 0; code < EDITOR_ELEMENT_CODES; ++code) {
+        const uint8_t* at = tnam + EDITOR_TEXT_ID_CHARS * code;
+        const std::string name = text_of(tedit_res, std::string(at, at + EDITOR_TEXT_ID_CHARS).c_str());
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    for (const std::string& name : names)
+        f.expect_inside("the track editor's tile line", name, painted_of(name.c_str(), NAME_X, NAME_Y),
+                        box{0, SCREEN_W - 1, FRAMES_BOTTOM + 1, SCREEN_H - 1});
 }
 
 // Lines of a description in the fixed font, one glyph height apart.
@@ -563,27 +690,30 @@ validation_result check_text_fit(const text_fit_sources& sources)
     uint8_t* game_res = loaded("game.res", sources.game_res);
     uint8_t* tedit_res = loaded("tedit.res", sources.tedit_res);
 
-    std::vector<std::string> car_names, car_short_names, car_descriptions, opponent_names;
+    best_time_names names;
+    std::vector<std::string> car_descriptions;
     for (size_t i = 0; i < sources.cars.size(); ++i) {
         uint8_t* car = loaded("car.res", sources.cars[i]);
         const char* gnam = reinterpret_cast<const char*>(locate_resource(car, "gnam", RESOURCE_MODE_NOFATAL));
         const char* gsna = reinterpret_cast<const char*>(locate_resource(car, "gsna", RESOURCE_MODE_NOFATAL));
-        if (gnam != nullptr) car_names.push_back(gnam);
-        if (gsna != nullptr) car_short_names.push_back(gsna);
+        if (gnam != nullptr) names.cars.push_back(gnam);
+        if (gsna != nullptr) names.car_short_names.push_back(gsna);
         car_descriptions.push_back(text_of(car, "des"));
     }
     std::vector<std::string> opponent_descriptions = {text_of(misc_res, "rac")};
     for (size_t i = 0; i < sources.opponents.size(); ++i) {
         uint8_t* opponent = loaded("opp.res", sources.opponents[i]);
-        opponent_names.push_back(text_of(opponent, "nam"));
+        names.opponents.push_back(text_of(opponent, "nam"));
         opponent_descriptions.push_back(text_of(opponent, "des"));
     }
 
     check_dialogs(f, main_res, misc_res, game_res, tedit_res);
     check_file_names(f, main_res, sources.file_names);
-    check_best_times(f, main_res, sources, car_names, car_short_names, opponent_names);
+    check_best_times(f, main_res, sources, names);
+    check_track_menu(f, main_res, sources, names);
     check_results(f, misc_res);
     check_buttons(f, misc_res, tedit_res);
+    check_editor(f, tedit_res);
     check_car_menu(f, car_descriptions);
     for (const std::string& d : opponent_descriptions)
         check_description(f, "the opponent menu (a description line)", d, 12, 33, inside_of(OPPONENT_DESCRIPTION_PANEL));

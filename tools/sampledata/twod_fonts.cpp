@@ -253,15 +253,54 @@ const std::map<int, rows>& narrow_drawings()
     return table;
 }
 
-// The menu font's colon, point and semicolon: dots of 2 x 2 pixels, so that
-// the results screen's outlined text (the text drawn over its outline at the
-// four diagonal neighbours) keeps them; a dot of one pixel vanishes there.
+// The menu font's colon, point, comma and semicolon: dots of 2 x 2 pixels
+// (the comma's tail under the top row of its dot), so that the results
+// screen's outlined text (the text drawn over its outline at the four
+// diagonal neighbours) keeps them; a dot of one pixel vanishes there.
 const std::map<int, rows>& menu_dots()
 {
     static const std::map<int, rows> table = {
         {':', {"..", "..", "##", "##", "..", "##", "##"}},
         {'.', {"..", "..", "..", "..", "..", "##", "##"}},
-        {';', {"..", "..", "##", "##", "..", "##", "##", "#."}},
+        {',', {"..", "..", "..", "..", "##", ".#", "#."}},
+        {';', {"..", "##", "##", "..", "##", ".#", "#."}},
+    };
+    return table;
+}
+
+// The menu font has seven rows of drawing under its blank row: what reaches
+// below the line in the other fonts (the tails of g, j, p, q, y, the
+// cedilla, the underscore, the bar and the shades) is drawn within rows
+// 0..6, the tail on the line's last rows and the letter's body above it.
+constexpr size_t MENU_DRAWING_ROWS = 7;
+
+const std::map<int, rows>& menu_tails()
+{
+    static const std::map<int, rows> table = {
+        {'g', {".....", ".....", ".####", "#...#", ".####", "....#", ".###."}},
+        {'j', {"..#", "...", "..#", "..#", "..#", "#.#", ".#."}},
+        {'p', {".....", ".....", "####.", "#...#", "####.", "#....", "#...."}},
+        {'q', {".....", ".....", ".####", "#...#", ".####", "....#", "....#"}},
+        {'y', {".....", ".....", "#...#", "#...#", ".####", "....#", ".###."}},
+        {'_', {".....", ".....", ".....", ".....", ".....", ".....", "#####"}},
+        {'|', {"#", "#", "#", "#", "#", "#", "#"}},
+        {152, {"#.....", "...#..", "#.....", "...#..", "#.....", "...#..", "#....."}},
+        {153, {"#.#.#.", ".#.#.#", "#.#.#.", ".#.#.#", "#.#.#.", ".#.#.#", "#.#.#."}},
+        {154, {".#####", "###.##", ".#####", "###.##", ".#####", "###.##", ".#####"}},
+        {181, {".....", ".....", "#...#", "#...#", "##..#", "#.##.", "#...."}},
+        {184, {"..", "..", "..", "..", "..", ".#", "#."}},
+        {254, {"#....", "#....", "####.", "#...#", "####.", "#....", "#...."}},
+    };
+    return table;
+}
+
+// The letters with a cedilla in the menu font: the letter a row shorter, the
+// cedilla on the last row.
+const std::map<int, rows>& menu_cedillas()
+{
+    static const std::map<int, rows> table = {
+        {199, {".###.", "#...#", "#....", "#....", "#...#", ".###.", "..#.."}},
+        {231, {"....", "....", ".###", "#...", "#...", ".###", "..#."}},
     };
     return table;
 }
@@ -412,7 +451,8 @@ font_spec font_fontdef()
     f.proportional = true;
     f.rows = MENU_FONT_ROWS;
     f.line_spacing = MENU_FONT_ROWS;
-    for (const auto& [code, drawing] : all_drawings(overlaid(drawings(), menu_dots()), 6)) {
+    const std::map<int, rows> menu = overlaid(all_drawings(overlaid(overlaid(drawings(), menu_dots()), menu_tails()), 6), menu_cedillas());
+    for (const auto& [code, drawing] : menu) {
         if (is_quarter_block(code)) {
             // Whole cells, so that blocks join: no blank row or column.
             f.glyphs[static_cast<size_t>(code)] = font_glyph_of(quarter_blocks(code, 6, MENU_FONT_ROWS), 6);
@@ -421,10 +461,18 @@ font_spec font_fontdef()
         // A blank row on top and a blank column on either side: a highlighted
         // text (dark on a light bar) keeps its first and last strokes and
         // its top row apart from the dark around the bar (a file list clears
-        // its row right from the end of the name).
+        // its row right from the end of the name). Every inked row of the
+        // drawing is kept: one inked below the menu's seven rows makes a
+        // glyph taller than the font.
         const size_t w = widest(drawing);
         rows cell = {std::string(w + 2, '.')};
-        for (const std::string& s : padded(drawing, w)) cell.push_back("." + s + ".");
+        rows body = drawing;
+        while (body.size() > MENU_DRAWING_ROWS && body.back().find('#') == std::string::npos) body.pop_back();
+        if (body.size() < MENU_DRAWING_ROWS) body.resize(MENU_DRAWING_ROWS);
+        for (std::string& s : body) {
+            s.resize(w, '.');
+            cell.push_back("." + s + ".");
+        }
         f.glyphs[static_cast<size_t>(code)] = font_glyph_of(cell, static_cast<int>(w) + 2);
     }
     return f;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Our bitmap fonts, drawn here as rows of '#': "fontdef" (proportional, the
 // dialogs and menus; a blank row on top and a blank column on either side
-// of every glyph), "fontn" (fixed 5-pixel cells of drawings at most four wide, for
+// of every glyph, eight rows in all, the tails of g, j, p, q, y drawn within
+// the line), "fontn" (fixed 5-pixel cells of drawings at most four wide, for
 // tables and descriptions), "fontled" (seven-segment digits and a dot-matrix
 // for the rest in 6-pixel cells, the race clock) and the lettering of our
 // pictures. Every code has a glyph except 10 and 13, which must stay without
@@ -12,8 +13,10 @@
 
 // Rows of the drawings (capitals on rows 0..6, descenders on row 7).
 constexpr int FONT_CELL_ROWS = 8;
-// Rows of the menu font: the blank row, then the drawing.
-constexpr int MENU_FONT_ROWS = FONT_CELL_ROWS + 1;
+// Rows of the menu font: the blank row, then seven rows of drawing (no row
+// below the line: the track editor draws its tile line on the screen's last
+// eight rows).
+constexpr int MENU_FONT_ROWS = FONT_CELL_ROWS;
 
 font_spec font_fontdef();
 font_spec font_fontn();

@@ -216,6 +216,19 @@ TEST_F(TwodData, FontsPassTheLoadCheckWithEveryCode)
     }
 }
 
+// No glyph is drawn taller than its font: the rows past the font's would be
+// left out of the file without a word (a letter's tail lost).
+TEST(TwodFonts, EveryGlyphFitsItsFontsRows)
+{
+    const struct {
+        const char* name;
+        font_spec font;
+    } fonts[] = {{"fontdef", font_fontdef()}, {"fontn", font_fontn()}, {"fontled", font_fontled()}, {"lettering", font_lettering()}};
+    for (const auto& f : fonts)
+        for (size_t c = 0; c < f.font.glyphs.size(); ++c)
+            EXPECT_LE(f.font.glyphs[c].rows.size(), static_cast<size_t>(f.font.rows)) << f.name << " code " << c;
+}
+
 TEST_F(TwodData, PreviewsBesideEveryBankAndFont)
 {
     std::string error;
