@@ -119,8 +119,9 @@ TEST_F(AudioThreads, TheDeviceThreadPlaysOnWhileTheMainThreadWritesAndStalls)
 // the main thread writes registers (a trace line each) and renders its ticks:
 // the trace's clock and file are shared under the stream's lock. The main
 // thread waits for a period after every two ticks, so the queue stays under
-// its limit; at the end the trace's clock stands at what the device took plus
-// what is still queued.
+// its limit, and now and then for ten, so the device thread renders; at the
+// end the trace's clock stands at what the device took plus what is still
+// queued.
 class AudioThreadsTrace : public AudioThreads {
 protected:
     void SetUp() override
@@ -144,10 +145,11 @@ TEST_F(AudioThreadsTrace, TheDeviceThreadCountsItsSamplesInTheTrace)
     std::thread thread(threads_device_run, &device);
     for (int tick = 0; tick < 600; ++tick) {
         kit_run_ticks(1);
-        if (tick % 2 == 1) {
-            const uint32_t until = device.periods.load() + 1;
-            while (device.periods.load() < until) std::this_thread::yield();
-        }
+        // A stall of ten periods now and then (beyond the lead: the device
+        // thread renders), else a period after every two ticks.
+        const uint32_t periods = tick % 100 == 50 ? 10 : tick % 2;
+        const uint32_t until = device.periods.load() + periods;
+        while (device.periods.load() < until) std::this_thread::yield();
     }
     device.stop.store(true);
     thread.join();

@@ -457,6 +457,16 @@ float largest_step(const std::vector<float>& samples)
     return step;
 }
 
+// A case's name for gtest: the letters and digits of its description.
+template <class Case>
+std::string stop_case_name(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    for (const char* c = info.param.what; *c != 0; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
 // However the engines stop, by themselves or because the race view stands
 // still (a replay reaching its end, Esc, a pause), the device plays them
 // fading: the chip's release, no jump of half the engines' height from one
@@ -497,12 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] { state.player.event_flags = state.opponent.event_flags = 0; }, false},
                       engine_stop{"the replay ends", false, [] { is_in_replay = 1; }, true},
                       engine_stop{"the replay ends, an opponent racing", true, [] { is_in_replay = 1; }, true}),
-    [](const ::testing::TestParamInfo<engine_stop>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c != 0; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+    stop_case_name<engine_stop>);
 
 // The reset waits for the engines' fade at most 20 ticks (a note whose
 // envelope never ends would hold it for ever), and is done at once when the
@@ -537,11 +542,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(waiting_reset_end{"the longest wait", AUDIO_CAR_RESET_LONGEST_WAIT, [] {}},
                       waiting_reset_end{"the race advancing", 3, [] { is_in_replay = 0, audio_carstate(); }},
                       waiting_reset_end{"the timer's removal", 3, [] { audio_remove_driver_timer(); }}),
-    [](const ::testing::TestParamInfo<waiting_reset_end>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c != 0; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+    stop_case_name<waiting_reset_end>);
 
 } // namespace
