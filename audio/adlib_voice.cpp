@@ -161,16 +161,17 @@ void adlib_write(int reg, uint8_t value)
     adlib_output_registers[reg] = value;
     adlib_register_valid[reg] = 1;
     const int queued = adlib_initializing ? 0 : 1;
+    adlib_chip_lock();
     if (adlib_chip != nullptr) {
-        adlib_chip_lock();
         if (queued) {
             OPL2_WriteRegBuffered(adlib_chip, static_cast<uint16_t>(reg), value);
         } else {
             OPL2_WriteReg(adlib_chip, static_cast<uint16_t>(reg), value);
         }
-        adlib_chip_unlock();
     }
+    // The trace's clock is the chip's, which the device thread moves on too.
     opl_trace_write(static_cast<uint8_t>(reg), value, queued);
+    adlib_chip_unlock();
     audio_hooks.register_written(static_cast<uint8_t>(reg), value, queued);
 }
 

@@ -52,11 +52,53 @@ void close_stream()
     audio_subsystem_open = false;
 }
 
-constexpr int AUDIO_LEAD_BLOCKS = AUDIO_QUEUE_LEAD_BYTES / AUDIO_BLOCK_BYTES;
-static_assert(AUDIO_LEAD_BLOCKS * AUDIO_BLOCK_BYTES == AUDIO_QUEUE_LEAD_BYTES, "the lead is whole blocks");
-static_assert(AUDIO_QUEUE_LEAD_BYTES >= 2 * AUDIO_DEVICE_PERIOD_BYTES, "the lead lasts two device periods");
-static_assert(AUDIO_QUEUE_LEAD_BYTES + AUDIO_DEVICE_PERIOD_BYTES + AUDIO_BLOCK_BYTES < AUDIO_QUEUE_LIMIT_BYTES,
-              "steady running stays under the limit");
+constexpr int LEAST_LEAD_BLOCKS = AUDIO_QUEUE_LEAST_LEAD_BYTES / AUDIO_BLOCK_BYTES;
+static_assert(LEAST_LEAD_BLOCKS * AUDIO_BLOCK_BYTES == AUDIO_QUEUE_LEAST_LEAD_BYTES, "the lead is whole blocks");
+
+// The queue's lead and limit, sized from the device's period when the stream
+// opens; the least sizes while there is no stream.
+struct queue_sizes {
+    uint32_t period_frames; // at the output rate; 0 unknown
+    int lead_blocks;
+    int32_t limit_bytes;
+};
+constexpr queue_sizes LEAST_SIZES = {0, LEAST_LEAD_BLOCKS, AUDIO_QUEUE_LEAST_LIMIT_BYTES};
+queue_sizes sizes = LEAST_SIZES;
+
+int32_t lead_bytes() { return sizes.lead_blocks * AUDIO_BLOCK_BYTES; }
+
+// The lead covers two periods and the limit a lead, a period and two blocks,
+// each at least its least size.
+constexpr queue_sizes sized_for_period(uint32_t period_frames)
+{
+    queue_sizes q = LEAST_SIZES;
+    q.period_frames = period_frames;
+    const uint32_t period = period_frames < AUDIO_LONGEST_DEVICE_PERIOD ? period_frames : AUDIO_LONGEST_DEVICE_PERIOD;
+    const int two_periods = static_cast<int>((2 * period + AUDIO_BLOCK_SAMPLES - 1) / AUDIO_BLOCK_SAMPLES);
+    if (two_periods > q.lead_blocks) q.lead_blocks = two_periods;
+    const int32_t above = q.lead_blocks * AUDIO_BLOCK_BYTES + static_cast<int32_t>(period) * 2 + 2 * AUDIO_BLOCK_BYTES;
+    if (above > q.limit_bytes) q.limit_bytes = above;
+    return q;
+}
+static_assert(sized_for_period(1024).lead_blocks == LEAST_LEAD_BLOCKS &&
+                  sized_for_period(1024).limit_bytes == AUDIO_QUEUE_LEAST_LIMIT_BYTES,
+              "SDL's usual period of 1024 frames takes the least sizes");
+
+// The period of the stream's device in frames at the output rate (rounded
+// up); 0 when SDL does not say. Asked without the stream's lock: SDL takes
+// the device's own lock for it, which its device thread holds while it takes
+// the stream's.
+uint32_t device_period_frames(SDL_AudioStream* stream)
+{
+    SDL_AudioSpec spec{};
+    int frames = 0;
+    if (!SDL_GetAudioDeviceFormat(SDL_GetAudioStreamDevice(stream), &spec, &frames) || frames <= 0) return 0;
+    uint64_t at_output_rate = static_cast<uint64_t>(frames);
+    if (spec.freq > 0 && static_cast<uint32_t>(spec.freq) != AUDIO_OUTPUT_RATE)
+        at_output_rate = (at_output_rate * AUDIO_OUTPUT_RATE + static_cast<uint64_t>(spec.freq) - 1) /
+                         static_cast<uint64_t>(spec.freq);
+    return at_output_rate < UINT32_MAX ? static_cast<uint32_t>(at_output_rate) : UINT32_MAX;
+}
 
 // Blocks to render now: the one of this tick when `tick` is set, and as many
 // more as bring a queue of `queued` bytes up to the lead, counting the
@@ -65,9 +107,10 @@ int blocks_to_lead(int32_t queued, bool tick, uint32_t pending)
 {
     int blocks = tick ? 1 : 0;
     if (queued < 0) queued = 0;
-    const uint32_t counted = pending < AUDIO_LEAD_BLOCKS ? pending : AUDIO_LEAD_BLOCKS;
+    const uint32_t lead_blocks = static_cast<uint32_t>(sizes.lead_blocks);
+    const uint32_t counted = pending < lead_blocks ? pending : lead_blocks;
     const int32_t coming = static_cast<int32_t>(counted) * AUDIO_BLOCK_BYTES;
-    while (queued + coming + blocks * AUDIO_BLOCK_BYTES < AUDIO_QUEUE_LEAD_BYTES) ++blocks;
+    while (queued + coming + blocks * AUDIO_BLOCK_BYTES < lead_bytes()) ++blocks;
     return blocks;
 }
 
@@ -77,14 +120,13 @@ int blocks_to_lead(int32_t queued, bool tick, uint32_t pending)
 // clear and the put.
 void render_and_queue(int blocks, bool clear)
 {
-    int16_t buffer[AUDIO_BLOCK_SAMPLES * AUDIO_LEAD_BLOCKS];
-    const uint32_t samples = static_cast<uint32_t>(blocks) * AUDIO_BLOCK_SAMPLES;
-    if (samples > 0) {
-        OPL2_GenerateStream(adlib_chip, buffer, samples);
-        opl_trace_frames(samples);
-    }
     if (clear) SDL_ClearAudioStream(adlib_stream);
-    if (samples > 0) SDL_PutAudioStreamData(adlib_stream, buffer, static_cast<int>(samples * sizeof buffer[0]));
+    int16_t buffer[AUDIO_BLOCK_SAMPLES];
+    for (int b = 0; b < blocks; ++b) {
+        OPL2_GenerateStream(adlib_chip, buffer, AUDIO_BLOCK_SAMPLES);
+        opl_trace_frames(AUDIO_BLOCK_SAMPLES);
+        SDL_PutAudioStreamData(adlib_stream, buffer, static_cast<int>(sizeof buffer));
+    }
     first_sound_queued = true;
 }
 
@@ -106,6 +148,9 @@ void SDLCALL render_when_dry(void* userdata, SDL_AudioStream* stream, int additi
     while (left > 0) {
         const uint32_t samples = left < AUDIO_BLOCK_SAMPLES ? left : AUDIO_BLOCK_SAMPLES;
         OPL2_GenerateStream(chip, buffer, samples);
+        // The trace's clock counts these samples too (the file itself is
+        // left to the main thread).
+        opl_trace_count_frames(samples);
         if (!SDL_PutAudioStreamData(stream, buffer, static_cast<int>(samples * sizeof buffer[0]))) return;
         device_rendered_frames += samples;
         left -= samples;
@@ -145,6 +190,7 @@ int dos_audio_driver_initialize()
     const SDL_AudioSpec spec = {SDL_AUDIO_S16LE, 1, static_cast<int>(AUDIO_OUTPUT_RATE)};
     device_rendered_frames = 0; // no stream yet: the device thread has none to read
     first_sound_queued = false;
+    sizes = LEAST_SIZES;
     adlib_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, render_when_dry, adlib_chip);
     if (adlib_stream == nullptr || !SDL_ResumeAudioStreamDevice(adlib_stream)) {
         unavailable(SDL_GetError());
@@ -152,10 +198,16 @@ int dos_audio_driver_initialize()
         free_chip();
         return AUDIO_DRIVER_CONTEXT_COUNT;
     }
+    // Mend: a lead of 50 ms covered periods up to about 2,200 frames; with a
+    // longer one the device thread rendered a share of every period, so the
+    // sound's timing depended on which thread rendered it.
+    sizes = sized_for_period(device_period_frames(adlib_stream));
     adlib_ready = 1;
     adlib_initializing = 1;
+    adlib_chip_lock();
     opl_trace_end();
     opl_trace_start();
+    adlib_chip_unlock();
     for (int reg = 0; reg < ADLIB_REGISTER_COUNT; ++reg) adlib_write(reg, 0);
     adlib_write(REG_WAVEFORM_SELECT, WAVEFORM_SELECT_ON);
     adlib_write(REG_NOTE_SELECT, NOTE_SELECT_ON);
@@ -167,11 +219,11 @@ void sdl3_audio_update()
 {
     sdl3_music_update();
     if (!adlib_ready || adlib_stream == nullptr || adlib_chip == nullptr) return;
-    // The queue never holds more than about 100 ms: a timer that catches up
+    // The queue never holds more than its limit: a timer that catches up
     // after a stall drops the older sound instead of growing the queue.
     SDL_LockAudioStream(adlib_stream);
     int32_t queued = SDL_GetAudioStreamQueued(adlib_stream);
-    const bool clear = queued > AUDIO_QUEUE_LIMIT_BYTES;
+    const bool clear = queued > sizes.limit_bytes;
     if (clear) {
         opl_trace_cleared();
         queued = 0;
@@ -198,8 +250,8 @@ void sdl3_audio_set_music_muted(int muted)
     if (adlib_stream != nullptr && adlib_chip != nullptr) {
         // The queued FM sound is dropped and the lead rendered again at once,
         // already with the new levels, so the device never finds it empty.
-        opl_trace_cleared();
         SDL_LockAudioStream(adlib_stream);
+        opl_trace_cleared();
         render_and_queue(blocks_to_lead(0, false, 0), true);
         SDL_UnlockAudioStream(adlib_stream);
     }
@@ -213,7 +265,10 @@ void dos_audio_shutdown()
     silence_voices();
     adlib_ready = 0;
     adlib_music_muted = 0;
+    // The device thread counts in the trace until the stream is gone.
+    adlib_chip_lock();
     opl_trace_end();
+    adlib_chip_unlock();
     close_stream();
     free_chip();
     audio_driver_loaded = 0;
@@ -241,10 +296,15 @@ uint64_t audio_output_device_rendered_frames()
     return frames;
 }
 
+uint32_t audio_output_device_period_frames() { return sizes.period_frames; }
+int32_t audio_output_lead_bytes() { return lead_bytes(); }
+int32_t audio_output_limit_bytes() { return sizes.limit_bytes; }
+
 void audio_output_reset()
 {
     close_stream();
     free_chip();
+    sizes = LEAST_SIZES;
     device_rendered_frames = 0;
     first_sound_queued = false;
     opl_trace_reset();

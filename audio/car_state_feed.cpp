@@ -152,6 +152,20 @@ void car_events(const car_state& car, int handle, uint8_t& flags)
 
 int16_t next_index(int16_t index) { return static_cast<int16_t>((index + 1) % AUDIO_CAR_STATE_RECORDS); }
 
+// A change into the replay view whose channel reset waits for the engines'
+// notes to fade, and the ticks it has waited.
+struct waiting_reset {
+    bool waiting;
+    int16_t ticks;
+};
+waiting_reset reset_wait;
+
+bool engine_notes_sounding()
+{
+    return audio_engine_note_sounding(audio_player_engine_channel) != 0 ||
+           (opponent_races() && audio_engine_note_sounding(audio_opponent_engine_channel) != 0);
+}
+
 } // namespace
 
 int audio_allocate_car_state_records()
@@ -209,8 +223,18 @@ void audio_carstate()
             audio_player_car_flags = 0;
             audio_opponent_car_flags = 0;
         }
-        if (as_u8(is_in_replay) != audio_previous_replay_mode) audio_reset_channels();
+        if (as_u8(is_in_replay) != audio_previous_replay_mode) {
+            // Mend: the reset silenced the engines at once, in the middle of
+            // their waveform (a click at a replay's end, an Esc or a pause);
+            // it now waits for their fade, as when an engine stops by itself.
+            if (engine_notes_sounding()) {
+                reset_wait = waiting_reset{true, 0};
+            } else {
+                audio_reset_channels();
+            }
+        }
     } else if (audio_car_state_records != nullptr) {
+        audio_car_state_finish_reset();
         namespace o = car_record_ofs;
         const int16_t index = audio_car_state_write_index >= 0 && audio_car_state_write_index < AUDIO_CAR_STATE_RECORDS
                                   ? audio_car_state_write_index
@@ -234,8 +258,24 @@ void audio_carstate()
     audio_previous_replay_mode = as_u8(is_in_replay);
 }
 
+void audio_car_state_tick()
+{
+    if (!reset_wait.waiting) return;
+    reset_wait.ticks = as_i16(reset_wait.ticks + 1);
+    if (engine_notes_sounding() && reset_wait.ticks < AUDIO_CAR_RESET_LONGEST_WAIT) return;
+    audio_car_state_finish_reset();
+}
+
+void audio_car_state_finish_reset()
+{
+    if (!reset_wait.waiting) return;
+    reset_wait = waiting_reset{false, 0};
+    audio_reset_channels();
+}
+
 void car_state_feed_reset()
 {
+    reset_wait = waiting_reset{false, 0};
     audio_car_state_restart();
     audio_car_state_records = nullptr;
     audio_previous_replay_mode = 0;

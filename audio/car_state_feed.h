@@ -49,5 +49,14 @@ void audio_feed_car_state(uint16_t ticks_per_record);
 // interval 0 (the race resources' set-up).
 void audio_car_state_restart();
 void audio_carstate();
+// The channel reset of a change into the replay view waits while a stopped
+// engine's note fades (its key released, the chip's release heard, then the
+// voice muted by its own envelope's end), so the engine does not stop in the
+// middle of its waveform. The engine timer looks once per tick and resets the
+// channels when no engine note sounds any more, or after the longest wait;
+// the race advancing again or the engine timer's removal resets them at once.
+constexpr int16_t AUDIO_CAR_RESET_LONGEST_WAIT = 20; // timer ticks
+void audio_car_state_tick();
+void audio_car_state_finish_reset();
 
 void car_state_feed_reset();

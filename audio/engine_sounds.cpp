@@ -92,6 +92,7 @@ void audio_add_driver_timer()
 
 void audio_remove_driver_timer()
 {
+    audio_car_state_finish_reset();
     for (audio_engine_handle& h : audio_timers) {
         if (h.in_use && h.engine_channel >= 0 && h.engine_channel < AUDIO_CHANNEL_COUNT) {
             audio_channel_reserved[h.engine_channel] = 0;
@@ -210,6 +211,7 @@ void audio_driver_timer()
             }
         }
     }
+    audio_car_state_tick();
 }
 
 void audio_start_engine(int handle)
@@ -320,6 +322,18 @@ int audio_timer_effect_idle(int handle)
     const int c = audio_timers[handle].oneshot_channel;
     if (!effect_channel(c) || !audio_effects_enabled) return 1;
     return far_is_null(audio_channels[c].position) ? 1 : 0;
+}
+
+int audio_engine_note_sounding(int handle)
+{
+    if (!handle_valid(handle)) return 0;
+    const audio_engine_handle& h = audio_timers[handle];
+    if (!h.in_use || h.engine_channel < 0) return 0;
+    for (int slot = 0; slot < dos_audio_context_count && slot < AUDIO_CONTEXT_SLOTS; ++slot) {
+        const dos_audio_context& ctx = dos_audio_contexts[slot];
+        if (ctx.state != AUDIO_SLOT_FREE && ctx.owner == h.engine_channel) return 1;
+    }
+    return 0;
 }
 
 void engine_sounds_reset()

@@ -83,5 +83,9 @@ void audio_play_offroad_skid(int handle);
 void audio_stop_skid_sound(int handle);
 void audio_play_car_events(uint8_t flags, int handle);
 int audio_timer_effect_idle(int handle);
+// 1 while a note of the handle's engine channel holds a note slot: a stopped
+// engine's note until its key is released and its release has run; 0 for a
+// handle out of range or not in use.
+int audio_engine_note_sounding(int handle);
 
 void engine_sounds_reset();

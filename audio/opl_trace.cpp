@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The register-write trace file: one text line per event, counted in samples
-// rendered since the driver started.
+// rendered since the driver started, by the main thread and the device thread
+// alike.
 #include "audio/opl_trace.h"
 
 #include <cinttypes>
@@ -71,6 +72,11 @@ void opl_trace_frames(uint32_t count)
         if (std::fflush(adlib_trace_file) != 0) trace_failed();
         adlib_trace_last_flush = adlib_trace_frames;
     }
+}
+
+void opl_trace_count_frames(uint32_t count)
+{
+    if (adlib_trace_file != nullptr) adlib_trace_frames += count;
 }
 
 void opl_trace_end()

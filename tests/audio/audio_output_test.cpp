@@ -194,8 +194,8 @@ TEST_F(AudioOutputTest, QueueStaysBoundedWhenTheTimerCatchesUp)
     sdl3_timer_pump();
     EXPECT_EQ(dos_timer.realtime_counter, 485u);
     const int queued = SDL_GetAudioStreamQueued(adlib_stream);
-    EXPECT_LE(queued, AUDIO_QUEUE_LIMIT_BYTES + AUDIO_BLOCK_BYTES);
-    EXPECT_GE(queued, AUDIO_QUEUE_LEAD_BYTES) << "the drop leaves the lead queued";
+    EXPECT_LE(queued, audio_output_limit_bytes() + AUDIO_BLOCK_BYTES);
+    EXPECT_GE(queued, audio_output_lead_bytes()) << "the drop leaves the lead queued";
 }
 
 // How the main thread pumps (the gaps between pumps, repeated) and how the
@@ -206,20 +206,34 @@ struct pump_pace {
     kit_device_pace device;
     bool mute_switches; // Ogg music starting and stopping every 2 s
     bool stalls;        // gaps longer than the lead: the device thread renders
+    uint32_t device_frames = 0; // the device's period (SDL_AUDIO_DEVICE_SAMPLE_FRAMES); 0: SDL's own
 };
 
 void PrintTo(const pump_pace& pace, std::ostream* os) { *os << pace.name; }
 
 class AudioOutputPaceTest : public AudioOutputTest, public ::testing::WithParamInterface<pump_pace> {
 protected:
+    // The device's period is chosen before SDL opens the device.
+    void SetUp() override
+    {
+        if (GetParam().device_frames != 0)
+            SDL_SetHint(SDL_HINT_AUDIO_DEVICE_SAMPLE_FRAMES, std::to_string(GetParam().device_frames).c_str());
+        AudioOutputTest::SetUp();
+    }
+    void TearDown() override
+    {
+        AudioOutputTest::TearDown();
+        SDL_ResetHint(SDL_HINT_AUDIO_DEVICE_SAMPLE_FRAMES);
+    }
     void start_engine_and_song() { kit_start_engine_and_song(voice); }
 };
 
 // Whatever the pace of a normally running main thread (at least a pump every
-// 46 ms), the device never finds the queue short: a minute of engine and
-// music without a stretch of silence, and never a drop of queued sound; all
-// of it rendered by the main thread, so the sound is the same as with no
-// device thread at all. A main thread that stalls longer than the lead (a
+// two device periods, 46 ms with SDL's usual 1024 frames) and whatever period
+// the device takes, the device never finds the queue short: a minute of
+// engine and music without a stretch of silence, and never a drop of queued
+// sound; all of it rendered by the main thread, so the sound is the same as
+// with no device thread at all. A main thread that stalls longer than the lead (a
 // long picture, a load, the window system holding the display) lets the
 // queue run dry: the chip plays on from the device thread, with no frame
 // made up and no silence.
@@ -229,7 +243,10 @@ TEST_P(AudioOutputPaceTest, AMinuteOfEngineAndMusicPlaysWithoutAGap)
     start_engine_and_song();
     kit_run_ticks(1);
     kit_device_start(0, pace.device);
-    ASSERT_EQ(kit_device_period_frames(), 1024u) << "SDL's device period at 44100 Hz";
+    const uint32_t period = pace.device_frames != 0 ? pace.device_frames : 1024;
+    ASSERT_EQ(kit_device_period_frames(), period) << "SDL's device period at 44100 Hz";
+    EXPECT_EQ(audio_output_device_period_frames(), period) << "the period the output found";
+    EXPECT_GE(audio_output_lead_bytes(), static_cast<int32_t>(2 * 2 * period)) << "the lead lasts two periods";
     const uint64_t end_ms = clock_milliseconds() + 60000;
     int max_queued = 0;
     bool muted = false;
@@ -254,10 +271,10 @@ TEST_P(AudioOutputPaceTest, AMinuteOfEngineAndMusicPlaysWithoutAGap)
     EXPECT_GT(kit_peak(out), 0.05f);
     if (pace.stalls) {
         // The catch-up after a stall drops what goes beyond the limit.
-        EXPECT_LE(max_queued, AUDIO_QUEUE_LIMIT_BYTES + AUDIO_BLOCK_BYTES) << pace.name << ": the queue stays bounded";
+        EXPECT_LE(max_queued, audio_output_limit_bytes() + AUDIO_BLOCK_BYTES) << pace.name << ": the queue stays bounded";
         EXPECT_GT(audio_output_device_rendered_frames(), 0u) << pace.name << ": the device thread played on";
     } else {
-        EXPECT_LE(max_queued, AUDIO_QUEUE_LIMIT_BYTES) << pace.name << ": nothing queued is dropped";
+        EXPECT_LE(max_queued, audio_output_limit_bytes()) << pace.name << ": nothing queued is dropped";
         EXPECT_EQ(audio_output_device_rendered_frames(), 0u) << pace.name << ": the main thread rendered everything";
     }
 }
@@ -296,13 +313,71 @@ INSTANTIATE_TEST_SUITE_P(
                                 pace_with_stalls(PICTURES_60_HZ, 3000, 700), kit_device_pace::whole_milliseconds, false, true},
                       pump_pace{"a 700 ms stall every 3 s and Ogg music starting and stopping, SDL's device",
                                 pace_with_stalls(PICTURES_60_HZ, 3000, 700), kit_device_pace::whole_milliseconds, true, true},
-                      pump_pace{"a pump every 120 ms", {120}, kit_device_pace::exact, false, true}),
+                      pump_pace{"a pump every 120 ms", {120}, kit_device_pace::exact, false, true},
+                      pump_pace{"race pictures at 60 Hz, a device of 2048 frames", PICTURES_60_HZ,
+                                kit_device_pace::whole_milliseconds, false, false, 2048},
+                      pump_pace{"race pictures at 60 Hz, a device of 4096 frames", PICTURES_60_HZ,
+                                kit_device_pace::whole_milliseconds, false, false, 4096},
+                      pump_pace{"pictures at 30 Hz, a slow one each second, a device of 4096 frames",
+                                PICTURES_30_HZ_AND_A_SLOW_ONE, kit_device_pace::exact, false, false, 4096},
+                      pump_pace{"Ogg music starting and stopping, a device of 8192 frames", PICTURES_60_HZ,
+                                kit_device_pace::whole_milliseconds, true, false, 8192},
+                      pump_pace{"a pump every 180 ms, a device of 4096 frames", {180}, kit_device_pace::exact, false,
+                                false, 4096},
+                      pump_pace{"a 700 ms stall every 3 s, a device of 4096 frames",
+                                pace_with_stalls(PICTURES_60_HZ, 3000, 700), kit_device_pace::whole_milliseconds, false,
+                                true, 4096}),
     [](const ::testing::TestParamInfo<pump_pace>& info) {
         std::string name;
         for (const char* c = info.param.name; *c != 0; ++c)
             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
         return name;
     });
+
+// The register-write trace counts on the chip's clock. A pump 100 ms late lets
+// the queue run dry and the device renders on (its callback, as SDL's device
+// thread calls it); those samples count too, so when the race is over the
+// trace's clock stands at what the device played plus what is still queued
+// (the late pump's catch-up stays under the limit: nothing was dropped).
+class AudioOutputTraceTest : public AudioOutputTest {
+protected:
+    void SetUp() override
+    {
+        path = kit_trace_start();
+        ASSERT_FALSE(path.empty());
+        AudioOutputTest::SetUp();
+    }
+    void TearDown() override
+    {
+        AudioOutputTest::TearDown();
+        kit_trace_stop(path);
+    }
+    std::string path;
+};
+
+TEST_F(AudioOutputTraceTest, TheTracesClockCountsWhatTheDeviceRenderedItself)
+{
+    kit_start_engine_and_song(voice);
+    kit_run_ticks(1);
+    kit_device_start(0, kit_device_pace::exact);
+    const std::vector<uint32_t> gaps = {17, 17, 16, 17, 17, 16, 100, 17, 17, 16};
+    for (uint32_t gap : gaps) {
+        clock_virtual_advance_ms(gap);
+        sdl3_timer_pump();
+    }
+    kit_device_catch_up();
+    const uint64_t played = kit_device_output().size() - kit_device_short_frames();
+    const uint64_t queued = static_cast<uint64_t>(SDL_GetAudioStreamQueued(adlib_stream)) / 2;
+    const uint64_t by_the_device = audio_output_device_rendered_frames();
+    EXPECT_GT(by_the_device, 0u) << "the late pump let the queue run dry";
+    dos_audio_shutdown();
+
+    const kit_trace trace = kit_trace_read(path);
+    ASSERT_TRUE(trace.ended);
+    EXPECT_GT(trace.writes, 0);
+    ASSERT_EQ(trace.cleared, 0) << "nothing dropped";
+    EXPECT_EQ(trace.end_frames, played + queued) << by_the_device << " samples rendered by the device";
+}
 
 // The sound layer's reset after a song, three effects and an engine played
 // and the music switched off: every global of the layer is back as at

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,6 +113,56 @@ TEST_F(AudioThreads, TheDeviceThreadPlaysOnWhileTheMainThreadWritesAndStalls)
     EXPECT_EQ(silence.stretches, 0) << "the longest " << silence.longest_ms << " ms";
     EXPECT_GT(kit_peak(device.output), 0.05f);
     audio_remove_driver_timer();
+}
+
+// The device thread counts what it renders in the register-write trace while
+// the main thread writes registers (a trace line each) and renders its ticks:
+// the trace's clock and file are shared under the stream's lock. The main
+// thread waits for a period after every two ticks, so the queue stays under
+// its limit, and now and then for ten, so the device thread renders; at the
+// end the trace's clock stands at what the device took plus what is still
+// queued.
+class AudioThreadsTrace : public AudioThreads {
+protected:
+    void SetUp() override
+    {
+        path = kit_trace_start();
+        ASSERT_FALSE(path.empty());
+        AudioThreads::SetUp();
+    }
+    void TearDown() override
+    {
+        AudioThreads::TearDown();
+        kit_trace_stop(path);
+    }
+    std::string path;
+};
+
+TEST_F(AudioThreadsTrace, TheDeviceThreadCountsItsSamplesInTheTrace)
+{
+    start_engine_and_song();
+    threads_device device;
+    std::thread thread(threads_device_run, &device);
+    for (int tick = 0; tick < 600; ++tick) {
+        kit_run_ticks(1);
+        // A stall of ten periods now and then (beyond the lead: the device
+        // thread renders), else a period after every two ticks.
+        const uint32_t periods = tick % 100 == 50 ? 10 : tick % 2;
+        const uint32_t until = device.periods.load() + periods;
+        while (device.periods.load() < until) std::this_thread::yield();
+    }
+    device.stop.store(true);
+    thread.join();
+    const uint64_t queued = static_cast<uint64_t>(SDL_GetAudioStreamQueued(adlib_stream)) / 2;
+    EXPECT_GT(audio_output_device_rendered_frames(), 0u) << "the device thread rendered";
+    audio_remove_driver_timer();
+    dos_audio_shutdown();
+
+    const kit_trace trace = kit_trace_read(path);
+    ASSERT_TRUE(trace.ended);
+    EXPECT_GT(trace.writes, 258 + 100) << "the start-up's writes and the sound's";
+    ASSERT_EQ(trace.cleared, 0) << "nothing dropped";
+    EXPECT_EQ(trace.end_frames, device.output.size() + queued);
 }
 
 } // namespace

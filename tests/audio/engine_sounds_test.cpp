@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "audio/adlib_voice.h"
@@ -348,8 +353,10 @@ TEST_F(CarStateFeedTest, ReplayViewDropsRecordsStopsSoundsAndResetsOncePerChange
     EXPECT_EQ(audio_player_car_flags, 0);
     EXPECT_EQ(h().running, 0);
     EXPECT_EQ(h().skid_channel, -1);
+    kit_run_ticks(5); // the engine's note fades, then the channels reset
     dos_audio_set_channel_volume(3, 50);
     audio_carstate();
+    kit_run_ticks(5);
     EXPECT_EQ(audio_channels[3].volume, 50) << "no second reset while is_in_replay stays";
     is_in_replay = 0;
     audio_carstate();
@@ -388,5 +395,153 @@ TEST_F(CarStateFeedTest, FeedHandsTheRecordToBothEngines)
     EXPECT_EQ(o.target_volume, 64) << "3000 units away";
     EXPECT_EQ(o.target_pitch, 50 * 16 + 6000 / 20);
 }
+
+// --- the engines' stop as the device plays it -------------------------------
+
+// Engines like the sample data's: the plain FM patch the driver plays in its
+// doubled mode, its released note keeping its voice a tick (release step 34
+// of 100) so that the chip's own release is heard before the driver mutes the
+// voice. The player's car and, in some cases, an opponent's idle near the
+// listener, their engines started by their event bits.
+class EngineStopSoundTest : public AudioTest {
+protected:
+    void SetUp() override
+    {
+        AudioTest::SetUp();
+        start_driver();
+        ASSERT_NE(adlib_stream, nullptr) << "SDL's dummy audio driver";
+        audio_allocate_car_state_records();
+        gameconfig.opponent_number = 0;
+        is_in_replay = 0;
+        cameramode = 0;
+        audio_add_driver_timer();
+    }
+    void TearDown() override
+    {
+        is_in_replay = 0;
+        gameconfig.opponent_number = 0;
+        AudioTest::TearDown();
+    }
+
+    // Both engines (the opponent's when `opponent`) running at `release` (the
+    // envelope's release step) for 60 ticks.
+    void engines_run(bool opponent, uint16_t release)
+    {
+        instrument_spec engine;
+        engine.feedback = 5;
+        engine.modulator = {15, 0, 0, 15, 24, 0, 1, 0, 1, 0, 0, 0};
+        engine.carrier = {15, 0, 0, 15, 2, 0, 0, 0, 1, 0, 0, 0};
+        engine.envelope_release = release;
+        engine.rpm_divisor = 2;
+        engine.base_pitch = 42;
+        uint8_t* voice = kit_chunk("engvoice", kit_voice_file({{"ENGI", engine}}));
+        uint8_t* effects = kit_chunk("engfx", build_sound_file({}));
+        audio_player_engine_channel = audio_init_engine(AUDIO_ENGINE_TAG_PLAYER, &player_engine_definition, voice, effects);
+        audio_opponent_engine_channel =
+            audio_init_engine(AUDIO_ENGINE_TAG_OPPONENT, &opponent_engine_definition, voice, effects);
+        gameconfig.opponent_number = opponent ? 1 : 0;
+        state.player.event_flags = 1;
+        state.opponent.event_flags = 1;
+        audio_carstate();
+        audio_update_engine_spatial(audio_player_engine_channel, 3000, 100, 0, 0, 100, 0, 0, 5);
+        if (opponent) audio_update_engine_spatial(audio_opponent_engine_channel, 5000, 900, 0, 0, 900, 0, 0, 5);
+        kit_capture_ticks(60);
+    }
+};
+
+// Largest change from one sample to the next.
+float largest_step(const std::vector<float>& samples)
+{
+    float step = 0;
+    for (size_t i = 1; i < samples.size(); ++i) step = std::max(step, std::fabs(samples[i] - samples[i - 1]));
+    return step;
+}
+
+// A case's name for gtest: the letters and digits of its description.
+template <class Case>
+std::string stop_case_name(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    for (const char* c = info.param.what; *c != 0; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
+// However the engines stop, by themselves or because the race view stands
+// still (a replay reaching its end, Esc, a pause), the device plays them
+// fading: the chip's release, no jump of half the engines' height from one
+// sample to the next, then silence. A change into the replay view resets the
+// channels once the engines have faded.
+struct engine_stop {
+    const char* what;
+    bool opponent;
+    void (*stop)();
+    bool resets;
+};
+
+void PrintTo(const engine_stop& c, std::ostream* os) { *os << c.what; }
+
+class EngineStopTest : public EngineStopSoundTest, public ::testing::WithParamInterface<engine_stop> {};
+
+TEST_P(EngineStopTest, EnginesFadeHoweverTheyStop)
+{
+    const engine_stop& c = GetParam();
+    engines_run(c.opponent, 34);
+    std::vector<float> heard = kit_capture_ticks(20);
+    const float height = kit_peak(heard);
+    ASSERT_GT(height, 0.03f);
+    dos_audio_set_channel_volume(3, 50); // a mark the channels' reset puts back
+    c.stop();
+    audio_carstate();
+    const std::vector<float> after = kit_capture_ticks(30);
+    heard.insert(heard.end(), after.begin(), after.end());
+    EXPECT_LT(largest_step(heard), height / 2);
+    EXPECT_LT(kit_peak(std::vector<float>(heard.end() - AUDIO_BLOCK_SAMPLES, heard.end())), 0.001f) << "then silence";
+    EXPECT_EQ(audio_channels[3].volume, c.resets ? AUDIO_FULL_VOLUME : 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, EngineStopTest,
+    ::testing::Values(engine_stop{"the engine goes off", false, [] { state.player.event_flags = 0; }, false},
+                      engine_stop{"both engines go off", true,
+                                  [] { state.player.event_flags = state.opponent.event_flags = 0; }, false},
+                      engine_stop{"the replay ends", false, [] { is_in_replay = 1; }, true},
+                      engine_stop{"the replay ends, an opponent racing", true, [] { is_in_replay = 1; }, true}),
+    stop_case_name<engine_stop>);
+
+// The reset waits for the engines' fade at most 20 ticks (a note whose
+// envelope never ends would hold it for ever), and is done at once when the
+// race advances again or the engine timer goes.
+struct waiting_reset_end {
+    const char* what;
+    uint32_t ticks; // after the change into the replay view
+    void (*then)();
+};
+
+void PrintTo(const waiting_reset_end& c, std::ostream* os) { *os << c.what; }
+
+class WaitingResetTest : public EngineStopSoundTest, public ::testing::WithParamInterface<waiting_reset_end> {};
+
+TEST_P(WaitingResetTest, TheResetWaitsForTheFadeAtMostTwentyTicks)
+{
+    const waiting_reset_end& c = GetParam();
+    engines_run(false, 0); // the released note never ends
+    dos_audio_set_channel_volume(3, 50);
+    is_in_replay = 1;
+    audio_carstate();
+    kit_run_ticks(c.ticks - 1);
+    EXPECT_EQ(audio_channels[3].volume, 50) << "still waiting";
+    EXPECT_EQ(audio_engine_note_sounding(audio_player_engine_channel), 1);
+    kit_run_ticks(1);
+    c.then();
+    EXPECT_EQ(audio_channels[3].volume, AUDIO_FULL_VOLUME);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, WaitingResetTest,
+    ::testing::Values(waiting_reset_end{"the longest wait", AUDIO_CAR_RESET_LONGEST_WAIT, [] {}},
+                      waiting_reset_end{"the race advancing", 3, [] { is_in_replay = 0, audio_carstate(); }},
+                      waiting_reset_end{"the timer's removal", 3, [] { audio_remove_driver_timer(); }}),
+    stop_case_name<waiting_reset_end>);
 
 } // namespace

@@ -9,11 +9,13 @@
 // damaged "default.rpl"; damaged start-up data the disk-error dialog needs;
 // the exit question without its text; the replay view's control bar as the
 // screen shows it after each way through the view; and the sound of a minute
-// of menu music and of a race's start, as a device takes it.
+// of menu music and of a race's start, and the engine's fade at Esc and at a
+// replay's end, as a device takes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -670,6 +672,79 @@ void menu_music_and_race_start_sound()
     std::_Exit(3);
 }
 
+// The largest change from one sample to the next that the device played from
+// `from` for a second, against the height of what it played between `heard`
+// and `from`: a stop that fades stays under half the height. Prints both.
+void check_device_fade(const char* what, device_mark heard, device_mark from)
+{
+    kit_device_catch_up();
+    const std::vector<float>& out = kit_device_output();
+    const size_t second = static_cast<size_t>(kit_capture_rate());
+    if (from.frames + second > out.size() || heard.frames >= from.frames) race_check_failed("the device played on");
+    float height = 0;
+    for (size_t i = heard.frames; i < from.frames; ++i) height = std::max(height, std::fabs(out[i]));
+    float step = 0;
+    for (size_t i = from.frames + 1; i < from.frames + second; ++i) step = std::max(step, std::fabs(out[i] - out[i - 1]));
+    std::fprintf(stderr, "%s: the largest step %.0f, the sound's height %.0f\n", what, step * 32768, height * 32768);
+    if (height < 0.02f) race_check_failed("the engine was heard");
+    if (step >= height / 2) race_check_failed("the engine fades");
+}
+
+// A race of three seconds on the gas, Esc (the race view stands still), then
+// in the paused view back to the start and play: the replay plays to its end,
+// where the view stands still again. Each time the engine stops, the device
+// plays it fading out, not cut in the middle of its waveform.
+void engine_stops_at_esc_and_at_the_replays_end()
+{
+    static uint64_t released = 0, end_at = 0;
+    static device_mark driving{}, esc{}, playing{}, end{};
+    steps() = {
+        {"sound starts: the device plays", [] { return adlib_stream != nullptr; },
+         [](uint64_t) { kit_device_start(0, kit_device_pace::whole_milliseconds); }},
+        {"menu: drive", [] { return in_a_menu(); }, [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
+        {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
+         [](uint64_t t) { tap(t, SDL_SCANCODE_SPACE); }},
+        {"race: accelerate", [] { return game_replay_mode == 0 && race_start_sequence_state == 0; },
+         [](uint64_t t) {
+             scripted_key(t + 100, SDL_SCANCODE_UP, SDL_KMOD_NONE, true);
+             released = t + 3100;
+             scripted_key(released, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
+         }},
+        {"race: the engine is heard", [] { return released != 0 && clock_milliseconds() > released - 1000; },
+         [](uint64_t) { driving = device_now(); }},
+        {"race: Esc", [] { return clock_milliseconds() > released - 100; },
+         [](uint64_t t) { tap(t, SDL_SCANCODE_ESCAPE); }},
+        {"paused view: back to the start and play", [] { return game_replay_mode == 2 && is_in_replay != 0; },
+         [](uint64_t t) {
+             esc = device_now();
+             if (replay_selected_control != REPLAY_CONTROL_MENU) race_check_failed("the menu button selected");
+             // Right to the start button, Enter; right twice to play, Enter.
+             tap(t + 1100, SDL_SCANCODE_RIGHT);
+             tap(t + 1200, SDL_SCANCODE_RETURN);
+             tap(t + 1300, SDL_SCANCODE_RIGHT);
+             tap(t + 1400, SDL_SCANCODE_RIGHT);
+             tap(t + 1500, SDL_SCANCODE_RETURN);
+         }},
+        {"the replay plays", [] { return game_replay_mode == 2 && is_in_replay == 0 && state.frame > 20; },
+         [](uint64_t) {
+             check_device_fade("Esc", driving, esc);
+             playing = device_now();
+         }},
+        {"the replay's end", [] { return is_in_replay != 0 && state.frame == gameconfig.replay_length; },
+         [](uint64_t t) {
+             end = device_now();
+             end_at = t;
+         }},
+        {"a second later", [] { return clock_milliseconds() > end_at + 1100; },
+         [](uint64_t) {
+             check_device_fade("the replay's end", playing, end);
+             std::_Exit(0);
+         }},
+    };
+    game_session::run_game({"--nointro"}, 60000);
+    std::_Exit(3);
+}
+
 class GameSession : public GameSessionTest {};
 
 TEST_F(GameSession, DriveSaveTheReplayLeaveAndQuit)
@@ -774,6 +849,13 @@ TEST_F(GameSession, AMinuteOfMenuMusicAndARaceStartPlayWithoutAGap)
 {
     copy_sample_data(false);
     EXPECT_EXIT(menu_music_and_race_start_sound(), ::testing::ExitedWithCode(0), "race start: .* 0 silent stretches");
+}
+
+TEST_F(GameSession, TheEngineFadesAtEscAndAtTheReplaysEnd)
+{
+    copy_sample_data(false);
+    EXPECT_EXIT(engine_stops_at_esc_and_at_the_replays_end(), ::testing::ExitedWithCode(0),
+                "the replay's end: the largest step");
 }
 
 // Without "default.rpl" the demo is skipped: the title comes back and then the

@@ -6,9 +6,13 @@
 
 #include <SDL3/SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "audio/audio_hooks.h"
 #include "audio/audio_install.h"
@@ -230,6 +234,41 @@ float kit_peak(const std::vector<float>& samples)
     float peak = 0;
     for (float x : samples) peak = std::max(peak, std::fabs(x));
     return peak;
+}
+
+std::string kit_trace_start()
+{
+    std::string path = ::testing::TempDir() + "moltavex-trace-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return {};
+    close(fd);
+    setenv("MOLTAVEX_AUDIO_TRACE", path.c_str(), 1);
+    return path;
+}
+
+kit_trace kit_trace_read(const std::string& path)
+{
+    kit_trace trace{0, 0, false, 0};
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned long long frames = 0;
+        char kind = 0;
+        if (std::sscanf(line.c_str(), "%llu %c", &frames, &kind) != 2) continue;
+        if (kind == 'W') ++trace.writes;
+        if (kind == 'C') ++trace.cleared;
+        if (kind == 'E') {
+            trace.ended = true;
+            trace.end_frames = frames;
+        }
+    }
+    return trace;
+}
+
+void kit_trace_stop(const std::string& path)
+{
+    unsetenv("MOLTAVEX_AUDIO_TRACE");
+    if (!path.empty()) std::remove(path.c_str());
 }
 
 instrument_spec kit_sine_instrument() { return instrument_spec{}; }

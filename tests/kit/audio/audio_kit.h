@@ -73,6 +73,20 @@ double kit_zero_crossing_frequency(const std::vector<float>& samples, int rate);
 double kit_goertzel(const std::vector<float>& samples, int rate, double f);
 float kit_peak(const std::vector<float>& samples);
 
+// The register-write trace ("MOLTAVEX_AUDIO_TRACE") into a new temporary
+// file, from the next start of the driver until kit_trace_stop, which removes
+// the file; what the file holds: its lines of register writes and of cleared
+// queues, and the sample count of its end line.
+struct kit_trace {
+    int writes;
+    int cleared;
+    bool ended;
+    uint64_t end_frames;
+};
+std::string kit_trace_start();
+kit_trace kit_trace_read(const std::string& path);
+void kit_trace_stop(const std::string& path);
+
 // A sine instrument (carrier only) with the kit's default envelope.
 instrument_spec kit_sine_instrument();
 // A voice file with the given named instruments.

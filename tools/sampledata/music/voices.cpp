@@ -82,10 +82,13 @@ instrument_spec drum_kit()
 // multiplier 0), so the driver plays its frequency-mode note with the doubled
 // multipliers and one block lower; it sounds at pitch / 32 Hz: 35 Hz at idle
 // (900 rpm), 130 Hz at 7000 rpm. Notes start at velocity 0, so it must not be
-// velocity sensitive, and its envelope holds while the key is down.
+// velocity sensitive, and its envelope holds while the key is down. A tail of
+// three keeps a stopped engine's voice a tick after its key is released, so
+// the chip's quick release (about 1.5 ms) is heard before the driver mutes
+// the voice: the engine fades instead of stopping mid-waveform.
 instrument_spec engine()
 {
-    instrument_spec s = voice(FM, 5, op(15, 0, 0, 15, 24, 1, true), op(15, 0, 0, 15, 2, 0, true), 0, 1);
+    instrument_spec s = voice(FM, 5, op(15, 0, 0, 15, 24, 1, true), op(15, 0, 0, 15, 2, 0, true), 0, 3);
     s.rpm_divisor = 2;
     s.base_pitch = 42;
     return s;

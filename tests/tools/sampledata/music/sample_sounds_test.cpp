@@ -8,6 +8,7 @@
 // the engine runs in the driver's doubled-multiplier mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -222,6 +223,33 @@ TEST_F(SampleSounds, EngineRunsInTheDoubledModeAndCrashStopsIt)
     EXPECT_GT(kit_peak(crash), 0.05f);
     EXPECT_LT(kit_peak(crash), RAIL);
     EXPECT_EQ(audio_effect_channel_idle(h.oneshot_channel), 1) << "the crash is over";
+    audio_remove_driver_timer();
+}
+
+// The engine stops as the device plays it: its released note keeps its voice
+// until the chip's release is heard, so no sample jumps by half the engine's
+// height from the one before, and silence follows.
+TEST_F(SampleSounds, TheEngineFadesWhenItStops)
+{
+    uint8_t* voices = file_try_load_resource(RESOURCE_TYPE_VOICE, ENGINE_VOICES_NAME);
+    uint8_t* effects = file_try_load_resource(RESOURCE_TYPE_SFX, ENGINE_EFFECTS_NAME);
+    ASSERT_NE(voices, nullptr);
+    ASSERT_NE(effects, nullptr);
+    audio_add_driver_timer();
+    const int16_t handle = audio_init_engine(AUDIO_ENGINE_TAG_PLAYER, &player_engine_definition, voices, effects);
+    audio_start_engine(handle);
+    audio_update_engine_spatial(handle, 3000, 0, 0, 0, 0, 0, 0, 5);
+    kit_capture_ticks(40);
+    std::vector<float> heard = kit_capture_ticks(20);
+    const float height = kit_peak(heard);
+    ASSERT_GT(height, 0.05f);
+    audio_stop_engine(handle);
+    const std::vector<float> after = kit_capture_ticks(30);
+    heard.insert(heard.end(), after.begin(), after.end());
+    float step = 0;
+    for (size_t i = 1; i < heard.size(); ++i) step = std::max(step, std::fabs(heard[i] - heard[i - 1]));
+    EXPECT_LT(step, height / 2);
+    EXPECT_EQ(kit_peak(std::vector<float>(heard.end() - 441, heard.end())), 0.0f) << "then silence";
     audio_remove_driver_timer();
 }
 
