@@ -20,7 +20,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
 
-# A compiler warning in the project's own code fails the build.
+# A compiler warning in the project's own code fails the build. The plain
+# build compiles the game's code as scripts/run.sh does (Release, -O3), so a
+# warning in the game's own build fails CI too.
 # The code under test keeps line tables only (-g1): full debug information
 # made the compiles about a third slower. The sanitizer builds' code is
 # optimised a little (-O1), which cut their test runs by about 40%.
@@ -42,8 +44,8 @@ for kind in $builds; do
   only=()
   case "$kind" in
     normal) dir=build/test
-      flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLTAVEX_BENCH="$bench" -DMOLTAVEX_TEST_SHARDS=1 -DMOLTAVEX_TEST_FILTER=
-             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
+      flags=(-DCMAKE_BUILD_TYPE=Release -DMOLTAVEX_BENCH="$bench" -DMOLTAVEX_TEST_SHARDS=1 -DMOLTAVEX_TEST_FILTER=
+             "-DCMAKE_C_FLAGS_RELEASE=-O3 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -g1 -DNDEBUG") ;;
     sanitize) dir=build/test-sanitize
       flags=(-DCMAKE_BUILD_TYPE=Debug -DMOLTAVEX_SANITIZE=ON -DMOLTAVEX_BENCH=OFF -DMOLTAVEX_TEST_SHARDS=3
              "-DMOLTAVEX_TEST_FILTER=$sanitize_skip"
