@@ -19,6 +19,9 @@ bench=${MOLTAVEX_BENCH:-OFF}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
+# After each test the fresh program must put back every global of the layers:
+# a global a reset leaves behind fails the test (tests/kit/fresh_program.cpp).
+export MOLTAVEX_CHECK_FRESH=${MOLTAVEX_CHECK_FRESH:-1}
 
 # A compiler warning in the project's own code fails the build. The plain
 # build compiles the game's code as scripts/run.sh does (Release, -O3), so a
