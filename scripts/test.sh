@@ -38,6 +38,8 @@ export MOLTAVEX_CHECK_FRESH=${MOLTAVEX_CHECK_FRESH:-1}
 # (one code path under AddressSanitizer; the plain and thread builds compare
 # them); the thread build runs the worker tests and the pictures drawn with
 # four and more workers, the sound device's thread and the screenshot's.
+# Every pattern of those filters must match a test of the programs the build
+# runs (scripts/test_filter_check.sh), or the run fails before its tests.
 sanitize_skip='-*HiresRace.*_workers_1:*HiresRace.*_workers_2:*HiresRace.*_workers_4:*HiresRace.*_workers_7:*HiresRace.*_workers_auto'
 thread_only='*RenderWorkers*:*WorkerCount*:*LargeFramesGoToTheWorkers*:*HiresRace.*_workers_4:*HiresRace.*_workers_7:*HiresRace.*_workers_auto:*HiresRaceShadows*:*DeviceThread*:*Screenshot*:*SavedAtItsOwnSize*'
 common=(-DMOLTAVEX_TEST_GRANULARITY=program -DMOLTAVEX_TEST_CODE_OPTIONS=-O0 -DMOLTAVEX_WERROR=ON)
@@ -67,6 +69,7 @@ for kind in $builds; do
   cmake -S . -B "$dir" -G Ninja "${common[@]}" "${flags[@]}" >/dev/null
   cmake --build "$dir" -j"$jobs" "${targets[@]}"
   echo "== $kind tests"
+  bash scripts/test_filter_check.sh "$dir" "${only[@]}"
   ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 300 "${only[@]}"
   if [ "$kind" = normal ]; then plain_data=$PWD/$dir/sample-data; fi
 done
