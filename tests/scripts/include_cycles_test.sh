@@ -7,10 +7,7 @@
 #   include_cycles_test.sh INCLUDE_CYCLES_SCRIPT
 set -u
 script=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL [$case_name]: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/script_test_kit.sh"
 
 mkdir -p "$work/root/scripts"
 cp "$script" "$work/root/scripts/include_cycles.sh"
@@ -59,5 +56,4 @@ run_case no-folder nowhere
 [ "$status" = 2 ] || fail "status $status: $out"
 case "$out" in *"no folder nowhere/"*) ;; *) fail "does not say the folder is missing: $out" ;; esac
 
-if [ "$failures" -gt 0 ]; then exit 1; fi
-echo "include cycles script: 4 cases passed"
+finish "include cycles script: 4 cases passed"

@@ -8,10 +8,7 @@
 #   test_filter_check_test.sh FILTER_CHECK_SCRIPT
 set -u
 script=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL [$case_name]: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/script_test_kit.sh"
 
 fake=$work/fake
 mkdir -p "$fake" "$work/build/tests"
@@ -138,5 +135,4 @@ run_case program-fails $'test_broken *Sky*'
 [ "$status" = 1 ] || fail "status $status: $out"
 case "$out" in *"test_broken could not list its tests"*) ;; *) fail "does not say which program failed: $out" ;; esac
 
-if [ "$failures" -gt 0 ]; then exit 1; fi
-echo "test filter check: 9 cases passed"
+finish "test filter check: 9 cases passed"
