@@ -3,12 +3,17 @@
 # The include graph of one source folder (default hires/): a module is a file
 # pair foo.h/foo.cpp, and module A depends on module B when either file of A
 # includes "DIR/B.h". Prints every dependency as "A -> B", then the modules
-# that lie on an include cycle; exits 1 when there is a cycle, else 0.
+# that lie on an include cycle; exits 1 when there is a cycle, else 0 (2 when
+# there is no such folder).
 # Usage: scripts/include_cycles.sh [DIR]   (run from the source root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-hires}
 dir=${dir%/}
+if [ ! -d "$dir" ]; then
+  echo "include_cycles: no folder $dir/" >&2
+  exit 2
+fi
 
 pairs=$(
   for file in "$dir"/*.h "$dir"/*.cpp; do
@@ -16,7 +21,8 @@ pairs=$(
     from=$(basename "${file%.*}")
     sed -n "s|^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$dir/\([A-Za-z0-9_]*\)\.h\".*|\1|p" "$file" |
       while read -r to; do
-        [ "$to" != "$from" ] && echo "$from $to"
+        # (a module's own header is no dependency)
+        if [ "$to" != "$from" ]; then echo "$from $to"; fi
       done
   done | sort -u
 )

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,18 +29,22 @@ bool check_after_each_test()
 // Every test starts from a fresh program, whatever ran before it in the
 // process. With MOLTAVEX_CHECK_FRESH=1 each test is followed by the fresh
 // program and a look at every global of the layers: those not back where they
-// were before the first test are listed (a reset that leaves them behind).
+// were before the first test (a reset that leaves them behind) fail the test,
+// which names them. (The listeners hear a test's end while its result is still
+// open, so the failure is the test's own.)
 class fresh_program_listener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { kit_fresh_program(); }
-    void OnTestEnd(const ::testing::TestInfo& test) override
+    void OnTestEnd(const ::testing::TestInfo&) override
     {
         if (!check_after_each_test()) return;
+        if (program_image_global_count() == 0) {
+            ADD_FAILURE() << "MOLTAVEX_CHECK_FRESH: the test program's symbol table could not be read";
+            return;
+        }
         kit_fresh_program();
         const std::string left = program_image_changes_since_start();
-        if (!left.empty()) {
-            std::fprintf(stderr, "fresh program: after %s.%s the resets left:\n%s", test.test_suite_name(), test.name(),
-                         left.c_str());
-        }
+        if (!left.empty())
+            ADD_FAILURE() << "MOLTAVEX_CHECK_FRESH: after this test the resets left these globals changed:\n" << left;
     }
 };
 

@@ -7,16 +7,45 @@
 
 #include <cstring>
 
+#include "kit/build_info.h"
 #include "kit/program_symbols.h"
+
+// AddressSanitizer's question whether any byte of a region is a guard byte
+// (null unless its runtime is linked in).
+extern "C" void* __asan_region_is_poisoned(void* begin, size_t size) __attribute__((weak));
 
 namespace {
 
-// Byte by byte without the address sanitizer's checks: its build surrounds
-// globals with guard bytes that a symbol's size may include.
-__attribute__((no_sanitize_address)) void copy_global(uint8_t* to, uintptr_t from, size_t size)
+// A global's bytes are read through the C library (fast: the fresh check reads
+// them all after every test), except where a sanitizer's runtime would check
+// those reads: one by one (volatile, so the compiler makes no library call of
+// the loop) where AddressSanitizer's guard bytes lie inside a symbol's size,
+// and in the thread build.
+bool read_by_library(uintptr_t address, size_t size)
 {
+    if (__asan_region_is_poisoned != nullptr)
+        return __asan_region_is_poisoned(reinterpret_cast<void*>(address), size) == nullptr;
+    static const bool plain = !kit_sanitized();
+    return plain;
+}
+
+void copy_global(uint8_t* to, uintptr_t from, size_t size)
+{
+    if (read_by_library(from, size)) {
+        std::memcpy(to, reinterpret_cast<const void*>(from), size);
+        return;
+    }
     const volatile uint8_t* p = reinterpret_cast<const volatile uint8_t*>(from);
     for (size_t i = 0; i < size; ++i) to[i] = p[i];
+}
+
+bool global_differs(const uint8_t* image, uintptr_t address, size_t size)
+{
+    if (read_by_library(address, size)) return std::memcmp(image, reinterpret_cast<const void*>(address), size) != 0;
+    const volatile uint8_t* p = reinterpret_cast<const volatile uint8_t*>(address);
+    for (size_t i = 0; i < size; ++i)
+        if (image[i] != p[i]) return true;
+    return false;
 }
 
 program_image start_image;
@@ -65,8 +94,15 @@ std::vector<std::string> program_image_differences(const program_image& a, const
 
 std::string program_image_changes_since_start()
 {
+    // The globals are compared in place, without a second image.
     std::string text;
-    for (const std::string& d : program_image_differences(start_image, program_image_take())) text += d + "\n";
+    size_t at = 0;
+    for (const program_global& g : program_layer_globals()) {
+        const size_t end = at + g.size;
+        if (end > start_image.bytes.size()) break;
+        if (global_differs(start_image.bytes.data() + at, g.address, g.size)) text += g.where + ": " + g.name + "\n";
+        at = end;
+    }
     return text;
 }
 

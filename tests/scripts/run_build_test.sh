@@ -6,10 +6,7 @@
 #   run_build_test.sh RUN_BUILD_SCRIPT
 set -u
 script=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL [$case_name]: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/script_test_kit.sh"
 
 # A copy of the script in a root of its own, with a set-up that does nothing.
 mkdir -p "$work/root/scripts" "$work/fake"
@@ -50,5 +47,4 @@ run_case nothing-to-do 0
 [ -z "$out" ] || fail "said something with nothing to build: $out"
 [ ! -s "$work/log" ] || fail "built with nothing to build"
 
-if [ "$failures" -gt 0 ]; then exit 1; fi
-echo "run build script: 2 cases passed"
+finish "run build script: 2 cases passed"

@@ -6,11 +6,7 @@
 #   setup_test.sh SETUP_SCRIPT
 set -u
 setup=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL [$case_name]: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/script_test_kit.sh"
 
 # The stand-ins. FAKE_INSTALLED lists the packages dpkg knows as installed;
 # like the real query, one unknown package makes it exit with status 1.
@@ -99,5 +95,4 @@ run_case user-without-sudo "$nosudo:$bare" 1000 ""
 case "$out" in *"run as root"*) ;; *) fail "no reason given: $out" ;; esac
 if grep -q '^apt-get install' "$work/log"; then fail "installed without root: $log"; fi
 
-if [ "$failures" -gt 0 ]; then exit 1; fi
-echo "setup script: 4 cases passed"
+finish "setup script: 4 cases passed"

@@ -64,7 +64,10 @@ inline std::string first_state_difference(const opl2_chip* a, const opl2_chip* b
     int index = -1;
     const auto field = [&](const char* name, auto x, auto y) {
         if (difference.empty() && x != y) {
-            const std::string at = index >= 0 ? "[" + std::to_string(index) + "]" + (*name ? "." : "") : "";
+            // Appended piece by piece: g++ 12 at -O3 warns falsely of an
+            // overlapping copy in "[" + std::to_string(index).
+            std::string at;
+            if (index >= 0) at.append("[").append(std::to_string(index)).append("]").append(*name ? "." : "");
             difference = group + at + name + " (" + std::to_string(x) + " against " + std::to_string(y) + ")";
         }
     };
