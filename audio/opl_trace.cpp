@@ -67,7 +67,7 @@ void opl_trace_cleared()
 void opl_trace_frames(uint32_t count)
 {
     if (adlib_trace_file == nullptr) return;
-    adlib_trace_frames += count;
+    opl_trace_count_frames(count);
     if (adlib_trace_frames - adlib_trace_last_flush >= adlib_trace_sample_rate) {
         if (std::fflush(adlib_trace_file) != 0) trace_failed();
         adlib_trace_last_flush = adlib_trace_frames;

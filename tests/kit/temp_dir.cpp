@@ -47,6 +47,16 @@ std::vector<uint8_t> TempDirTest::read_file(const std::string& relative) const
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void TempDirTest::scramble_file(const std::string& relative, uint32_t seed)
+{
+    std::vector<uint8_t> bytes = read_file(relative);
+    for (uint8_t& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    write_file(relative, bytes);
+}
+
 bool TempDirTest::exists(const std::string& relative) const { return fs::exists(fs::path(dir_) / relative); }
 
 void TempDirTest::make_dir(const std::string& relative) { fs::create_directories(fs::path(dir_) / relative); }

@@ -20,6 +20,9 @@ protected:
     void write_file(const std::string& relative, const std::vector<uint8_t>& bytes);
     void write_text(const std::string& relative, const std::string& text);
     std::vector<uint8_t> read_file(const std::string& relative) const;
+    // Overwrites a file with bytes of a fixed pseudo-random sequence from the
+    // seed, its length kept (a damaged file that no check of its size finds).
+    void scramble_file(const std::string& relative, uint32_t seed);
     bool exists(const std::string& relative) const;
     void make_dir(const std::string& relative);
 

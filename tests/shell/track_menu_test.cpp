@@ -485,13 +485,7 @@ TEST_F(TrackMenuTest, DamagedEditorDataIsAMessageAndTheMenuComes)
 // (then the game ends); only where no box can be shown does the key wait stay.
 TEST_F(TrackMenuTest, DamagedEditorResourcesEndInAFatalErrorTheBoxShows)
 {
-    std::vector<uint8_t> noise = read_file("tedit.res");
-    uint32_t seed = 0x7EDu;
-    for (uint8_t& b : noise) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(seed >> 24);
-    }
-    write_file("tedit.res", noise);
+    scramble_file("tedit.res", 0x7EDu);
     const struct {
         const char* what;
         bool (*box)(const char*);

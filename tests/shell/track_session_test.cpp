@@ -342,13 +342,7 @@ class TrackSession : public GameSessionTest {};
 TEST_F(TrackSession, DamagedEditorResourcesEndTheGameWithTheFileErrorInTheErrorBox)
 {
     copy_sample_data(false);
-    std::vector<uint8_t> noise = read_file("tedit.res");
-    uint32_t seed = 0x7EDu;
-    for (uint8_t& b : noise) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(seed >> 24);
-    }
-    write_file("tedit.res", noise);
+    scramble_file("tedit.res", 0x7EDu);
     EXPECT_EXIT(give_up_on_the_editors_resources(), ::testing::ExitedWithCode(1),
                 "the disk-error message: again, then Esc.*Cannot load game resource: tedit\n.*"
                 "tedit FILE ERROR\r\\[error box: tedit FILE ERROR\\]");

@@ -70,6 +70,23 @@ protected:
         audio_hooks.register_written = record_key_on;
         key_ons.clear();
     }
+    // The sample data's player engine started with the driver's timer and
+    // the listener at the car, its sound settled (40 ticks of smoothing); -1
+    // (a failure recorded) when its files do not load.
+    static int16_t settled_engine()
+    {
+        uint8_t* voices = file_try_load_resource(RESOURCE_TYPE_VOICE, ENGINE_VOICES_NAME);
+        uint8_t* effects = file_try_load_resource(RESOURCE_TYPE_SFX, ENGINE_EFFECTS_NAME);
+        EXPECT_NE(voices, nullptr);
+        EXPECT_NE(effects, nullptr);
+        if (voices == nullptr || effects == nullptr) return -1;
+        audio_add_driver_timer();
+        const int16_t handle = audio_init_engine(AUDIO_ENGINE_TAG_PLAYER, &player_engine_definition, voices, effects);
+        audio_start_engine(handle);
+        audio_update_engine_spatial(handle, 3000, 0, 0, 0, 0, 0, 0, 5); // the listener at the car
+        kit_capture_ticks(40);
+        return handle;
+    }
     void TearDown() override
     {
         AudioTest::TearDown();
@@ -200,17 +217,10 @@ INSTANTIATE_TEST_SUITE_P(CarSounds, SampleEffect, ::testing::Range(0, 8));
 
 TEST_F(SampleSounds, EngineRunsInTheDoubledModeAndCrashStopsIt)
 {
-    uint8_t* voices = file_try_load_resource(RESOURCE_TYPE_VOICE, ENGINE_VOICES_NAME);
-    uint8_t* effects = file_try_load_resource(RESOURCE_TYPE_SFX, ENGINE_EFFECTS_NAME);
-    ASSERT_NE(voices, nullptr);
-    ASSERT_NE(effects, nullptr);
-    audio_add_driver_timer();
-    const int16_t handle = audio_init_engine(AUDIO_ENGINE_TAG_PLAYER, &player_engine_definition, voices, effects);
+    const int16_t handle = settled_engine();
+    ASSERT_GE(handle, 0);
     const audio_engine_handle& h = audio_timers[handle];
-    audio_start_engine(handle);
     ASSERT_GE(h.engine_context, 1);
-    audio_update_engine_spatial(handle, 3000, 0, 0, 0, 0, 0, 0, 5); // the listener at the car
-    kit_capture_ticks(40);                                          // the smoothing settles
     const std::vector<float> running = kit_capture_ticks(50);
     EXPECT_EQ(adlib_continuous_multiplier(h.engine_context - 1), 1);
     EXPECT_GT(kit_peak(running), 0.05f);
@@ -231,15 +241,8 @@ TEST_F(SampleSounds, EngineRunsInTheDoubledModeAndCrashStopsIt)
 // height from the one before, and silence follows.
 TEST_F(SampleSounds, TheEngineFadesWhenItStops)
 {
-    uint8_t* voices = file_try_load_resource(RESOURCE_TYPE_VOICE, ENGINE_VOICES_NAME);
-    uint8_t* effects = file_try_load_resource(RESOURCE_TYPE_SFX, ENGINE_EFFECTS_NAME);
-    ASSERT_NE(voices, nullptr);
-    ASSERT_NE(effects, nullptr);
-    audio_add_driver_timer();
-    const int16_t handle = audio_init_engine(AUDIO_ENGINE_TAG_PLAYER, &player_engine_definition, voices, effects);
-    audio_start_engine(handle);
-    audio_update_engine_spatial(handle, 3000, 0, 0, 0, 0, 0, 0, 5);
-    kit_capture_ticks(40);
+    const int16_t handle = settled_engine();
+    ASSERT_GE(handle, 0);
     std::vector<float> heard = kit_capture_ticks(20);
     const float height = kit_peak(heard);
     ASSERT_GT(height, 0.05f);
