@@ -145,17 +145,33 @@ bool ring_take(const T (&items)[N], uint16_t& read, uint16_t& count, T* item)
     return true;
 }
 
-void key_ring_push(uint16_t code)
+// The key ring keeps beside each code where it came from, so the key that
+// ended a dialog can be held off (kb_consume_last_key).
+void key_ring_push(uint16_t code, uint16_t source)
 {
-    ring_push(sdl3_input.key_buffer, sdl3_input.key_read, sdl3_input.key_count, code);
+    sdl3_input_state& in = sdl3_input;
+    if (in.key_count == KEY_BUFFER_SIZE) {
+        in.key_read = static_cast<uint16_t>((in.key_read + 1) % KEY_BUFFER_SIZE);
+        in.key_count--;
+    }
+    const int at = (in.key_read + in.key_count) % KEY_BUFFER_SIZE;
+    in.key_buffer[at] = code;
+    in.key_sources[at] = source;
+    in.key_count++;
 }
 
 uint16_t key_ring_peek() { return sdl3_input.key_count ? sdl3_input.key_buffer[sdl3_input.key_read] : 0; }
 
 uint16_t key_ring_take()
 {
-    uint16_t code = 0;
-    ring_take(sdl3_input.key_buffer, sdl3_input.key_read, sdl3_input.key_count, &code);
+    sdl3_input_state& in = sdl3_input;
+    in.last_key_source = 0;
+    if (in.key_count == 0) return 0;
+    const uint16_t code = in.key_buffer[in.key_read];
+    in.last_key_source = in.key_sources[in.key_read];
+    in.last_key_let_go = false;
+    in.key_read = static_cast<uint16_t>((in.key_read + 1) % KEY_BUFFER_SIZE);
+    in.key_count--;
     return code;
 }
 
@@ -376,6 +392,7 @@ void input_key_event(uint32_t host_scancode, uint16_t modifiers, bool down, bool
     sdl3_input.keys[s] = down ? 1 : 0;
     if (!down) {
         sdl3_input.consumed_keys[s] = 0;
+        if ((sdl3_input.last_key_source & ~KEY_SOURCE_REPEAT) == s) sdl3_input.last_key_let_go = true;
         return;
     }
     const bool fresh = !was_held && !repeat;
@@ -402,7 +419,7 @@ void input_key_event(uint32_t host_scancode, uint16_t modifiers, bool down, bool
         return;
     }
     const uint16_t code = input_translate_key(s, modifiers, fresh);
-    if (code != 0) key_ring_push(code);
+    if (code != 0) key_ring_push(code, static_cast<uint16_t>(s | (fresh ? 0 : KEY_SOURCE_REPEAT)));
 }
 
 // --- event pump --------------------------------------------------------------
@@ -473,6 +490,29 @@ uint16_t kb_check()
     return 0;
 }
 
+void kb_consume_last_key()
+{
+    sdl3_input_state& in = sdl3_input;
+    const uint16_t s = static_cast<uint16_t>(in.last_key_source & ~KEY_SOURCE_REPEAT);
+    in.last_key_source = 0;
+    if (s == 0) return;
+    if (!in.last_key_let_go && in.keys[s] != 0) in.consumed_keys[s] = 1;
+    // Its auto-repeats still queued go, up to a new press of the same key.
+    uint16_t kept = 0;
+    bool dropping = true;
+    for (uint16_t i = 0; i < in.key_count; ++i) {
+        const int from = (in.key_read + i) % KEY_BUFFER_SIZE;
+        const uint16_t source = in.key_sources[from];
+        if (source == s) dropping = false;
+        if (dropping && source == (s | KEY_SOURCE_REPEAT)) continue;
+        const int to = (in.key_read + kept) % KEY_BUFFER_SIZE;
+        in.key_buffer[to] = in.key_buffer[from];
+        in.key_sources[to] = source;
+        ++kept;
+    }
+    in.key_count = kept;
+}
+
 void flush_stdin()
 {
     // Nothing can answer the wait without a window to take keys from, nor from
@@ -494,6 +534,7 @@ void flush_stdin()
 void kb_exit_handler()
 {
     sdl3_input.key_count = 0;
+    sdl3_input.last_key_source = 0;
     std::memset(sdl3_input.keys, 0, sizeof sdl3_input.keys);
     std::memset(sdl3_input.consumed_keys, 0, sizeof sdl3_input.consumed_keys);
 }

@@ -13,6 +13,7 @@ constexpr int PC_SCAN_CODE_TABLE_SIZE = 96;
 constexpr uint16_t PC_SCAN_CODE_LAST = 88;
 constexpr int HOST_SCANCODE_LIMIT = 512;
 constexpr int KEY_BUFFER_SIZE = 64;
+constexpr uint16_t KEY_SOURCE_REPEAT = 0x8000;
 constexpr int MOUSE_TRANSITION_SLOTS = 64;
 constexpr int16_t MOUSE_LIMIT_X = 319;
 constexpr int16_t MOUSE_LIMIT_Y = 199;
@@ -51,8 +52,11 @@ struct sdl3_input_state {
     uint8_t keys[HOST_SCANCODE_LIMIT];          // by platform scancode, 1 while held
     uint8_t consumed_keys[HOST_SCANCODE_LIMIT]; // 1 while a held key was taken by a host shortcut
     uint16_t key_buffer[KEY_BUFFER_SIZE];
+    uint16_t key_sources[KEY_BUFFER_SIZE]; // beside each code: its platform scancode, KEY_SOURCE_REPEAT for an auto-repeat
     uint16_t key_read;
     uint16_t key_count;
+    uint16_t last_key_source; // the source of the code the last read took (0: it found none)
+    bool last_key_let_go;     // that key was let go since
     mouse_transition mouse_transitions[MOUSE_TRANSITION_SLOTS];
     uint16_t mouse_transition_read;
     uint16_t mouse_transition_count;
@@ -94,6 +98,10 @@ uint16_t kb_call_readchar_callback();
 uint16_t dos_kb_get_char();
 uint16_t kb_checking();
 uint16_t kb_check();
+// The key whose code the last read of the ring took acts once: while it stays held it counts
+// as not held and its auto-repeats give no code (those still queued are
+// dropped); pressed again after its release it acts anew.
+void kb_consume_last_key();
 void flush_stdin();
 void kb_init_interrupt();
 void kb_exit_handler();

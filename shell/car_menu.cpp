@@ -538,6 +538,7 @@ bool take_button(int16_t taken, char* car_id)
     switch (taken) {
     case CAR_BUTTON_DONE:
         if (!view.picture_shown) return false;
+        kb_consume_last_key();
         std::memcpy(car_id, carmenu_car_ids[carmenu_current], CAR_ID_LENGTH);
         leave();
         return true;

@@ -5,6 +5,7 @@
 
 #include "hires/hires_install.h"
 #include "platform/ampliview_presets.h"
+#include "platform/input.h"
 #include "platform/platform_hooks.h"
 #include "render/frame_adaptive.h"
 #include "render/frame_present.h"
@@ -166,6 +167,8 @@ int16_t handle_ingame_kb_shortcuts(uint16_t key)
             followOpponentFlag = flipped(followOpponentFlag);
         return 1;
     case KEY_ESC:
+        // Held on, its auto-repeats would open the race menu in the replay view.
+        kb_consume_last_key();
         if (game_replay_mode == 0) update_crash_state(CRASH_TYPE_ABORT, 0);
         race_exit_request = 1;
         return 1;

@@ -4,6 +4,7 @@
 #include "shell/main_menu.h"
 
 #include "audio/audio_resources.h"
+#include "platform/input.h"
 #include "platform/key_codes.h"
 #include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
@@ -91,10 +92,12 @@ int16_t run_menu()
         }
         if (hit >= 0) selection = hit;
         if (key == KEY_ENTER || key == KEY_SPACE) {
+            kb_consume_last_key();
             result = selection;
             break;
         }
         if (key == KEY_ESC) {
+            kb_consume_last_key();
             result = -1;
             break;
         }

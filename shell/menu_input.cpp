@@ -247,6 +247,15 @@ uint16_t check_input()
     }
 }
 
+uint16_t check_input_after_key()
+{
+    // Mend: check_input waits for Enter and Space alone, so the auto-repeats
+    // of another held key (Esc, the letter that answered a question) reached
+    // whatever came next; the key that ended the dialog acts once.
+    kb_consume_last_key();
+    return check_input();
+}
+
 void input_wait_for_press_and_release()
 {
     while (input_checking(static_cast<uint16_t>(timer_poll_delta())) == 0) {

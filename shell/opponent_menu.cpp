@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/input.h"
 #include "render/bitmap_font.h"
 #include "render/race_assets.h"
 #include "render/race_frame_draw.h"
@@ -210,6 +211,10 @@ void run_opponent_menu()
             n = 0;
             break;
         case OPPONENT_BUTTON_CAR:
+            // A key that opens the car menu or the ghost's file list acts
+            // once (held on, it would take the car menu's or the list's
+            // first choice).
+            kb_consume_last_key();
             if (n != 0) {
                 choose_opponent_car();
                 rebuild = true;
@@ -218,6 +223,7 @@ void run_opponent_menu()
             }
             break;
         default:
+            kb_consume_last_key();
             leave();
             return;
         }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "audio/sound_driver.h"
+#include "platform/input.h"
 #include "render/bitmap_font.h"
 #include "render/drawing_target.h"
 #include "render/frame_camera.h"
@@ -318,6 +319,7 @@ void wait_to_enter(results_view& v)
         if (key == KEY_F12 || key == KEY_SHIFT_F12) handle_hot_key(v, key);
         if (key == KEY_ENTER || key == KEY_SPACE || key == KEY_ESC) break;
     }
+    kb_consume_last_key();
 }
 
 // One pass: the upper panel, the buttons, then the choice. -> the button taken.
@@ -396,6 +398,7 @@ int16_t results_pass(results_view& v)
         const int16_t hit = mouse_multi_hittest(static_cast<int16_t>(count), rects);
         if (hit >= 0) selection = hit;
         if (key == KEY_ENTER || key == KEY_SPACE) {
+            kb_consume_last_key();
             results_selection = -1;
             return numbers[selection];
         }

@@ -151,6 +151,10 @@ uint16_t read_line(uint16_t flags, char* buffer, size_t capacity, uint16_t first
                           (key == KEY_TAB && (flags & READ_LINE_TAB_STAYS) == 0);
         if (ends) {
             cursor_hide();
+            // Mend: the entry ended on the key's press, and its auto-repeats
+            // went on to whatever came next (a held Enter saved, then opened
+            // the save dialog again); the ending key acts once.
+            kb_consume_last_key();
             return key;
         }
         cursor_hide();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/input.h"
 #include "render/bitmap_font.h"
 #include "render/drawing_target.h"
 #include "render/projection.h"
@@ -179,6 +180,8 @@ void run_tracks_menu(int16_t open_editor_first)
         if (idle_expired != 0) break;
         if (hit >= 0) selection = hit;
         bool rebuild = false;
+        // A key that opens a dialog or leaves acts once.
+        if (key == KEY_ENTER || key == KEY_SPACE || key == KEY_ESC) kb_consume_last_key();
         if (key == KEY_ENTER || key == KEY_SPACE) {
             if (selection == BUTTON_MAIN_MENU) break;
             if (selection == BUTTON_CHOOSE) {

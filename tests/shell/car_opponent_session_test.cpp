@@ -62,6 +62,18 @@ int count_in(const std::vector<int>& picture, int colour, int top, int bottom, i
     return n;
 }
 
+// Enter held down: auto-repeats every 33 ms from half a second on, then let
+// go; -> the time it is let go.
+uint64_t hold_enter(uint64_t at, int repeats = 3)
+{
+    scripted_key(at, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true);
+    for (int r = 0; r < repeats; ++r)
+        scripted_key(at + 500 + 33 * static_cast<uint64_t>(r), SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true);
+    const uint64_t up = at + 500 + 33 * static_cast<uint64_t>(repeats);
+    scripted_key(up, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, false);
+    return up;
+}
+
 void choose_car_and_opponent_then_race()
 {
     static uint64_t chosen = 0;
@@ -94,10 +106,15 @@ void choose_car_and_opponent_then_race()
              std::fprintf(stderr, "car paint pixels: %d of the second, %d of the first\n", second, first);
              if (second < 1000 || first > 200) check_failed("the car in its second paint");
              tap(t + 100, SDL_SCANCODE_DOWN);
-             tap(t + 200, SDL_SCANCODE_RETURN);
+             // "done" once: its repeats, on into the main menu, neither
+             // open the car menu again nor start a race.
+             chosen = hold_enter(t + 200, 20);
          }},
         {"menu: the opponent",
-         [] { return main_menu_settled() && std::memcmp(gameconfig.player_car_id, "ZORA", 4) == 0; },
+         [] {
+             return main_menu_settled() && std::memcmp(gameconfig.player_car_id, "ZORA", 4) == 0 &&
+                    clock_milliseconds() > chosen + 100;
+         },
          [](uint64_t t) {
              tap(t + 50, SDL_SCANCODE_LEFT);
              tap(t + 150, SDL_SCANCODE_LEFT);
@@ -136,7 +153,7 @@ void choose_car_and_opponent_then_race()
              tap(t + 100, SDL_SCANCODE_RIGHT);
              tap(t + 200, SDL_SCANCODE_RIGHT);
              tap(t + 300, SDL_SCANCODE_RIGHT);
-             tap(t + 400, SDL_SCANCODE_RETURN);
+             hold_enter(t + 400); // "done" once, as in the car menu
          }},
         {"menu: drive", [] { return main_menu_settled() && gameconfig.opponent_number == 3; },
          [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},

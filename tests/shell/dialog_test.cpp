@@ -126,6 +126,56 @@ TEST_F(DialogTest, TwoChoicesAnswerToTheirFirstLetter)
     }
 }
 
+// A key held on to end a dialog (the keyboard's auto-repeat) ends only that
+// one: the question that follows at once waits for a key of its own (N), not
+// taking a repeat as its answer.
+TEST_F(DialogTest, AHeldKeyEndsOneDialog)
+{
+    struct held_case {
+        const char* what;
+        SDL_Scancode key;
+        int16_t (*first)(); // the dialog the key ends -> its result
+        int16_t result;
+    };
+    const held_case cases[] = {
+        {"a question by its letter", SDL_SCANCODE_Y,
+         [] { return show_dialog(DIALOG_MENU, 1, "Go?]][ Yes][No]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0); }, 0},
+        {"a choice menu by Esc", SDL_SCANCODE_ESCAPE,
+         [] { return show_dialog(DIALOG_MENU, 1, "Q]][Alpha][Beta][Gamma]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0); },
+         -1},
+        {"a message by Esc", SDL_SCANCODE_ESCAPE,
+         [] { return show_dialog(DIALOG_MESSAGE, 1, "Note]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0); }, 0},
+        {"the save dialog's name by Esc", SDL_SCANCODE_ESCAPE,
+         [] {
+             static char directory[FILE_DIALOG_DIRECTORY_BYTES];
+             static char name[FILE_DIALOG_NAME_CHARS + 1];
+             return do_savefile_dialog(directory, name, "Save");
+         },
+         0},
+        {"the file list by Esc", SDL_SCANCODE_ESCAPE,
+         [] {
+             static char directory[FILE_DIALOG_DIRECTORY_BYTES];
+             static char name[13];
+             return do_fileselect_dialog(directory, name, sizeof name, ".trk", "Tracks");
+         },
+         0},
+    };
+    for (const held_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        write_text("aa.trk", "x");
+        // Down, three repeats, up; then N.
+        const uint64_t t = SHELL_KIT_START_MS + 50;
+        scripted_key(t, c.key, SDL_KMOD_NONE, true);
+        for (uint64_t r = 0; r < 3; ++r) scripted_key(t + 500 + 33 * r, c.key, SDL_KMOD_NONE, true, true);
+        scripted_key(t + 600, c.key, SDL_KMOD_NONE, false);
+        scripted_key_tap(t + 700, SDL_SCANCODE_N);
+        EXPECT_EQ(c.first(), c.result);
+        EXPECT_EQ(show_dialog(DIALOG_MENU, 1, "Go?]][ Yes][No]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0), 1);
+    }
+}
+
 TEST_F(DialogTest, MouseOverAStackedChoiceAndTheSavedBackground)
 {
     fill_screen(7);

@@ -745,6 +745,79 @@ void engine_stops_at_esc_and_at_the_replays_end()
     std::_Exit(3);
 }
 
+// A key held down (the keyboard's auto-repeat) acts once: Esc held in the
+// main menu shows the title without asking whether to leave; Esc held while
+// driving pauses the race, and held again opens the race menu, which stays;
+// Enter held on the replay's name in the save dialog saves it once, with no
+// second dialog and no question whether to overwrite it.
+void held_keys_in_a_race()
+{
+    static uint64_t esc_up = 0, enter_up = 0;
+    static int menus = 0, save_dialogs = 0, questions = 0, leave_questions = 0;
+    static bool menu_shown = false, save_shown = false;
+    // Down, three auto-repeats from half a second on, up: the time it is let go.
+    static uint64_t (*hold)(uint64_t, SDL_Scancode) = [](uint64_t t, SDL_Scancode key) {
+        scripted_key(t, key, SDL_KMOD_NONE, true);
+        for (uint64_t r = 0; r < 3; ++r) scripted_key(t + 500 + 33 * r, key, SDL_KMOD_NONE, true, true);
+        scripted_key(t + 600, key, SDL_KMOD_NONE, false);
+        return t + 600;
+    };
+    steps() = {
+        {"menu: Esc held", [] { return in_a_menu(); }, [](uint64_t t) { esc_up = hold(t + 50, SDL_SCANCODE_ESCAPE); }},
+        {"the title, not the question: a key", [] { return clock_milliseconds() > esc_up + 300; },
+         [](uint64_t t) {
+             if (leave_questions != 0) race_check_failed("Esc's repeats asked whether to leave");
+             tap(t + 500, SDL_SCANCODE_SPACE);
+             esc_up = t + 500;
+         }},
+        {"menu again: drive", [] { return in_a_menu() && clock_milliseconds() > esc_up && menu_idle_counter > 20; },
+         [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},
+        {"start sequence: skip", [] { return game_replay_mode == 1 && state.frame >= 3; },
+         [](uint64_t t) { tap(t, SDL_SCANCODE_SPACE); }},
+        {"race: a second on the gas, then Esc held", [] { return game_replay_mode == 0 && race_start_sequence_state == 0; },
+         [](uint64_t t) {
+             scripted_key(t + 100, SDL_SCANCODE_UP, SDL_KMOD_NONE, true);
+             scripted_key(t + 1100, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
+             esc_up = hold(t + 1200, SDL_SCANCODE_ESCAPE);
+         }},
+        {"paused, no race menu: Esc held opens it",
+         [] { return clock_milliseconds() > esc_up + 300 && game_replay_mode == 2 && is_in_replay != 0; },
+         [](uint64_t t) {
+             if (menus != 0) race_check_failed("Esc's repeats opened the race menu");
+             esc_up = hold(t, SDL_SCANCODE_ESCAPE);
+         }},
+        {"the race menu stays: save, the name, Enter held", [] { return clock_milliseconds() > esc_up + 300; },
+         [](uint64_t t) {
+             if (!menu_shown) race_check_failed("Esc's repeats closed the race menu");
+             for (int i = 0; i < 4; ++i) tap(t + 50 * i, SDL_SCANCODE_DOWN);
+             tap(t + 300, SDL_SCANCODE_RETURN);
+             tap(t + 600, SDL_SCANCODE_T);
+             tap(t + 650, SDL_SCANCODE_1);
+             enter_up = hold(t + 700, SDL_SCANCODE_RETURN);
+         }},
+        {"saved, and the repeats are over",
+         [] { return enter_up != 0 && clock_milliseconds() > enter_up + 500 && fs::exists("t1.rpl"); },
+         [](uint64_t) {
+             std::fprintf(stderr, "race menus %d, save dialogs %d, questions %d\n", menus, save_dialogs, questions);
+             std::_Exit(0);
+         }},
+    };
+    game_session::on_pump() = [] {
+        char text[DIALOG_RACE_TEXT_CHARS];
+        const char* menu = dialog_race_text("men", text, sizeof text);
+        const bool menu_now = dialog_box_on_screen(menu, DIALOG_CENTRED, dialog_border_color);
+        const bool save_now = dialog_box_on_screen(dialog_text("sav"), DIALOG_CENTRED, dialog_border_color);
+        menus += menu_now && !menu_shown;
+        save_dialogs += save_now && !save_shown;
+        questions += dialog_box_on_screen(dialog_text("fex"), DIALOG_CENTRED, dialog_border_color) ? 1 : 0;
+        leave_questions += dialog_box_on_screen(dialog_text("dos"), DIALOG_CENTRED, dialog_border_color) ? 1 : 0;
+        menu_shown = menu_now;
+        save_shown = save_now;
+    };
+    game_session::run_game({"--nointro"}, 60000);
+    std::_Exit(3);
+}
+
 class GameSession : public GameSessionTest {};
 
 TEST_F(GameSession, DriveSaveTheReplayLeaveAndQuit)
@@ -856,6 +929,12 @@ TEST_F(GameSession, TheEngineFadesAtEscAndAtTheReplaysEnd)
     copy_sample_data(false);
     EXPECT_EXIT(engine_stops_at_esc_and_at_the_replays_end(), ::testing::ExitedWithCode(0),
                 "the replay's end: the largest step");
+}
+
+TEST_F(GameSession, AHeldKeyActsOnce)
+{
+    copy_sample_data(false);
+    EXPECT_EXIT(held_keys_in_a_race(), ::testing::ExitedWithCode(0), "race menus 1, save dialogs 1, questions 0");
 }
 
 // Without "default.rpl" the demo is skipped: the title comes back and then the

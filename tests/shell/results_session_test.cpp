@@ -2,7 +2,8 @@
 // The whole game through the results screen: a lap of DEFAULT driven with
 // the keys of the sample replays' scripted driver (it finishes), the results
 // with a best time entered under a typed name, the race again from there,
-// slower, ranked below it, and the game left with status 0; the 364-byte
+// slower, ranked below it (Enter held on its name and on "main menu" acting
+// once), and the game left with status 0; the 364-byte
 // ".hig" read back, and the table's rows on the presented picture.
 #include <gtest/gtest.h>
 
@@ -85,11 +86,22 @@ void stop_driving()
     hold(0);
 }
 
-void type_name(uint64_t at, const char* name)
+// Enter held down: three auto-repeats from half a second on, then let go.
+void hold_enter(uint64_t at)
+{
+    scripted_key(at, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true);
+    for (uint64_t r = 0; r < 3; ++r) scripted_key(at + 500 + 33 * r, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true);
+    scripted_key(at + 600, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, false);
+}
+
+void type_name(uint64_t at, const char* name, bool enter_held = false)
 {
     for (const char* p = name; *p != '\0'; ++p, at += 30)
         tap(at, static_cast<SDL_Scancode>(SDL_SCANCODE_A + (*p - 'a')));
-    tap(at + 30, SDL_SCANCODE_RETURN);
+    if (enter_held)
+        hold_enter(at + 30);
+    else
+        tap(at + 30, SDL_SCANCODE_RETURN);
 }
 
 // On the presented picture, the highlighted row of the table (the border
@@ -166,13 +178,15 @@ void two_races_with_best_times()
          [](uint64_t t) {
              stop_driving();
              note_time("race2.txt");
-             type_name(t + 1000, "bob");
+             // Enter held on the name and on "main menu" acts once: its
+             // repeats take no button and start no race.
+             type_name(t + 1000, "bob", true);
          }},
         {"results: back to the menu", [] { return results_selection >= 0; },
          [](uint64_t t) {
              check_table_row(1, "bob");
-             tap(t + 100, SDL_SCANCODE_LEFT);
-             tap(t + 200, SDL_SCANCODE_RETURN);
+             tap(t + 700, SDL_SCANCODE_LEFT);
+             hold_enter(t + 800);
          }},
         {"menu: quit", [] { return in_a_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {

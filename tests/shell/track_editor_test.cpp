@@ -300,6 +300,58 @@ TEST_F(TrackEditorTest, SavingAsksBeforeOverwritingAndAFailedSaveKeepsTheOldFile
     EXPECT_TRUE(no_temporary_files());
 }
 
+// Enter held in the save dialog (the keyboard's auto-repeat) saves once: the
+// repeats after the name's Enter neither reach the editor, whose palette
+// still points at Save (a second save dialog), nor answer a question. Esc
+// held to cancel the dialog alike opens nothing.
+TEST_F(TrackEditorTest, AHeldKeyEndsTheSaveDialogOnce)
+{
+    struct held_case {
+        const char* name;
+        SDL_Scancode key;
+        int writes; // a save writes the track and its fresh best-time table
+    };
+    for (const held_case& c : {held_case{"Enter", SDL_SCANCODE_RETURN, 2}, held_case{"Esc", SDL_SCANCODE_ESCAPE, 0}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        static int writes;
+        writes = 0;
+        file_save_write_piece = [](dos_file_handle f, const void* data, uint16_t n) -> uint16_t {
+            ++writes;
+            return dos_file_write(f, data, n);
+        };
+        // Save, the name t3, then the key down, three auto-repeats and up.
+        const uint64_t t = keys(EDITOR_SHOWN_MS, {SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+                                                  SDL_SCANCODE_RETURN, SDL_SCANCODE_T, SDL_SCANCODE_3});
+        scripted_key(t, c.key, SDL_KMOD_NONE, true);
+        for (uint64_t r = 0; r < 3; ++r) scripted_key(t + 500 + 33 * r, c.key, SDL_KMOD_NONE, true, true);
+        scripted_key(t + 600, c.key, SDL_KMOD_NONE, false);
+        // Then leave by the exit button (nothing placed: no question).
+        exit_editor(t + 900, false);
+        static const char* save_box;
+        static const char* question;
+        static int boxes;
+        static bool shown, asked;
+        save_box = dialog_text("sav");
+        question = dialog_text("fex");
+        boxes = 0;
+        shown = asked = false;
+        menu_kit_on_pump() = [] {
+            const bool now = dialog_box_on_screen(save_box, DIALOG_CENTRED, dialog_border_color);
+            boxes += now && !shown;
+            shown = now;
+            asked = asked || dialog_box_on_screen(question, DIALOG_CENTRED, dialog_border_color);
+        };
+        load_tracks_menu_shapes();
+        file_save_write_piece = dos_file_write;
+        EXPECT_EQ(boxes, 1) << "one save dialog";
+        EXPECT_FALSE(asked) << "no question whether to overwrite";
+        EXPECT_EQ(writes, c.writes) << "saved once, or not at all";
+        EXPECT_EQ(fs::exists(fs::path(dir()) / "t3.trk"), c.writes != 0);
+    }
+}
+
 TEST_F(TrackEditorTest, TrackFilesThatCannotBeLoadedAreAMessageAndTheTrackStays)
 {
     // The list: DEFAULT, bad1, bad2, bad3, goodname; "b" jumps to bad1. (A

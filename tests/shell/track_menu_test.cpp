@@ -292,6 +292,21 @@ TEST_F(TrackMenuTest, ACancelledFileDialogChangesNothing)
     EXPECT_STREQ(gameconfig.track_name, "DEFAULT");
 }
 
+// Enter held on the choose button (the keyboard's auto-repeat) opens the
+// file list once: its repeats do not take the list's first name (BANKS).
+TEST_F(TrackMenuTest, EnterHeldOnChooseTakesNoName)
+{
+    const std::vector<uint8_t> track = map_bytes();
+    const uint64_t t = TRACK_MENU_SHOWN_MS;
+    scripted_key(t, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true);
+    for (uint64_t r = 0; r < 3; ++r) scripted_key(t + 500 + 33 * r, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true);
+    scripted_key(t + 600, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, false);
+    keys(t + 800, {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_ESCAPE});
+    run();
+    EXPECT_EQ(map_bytes(), track);
+    EXPECT_STREQ(gameconfig.track_name, "DEFAULT");
+}
+
 TEST_F(TrackMenuTest, AChosenTrackIsLoadedAndShown)
 {
     const std::vector<uint8_t> banks = read_file("BANKS.trk");
