@@ -229,11 +229,12 @@ protected:
 };
 
 // Whatever the pace of a normally running main thread (at least a pump every
-// two device periods, 46 ms with SDL's usual 1024 frames) and whatever period
-// the device takes, the device never finds the queue short: a minute of
-// engine and music without a stretch of silence, and never a drop of queued
-// sound; all of it rendered by the main thread, so the sound is the same as
-// with no device thread at all. A main thread that stalls longer than the lead (a
+// lead: two device periods, 46 ms with SDL's usual 1024 frames, and never
+// under 50 ms however short the period) and whatever period the device
+// takes, the device never finds the queue short: a minute of engine and
+// music without a stretch of silence, and never a drop of queued sound; all
+// of it rendered by the main thread, so the sound is the same as with no
+// device thread at all. A main thread that stalls longer than the lead (a
 // long picture, a load, the window system holding the display) lets the
 // queue run dry: the chip plays on from the device thread, with no frame
 // made up and no silence.
@@ -314,6 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
                       pump_pace{"a 700 ms stall every 3 s and Ogg music starting and stopping, SDL's device",
                                 pace_with_stalls(PICTURES_60_HZ, 3000, 700), kit_device_pace::whole_milliseconds, true, true},
                       pump_pace{"a pump every 120 ms", {120}, kit_device_pace::exact, false, true},
+                      pump_pace{"pictures at 30 Hz, a slow one each second, a device of 512 frames",
+                                PICTURES_30_HZ_AND_A_SLOW_ONE, kit_device_pace::exact, false, false, 512},
+                      pump_pace{"race pictures at 60 Hz, a device of 256 frames", PICTURES_60_HZ,
+                                kit_device_pace::whole_milliseconds, false, false, 256},
                       pump_pace{"race pictures at 60 Hz, a device of 2048 frames", PICTURES_60_HZ,
                                 kit_device_pace::whole_milliseconds, false, false, 2048},
                       pump_pace{"race pictures at 60 Hz, a device of 4096 frames", PICTURES_60_HZ,
@@ -338,28 +343,35 @@ INSTANTIATE_TEST_SUITE_P(
 // the queue run dry and the device renders on (its callback, as SDL's device
 // thread calls it); those samples count too, so when the race is over the
 // trace's clock stands at what the device played plus what is still queued
-// (the late pump's catch-up stays under the limit: nothing was dropped).
-class AudioOutputTraceTest : public AudioOutputTest {
+// (the late pump's catch-up stays under the limit, whatever the device's
+// period: nothing was dropped).
+class AudioOutputTraceTest : public AudioOutputTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
+    // The device's period (0: SDL's own) is chosen before SDL opens the device.
     void SetUp() override
     {
         path = kit_trace_start();
         ASSERT_FALSE(path.empty());
+        if (GetParam() != 0) SDL_SetHint(SDL_HINT_AUDIO_DEVICE_SAMPLE_FRAMES, std::to_string(GetParam()).c_str());
         AudioOutputTest::SetUp();
     }
     void TearDown() override
     {
         AudioOutputTest::TearDown();
+        SDL_ResetHint(SDL_HINT_AUDIO_DEVICE_SAMPLE_FRAMES);
         kit_trace_stop(path);
     }
     std::string path;
 };
 
-TEST_F(AudioOutputTraceTest, TheTracesClockCountsWhatTheDeviceRenderedItself)
+TEST_P(AudioOutputTraceTest, TheTracesClockCountsWhatTheDeviceRenderedItself)
 {
     kit_start_engine_and_song(voice);
     kit_run_ticks(1);
     kit_device_start(0, kit_device_pace::exact);
+    if (GetParam() != 0) {
+        ASSERT_EQ(audio_output_device_period_frames(), GetParam());
+    }
     const std::vector<uint32_t> gaps = {17, 17, 16, 17, 17, 16, 100, 17, 17, 16};
     for (uint32_t gap : gaps) {
         clock_virtual_advance_ms(gap);
@@ -378,6 +390,12 @@ TEST_F(AudioOutputTraceTest, TheTracesClockCountsWhatTheDeviceRenderedItself)
     ASSERT_EQ(trace.cleared, 0) << "nothing dropped";
     EXPECT_EQ(trace.end_frames, played + queued) << by_the_device << " samples rendered by the device";
 }
+
+INSTANTIATE_TEST_SUITE_P(DevicePeriods, AudioOutputTraceTest, ::testing::Values(0u, 512u, 256u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return info.param == 0 ? std::string("SDLsOwn")
+                                                    : std::to_string(info.param) + "Frames";
+                         });
 
 // The sound layer's reset after a song, three effects and an engine played
 // and the music switched off: every global of the layer is back as at

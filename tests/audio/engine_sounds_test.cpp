@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -469,14 +471,16 @@ std::string stop_case_name(const ::testing::TestParamInfo<Case>& info)
 
 // However the engines stop, by themselves or because the race view stands
 // still (a replay reaching its end, Esc, a pause), the device plays them
-// fading: the chip's release, no jump of half the engines' height from one
-// sample to the next, then silence. A change into the replay view resets the
-// channels once the engines have faded.
+// fading: their released notes for a tick and the chip's release, no jump of
+// half the engines' height from one sample to the next, then silence. A
+// change into the replay view resets the channels once the engines have
+// faded, the opponent's too when the player's engine went off before.
 struct engine_stop {
     const char* what;
     bool opponent;
     void (*stop)();
     bool resets;
+    bool player_off_before = false; // the player's note has ended and played out before the stop
 };
 
 void PrintTo(const engine_stop& c, std::ostream* os) { *os << c.what; }
@@ -487,15 +491,30 @@ TEST_P(EngineStopTest, EnginesFadeHoweverTheyStop)
 {
     const engine_stop& c = GetParam();
     engines_run(c.opponent, 34);
+    if (c.player_off_before) {
+        state.player.event_flags = 0;
+        audio_carstate();
+        kit_capture_ticks(20);
+        ASSERT_EQ(audio_engine_note_sounding(audio_player_engine_channel), 0) << "the player's note has ended";
+        ASSERT_EQ(audio_engine_note_sounding(audio_opponent_engine_channel), 1) << "the opponent's sounds on";
+    }
     std::vector<float> heard = kit_capture_ticks(20);
     const float height = kit_peak(heard);
     ASSERT_GT(height, 0.03f);
     dos_audio_set_channel_volume(3, 50); // a mark the channels' reset puts back
+    // The stop is heard once the device has played what was queued before it.
+    const size_t stop_at = heard.size() + static_cast<size_t>(SDL_GetAudioStreamQueued(adlib_stream)) / 2;
     c.stop();
     audio_carstate();
     const std::vector<float> after = kit_capture_ticks(30);
     heard.insert(heard.end(), after.begin(), after.end());
     EXPECT_LT(largest_step(heard), height / 2);
+    const size_t ms = static_cast<size_t>(kit_capture_rate()) / 1000;
+    ASSERT_LT(stop_at + 7 * ms, heard.size());
+    EXPECT_GT(kit_peak(std::vector<float>(heard.begin() + static_cast<std::ptrdiff_t>(stop_at + 2 * ms),
+                                          heard.begin() + static_cast<std::ptrdiff_t>(stop_at + 7 * ms))),
+              height / 2)
+        << "the released notes still sound after the stop";
     EXPECT_LT(kit_peak(std::vector<float>(heard.end() - AUDIO_BLOCK_SAMPLES, heard.end())), 0.001f) << "then silence";
     EXPECT_EQ(audio_channels[3].volume, c.resets ? AUDIO_FULL_VOLUME : 50);
 }
@@ -506,7 +525,9 @@ INSTANTIATE_TEST_SUITE_P(
                       engine_stop{"both engines go off", true,
                                   [] { state.player.event_flags = state.opponent.event_flags = 0; }, false},
                       engine_stop{"the replay ends", false, [] { is_in_replay = 1; }, true},
-                      engine_stop{"the replay ends, an opponent racing", true, [] { is_in_replay = 1; }, true}),
+                      engine_stop{"the replay ends, an opponent racing", true, [] { is_in_replay = 1; }, true},
+                      engine_stop{"the replay ends, the player's engine gone off and the opponent's on", true,
+                                  [] { is_in_replay = 1; }, true, true}),
     stop_case_name<engine_stop>);
 
 // The reset waits for the engines' fade at most 20 ticks (a note whose

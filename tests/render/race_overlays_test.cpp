@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The race view's overlays: the windshield crack growing step by step (also
 // from damaged "crak"/"cinf" entries), the rising water, the status line's
-// life time, the frame-rate sampler and the render-time average.
+// life time and the roof put back over it, the frame-rate sampler and the
+// render-time average.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -189,6 +190,54 @@ TEST_F(StatusLineTest, EndsAfterTwoSecondsAndIsReportedOnceMore)
     EXPECT_EQ(frame_status_draw_text().left, 8);
     EXPECT_EQ(frame_status_draw_text().left, 8);
     EXPECT_EQ(frame_status_draw_text().left, empty_rect.left);
+}
+
+// Over the race view the status line is drawn on the screen over the roof,
+// its shadow one row below the text's last row; the roof is put back over
+// the line's whole area on the screen when the line ends, the shadow's row
+// too.
+TEST_F(StatusLineTest, TheRoofComesBackOverTheWholeLineWhenItEnds)
+{
+    // Glyphs that are a bar down all their rows.
+    font_spec bars;
+    bars.rows = 8;
+    for (int c = 32; c < 127; ++c) bars.glyphs[c] = font_glyph_of(std::vector<std::string>(8, "#......."), 8);
+    font_set_fontdef2(chunk_of("barfont", build_font(bars)));
+    dialog_fnt_colour = 15;
+    constexpr uint8_t ROOF = 7;
+    constexpr int16_t ROOF_ROWS = 50;
+    const std::vector<uint8_t> stream = rle_encode(std::vector<uint8_t>(320 * ROOF_ROWS, ROOF));
+    const uint8_t* roof = make_rle_shape(320, ROOF_ROWS, stream);
+    stdaresptr = chunk_of("stda", build_resource_file({{"roof", std::vector<uint8_t>(
+                                                                   roof, roof + SHAPE2D_HEADER_BYTES + stream.size())}}));
+    render_window_sprite = sprite_make_wnd(320, 200);
+    dashboard_visible = 1;
+    roofbmpheight_copy = ROOF_ROWS;
+    state.race_mode = 1;
+    sprite_select_screen();
+    sprite_clear_target(ROOF);
+    const uint8_t* screen = render_page(screen_sprite.bitmap.seg);
+    // A picture of the race: the texts over the view, the roof's part under
+    // the overlays put on the screen, then the overlays drawn on the screen.
+    const auto race_picture = [] {
+        sprite_select_render_window();
+        draw_ingame_text();
+        frame_fps_present_roof();
+        sprite_select_screen();
+        frame_fps_draw_text();
+    };
+
+    frame_keenscan_show_status("Auto");
+    race_picture();
+    const int text_rows = font_glyph_height;
+    EXPECT_EQ(screen[27 * 320 + 8], 15) << "the text";
+    EXPECT_EQ(screen[(27 + text_rows) * 320 + 9], 0) << "the shadow's last row";
+    EXPECT_EQ(screen[(27 + text_rows + 1) * 320 + 9], ROOF);
+
+    dos_timer.realtime_counter += KEENSCAN_STATUS_TICKS;
+    race_picture();
+    for (int y = 0; y < ROOF_ROWS; ++y)
+        for (int x = 0; x < 320; ++x) ASSERT_EQ(screen[y * 320 + x], ROOF) << "at " << x << ", " << y;
 }
 
 TEST_F(StatusLineTest, FrameRateSamplerCountsFramesPerSecond)

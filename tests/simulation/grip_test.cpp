@@ -371,28 +371,41 @@ TEST_F(RouteLineTest, BankedPieceUnderTheCarAddsAFifthOfTheRoll)
         uint8_t north_element;
         int16_t roll;
         int16_t expected;
+        int column = 3;        // of the car's tile
+        int t = 4;             // the car's z tile (row 25); one tile north is z tile 5
+        uint8_t elsewhere = 0; // the piece in every other cell of the map
     };
     const bank_case cases[] = {
         {53, 0, 10, 2}, {55, 0, -10, -2}, {56, 0, 10, 0}, {53, 0, 4, 0},
         {254, 52, 12, 2}, // a filler resolves to the piece one tile north
+        // Off the map the car stands on no piece, though banked pieces fill
+        // the map up to its edges.
+        {53, 53, 10, 0, -1, 4, 53},  // just west of column 0
+        {53, 53, 10, 0, 30, 4, 53},  // just east of the last column
+        {53, 53, 10, 0, 3, 30, 53},  // just north of the last row
+        {53, 53, 10, 0, 3, -1, 53},  // just south of row 0
+        {53, 53, 10, 0, -1, 30, 53}, // off the north-west corner
+        // A west filler at column 0 points off the map: no piece.
+        {255, 53, 10, 0, 0, 4, 53},
     };
+    const auto on_map = [](int column, int t) { return column >= 0 && column < 30 && t >= 0 && t < 30; };
     for (const bank_case& c : cases) {
         car_kit::car_fields f;
         const std::vector<uint8_t> simd = car_kit::encode_simd(f);
         car_spec spec{};
         simd_decode(&spec, simd.data());
-        std::memset(track_element_map, 0, 900);
-        // Column 3, z tile 4 (row 25); one tile north is z tile 5.
-        track_element_map[4 * 30 + 3] = c.element;
-        track_element_map[5 * 30 + 3] = c.north_element;
+        std::memset(track_element_map, c.elsewhere, 900);
+        if (on_map(c.column, c.t)) track_element_map[c.t * 30 + c.column] = c.element;
+        if (on_map(c.column, c.t + 1)) track_element_map[(c.t + 1) * 30 + c.column] = c.north_element;
         car_state car{};
         for (uint8_t& s : car.wheel_surface) s = 1;
         car.contact_total = 4;
-        car.pos_x = (3 * 1024 + 512) * 64;
-        car.pos_z = (4 * 1024 + 512) * 64;
+        car.pos_x = (c.column * 1024 + 512) * 64;
+        car.pos_z = (c.t * 1024 + 512) * 64;
         car.roll = c.roll;
         update_grip(&car, &spec, 1);
-        EXPECT_EQ(car.yaw_rate, c.expected) << int(c.element) << " roll " << c.roll;
+        EXPECT_EQ(car.yaw_rate, c.expected)
+            << int(c.element) << " roll " << c.roll << " at column " << c.column << ", z tile " << c.t;
     }
 }
 

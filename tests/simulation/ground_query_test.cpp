@@ -236,6 +236,8 @@ TEST_F(GroundQuery, TwoTilePiecesShareOneReferencePoint)
     EXPECT_EQ(elem_zCenter, 20 * 1024);
 }
 
+// Banked road fills the rest of the map, so a filler that read its main
+// piece from beyond an edge would find one.
 TEST_F(GroundQuery, FillersPointingOffTheMapStandForNoPiece)
 {
     kit_set_piece(CODE_A, PHYS_BANKED_ROAD, 0, 1);
@@ -243,8 +245,11 @@ TEST_F(GroundQuery, FillersPointingOffTheMapStandForNoPiece)
         int column, t;
         uint8_t filler;
     } cases[] = {{5, 29, kit_piece::FILLER_N}, {5, 29, kit_piece::FILLER_NW}, {0, 5, kit_piece::FILLER_W},
-                 {0, 5, kit_piece::FILLER_NW}};
+                 {0, 5, kit_piece::FILLER_NW}, {0, 29, kit_piece::FILLER_NW}, {0, 29, kit_piece::FILLER_W},
+                 {0, 29, kit_piece::FILLER_N}};
     for (const auto& c : cases) {
+        for (int column = 0; column < TRACK_GRID; ++column)
+            for (int row = 0; row < TRACK_GRID; ++row) track_map_element(map_, column, row) = CODE_A;
         put(c.column, c.t, c.filler);
         query(centre(c.column), 0, centre(c.t));
         EXPECT_EQ(planindex, 0);

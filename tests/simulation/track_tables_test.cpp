@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Track tables: row and column helpers with their reads one past the tables,
-// piece reference points, hill-road substitution, legacy route-vector offsets,
-// plane and wall decoding, the grid tables and the "trakdata" layout.
+// the map's cells off the grid, piece reference points, hill-road
+// substitution, legacy route-vector offsets, plane and wall decoding, the grid
+// tables and the "trakdata" layout.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -36,6 +37,37 @@ TEST_F(TrackTablesTest, RowAndColumnThirtyFollowTheWordsBehindTheTables)
         elapsed_time2 = static_cast<uint16_t>(v ^ 0x5555);
         EXPECT_EQ(track_row_position(30), v);
         EXPECT_EQ(track_column_position(30), static_cast<uint16_t>(v ^ 0x5555));
+    }
+}
+
+// A cell off the grid holds no piece and terrain 0, however near the edge,
+// while every cell of the map holds one: a read that strayed into the map
+// from beyond an edge would find it.
+TEST_F(TrackTablesTest, CellsOffTheGridHoldNothing)
+{
+    constexpr uint8_t TERRAIN_HILL = 6;
+    std::vector<uint8_t> map(TRACK_MAP_SIZE, 0);
+    for (int column = 0; column < TRACK_GRID; ++column) {
+        for (int row = 0; row < TRACK_GRID; ++row) {
+            track_map_element(map, column, row) = kit_piece::STRAIGHT_NS;
+            track_map_terrain(map, column, row) = TERRAIN_HILL;
+        }
+    }
+    kit_load_track(map);
+    const struct {
+        int t, column;
+    } off[] = {{5, -1}, {29, -1}, {0, -1}, {5, 30}, {0, 30}, {30, 5}, {30, 0}, {30, 29}, {-1, 5},
+               {-1, 29}, {30, -1}, {30, 30}, {-1, -1}, {-1, 30}, {5, -30}, {5, 60}, {-32768, 5}, {5, 32767}};
+    for (const auto& c : off) {
+        EXPECT_EQ(track_element_at(c.t, c.column), 0) << "z tile " << c.t << ", column " << c.column;
+        EXPECT_EQ(track_terrain_at(c.t, c.column), 0) << "z tile " << c.t << ", column " << c.column;
+    }
+    const struct {
+        int t, column;
+    } edges[] = {{0, 0}, {0, 29}, {29, 0}, {29, 29}};
+    for (const auto& c : edges) {
+        EXPECT_EQ(track_element_at(c.t, c.column), kit_piece::STRAIGHT_NS) << "z tile " << c.t << ", column " << c.column;
+        EXPECT_EQ(track_terrain_at(c.t, c.column), TERRAIN_HILL) << "z tile " << c.t << ", column " << c.column;
     }
 }
 
