@@ -20,6 +20,7 @@
 #include "shell/race_state.h"
 #include "shell/scrollbar.h"
 #include "shell/track_editor_screen.h"
+#include "simulation/game_state.h"
 #include "simulation/track_catalogue.h"
 #include "simulation/track_file.h"
 #include "simulation/track_setup.h"
@@ -76,7 +77,7 @@ void walk_show(int16_t step)
         e.tile = e.walk_saved_tile;
     } else {
         e.walk_step = step;
-        e.tile = element_at(e.map_column, e.map_row);
+        e.tile = track_element_cell(e.map_column, e.map_row);
     }
 }
 
