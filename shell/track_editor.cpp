@@ -43,11 +43,6 @@ enum : int16_t { AREA_MAP_COLUMNS = 0, AREA_MAP_ROWS, AREA_PAGE_BAR, AREA_MAP, A
 
 // --- texts ---------------------------------------------------------------------
 
-void show_message(const char* text)
-{
-    show_dialog(DIALOG_MESSAGE, 1, text, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
-}
-
 int16_t ask(const char* text, int16_t initial)
 {
     return show_dialog(DIALOG_MENU, 1, text, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, initial);
