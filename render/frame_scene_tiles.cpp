@@ -209,7 +209,7 @@ int16_t queue_piece_water(const frame_camera* camera, int c, int r, uint8_t t, u
                 if (dc == 0 && dr == 0) continue;
                 const int tc = c + dc < GRID_LAST ? c + dc : GRID_LAST;
                 const int tr = r + dr < GRID_LAST ? r + dr : GRID_LAST;
-                const uint8_t own = track_terrain_map[terrainrows[tr] + tc];
+                const uint8_t own = track_terrain_cell(tc, tr);
                 if (own == 0 || own > TERRAIN_WATER_LAST) continue;
                 if (queue_terrain(camera, tc, tr, own, 0, low, base_flags) == 1) return 1;
             }
@@ -234,7 +234,7 @@ int16_t queue_entry_ground(const frame_camera* camera, int c, int r, uint8_t t, 
         const int tiles[4][2] = {{c, r}, {c + 1, r}, {c, r + 1}, {c + 1, r + 1}};
         for (const auto& tile : tiles) {
             if (!tile_on_grid(tile[0], tile[1])) continue;
-            const uint8_t own = track_terrain_map[terrainrows[tile[1]] + tile[0]];
+            const uint8_t own = track_terrain_cell(tile[0], tile[1]);
             if (own == 0 || adaptive_hidden(tile[0], tile[1])) continue;
             if (queue_terrain(camera, tile[0], tile[1], own, 0, low, base_flags) == 1) break;
         }

@@ -53,9 +53,6 @@ const shape3d* named_shape(const char* name)
 // bits: the far rows lie more than 32767 units from the camera.
 int16_t half_relative(int32_t value, int16_t camera) { return as_i16(sar32(value - camera, 1)); }
 
-uint8_t element_at(uint8_t column, uint8_t row) { return track_element_map[trackrows[row] + column]; }
-uint8_t terrain_at(uint8_t column, uint8_t row) { return track_terrain_map[terrainrows[row] + column]; }
-
 uint8_t material_of(const track_object_info* row) { return as_i8(row->surface) < 0 ? 0 : row->surface; }
 
 // The shapes grow no rectangle; their records point here.
@@ -116,8 +113,8 @@ int track_preview_tile_shapes(uint8_t column, uint8_t row, transformed_shape* ou
 {
     tile_queue q{out, 0};
     if (column >= GRID || row >= GRID) return 0;
-    uint8_t e = element_at(column, row);
-    uint8_t t = terrain_at(column, row);
+    uint8_t e = track_element_cell(column, row);
+    uint8_t t = track_terrain_cell(column, row);
     if (e >= FIRST_MULTI_TILE_PART) return 0;
     if (e != 0 && t >= SLOPE_FIRST && t <= SLOPE_LAST) {
         e = subst_hillroad_track(t, e);
@@ -130,7 +127,7 @@ int track_preview_tile_shapes(uint8_t column, uint8_t row, transformed_shape* ou
     } else if (e >= ELEVATED_CORNER_FIRST && e <= ELEVATED_CORNER_LAST) {
         for (int j = 0; j < 4; ++j) {
             const int c = column + (j & 1), r = row + (j >> 1);
-            if (c < GRID && r < GRID) q.terrain(terrain_at(as_u8(c), as_u8(r)), c, r, 0, true);
+            if (c < GRID && r < GRID) q.terrain(track_terrain_cell(c, r), c, r, 0, true);
         }
     } else {
         q.terrain(t, column, row, 0, false);
@@ -146,7 +143,7 @@ int track_preview_tile_shapes(uint8_t column, uint8_t row, transformed_shape* ou
                 if (dc == 0 && dr == 0) continue;
                 const int c = column + dc, r = row + dr;
                 if (c >= GRID || r >= GRID) continue;
-                const uint8_t own = terrain_at(as_u8(c), as_u8(r));
+                const uint8_t own = track_terrain_cell(c, r);
                 if (own >= 1 && own <= TERRAIN_WATER_LAST) q.terrain(own, c, r, 0, false);
             }
         }

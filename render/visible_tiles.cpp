@@ -58,9 +58,6 @@ constexpr uint8_t SLOPE_LAST = 10;
 constexpr uint8_t ELEMENT_LAST = 214;  // the last row of the catalogue
 constexpr int8_t SCENERY_PHYSICS_LIMIT = 63;
 
-uint8_t element_at(uint8_t column, uint8_t row) { return track_element_map[trackrows[row] + column]; }
-uint8_t terrain_at(uint8_t column, uint8_t row) { return track_terrain_map[terrainrows[row] + column]; }
-
 bool is_filler(uint8_t e) { return e >= ELEMENT_FILLER_NW; }
 
 // Marks the earlier entries that lie on the other tiles of a multi-tile
@@ -120,8 +117,8 @@ void resolve_entries(visible_tile_list* list, int32_t player_pos_x, int32_t play
             list->state[k] = VISIBLE_EXCLUDED;
             continue;
         }
-        uint8_t e = element_at(column, row);
-        uint8_t t = terrain_at(column, row);
+        uint8_t e = track_element_cell(column, row);
+        uint8_t t = track_terrain_cell(column, row);
         uint8_t tile_column = column, tile_row = row;
         if (e != 0) {
             if (t >= SLOPE_FIRST && t <= SLOPE_LAST) {
@@ -135,14 +132,14 @@ void resolve_entries(visible_tile_list* list, int32_t player_pos_x, int32_t play
                 // owner off the grid read outside the maps, and an owner that
                 // is itself a filler indexed past the catalogue. Such a tile
                 // draws its own terrain only.
-                if (oc < 0 || orow < 0 || is_filler(element_at(as_u8(oc), as_u8(orow))) ||
-                    element_at(as_u8(oc), as_u8(orow)) > ELEMENT_LAST) {
+                if (oc < 0 || orow < 0 || is_filler(track_element_cell(oc, orow)) ||
+                    track_element_cell(oc, orow) > ELEMENT_LAST) {
                     e = 0;
                 } else {
                     tile_column = as_u8(oc);
                     tile_row = as_u8(orow);
-                    e = element_at(tile_column, tile_row);
-                    t = terrain_at(tile_column, tile_row);
+                    e = track_element_cell(tile_column, tile_row);
+                    t = track_terrain_cell(tile_column, tile_row);
                 }
             } else if (e > ELEMENT_LAST) {
                 // Mend: codes above the catalogue's last row that are not

@@ -609,7 +609,7 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
     if (carmenu_car_count == 0) {
         // Mend: with no car whose files load there is nothing to show; the
         // car stays as it was.
-        show_dialog(DIALOG_MESSAGE, 1, NO_CAR_TEXT, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
+        show_message(NO_CAR_TEXT);
         leave();
         return;
     }

@@ -457,6 +457,11 @@ int16_t show_dialog(int16_t type, int16_t save_background, const char* text, int
     return result;
 }
 
+int16_t show_message(const char* text)
+{
+    return show_dialog(DIALOG_MESSAGE, 1, text, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
+}
+
 void show_waiting()
 {
     const char* text = dialog_text("wai");
@@ -498,8 +503,7 @@ file_find_buffer* ensure_file_exists(int16_t group)
         // that needs the files ends with the loader's file error. A person
         // can still look again (any key) or leave (Esc, a clear message).
         if (waits_forever_headless()) return nullptr;
-        const int16_t answer =
-            show_dialog(DIALOG_MESSAGE, 1, dialog_text(id), DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
+        const int16_t answer = show_message(dialog_text(id));
         mouse_draw_opaque_check();
         kbormouse = 0;
         if (answer == 0) fatal_error("Missing data files %s\r", pattern);
@@ -519,8 +523,7 @@ int16_t show_disk_error_dialog()
         // yet, no room to save the screen under it) gives up as well: nobody
         // can answer it, and taking it for "try again" retried a load that
         // the dialog itself needed for ever, at full speed, pumping nothing.
-        again = show_dialog(DIALOG_MESSAGE, 1, dialog_text("der"), DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
-                            nullptr, 0, 0) == 1 ? 1 : 0;
+        again = show_message(dialog_text("der")) == 1 ? 1 : 0;
     }
     input_pop_status();
     return again;

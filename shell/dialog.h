@@ -54,6 +54,9 @@ extern uint16_t waitflag;
 // count returned is still that of the text, so callers can check it).
 int16_t show_dialog(int16_t type, int16_t save_background, const char* text, int16_t x, int16_t y,
                     uint16_t frame_colour, int16_t* values, int value_capacity, int16_t initial_choice);
+// The message box of text, centred in the border colour over the saved
+// screen: waits for a key, 0 Esc, else 1 (-1 when it cannot be shown).
+int16_t show_message(const char* text);
 // The steps of show_dialog, for callers that lay out a box themselves.
 void dialog_measure(dialog_layout* layout, const char* text);
 void dialog_draw_frame(dialog_layout* layout, int16_t x, int16_t y, uint16_t frame_colour);

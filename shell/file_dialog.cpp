@@ -65,7 +65,7 @@ void draw_rows(const int16_t* m, int16_t selection, int16_t top)
 void say_why_refused(const char* name)
 {
     const char* why = name[0] == '\0' ? "fne" : std::strchr(name, '.') != nullptr ? "fnd" : "fnc";
-    show_dialog(DIALOG_MESSAGE, 1, dialog_text(why), DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
+    show_message(dialog_text(why));
 }
 
 char folded(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }

@@ -55,10 +55,7 @@ void flash(const char* id)
     show_dialog(DIALOG_PAUSE, 1, dialog_text(id), DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
 }
 
-void message(const char* id)
-{
-    show_dialog(DIALOG_MESSAGE, 1, dialog_text(id), DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
-}
+void message(const char* id) { show_message(dialog_text(id)); }
 
 // --- the graphics menu -------------------------------------------------------
 
@@ -217,8 +214,7 @@ void show_exit_to_dos_dialog()
 
 int16_t show_insufficient_memory_dialog()
 {
-    return show_dialog(DIALOG_MESSAGE, 1, dialog_text("mer"), DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
-                       nullptr, 0, 0);
+    return show_message(dialog_text("mer"));
 }
 
 void show_graphic_levels_menu()

@@ -106,7 +106,7 @@ void choose_ghost()
     char name[REPLAY_NAME_CHARS] = {};
     if (do_fileselect_dialog(replay_directory, name, sizeof name, ".rpl", dialog_text("rep")) == 0) return;
     if (ghost_select_replay(replay_directory, name) != 0)
-        show_dialog(DIALOG_MESSAGE, 1, GHOST_FAILED_TEXT, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
+        show_message(GHOST_FAILED_TEXT);
 }
 
 void choose_opponent_car()

@@ -66,8 +66,7 @@ bool load_replay()
     // ended the game; a replay that cannot be read or fails the replay checks
     // changes nothing, is refused with a message, and the menu goes on.
     if (file_load_replay_checked(replay_directory, replay_filename_input) == 0) return true;
-    show_dialog(DIALOG_MESSAGE, 1, DIALOG_REPLAY_REFUSED_TEXT, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
-                nullptr, 0, 0);
+    show_message(DIALOG_REPLAY_REFUSED_TEXT);
     draw_options_screen();
     return false;
 }

@@ -697,8 +697,7 @@ void run_game()
         // that did not wait sent the player back to the menu without a word
         // (at every "Drive" while the failure lasts); the message waits for a
         // key.
-        show_dialog(DIALOG_MESSAGE, 1, RACE_GHOST_FAILED_TEXT, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
-                    nullptr, 0, 0);
+        show_message(RACE_GHOST_FAILED_TEXT);
         return;
     }
     if (setup_player_cars() != 0) {

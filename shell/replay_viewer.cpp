@@ -552,8 +552,7 @@ void load_replay()
     // there, a track that cannot be set up) leaves the race as it was and
     // says so. The load sets the track up itself.
     if (file_load_replay_checked(replay_directory, replay_filename_input) != 0) {
-        show_dialog(DIALOG_MESSAGE, 1, DIALOG_REPLAY_REFUSED_TEXT, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color,
-                    nullptr, 0, 0);
+        show_message(DIALOG_REPLAY_REFUSED_TEXT);
         return;
     }
     dashb_toggle = 0;
@@ -594,8 +593,7 @@ void save_replay()
             }
             if (file_write_replay(path) == 0) return;
         }
-        show_dialog(DIALOG_MESSAGE, 1, dialog_text("ser"), DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr,
-                    0, 0);
+        show_message(dialog_text("ser"));
     }
 }
 

@@ -428,11 +428,6 @@ bool tell_once(char (&told)[FILE_PATH_BUF_CHARS], const char* path)
     return true;
 }
 
-void show_message(const char* text)
-{
-    show_dialog(DIALOG_MESSAGE, 1, text, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
-}
-
 } // namespace
 
 int results_load_best_times()
@@ -453,8 +448,7 @@ int results_load_best_times()
     bool read = track_file_read(path, track) == 0;
     const char* request = dialog_text("ihd");
     if (!read && request != nullptr) {
-        const int16_t answer =
-            show_dialog(DIALOG_MESSAGE, 1, request, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
+        const int16_t answer = show_message(request);
         if (answer != 0) read = track_file_read(path, track) == 0;
     }
     if (!read || std::memcmp(track, track_element_map, TRACK_CELLS + 1) != 0) return 0;

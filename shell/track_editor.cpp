@@ -20,6 +20,7 @@
 #include "shell/race_state.h"
 #include "shell/scrollbar.h"
 #include "shell/track_editor_screen.h"
+#include "simulation/game_state.h"
 #include "simulation/track_catalogue.h"
 #include "simulation/track_file.h"
 #include "simulation/track_setup.h"
@@ -41,11 +42,6 @@ constexpr int16_t SCENERY_CANCEL = 5;
 enum : int16_t { AREA_MAP_COLUMNS = 0, AREA_MAP_ROWS, AREA_PAGE_BAR, AREA_MAP, AREA_PALETTE };
 
 // --- texts ---------------------------------------------------------------------
-
-void show_message(const char* text)
-{
-    show_dialog(DIALOG_MESSAGE, 1, text, DIALOG_CENTRED, DIALOG_CENTRED, dialog_border_color, nullptr, 0, 0);
-}
 
 int16_t ask(const char* text, int16_t initial)
 {
@@ -76,7 +72,7 @@ void walk_show(int16_t step)
         e.tile = e.walk_saved_tile;
     } else {
         e.walk_step = step;
-        e.tile = element_at(e.map_column, e.map_row);
+        e.tile = track_element_cell(e.map_column, e.map_row);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "runtime/legacy_int.h"
 #include "shell/menu_input.h"
+#include "simulation/game_state.h"
 #include "simulation/track_catalogue.h"
 #include "simulation/track_setup.h"
 #include "simulation/track_tables.h"
@@ -55,8 +56,6 @@ void set_element(int32_t offset, uint8_t code)
     if (offset >= 0 && offset < TRACK_CELLS) track_element_map[offset] = code;
 }
 
-uint8_t terrain_at(int16_t column, int16_t row) { return track_terrain_map[terrainrows[row] + column]; }
-
 // The offset of the row above a row (the row of the piece of a 253 or 254).
 int32_t row_above(int16_t row) { return row == 0 ? replay_overflow_acknowledged_word : trackrows[row - 1]; }
 
@@ -84,7 +83,7 @@ void palette_button_column()
 uint8_t track_editor_map_tile(int16_t column, int16_t row)
 {
     if (!on_grid(column, row)) return 0;
-    const uint8_t code = track_element_map[trackrows[row] + column];
+    const uint8_t code = track_element_cell(column, row);
     if (code == ELEMENT_FILLER_NW) return element_byte(row_above(row) + column - 1);
     if (code == ELEMENT_FILLER_N) return element_byte(row_above(row) + column);
     if (code == ELEMENT_FILLER_W) return element_byte(trackrows[row] + column - 1);
@@ -138,7 +137,7 @@ int16_t track_editor_remove_invalid_terrain_tiles()
             const int32_t at = trackrows[row] + column;
             const uint8_t code = track_element_map[at];
             if (code == 0) continue;
-            const uint8_t terrain = terrain_at(column, row);
+            const uint8_t terrain = track_terrain_cell(column, row);
             if (terrain >= 1 && terrain <= 5) {
                 if (!stands_on_water(track_editor_map_tile(column, row))) {
                     track_element_map[at] = 0;
@@ -204,7 +203,7 @@ int track_editor_place_tile()
             if ((size & TRACK_PIECE_TWO_ROWS) != 0 && row > TRACK_GRID - 2) return 0;
             if ((size & TRACK_PIECE_TWO_COLUMNS) != 0 && column > TRACK_GRID - 2) return 0;
         }
-        const uint8_t cell = track_element_map[trackrows[row] + column];
+        const uint8_t cell = track_element_cell(column, row);
         const uint8_t was = is_filler(cell) ? 0 : cell;
         track_editor_write_piece(column, row, again ? e.placed_replaced : e.tile);
         e.placed_replaced = was;

@@ -22,6 +22,7 @@
 #include "shell/main_menu.h"
 #include "shell/scrollbar.h"
 #include "shell/text_entry.h"
+#include "simulation/game_state.h"
 #include "simulation/track_catalogue.h"
 
 using namespace track_editor_screen;
@@ -54,15 +55,9 @@ void draw_piece(uint8_t code, int16_t x, int16_t y)
     sprite_putimage_or(screen.icons[code], x, y);
 }
 
-uint8_t terrain_at(int16_t column, int16_t row)
-{
-    if (column < 0 || column >= TRACK_GRID || row < 0 || row >= TRACK_GRID) return DRAWN_NOTHING;
-    return track_terrain_map[terrainrows[row] + column];
-}
-
 // The piece `code` with its main cell at (column, row) of the map and at
 // (x, y) on the screen: the terrain of every cell it covers within the
-// view, then its mask and picture.
+// view and the map, then its mask and picture.
 void draw_piece_over_terrain(uint8_t code, int16_t column, int16_t row, int16_t x, int16_t y, int16_t first_column,
                              int16_t first_row)
 {
@@ -72,8 +67,9 @@ void draw_piece_over_terrain(uint8_t code, int16_t column, int16_t row, int16_t 
     for (int16_t dy = 0; dy < tall; ++dy)
         for (int16_t dx = 0; dx < wide; ++dx) {
             const int16_t c = static_cast<int16_t>(column + dx), r = static_cast<int16_t>(row + dy);
-            if (c < first_column || r < first_row) continue;
-            draw_terrain(terrain_at(c, r), static_cast<int16_t>(x + CELL * dx), static_cast<int16_t>(y + CELL * dy));
+            if (c < first_column || r < first_row || c >= TRACK_GRID || r >= TRACK_GRID) continue;
+            draw_terrain(track_terrain_cell(c, r), static_cast<int16_t>(x + CELL * dx),
+                         static_cast<int16_t>(y + CELL * dy));
         }
     draw_piece(code, x, y);
 }
@@ -148,8 +144,6 @@ const char* editor_text(const char* id, char* out, size_t capacity)
     resource_text_copy(screen.tedit, id, out, capacity);
     return out;
 }
-
-uint8_t element_at(int16_t column, int16_t row) { return track_element_map[trackrows[row] + column]; }
 
 void invalidate_map() { std::memset(track_editor_drawn_terrain, DRAWN_NOTHING, sizeof track_editor_drawn_terrain); }
 
@@ -322,9 +316,9 @@ void draw_2DtrackMap(int16_t first_column, int16_t first_row, uint8_t* previous_
         for (int16_t j = 0; j < EDITOR_VIEW_COLUMNS; ++j) {
             const int16_t column = static_cast<int16_t>(first_column + j), row = static_cast<int16_t>(first_row + i);
             const int at = i * EDITOR_VIEW_COLUMNS + j;
-            const uint8_t code = element_at(column, row);
+            const uint8_t code = track_element_cell(column, row);
             const uint8_t key = code >= ELEMENT_FILLER_NW ? DRAWN_FILLER : code;
-            if (previous_elements[at] == key && previous_terrain[at] == terrain_at(column, row)) continue;
+            if (previous_elements[at] == key && previous_terrain[at] == track_terrain_cell(column, row)) continue;
             redraw[at] = true;
             // A changed part of a piece draws the piece again from its main cell.
             const int16_t mi = static_cast<int16_t>(code == ELEMENT_FILLER_W ? i : i - 1);
@@ -337,8 +331,8 @@ void draw_2DtrackMap(int16_t first_column, int16_t first_row, uint8_t* previous_
             if (!redraw[at]) continue;
             const int16_t column = static_cast<int16_t>(first_column + j), row = static_cast<int16_t>(first_row + i);
             const int16_t x = static_cast<int16_t>(MAP_X + CELL * j), y = static_cast<int16_t>(MAP_Y + CELL * i);
-            const uint8_t code = element_at(column, row);
-            const uint8_t terrain = terrain_at(column, row);
+            const uint8_t code = track_element_cell(column, row);
+            const uint8_t terrain = track_terrain_cell(column, row);
             previous_terrain[at] = terrain;
             if (code >= ELEMENT_FILLER_NW) {
                 previous_elements[at] = DRAWN_FILLER;

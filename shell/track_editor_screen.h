@@ -74,7 +74,6 @@ extern editor_screen screen;
 
 // A text of "tedit", copied out within its entry (empty when missing).
 const char* editor_text(const char* id, char* out, size_t capacity);
-uint8_t element_at(int16_t column, int16_t row);
 // Every cell of the view is drawn again.
 void invalidate_map();
 void draw_map_scroll_bars();

@@ -127,21 +127,31 @@ void init_row_tables()
     }
 }
 
+namespace {
+bool cell_on_grid(int column, int row) { return column >= 0 && column < TRACK_GRID && row >= 0 && row < TRACK_GRID; }
+}  // namespace
+
 // The element map holds its rows from the south, the terrain map from the
-// north: counted from the south, each map takes the other one's row table.
+// north; trackrows and terrainrows give their offsets by row from the north.
 // Mend: a cell off the grid (a filler on the grid's north or west edge points
 // to one) gives 0, no piece, where the DOS program read outside the map.
-uint8_t track_element_at(int t, int column)
+uint8_t track_element_cell(int column, int row)
 {
-    if (track_element_map == nullptr || t < 0 || t >= TRACK_GRID || column < 0 || column >= TRACK_GRID) return 0;
-    return track_element_map[terrainrows[t] + column];
+    if (track_element_map == nullptr || !cell_on_grid(column, row)) return 0;
+    return track_element_map[trackrows[row] + column];
 }
 
-uint8_t track_terrain_at(int t, int column)
+uint8_t track_terrain_cell(int column, int row)
 {
-    if (track_terrain_map == nullptr || t < 0 || t >= TRACK_GRID || column < 0 || column >= TRACK_GRID) return 0;
-    return track_terrain_map[trackrows[t] + column];
+    if (track_terrain_map == nullptr || !cell_on_grid(column, row)) return 0;
+    return track_terrain_map[terrainrows[row] + column];
 }
+
+// Tile t from the south is row 29 - t from the north. A negative t lies off
+// the grid; it is turned away here, where 29 - t could overflow.
+uint8_t track_element_at(int t, int column) { return t < 0 ? 0 : track_element_cell(column, TRACK_GRID - 1 - t); }
+
+uint8_t track_terrain_at(int t, int column) { return t < 0 ? 0 : track_terrain_cell(column, TRACK_GRID - 1 - t); }
 
 void trakdata_set_views(uint8_t* b)
 {

@@ -340,8 +340,12 @@ extern uint16_t track_row_centers[TRACK_GRID];       // 30208 - 1024 i
 extern uint16_t trackrows[TRACK_GRID];               // 30 (29 - i)
 extern uint16_t terrainrows[TRACK_GRID];             // 30 i
 
-// The element and terrain codes of the map cell at tile t counted from the
-// south (z >> 10) and column: 0 off the grid or without a track data block.
+// The element and terrain codes of the map cell at (column, row), rows
+// counted from the north edge (row 0, the far side; row = 29 - (z >> 10)):
+// 0 off the grid or without a track data block.
+uint8_t track_element_cell(int column, int row);
+uint8_t track_terrain_cell(int column, int row);
+// The same cell by tile t counted from the south (z >> 10) and column.
 uint8_t track_element_at(int t, int column);
 uint8_t track_terrain_at(int t, int column);
 

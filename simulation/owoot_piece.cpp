@@ -67,8 +67,7 @@ bool owoot_piece_area_contains(const owoot_piece* p, int32_t x, int32_t z)
 
 int32_t owoot_piece_hill_lift(const owoot_piece* p)
 {
-    if (track_terrain_map == nullptr || p->row >= TRACK_GRID || p->column >= TRACK_GRID) return 0;
-    return track_terrain_map[terrainrows[p->row] + p->column] == TERRAIN_HILL ? OWOOT_HILL_LIFT : 0;
+    return track_terrain_cell(p->column, p->row) == TERRAIN_HILL ? OWOOT_HILL_LIFT : 0;
 }
 
 bool owoot_point_belongs_to_piece(int32_t x, int32_t z, const owoot_piece* p)
@@ -76,12 +75,12 @@ bool owoot_point_belongs_to_piece(int32_t x, int32_t z, const owoot_piece* p)
     if (track_element_map == nullptr || x < 0 || z < 0 || x > OWOOT_MAP_LAST || z > OWOOT_MAP_LAST) return false;
     int column = x >> 10;
     int row = TRACK_GRID - 1 - (z >> 10);
-    uint8_t element = track_element_map[trackrows[row] + column];
+    uint8_t element = track_element_cell(column, row);
     if (element == ELEMENT_FILLER_NW) --row, --column;
     else if (element == ELEMENT_FILLER_N) --row;
     else if (element == ELEMENT_FILLER_W) --column;
     if (row < 0 || column < 0) return false;
     if (row != p->row || column != p->column) return false;
-    element = track_element_map[trackrows[row] + column];
+    element = track_element_cell(column, row);
     return element == p->element;
 }

@@ -4,6 +4,7 @@
 #include "simulation/route_points.h"
 
 #include "simulation/car_data.h"
+#include "simulation/game_state.h"
 #include "simulation/track_setup.h"
 #include "simulation/track_tables.h"
 #include "runtime/legacy_int.h"
@@ -92,11 +93,8 @@ uint16_t get_track_route_point(int16_t piece, route_point* out, int8_t k, uint8_
     route_vector_rotate(p, c->orientation);
     route_vector_rotate(q, c->orientation);
 
-    // Mend: a tile off the grid has no terrain (0) instead of a read outside
-    // the terrain map.
-    const uint8_t terrain = row < TRACK_GRID && column < TRACK_GRID && track_terrain_map
-                                ? track_terrain_map[terrainrows[row] + column]
-                                : 0;
+    // A tile off the grid has no terrain (0).
+    const uint8_t terrain = track_terrain_cell(column, row);
     if (p[1] != -1 && terrain == 6) {
         p[1] = as_i16(p[1] + hillHeightConsts[1]);
         q[1] = as_i16(q[1] + hillHeightConsts[1]);

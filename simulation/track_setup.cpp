@@ -75,7 +75,6 @@ pending_branch read_branch(const uint8_t* p)
 
 bool on_grid(int x, int y) { return x >= 0 && x < TRACK_GRID && y >= 0 && y < TRACK_GRID; }
 int element_cell(int x, int y) { return trackrows[y] + x; }
-uint8_t terrain_at(int x, int y) { return track_terrain_map[terrainrows[y] + x]; }
 
 int16_t clamp_tile(int v) { return static_cast<int16_t>(v < 0 ? 0 : v >= TRACK_GRID ? TRACK_GRID - 1 : v); }
 
@@ -115,7 +114,7 @@ int16_t piece_world_point(const route_piece_view& p, uint16_t j, int16_t out[3])
     int16_t v[3];
     route_connection_point(c, j, p.reversed, v);
     route_vector_rotate(v, c->orientation);
-    const int16_t ground = terrain_at(p.column, p.row) == HILL_TERRAIN ? hillHeightConsts[1] : 0;
+    const int16_t ground = track_terrain_cell(p.column, p.row) == HILL_TERRAIN ? hillHeightConsts[1] : 0;
     out[0] = as_i16(track_object_base_x(p.info, p.column) + v[0]);
     out[1] = as_i16(v[1] + ground);
     out[2] = as_i16(track_object_base_z(p.info, p.row) + v[2]);
@@ -170,14 +169,14 @@ int16_t check_terrain()
     // terrain byte; a code above 18 is a terrain mismatch at its tile instead.
     for (int r = 0; r < TRACK_GRID; r++)
         for (int c = 0; c < TRACK_GRID; c++)
-            if (terrain_at(c, r) > TERRAIN_CODE_LAST) return fail_at(TRACK_SETUP_TERRAIN_MISMATCH, c, r);
+            if (track_terrain_cell(c, r) > TERRAIN_CODE_LAST) return fail_at(TRACK_SETUP_TERRAIN_MISMATCH, c, r);
     for (int r = 0; r < TRACK_GRID; r++)
         for (int c = 1; c < TRACK_GRID; c++)
-            if (terrConnDataWtoE[terrain_at(c - 1, r)] != terrConnDataEtoW[terrain_at(c, r)])
+            if (terrConnDataWtoE[track_terrain_cell(c - 1, r)] != terrConnDataEtoW[track_terrain_cell(c, r)])
                 return fail_at(TRACK_SETUP_TERRAIN_MISMATCH, c, r);
     for (int c = 0; c < TRACK_GRID; c++)
         for (int r = 1; r < TRACK_GRID; r++)
-            if (terrConnDataStoN[terrain_at(c, r - 1)] != terrConnDataNtoS[terrain_at(c, r)])
+            if (terrConnDataStoN[track_terrain_cell(c, r - 1)] != terrConnDataNtoS[track_terrain_cell(c, r)])
                 return fail_at(TRACK_SETUP_TERRAIN_MISMATCH, c, r);
     return TRACK_SETUP_OK;
 }
@@ -202,7 +201,7 @@ int16_t find_start()
             track_angle = heading;
             start_finish_column = static_cast<int8_t>(c);
             start_finish_row = static_cast<int8_t>(r);
-            hillFlag = terrain_at(c, r) == HILL_TERRAIN ? 1 : 0;
+            hillFlag = track_terrain_cell(c, r) == HILL_TERRAIN ? 1 : 0;
         }
     }
     if (!found) return fail_at(TRACK_SETUP_NO_START, 29, 29);
@@ -307,8 +306,8 @@ struct route_walk {
     int16_t step()
     {
         if (!on_grid(x, y)) return -1;
-        uint8_t e = track_element_map[element_cell(x, y)];
-        const uint8_t t = terrain_at(x, y);
+        uint8_t e = track_element_cell(x, y);
+        const uint8_t t = track_terrain_cell(x, y);
         if (e != 0 && t >= 7 && t <= 10) e = subst_hillroad_track(t, e);
         int h;
         int mx = x, my = y;
@@ -339,7 +338,7 @@ struct route_walk {
             // here names it, not the filler.
             x = mx;
             y = my;
-            e = track_element_map[element_cell(x, y)];
+            e = track_element_cell(x, y);
         }
         if (jumps == 0 && h == 0) return fail_at(TRACK_SETUP_BAD_ENTRY, x, y);
 

@@ -166,6 +166,51 @@ TEST_F(TrackTablesTest, GridAndTrackDataLayout)
     EXPECT_EQ(trakdata_get_i16(roadside_sign_shape_indices, 24), 0);
 }
 
+TEST_F(TrackTablesTest, MapCellsByRowFromTheNorthAndOffTheGrid)
+{
+    // The element map keeps its rows from the south, the terrain map from the
+    // north: the corners by raw offset, and bytes next to the grid's edges
+    // that a reader without its bounds would reach.
+    track_element_map[870] = 11;  // north-west
+    track_element_map[899] = 12;  // north-east
+    track_element_map[0] = 13;    // south-west
+    track_element_map[29] = 14;   // south-east
+    track_element_map[TRACK_SCENERY_BYTE] = 3;
+    track_terrain_map[0] = 1;
+    track_terrain_map[29] = 2;
+    track_terrain_map[870] = 3;
+    track_terrain_map[899] = 4;
+    track_terrain_map[30] = 5;  // (0, 1), one past (29, 0)
+    track_terrain_map[TRACK_CELLS] = 6;
+    struct cell {
+        const char* where;
+        int column, row;
+        uint8_t element, terrain;
+    };
+    const cell cells[] = {
+        {"north-west corner", 0, 0, 11, 1},
+        {"north-east corner", 29, 0, 12, 2},
+        {"south-west corner", 0, 29, 13, 3},
+        {"south-east corner", 29, 29, 14, 4},
+        {"west of the grid", -1, 1, 0, 0},
+        {"east of the grid", 30, 0, 0, 0},
+        {"east of the grid, south row", 30, 29, 0, 0},
+        {"north of the grid", 0, -1, 0, 0},
+        {"south of the grid", 0, 30, 0, 0},
+    };
+    for (const cell& c : cells) {
+        EXPECT_EQ(track_element_cell(c.column, c.row), c.element) << c.where;
+        EXPECT_EQ(track_terrain_cell(c.column, c.row), c.terrain) << c.where;
+        // The same cell by tile from the south.
+        EXPECT_EQ(track_element_at(TRACK_GRID - 1 - c.row, c.column), c.element) << c.where;
+        EXPECT_EQ(track_terrain_at(TRACK_GRID - 1 - c.row, c.column), c.terrain) << c.where;
+    }
+    track_element_map = nullptr;
+    track_terrain_map = nullptr;
+    EXPECT_EQ(track_element_cell(0, 0), 0) << "no track data block";
+    EXPECT_EQ(track_terrain_cell(0, 0), 0) << "no track data block";
+}
+
 TEST_F(TrackTablesTest, RoutePointOfAPiece)
 {
     // The ring with its straight at (12, 12) replaced by one with legacy
