@@ -25,16 +25,23 @@ layers=(platform runtime simulation render hires audio shell)
 
 # pairs DIR: "A B" for every dependency of module A on module B.
 pairs() {
-  local dir=$1 file from to
-  for file in "$dir"/*.h "$dir"/*.cpp; do
-    [ -e "$file" ] || continue
-    from=$(basename "${file%.*}")
-    sed -n "s|^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$dir/\([A-Za-z0-9_]*\)\.h\".*|\1|p" "$file" |
-      while read -r to; do
-        # (a module's own header is no dependency)
-        if [ "$to" != "$from" ]; then echo "$from $to"; fi
-      done
-  done | sort -u
+  local file files=()
+  for file in "$1"/*.h "$1"/*.cpp; do
+    if [ -e "$file" ]; then files+=("$file"); fi
+  done
+  if [ ${#files[@]} -eq 0 ]; then return 0; fi
+  awk -v prefix="$1/" '
+    FNR == 1 { from = FILENAME; sub(/.*\//, "", from); sub(/\.[^.]*$/, "", from) }
+    /^[[:space:]]*#[[:space:]]*include[[:space:]]*"/ {
+      to = $0
+      sub(/^[^"]*"/, "", to)
+      if (substr(to, 1, length(prefix)) != prefix) next
+      to = substr(to, length(prefix) + 1)
+      if (!match(to, /^[A-Za-z0-9_]+\.h"/)) next
+      to = substr(to, 1, RLENGTH - 3)
+      # (the own header is no dependency)
+      if (to != from) print from, to
+    }' "${files[@]}" | sort -u
 }
 
 # cycles: from "A B" pairs, one line for each include cycle: all its modules,
@@ -107,7 +114,7 @@ for dir in "$@"; do dirs+=("$(folder "$dir")"); done
 if [ "$mode" = record ]; then
   kept=
   if [ -f "$record" ]; then
-    kept=$(grep -v '^#' "$record" | awk -v dirs="${dirs[*]}" '
+    kept=$(sed '/^#/d' "$record" | awk -v dirs="${dirs[*]}" '
       BEGIN { n = split(dirs, d, " "); for (i = 1; i <= n; i++) skip[d[i] ":"] = 1 }
       NF > 0 && !($1 in skip)')
   fi
@@ -123,7 +130,7 @@ if [ "$mode" = record ]; then
   } > "$record.new"
   mv "$record.new" "$record"
   echo "recorded the include cycles of ${dirs[*]} in $record:"
-  grep -v '^#' "$record" | sed 's/^/  /' || true
+  sed -n '/^#/!s/^/  /p' "$record"
   exit 0
 fi
 

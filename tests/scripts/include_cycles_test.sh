@@ -113,4 +113,11 @@ run_case check-after-record --check ring
 [ "$status" = 0 ] || fail "status $status: $out"
 case "$out" in *"$note"*) fail "says the new record is out of date: $out" ;; esac
 
-finish "include cycles script: 13 cases passed"
+# A record of comments only, rewritten for a folder without a cycle.
+printf '# old\n' > "$record"
+run_case record-no-cycle --record line
+[ "$status" = 0 ] || fail "status $status: $out"
+lines=$(grep -v '^#' "$record")
+[ -z "$lines" ] || fail "records '$lines'"
+
+finish "include cycles script: 14 cases passed"
