@@ -5,14 +5,13 @@
 
 #include <SDL3/SDL.h>
 
-#include "platform/video.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 int32_t sdl3_batch_mode = 0;
 bool (*dos_error_box)(const char* text) = dos_error_box_sdl;
+SDL_Window* dos_error_box_parent;
 exit_handler exitlistfuncs[EXIT_HANDLER_SLOTS];
 
 int dos_exit_list_add(exit_handler handler)
@@ -81,7 +80,7 @@ bool dos_error_box_sdl(const char* text)
 {
     // Modal over the window, so a full-screen window cannot hide it; a parent
     // window may only be named on the thread that made it.
-    SDL_Window* parent = SDL_IsMainThread() ? sdl3_video_window() : nullptr;
+    SDL_Window* parent = SDL_IsMainThread() ? dos_error_box_parent : nullptr;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Moltavex", text, parent);
 }
 

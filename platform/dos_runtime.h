@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct SDL_Window;
+
 extern int32_t sdl3_batch_mode;
 
 // The game's exit handlers: slots 0..9 in the order of registration, packed
@@ -42,6 +44,10 @@ bool dos_show_error_box(const char* text);
 // platform's reset).
 extern bool (*dos_error_box)(const char* text);
 bool dos_error_box_sdl(const char* text);
+// The window SDL's box is modal over, so that a full-screen window cannot hide
+// it: the game's window while it is open (the video module names it when it
+// makes the window and forgets it when it closes it), else none.
+extern SDL_Window* dos_error_box_parent;
 // The one log line (a warning) of a file that is there but cannot be used,
 // so the program goes on without it: "Ignoring PATH: REASON".
 void dos_log_refused_file(const char* path, const char* reason);

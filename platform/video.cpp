@@ -248,6 +248,7 @@ void dos_video_set_mode_13h()
     }
     sdl3_video.window = SDL_CreateWindow(WINDOW_TITLE, VIDEO_WINDOW_WIDTH, VIDEO_WINDOW_HEIGHT, flags);
     if (!sdl3_video.window) video_fail("Create game window");
+    dos_error_box_parent = sdl3_video.window;
     clear_vga();
     sdl3_video.renderer = SDL_CreateRenderer(sdl3_video.window, nullptr);
     if (!sdl3_video.renderer) video_fail("Create renderer");
@@ -514,6 +515,7 @@ void sdl3_video_shutdown()
     sdl3_video.front_page = 0;
     if (sdl3_video.renderer) SDL_DestroyRenderer(sdl3_video.renderer);
     sdl3_video.renderer = nullptr;
+    dos_error_box_parent = nullptr;
     if (sdl3_video.window) SDL_DestroyWindow(sdl3_video.window);
     sdl3_video.window = nullptr;
     sdl3_video.drawing_frame = false;

@@ -13,6 +13,7 @@
 #include "render/shape3d_camera.h"
 #include "render/shape3d_transform_hires.h"
 #include "runtime/legacy_int.h"
+#include "runtime/projection_state.h"
 #include "runtime/shape3d_bank.h"
 #include "runtime/vector_helpers.h"
 
@@ -94,7 +95,7 @@ bool bounding_pretest(const transformed_shape* t)
             continue;
         }
         in_front = true;
-        outside &= rect_compare_point(shape3d_cache.points[v]);
+        outside &= rect_compare_point(shape3d_cache.points[v], &select_rect_rc);
         if (outside == 0) return true;
     }
     if (!near || !in_front) return false;
@@ -210,7 +211,7 @@ outcome queue_primitive(const transformed_shape* t, const primitive_view& pv)
             some_near = true;
         } else {
             all_near = false;
-            outside &= rect_compare_point(shape3d_cache.points[v]);
+            outside &= rect_compare_point(shape3d_cache.points[v], &select_rect_rc);
         }
     }
     if (all_near) return outcome::skipped;
@@ -275,12 +276,12 @@ outcome queue_primitive(const transformed_shape* t, const primitive_view& pv)
                     near_plane_point(front, current_front ? previous : current, crossing);
                     if (crossing[0] != pts[front][0] || crossing[1] != pts[front][1]) {
                         w.emit(crossing);
-                        outside &= rect_compare_point(crossing);
+                        outside &= rect_compare_point(crossing, &select_rect_rc);
                     }
                 }
                 if (current_front) {
                     w.emit(pts[current]);
-                    outside &= rect_compare_point(pts[current]);
+                    outside &= rect_compare_point(pts[current], &select_rect_rc);
                 }
                 previous = current;
             }

@@ -4,7 +4,6 @@
 #include "runtime/rect.h"
 
 #include "runtime/fatal.h"
-#include "runtime/projection_state.h"
 #include "runtime/sort.h"
 #include "runtime/legacy_int.h"
 #include "runtime/video_geometry.h"
@@ -12,17 +11,17 @@
 static int16_t min16(int16_t a, int16_t b) { return a < b ? a : b; }
 static int16_t max16(int16_t a, int16_t b) { return a > b ? a : b; }
 
-uint16_t rect_compare_point(const int16_t* point)
+uint16_t rect_compare_point(const int16_t* point, const rect* clip)
 {
     const int16_t x = point[0], y = point[1];
     uint16_t code = 0;
-    if (y < select_rect_rc.top)
+    if (y < clip->top)
         code = OUTCODE_ABOVE;
-    else if (y > select_rect_rc.bottom)
+    else if (y > clip->bottom)
         code = OUTCODE_BELOW;
-    if (x < select_rect_rc.left)
+    if (x < clip->left)
         code |= OUTCODE_LEFT;
-    else if (x > select_rect_rc.right)
+    else if (x > clip->right)
         code |= OUTCODE_RIGHT;
     return code;
 }

@@ -15,14 +15,15 @@ inline constexpr rect empty_rect = {9999, -1, 9999, -1};
 // The DOS list count is a signed byte.
 constexpr int RECT_LIST_MAX_CAPACITY = 127;
 
-// Outcode bits of a point against select_rect_rc (all edges inclusive).
+// Outcode bits of a point against a clip rectangle whose edges are all
+// inclusive (the 3D view rectangle select_rect_rc).
 constexpr uint16_t OUTCODE_ABOVE = 1;
 constexpr uint16_t OUTCODE_BELOW = 2;
 constexpr uint16_t OUTCODE_LEFT = 4;
 constexpr uint16_t OUTCODE_RIGHT = 8;
 
 // point = {x, y}.
-uint16_t rect_compare_point(const int16_t* point);
+uint16_t rect_compare_point(const int16_t* point, const rect* clip);
 // Grows r to cover the pixel at point.
 void rect_adjust_from_point(const int16_t* point, rect* r);
 void rect_union(const rect* a, const rect* b, rect* out);

@@ -15,7 +15,6 @@
 #include "shell/dialog.h"
 #include "shell/menu_input.h"
 #include "shell/text_entry.h"
-#include "shell/title_sequence.h"
 
 namespace {
 
@@ -158,11 +157,11 @@ void flash_arrow(uint8_t* const* shapes, int16_t band)
 
 } // namespace
 
-int16_t load_intro_resources()
+int16_t load_intro_resources(uint8_t* bank)
 {
     uint8_t* file = file_load_resfile(CREDITS_RESOURCE);
     uint8_t* shapes[SHAPES] = {};
-    locate_many_resources(ui_temp_resource, CREDITS_SHAPE_IDS, shapes);
+    locate_many_resources(bank, CREDITS_SHAPE_IDS, shapes);
     waitflag = CREDITS_WAIT_Y;
     sprite_select_render_window();
     sprite_clear_target(0);

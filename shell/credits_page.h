@@ -46,8 +46,7 @@ constexpr uint32_t CREDITS_FLASH_TICKS = 5;
 constexpr uint16_t CREDITS_FINAL_WAIT_TICKS = 500;
 constexpr uint16_t CREDITS_WAIT_Y = 150;
 
-// Draws and animates the credits page in the render window with the bank
-// "sdcred" loaded as ui_temp_resource: 1 when a key cut the final picture
-// short, else 0. A key during the arrow's flight or flash jumps to the final
-// picture.
-int16_t load_intro_resources();
+// Draws and animates the credits page in the render window with the shapes of
+// `bank`, the loaded "sdcred": 1 when a key cut the final picture short, else
+// 0. A key during the arrow's flight or flash jumps to the final picture.
+int16_t load_intro_resources(uint8_t* bank);

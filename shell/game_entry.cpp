@@ -11,13 +11,10 @@
 #include "platform/dos_runtime.h"
 #include "platform/input.h"
 #include "render/drawing_target.h"
+#include "shell/build_version.h"
 #include "shell/licence_notice.h"
 #include "shell/main_menu_loop.h"
 #include "shell/shell_install.h"
-
-#ifndef MOLTAVEX_SOURCE_REVISION
-#define MOLTAVEX_SOURCE_REVISION "unknown"
-#endif
 
 namespace {
 
@@ -73,36 +70,7 @@ bool write_all(const char* text)
     return true;
 }
 
-bool is_hex_digits(const char* text)
-{
-    for (const char* p = text; *p != '\0'; ++p) {
-        const char c = *p;
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-    }
-    return true;
-}
-
-// The version texts, as last built.
-char revision_text[64];
-char version_text[96];
-
 } // namespace
-
-const char* build_revision_text()
-{
-    char (&text)[64] = revision_text;
-    const char* full = MOLTAVEX_SOURCE_REVISION;
-    std::snprintf(text, sizeof text, "%s", full);
-    if (std::strlen(full) >= 8 && is_hex_digits(full)) text[7] = '\0';
-    return text;
-}
-
-const char* build_version_text()
-{
-    char (&text)[96] = version_text;
-    std::snprintf(text, sizeof text, "Version %s (%s)", build_revision_text(), __DATE__);
-    return text;
-}
 
 int command_line_print_info(int argc, char** argv)
 {
@@ -168,10 +136,4 @@ int moltavex_sdl_main(int argc, char** argv)
     const int start = shell_front_end_start(&argc, argv);
     if (start != -1) return start;
     return run_main_menu_loop(argc, argv);
-}
-
-void game_entry_reset()
-{
-    std::memset(revision_text, 0, sizeof revision_text);
-    std::memset(version_text, 0, sizeof version_text);
 }

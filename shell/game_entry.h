@@ -12,10 +12,3 @@ int command_line_print_info(int argc, char** argv);
 int shell_front_end_start(int* argc, char** argv);
 // The process entry of the game; its result is the exit status.
 int moltavex_sdl_main(int argc, char** argv);
-// The build's source revision as printed by "--version".
-const char* build_revision_text();
-// "Version ", that revision, " (", the build date, ")": the version line of
-// "--version" and of the options screen.
-const char* build_version_text();
-// Program start of the module's state.
-void game_entry_reset();

@@ -11,7 +11,7 @@
 #include "runtime/resource_file.h"
 #include "shell/dialog.h"
 #include "shell/file_dialog.h"
-#include "shell/game_entry.h"
+#include "shell/build_version.h"
 #include "shell/hot_key_dialogs.h"
 #include "shell/race_state.h"
 #include "simulation/replay_file.h"

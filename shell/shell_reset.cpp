@@ -4,11 +4,11 @@
 #include "shell/shell_reset.h"
 
 #include "shell/best_times.h"
+#include "shell/build_version.h"
 #include "shell/car_menu.h"
 #include "shell/dashboard.h"
 #include "shell/dialog.h"
 #include "shell/file_dialog.h"
-#include "shell/game_entry.h"
 #include "shell/ghost.h"
 #include "shell/ingame_keys.h"
 #include "shell/main_menu.h"
@@ -44,7 +44,7 @@ void shell_reset()
     ingame_keys_reset();
     replay_recording_reset();
     main_menu_reset();
-    game_entry_reset();
+    build_version_reset();
     race_loop_reset();
     track_editor_tables_reset();
     track_editor_model_reset();

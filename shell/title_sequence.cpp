@@ -112,7 +112,7 @@ int16_t run_intro_looped()
     sprite_select_render_window();
     sprite_clear_target(0);
     sprite_blit_to_video(render_window_sprite, DISSOLVE);
-    const int16_t result = load_intro_resources();
+    const int16_t result = load_intro_resources(ui_temp_resource);
     free_window_and_bank();
     audio_unload();
     return result;

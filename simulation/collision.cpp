@@ -8,7 +8,7 @@
 #include "runtime/vector_helpers.h"
 #include "simulation/game_state.h"
 #include "simulation/ground_query.h"
-#include "simulation/rule_switches.h"
+#include "simulation/rule_switch_args.h"
 #include "simulation/track_catalogue.h"
 #include "simulation/track_setup.h"
 #include "simulation/track_tables.h"

@@ -7,7 +7,7 @@
 #include "runtime/legacy_int.h"
 #include "simulation/car_data.h"
 #include "simulation/game_state.h"
-#include "simulation/rule_switches.h"
+#include "simulation/rule_switch_args.h"
 
 int16_t powergear_bug_enabled = 1;
 

@@ -15,7 +15,7 @@
 #include "simulation/player_tick.h"
 #include "simulation/track_catalogue.h"
 #include "simulation/track_setup.h"
-#include "simulation/rule_switches.h"
+#include "simulation/rule_switch_args.h"
 
 int16_t left_corner_bias_enabled = 1;
 const uint16_t grassDecelDivTab[5] = {255, 256, 192, 128, 64};

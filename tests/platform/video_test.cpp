@@ -339,6 +339,24 @@ TEST_F(VideoTest, BatchModeClearsVideoMemoryAndNeverOpensAWindow)
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
+// The error box is modal over the game's window while it is open (a new mode
+// set makes a new window), and over no window once it has closed or in batch
+// mode.
+TEST_F(VideoTest, TheErrorBoxGoesOverTheWindowWhileItIsOpen)
+{
+    EXPECT_EQ(dos_error_box_parent, nullptr);
+    dos_video_set_mode_13h();
+    ASSERT_NE(sdl3_video_window(), nullptr);
+    EXPECT_EQ(dos_error_box_parent, sdl3_video_window());
+    dos_video_set_mode_13h();
+    EXPECT_EQ(dos_error_box_parent, sdl3_video_window()) << "the second window";
+    sdl3_video_shutdown();
+    EXPECT_EQ(dos_error_box_parent, nullptr);
+    sdl3_batch_mode = 1;
+    dos_video_set_mode_13h();
+    EXPECT_EQ(dos_error_box_parent, nullptr) << "batch mode";
+}
+
 TEST_F(VideoTest, TheVsyncSwitchAcceptsZeroOrOneAndWarnsOtherwise)
 {
     struct row {

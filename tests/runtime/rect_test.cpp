@@ -4,7 +4,6 @@
 #include "runtime/rect.h"
 
 #include "platform/dos_runtime.h"
-#include "runtime/projection_state.h"
 #include "runtime/video_geometry.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +35,7 @@ std::vector<rect> insert_all(const std::vector<rect>& rects, int capacity = 48)
 
 TEST(RectComparePoint, OutcodesAgainstTheViewRectangle)
 {
-    select_rect_rc = {0, 319, 0, 199};
+    const rect view = {0, 319, 0, 199};
     struct row {
         int16_t x, y;
         uint16_t code;
@@ -45,7 +44,7 @@ TEST(RectComparePoint, OutcodesAgainstTheViewRectangle)
                         {100, -1, 1}, {-5, -5, 5},    {400, -3, 9},  {-1, 200, 6}};
     for (const row& r : rows) {
         const int16_t p[2] = {r.x, r.y};
-        EXPECT_EQ(rect_compare_point(p), r.code) << r.x << "," << r.y;
+        EXPECT_EQ(rect_compare_point(p, &view), r.code) << r.x << "," << r.y;
     }
 }
 

@@ -22,7 +22,7 @@
 #include "render/race_assets.h"
 #include "runtime/file_load.h"
 #include "runtime/resource_file.h"
-#include "shell/game_entry.h"
+#include "shell/build_version.h"
 #include "shell/race_state.h"
 #include "shell/shell_install.h"
 #include "simulation/game_state.h"

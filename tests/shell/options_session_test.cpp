@@ -27,7 +27,7 @@
 #include "render/race_assets.h"
 #include "render/text_format.h"
 #include "shell/dialog.h"
-#include "shell/game_entry.h"
+#include "shell/build_version.h"
 #include "shell/hot_key_dialogs.h"
 #include "shell/main_menu.h"
 #include "shell/menu_input.h"

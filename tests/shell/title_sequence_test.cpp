@@ -305,7 +305,7 @@ protected:
 
 TEST_F(CreditsPage, TheArrowFliesInFlashesAndTheFinalPictureWaits)
 {
-    EXPECT_EQ(load_intro_resources(), 0);
+    EXPECT_EQ(load_intro_resources(ui_temp_resource), 0);
     // The texts of "cred" in their colours: the title and an entry.
     EXPECT_GT(count_screen(0, 10, [](uint8_t c) { return c == credits_title_color; }), 20);
     EXPECT_GT(count_screen(44, 52, [](uint8_t c) { return c == credits_entry_color; }), 50);
@@ -322,7 +322,7 @@ TEST_F(CreditsPage, TheArrowFliesInFlashesAndTheFinalPictureWaits)
 TEST_F(CreditsPage, AKeyDuringTheArrowsFlightJumpsToTheFinalPicture)
 {
     scripted_key_tap(START + 500, SDL_SCANCODE_SPACE);
-    EXPECT_EQ(load_intro_resources(), 0);
+    EXPECT_EQ(load_intro_resources(ui_temp_resource), 0);
     EXPECT_EQ(flash_seen, 0u) << "no flash";
     ASSERT_NE(final_seen, 0u);
     EXPECT_LT(final_seen, START + 700);
@@ -331,7 +331,7 @@ TEST_F(CreditsPage, AKeyDuringTheArrowsFlightJumpsToTheFinalPicture)
 TEST_F(CreditsPage, AKeyOnTheFinalPictureReturnsOne)
 {
     scripted_key_tap(START + 4000, SDL_SCANCODE_ESCAPE);
-    EXPECT_EQ(load_intro_resources(), 1);
+    EXPECT_EQ(load_intro_resources(ui_temp_resource), 1);
     EXPECT_LT(now(), START + 4100);
 }
 
