@@ -123,6 +123,15 @@ void scripted_key_tap(uint64_t at_ms, SDL_Scancode scancode, SDL_Keymod modifier
     scripted_key(at_ms + 1, scancode, modifiers, false);
 }
 
+uint64_t scripted_key_held(uint64_t at_ms, SDL_Scancode scancode, int repeats)
+{
+    scripted_key(at_ms, scancode, SDL_KMOD_NONE, true);
+    uint64_t t = at_ms + 500;
+    for (int r = 0; r < repeats; ++r, t += 33) scripted_key(t, scancode, SDL_KMOD_NONE, true, true);
+    scripted_key(t, scancode, SDL_KMOD_NONE, false);
+    return t;
+}
+
 void scripted_mouse_motion(uint64_t at_ms, float x, float y)
 {
     SDL_Event e{};

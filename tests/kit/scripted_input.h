@@ -25,6 +25,10 @@ void scripted_input_add(uint64_t at_ms, const SDL_Event& event);
 void scripted_key(uint64_t at_ms, SDL_Scancode scancode, SDL_Keymod modifiers, bool down, bool repeat = false);
 // A key press and its release one millisecond later.
 void scripted_key_tap(uint64_t at_ms, SDL_Scancode scancode, SDL_Keymod modifiers = SDL_KMOD_NONE);
+// A key held down as a keyboard holds it: pressed at at_ms, `repeats`
+// auto-repeats 33 ms apart from half a second on, then let go 33 ms after the
+// last; -> the time it is let go.
+uint64_t scripted_key_held(uint64_t at_ms, SDL_Scancode scancode, int repeats = 3);
 void scripted_mouse_motion(uint64_t at_ms, float x, float y);
 void scripted_mouse_button(uint64_t at_ms, uint8_t button, bool down, float x, float y);
 void scripted_window_event(uint64_t at_ms, SDL_EventType type);

@@ -62,18 +62,6 @@ int count_in(const std::vector<int>& picture, int colour, int top, int bottom, i
     return n;
 }
 
-// Enter held down: auto-repeats every 33 ms from half a second on, then let
-// go; -> the time it is let go.
-uint64_t hold_enter(uint64_t at, int repeats = 3)
-{
-    scripted_key(at, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true);
-    for (int r = 0; r < repeats; ++r)
-        scripted_key(at + 500 + 33 * static_cast<uint64_t>(r), SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true);
-    const uint64_t up = at + 500 + 33 * static_cast<uint64_t>(repeats);
-    scripted_key(up, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, false);
-    return up;
-}
-
 void choose_car_and_opponent_then_race()
 {
     static uint64_t chosen = 0;
@@ -108,7 +96,7 @@ void choose_car_and_opponent_then_race()
              tap(t + 100, SDL_SCANCODE_DOWN);
              // "done" once: its repeats, on into the main menu, neither
              // open the car menu again nor start a race.
-             chosen = hold_enter(t + 200, 20);
+             chosen = scripted_key_held(t + 200, SDL_SCANCODE_RETURN, 20);
          }},
         {"menu: the opponent",
          [] {
@@ -153,7 +141,7 @@ void choose_car_and_opponent_then_race()
              tap(t + 100, SDL_SCANCODE_RIGHT);
              tap(t + 200, SDL_SCANCODE_RIGHT);
              tap(t + 300, SDL_SCANCODE_RIGHT);
-             hold_enter(t + 400); // "done" once, as in the car menu
+             scripted_key_held(t + 400, SDL_SCANCODE_RETURN); // "done" once, as in the car menu
          }},
         {"menu: drive", [] { return main_menu_settled() && gameconfig.opponent_number == 3; },
          [](uint64_t t) { tap(t + 50, SDL_SCANCODE_RETURN); }},

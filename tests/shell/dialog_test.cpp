@@ -167,10 +167,7 @@ TEST_F(DialogTest, AHeldKeyEndsOneDialog)
         write_text("aa.trk", "x");
         // Down, three repeats, up; then N.
         const uint64_t t = SHELL_KIT_START_MS + 50;
-        scripted_key(t, c.key, SDL_KMOD_NONE, true);
-        for (uint64_t r = 0; r < 3; ++r) scripted_key(t + 500 + 33 * r, c.key, SDL_KMOD_NONE, true, true);
-        scripted_key(t + 600, c.key, SDL_KMOD_NONE, false);
-        scripted_key_tap(t + 700, SDL_SCANCODE_N);
+        scripted_key_tap(scripted_key_held(t, c.key) + 100, SDL_SCANCODE_N);
         EXPECT_EQ(c.first(), c.result);
         EXPECT_EQ(show_dialog(DIALOG_MENU, 1, "Go?]][ Yes][No]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0), 1);
     }

@@ -755,15 +755,8 @@ void held_keys_in_a_race()
     static uint64_t esc_up = 0, enter_up = 0;
     static int menus = 0, save_dialogs = 0, questions = 0, leave_questions = 0;
     static bool menu_shown = false, save_shown = false;
-    // Down, three auto-repeats from half a second on, up: the time it is let go.
-    static uint64_t (*hold)(uint64_t, SDL_Scancode) = [](uint64_t t, SDL_Scancode key) {
-        scripted_key(t, key, SDL_KMOD_NONE, true);
-        for (uint64_t r = 0; r < 3; ++r) scripted_key(t + 500 + 33 * r, key, SDL_KMOD_NONE, true, true);
-        scripted_key(t + 600, key, SDL_KMOD_NONE, false);
-        return t + 600;
-    };
     steps() = {
-        {"menu: Esc held", [] { return in_a_menu(); }, [](uint64_t t) { esc_up = hold(t + 50, SDL_SCANCODE_ESCAPE); }},
+        {"menu: Esc held", [] { return in_a_menu(); }, [](uint64_t t) { esc_up = scripted_key_held(t + 50, SDL_SCANCODE_ESCAPE); }},
         {"the title, not the question: a key", [] { return clock_milliseconds() > esc_up + 300; },
          [](uint64_t t) {
              if (leave_questions != 0) race_check_failed("Esc's repeats asked whether to leave");
@@ -778,13 +771,13 @@ void held_keys_in_a_race()
          [](uint64_t t) {
              scripted_key(t + 100, SDL_SCANCODE_UP, SDL_KMOD_NONE, true);
              scripted_key(t + 1100, SDL_SCANCODE_UP, SDL_KMOD_NONE, false);
-             esc_up = hold(t + 1200, SDL_SCANCODE_ESCAPE);
+             esc_up = scripted_key_held(t + 1200, SDL_SCANCODE_ESCAPE);
          }},
         {"paused, no race menu: Esc held opens it",
          [] { return clock_milliseconds() > esc_up + 300 && game_replay_mode == 2 && is_in_replay != 0; },
          [](uint64_t t) {
              if (menus != 0) race_check_failed("Esc's repeats opened the race menu");
-             esc_up = hold(t, SDL_SCANCODE_ESCAPE);
+             esc_up = scripted_key_held(t, SDL_SCANCODE_ESCAPE);
          }},
         {"the race menu stays: save, the name, Enter held", [] { return clock_milliseconds() > esc_up + 300; },
          [](uint64_t t) {
@@ -793,7 +786,7 @@ void held_keys_in_a_race()
              tap(t + 300, SDL_SCANCODE_RETURN);
              tap(t + 600, SDL_SCANCODE_T);
              tap(t + 650, SDL_SCANCODE_1);
-             enter_up = hold(t + 700, SDL_SCANCODE_RETURN);
+             enter_up = scripted_key_held(t + 700, SDL_SCANCODE_RETURN);
          }},
         {"saved, and the repeats are over",
          [] { return enter_up != 0 && clock_milliseconds() > enter_up + 500 && fs::exists("t1.rpl"); },

@@ -86,20 +86,12 @@ void stop_driving()
     hold(0);
 }
 
-// Enter held down: three auto-repeats from half a second on, then let go.
-void hold_enter(uint64_t at)
-{
-    scripted_key(at, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true);
-    for (uint64_t r = 0; r < 3; ++r) scripted_key(at + 500 + 33 * r, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true);
-    scripted_key(at + 600, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, false);
-}
-
 void type_name(uint64_t at, const char* name, bool enter_held = false)
 {
     for (const char* p = name; *p != '\0'; ++p, at += 30)
         tap(at, static_cast<SDL_Scancode>(SDL_SCANCODE_A + (*p - 'a')));
     if (enter_held)
-        hold_enter(at + 30);
+        scripted_key_held(at + 30, SDL_SCANCODE_RETURN);
     else
         tap(at + 30, SDL_SCANCODE_RETURN);
 }
@@ -186,7 +178,7 @@ void two_races_with_best_times()
          [](uint64_t t) {
              check_table_row(1, "bob");
              tap(t + 700, SDL_SCANCODE_LEFT);
-             hold_enter(t + 800);
+             scripted_key_held(t + 800, SDL_SCANCODE_RETURN);
          }},
         {"menu: quit", [] { return in_a_menu() && menu_idle_counter > 20; },
          [](uint64_t t) {

@@ -324,11 +324,8 @@ TEST_F(TrackEditorTest, AHeldKeyEndsTheSaveDialogOnce)
         // Save, the name t3, then the key down, three auto-repeats and up.
         const uint64_t t = keys(EDITOR_SHOWN_MS, {SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
                                                   SDL_SCANCODE_RETURN, SDL_SCANCODE_T, SDL_SCANCODE_3});
-        scripted_key(t, c.key, SDL_KMOD_NONE, true);
-        for (uint64_t r = 0; r < 3; ++r) scripted_key(t + 500 + 33 * r, c.key, SDL_KMOD_NONE, true, true);
-        scripted_key(t + 600, c.key, SDL_KMOD_NONE, false);
         // Then leave by the exit button (nothing placed: no question).
-        exit_editor(t + 900, false);
+        exit_editor(scripted_key_held(t, c.key) + 300, false);
         static const char* save_box;
         static const char* question;
         static int boxes;

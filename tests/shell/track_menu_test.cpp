@@ -298,10 +298,7 @@ TEST_F(TrackMenuTest, EnterHeldOnChooseTakesNoName)
 {
     const std::vector<uint8_t> track = map_bytes();
     const uint64_t t = TRACK_MENU_SHOWN_MS;
-    scripted_key(t, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true);
-    for (uint64_t r = 0; r < 3; ++r) scripted_key(t + 500 + 33 * r, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true);
-    scripted_key(t + 600, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, false);
-    keys(t + 800, {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_ESCAPE});
+    keys(scripted_key_held(t, SDL_SCANCODE_RETURN) + 200, {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_ESCAPE});
     run();
     EXPECT_EQ(map_bytes(), track);
     EXPECT_STREQ(gameconfig.track_name, "DEFAULT");
