@@ -153,16 +153,12 @@ void car_events(const car_state& car, int handle, uint8_t& flags)
 int16_t next_index(int16_t index) { return static_cast<int16_t>((index + 1) % AUDIO_CAR_STATE_RECORDS); }
 
 // A change into the replay view whose channel reset waits for the engines'
-// notes to fade, and the ticks it has waited (two words, not a record, so
-// that no padding byte is copied into the module's state).
-bool reset_waiting = false;
-int16_t reset_wait_ticks = 0;
-
-void wait_for_reset(bool waiting)
-{
-    reset_waiting = waiting;
-    reset_wait_ticks = 0;
-}
+// notes to fade, and the ticks it has waited.
+struct waiting_reset {
+    bool waiting;
+    int16_t ticks;
+};
+waiting_reset reset_wait;
 
 bool engine_notes_sounding()
 {
@@ -232,7 +228,7 @@ void audio_carstate()
             // their waveform (a click at a replay's end, an Esc or a pause);
             // it now waits for their fade, as when an engine stops by itself.
             if (engine_notes_sounding()) {
-                wait_for_reset(true);
+                reset_wait = waiting_reset{true, 0};
             } else {
                 audio_reset_channels();
             }
@@ -264,22 +260,22 @@ void audio_carstate()
 
 void audio_car_state_tick()
 {
-    if (!reset_waiting) return;
-    reset_wait_ticks = as_i16(reset_wait_ticks + 1);
-    if (engine_notes_sounding() && reset_wait_ticks < AUDIO_CAR_RESET_LONGEST_WAIT) return;
+    if (!reset_wait.waiting) return;
+    reset_wait.ticks = as_i16(reset_wait.ticks + 1);
+    if (engine_notes_sounding() && reset_wait.ticks < AUDIO_CAR_RESET_LONGEST_WAIT) return;
     audio_car_state_finish_reset();
 }
 
 void audio_car_state_finish_reset()
 {
-    if (!reset_waiting) return;
-    wait_for_reset(false);
+    if (!reset_wait.waiting) return;
+    reset_wait = waiting_reset{false, 0};
     audio_reset_channels();
 }
 
 void car_state_feed_reset()
 {
-    wait_for_reset(false);
+    reset_wait = waiting_reset{false, 0};
     audio_car_state_restart();
     audio_car_state_records = nullptr;
     audio_previous_replay_mode = 0;

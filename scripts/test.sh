@@ -27,8 +27,10 @@ export MOLTAVEX_CHECK_FRESH=${MOLTAVEX_CHECK_FRESH:-1}
 # build compiles the game's code as scripts/run.sh does (Release, -O3), so a
 # warning in the game's own build fails CI too.
 # The code under test keeps line tables only (-g1): full debug information
-# made the compiles about a third slower. The sanitizer builds' code is
-# optimised a little (-O1), which cut their test runs by about 40%.
+# made the compiles about a third slower. (The layers add their variables and
+# types, without variable tracking, for the fresh-program check: see
+# CMakeLists.txt.) The sanitizer builds' code is optimised a little (-O1),
+# which cut their test runs by about 40%.
 # The tests' own code compiles alike in all three builds (unoptimised, in
 # batches per folder, without instrumentation; see tests/CMakeLists.txt), so
 # the second and third builds find it in the compiler cache.

@@ -39,12 +39,22 @@ void copy_global(uint8_t* to, uintptr_t from, size_t size)
     for (size_t i = 0; i < size; ++i) to[i] = p[i];
 }
 
-bool global_differs(const uint8_t* image, uintptr_t address, size_t size)
+bool bytes_differ(const uint8_t* image, uintptr_t address, size_t size)
 {
     if (read_by_library(address, size)) return std::memcmp(image, reinterpret_cast<const void*>(address), size) != 0;
     const volatile uint8_t* p = reinterpret_cast<const volatile uint8_t*>(address);
     for (size_t i = 0; i < size; ++i)
         if (image[i] != p[i]) return true;
+    return false;
+}
+
+// Whether the bytes of a global's value differ between an image of it and
+// the image at `other` (in memory): its padding does not count.
+bool value_differs(const program_global& g, const uint8_t* image, uintptr_t other)
+{
+    if (g.value_runs.empty()) return bytes_differ(image, other, g.size);
+    for (const program_byte_run& run : g.value_runs)
+        if (bytes_differ(image + run.begin, other + run.begin, run.end - run.begin)) return true;
     return false;
 }
 
@@ -86,7 +96,8 @@ std::vector<std::string> program_image_differences(const program_image& a, const
     for (const program_global& g : globals) {
         const size_t end = at + g.size;
         if (end > a.bytes.size() || end > b.bytes.size()) break;
-        if (std::memcmp(a.bytes.data() + at, b.bytes.data() + at, g.size) != 0) out.push_back(g.where + ": " + g.name);
+        if (value_differs(g, a.bytes.data() + at, reinterpret_cast<uintptr_t>(b.bytes.data() + at)))
+            out.push_back(g.where + ": " + g.name);
         at = end;
     }
     return out;
@@ -100,7 +111,7 @@ std::string program_image_changes_since_start()
     for (const program_global& g : program_layer_globals()) {
         const size_t end = at + g.size;
         if (end > start_image.bytes.size()) break;
-        if (global_differs(start_image.bytes.data() + at, g.address, g.size)) text += g.where + ": " + g.name + "\n";
+        if (value_differs(g, start_image.bytes.data() + at, g.address)) text += g.where + ": " + g.name + "\n";
         at = end;
     }
     return text;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit: a copy of every writable global of the program's own layers, found
-// in the test program's symbol table, and the names of the globals that differ
-// between two copies: how a test sees that a reset left something behind.
+// in the test program's symbol table, and the names of the globals whose value
+// differs between two copies (the bytes of their members: padding does not
+// count): how a test sees that a reset left something behind.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ program_image program_image_take();
 // test (taken by a test environment the kit installs).
 const program_image& program_image_at_start();
 // "layer/file.cpp: name" (the file for file-local globals) of every global
-// whose bytes differ between the two images.
+// whose value differs between the two images.
 std::vector<std::string> program_image_differences(const program_image& a, const program_image& b);
 // The differences from the start image, one per line ("" when none).
 std::string program_image_changes_since_start();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The test program's symbol table (the ELF file of the running program): its
-// writable globals, attributed to the layers' source files, and its functions.
+// writable globals, attributed to the layers' source files, with the bytes
+// that hold their value (kit/program_layouts.cpp), and its functions.
 #include "kit/program_symbols.h"
 
 #include <cxxabi.h>
@@ -20,6 +21,8 @@
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
+
+#include "kit/program_layouts.h"
 
 namespace {
 
@@ -222,9 +225,10 @@ void read_symbols(symbol_table& t)
                 where = std::string(LAYER_FOLDERS[layer->second]) + "/";
             }
             if (dependency_internal(where, name)) continue;
-            t.globals.push_back({name, where, bias + sym.st_value, sym.st_size});
+            t.globals.push_back({name, where, bias + sym.st_value, sym.st_size, {}});
         }
     }
+    program_layouts_read(base, file_size, sections, bias, t.globals);
     munmap(map, file_size);
     std::sort(t.functions.begin(), t.functions.end(),
               [](const program_function& a, const program_function& b) { return a.address < b.address; });

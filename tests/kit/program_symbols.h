@@ -1,18 +1,27 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit: the test program's own symbol table, read once: the writable
-// globals of the program's layers (for program images) and the functions (to
-// name where a test waited).
+// globals of the program's layers with the bytes that hold their value (for
+// program images) and the functions (to name where a test waited).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// Bytes [begin, end) of a global.
+struct program_byte_run {
+    uint32_t begin;
+    uint32_t end;
+};
+
 struct program_global {
     std::string name;  // demangled
     std::string where; // "layer/file.cpp" for a file-local global, "layer/" for the others
     uintptr_t address;
     size_t size;
+    // The bytes that hold its value (members, elements), in order, when its
+    // type has padding; empty: every byte does.
+    std::vector<program_byte_run> value_runs;
 };
 
 // The writable globals of the layers (platform .. shell), in symbol-table
