@@ -3,6 +3,7 @@
 // until every buffer is released (a scale change, the mode switch, shutdown).
 #include "hires/hires_present.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,10 @@ namespace {
 
 uint8_t* framebuffer;
 uint32_t* argb_framebuffer;
+// The surfaces as changes were last taken: their epoch, and whether it
+// holds (not after the buffers were released).
+uint32_t taken_epoch;
+bool taken;
 
 constexpr uint32_t OVERLAY_WHITE_ENTRY = 15;
 
@@ -32,14 +37,17 @@ inline uint32_t blend(uint32_t p, uint32_t overlay, uint32_t w)
     return out;
 }
 
-// The whole page into out (rows pitch pixels apart) at the render scale.
-void compose(const uint8_t* page, const hires_surface* s, const uint32_t* palette, uint32_t* out, size_t pitch)
+// A part of the page into out (rows pitch pixels apart) at the render scale.
+void compose(const uint8_t* page, const hires_surface* s, const uint32_t* palette, uint32_t* out, size_t pitch,
+             picture_part part)
 {
     const int32_t scale = hires.render_scale;
     const uint32_t white = palette[OVERLAY_WHITE_ENTRY];
-    for (int32_t row = 0; row < HIRES_LOW_HEIGHT; ++row) {
+    const int32_t left = std::max(part.left, int32_t{0}), right = std::min(part.right, HIRES_LOW_WIDTH);
+    const int32_t top = std::max(part.top, int32_t{0}), bottom = std::min(part.bottom, HIRES_LOW_HEIGHT);
+    for (int32_t row = top; row < bottom; ++row) {
         uint32_t* line = out + static_cast<size_t>(row * scale) * pitch;
-        for (int32_t column = 0; column < HIRES_LOW_WIDTH; ++column) {
+        for (int32_t column = left; column < right; ++column) {
             const uint32_t k = static_cast<uint32_t>(row * HIRES_LOW_WIDTH + column);
             uint32_t* block = line + static_cast<size_t>(column * scale);
             const uint8_t state = s != nullptr ? s->state[k] : HIRES_CELL_STALE;
@@ -111,19 +119,40 @@ uint32_t* hires_framebuffer_argb(const uint8_t* page, const uint32_t* palette)
         argb_framebuffer = static_cast<uint32_t*>(hires.allocate(pixels * sizeof(uint32_t), false));
         if (argb_framebuffer == nullptr) return nullptr;
     }
-    compose(page, s, palette, argb_framebuffer, static_cast<size_t>(hires.render_width));
+    compose(page, s, palette, argb_framebuffer, static_cast<size_t>(hires.render_width), PICTURE_WHOLE);
     return argb_framebuffer;
 }
 
 void hires_copy_framebuffer_argb(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch)
 {
+    hires_copy_framebuffer_argb_part(page, palette, pixels, pitch, PICTURE_WHOLE);
+}
+
+void hires_copy_framebuffer_argb_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch,
+                                      picture_part part)
+{
     if (!hires_enabled()) {
-        video_palette_picture(page, palette, pixels, pitch);
+        video_palette_picture_part(page, palette, pixels, pitch, part);
         return;
     }
     // A pitch narrower than a picture row would write past the buffer's end.
     if (pitch < hires.render_width * 4) return;
-    compose(page, hires_surface_find(page), palette, pixels, static_cast<size_t>(pitch) / 4);
+    compose(page, hires_surface_find(page), palette, pixels, static_cast<size_t>(pitch) / 4, part);
+}
+
+picture_part hires_take_changes(const uint8_t* page)
+{
+    hires_surface* s = hires_enabled() ? hires_surface_find(page) : nullptr;
+    const bool known = taken && taken_epoch == hires_surface_epoch();
+    taken = true;
+    taken_epoch = hires_surface_epoch();
+    picture_part part = {0, 0, 0, 0};
+    if (s != nullptr) {
+        part = picture_part{s->changed.left, s->changed.right, s->changed.top, s->changed.bottom};
+        s->changed = hires_clip{};
+    }
+    // A surface made or freed since (of this page or another): anything.
+    return known ? part : PICTURE_WHOLE;
 }
 
 void hires_present_release()
@@ -132,4 +161,7 @@ void hires_present_release()
     std::free(argb_framebuffer);
     framebuffer = nullptr;
     argb_framebuffer = nullptr;
+    taken = false;
+    taken_epoch = 0;
 }
+
