@@ -296,7 +296,31 @@ bool in_pass(const raster_command& c, scan_pass pass)
     return pass == scan_pass::shared_or_line ? late : !late;
 }
 
+// The drawn box grown by a polygon. A pixel is covered when its centre lies
+// between two crossings of its row, and a crossing lies between the x of its
+// side's ends: every covered pixel lies within a pixel of the vertices' box.
+void grow_drawn(const scene_vertex* vertices, uint32_t count)
+{
+    double left = vertices[0].x, right = left, top = vertices[0].y, bottom = top;
+    for (uint32_t i = 1; i < count; ++i) {
+        left = std::min(left, vertices[i].x);
+        right = std::max(right, vertices[i].x);
+        top = std::min(top, vertices[i].y);
+        bottom = std::max(bottom, vertices[i].y);
+    }
+    // Clamped in double (the vertices are finite) before the conversion.
+    auto clamp = [](double v, double high) { return v >= 0.0 ? (v <= high ? v : high) : 0.0; };
+    const double w = hires.render_width, h = hires.render_height;
+    const hires_clip box = {static_cast<int32_t>(clamp(std::floor(left) - 1.0, w)),
+                            static_cast<int32_t>(clamp(std::ceil(right) + 1.0, w)),
+                            static_cast<int32_t>(clamp(std::floor(top) - 1.0, h)),
+                            static_cast<int32_t>(clamp(std::ceil(bottom) + 1.0, h))};
+    hires_clip_join(&ampliview.drawn, box);
+}
+
 } // namespace
+
+void ampliview_drawn_clear() { ampliview.drawn = hires_clip{}; }
 
 void ampliview_begin(const hires_ground* ground_plane)
 {
@@ -340,6 +364,7 @@ void ampliview_polygon(const scene_vertex* vertices, uint32_t count, const draw_
         c.row_end = std::max(c.row_end, ampliview.edges[i].row_end);
     }
     ampliview.commands[ampliview.command_count++] = c;
+    grow_drawn(vertices, count);
     if (ampliview.command_area <= AMPLIVIEW_PARALLEL_AREA)
         ampliview.command_area += static_cast<uint32_t>(c.row_end - c.row_begin) * AREA_ROW_PIXELS;
 }

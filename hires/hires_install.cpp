@@ -77,6 +77,8 @@ void hires_install_hooks()
     platform_hooks.hires_set_render_scale = hires_set_render_scale;
     platform_hooks.hires_shutdown = hires_shutdown;
     platform_hooks.hires_copy_framebuffer_argb = hires_copy_framebuffer_argb;
+    platform_hooks.hires_copy_framebuffer_argb_part = hires_copy_framebuffer_argb_part;
+    platform_hooks.hires_take_changes = hires_take_changes;
 }
 
 void hires_install_mirror()

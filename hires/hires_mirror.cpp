@@ -84,6 +84,7 @@ void hires_write(const uint8_t* page, uint16_t offset, uint8_t)
     if (!mirroring()) return;
     hires_surface* s = hires_surface_find(page);
     if (s == nullptr || !make_stale(s, offset)) return;
+    hires_note_change(s, offset, 1);
     hires_overlay_drop_if_unused(s);
     hires_generation_bump();
 }
@@ -96,6 +97,7 @@ void hires_write_run(const uint8_t* page, uint16_t offset, uint16_t count, uint8
     bool changed = false;
     for (uint32_t i = 0; i < count; ++i) changed |= make_stale(s, (offset + i) & PAGE_MASK);
     if (!changed) return;
+    hires_note_change(s, offset, count);
     hires_overlay_drop_if_unused(s);
     hires_generation_bump();
 }
@@ -144,6 +146,7 @@ void hires_raster(const uint8_t* destination_page, uint16_t destination_offset, 
         }
         combine_cells(hires_cell(dst, d), bytes, mode, remap, n);
     }
+    hires_note_change(dst, destination_offset, count);
     hires_overlay_drop_if_unused(dst);
     hires_generation_bump();
 }

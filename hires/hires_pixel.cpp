@@ -3,6 +3,8 @@
 // before any of its sub-pixels or overlay values is written.
 #include "hires/hires_pixel.h"
 
+#include <algorithm>
+
 #include "hires/hires_surface.h"
 
 namespace {
@@ -86,6 +88,24 @@ void hires_argb_pixel(int32_t x, int32_t y, uint32_t argb)
     uint32_t k = 0, sub = 0;
     if (!frame_cell(x, y, &k, &sub) || hires.active->overlay == nullptr) return;
     *overlay_value(hires.active, k, sub) = argb;
+}
+
+void hires_argb_row(int32_t x, int32_t y, const uint32_t* values, int32_t count)
+{
+    const hires_clip& c = hires.frame_clip;
+    if (hires.active == nullptr || hires.active->overlay == nullptr || y < c.top || y >= c.bottom) return;
+    // The part of the row inside the clip window.
+    const int32_t start = std::max(x, c.left);
+    const int32_t end = static_cast<int32_t>(std::min<int64_t>(int64_t{x} + count, c.right));
+    hires_surface* s = hires.active;
+    const uint32_t row_base = hires.active_sprite.row_offsets[y >> hires.render_shift];
+    const uint32_t sub_row = static_cast<uint32_t>((y & hires.render_mask) << hires.render_shift);
+    for (int32_t at = start; at < end;) {
+        const int32_t cell_end = std::min((at | hires.render_mask) + 1, end);
+        const uint32_t k = (row_base + static_cast<uint32_t>(at >> hires.render_shift)) & (HIRES_PAGE_CELLS - 1);
+        uint32_t* out = overlay_value(s, k, sub_row + static_cast<uint32_t>(at & hires.render_mask));
+        for (; at < cell_end; ++at) *out++ = values[at - x];
+    }
 }
 
 int hires_shadow_begin()

@@ -16,6 +16,9 @@ void hires_write_pixel(int32_t x, int32_t y, const uint8_t* bytes);
 // High-resolution (x, y): one overlay value (only when the surface has an
 // overlay buffer).
 void hires_argb_pixel(int32_t x, int32_t y, uint32_t argb);
+// High-resolution (x + i, y) for i = 0 .. count - 1: values[i], as
+// hires_argb_pixel writes each.
+void hires_argb_row(int32_t x, int32_t y, const uint32_t* values, int32_t count);
 // Makes sure the open frame's surface has an overlay buffer: 1 when it has.
 int hires_shadow_begin();
 // High-resolution (x, y): black with this alpha over the overlay value.

@@ -3,6 +3,7 @@
 // until every buffer is released (a scale change, the mode switch, shutdown).
 #include "hires/hires_present.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,53 +14,88 @@ namespace {
 
 uint8_t* framebuffer;
 uint32_t* argb_framebuffer;
+// The surfaces as changes were last taken: their epoch, and whether it
+// holds (not after the buffers were released).
+uint32_t taken_epoch;
+bool taken;
 
 constexpr uint32_t OVERLAY_WHITE_ENTRY = 15;
 
-// Overlay value over palette colour p, the overlay's colour scaled by w (the
-// colour of palette entry 15).
-inline uint32_t blend(uint32_t p, uint32_t overlay, uint32_t w)
+// The overlay's channel values scaled by the colour of palette entry 15:
+// o * w / 255 for each channel (blue, green, red) and value o.
+struct overlay_scale {
+    uint8_t channel[3][256];
+};
+
+overlay_scale scale_of(uint32_t white)
+{
+    overlay_scale t;
+    for (uint32_t c = 0; c < 3; ++c) {
+        const uint32_t w = (white >> (8 * c)) & 0xFFu;
+        for (uint32_t o = 0; o < 256; ++o) t.channel[c][o] = static_cast<uint8_t>(o * w / 255u);
+    }
+    return t;
+}
+
+// Overlay value over palette colour p: per channel, with the overlay's
+// alpha a, ((o * w / 255) * a + p * (255 - a)) / 255.
+inline uint32_t blend(uint32_t p, uint32_t overlay, const overlay_scale& t)
 {
     const uint32_t a = overlay >> 24;
     if (a == 0) return p;
+    const uint32_t rest = 255u - a;
     uint32_t out = 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const uint32_t o = (overlay >> shift) & 0xFFu;
-        const uint32_t wc = (w >> shift) & 0xFFu;
-        const uint32_t pc = (p >> shift) & 0xFFu;
-        out |= (((o * wc / 255u) * a + pc * (255u - a)) / 255u) << shift;
+    for (uint32_t c = 0; c < 3; ++c) {
+        const uint32_t shift = 8 * c;
+        const uint32_t o = t.channel[c][(overlay >> shift) & 0xFFu];
+        out |= ((o * a + ((p >> shift) & 0xFFu) * rest) / 255u) << shift;
     }
     return out;
 }
 
-// The whole page into out (rows pitch pixels apart) at the render scale.
-void compose(const uint8_t* page, const hires_surface* s, const uint32_t* palette, uint32_t* out, size_t pitch)
+// The cells of one low-resolution row, columns left .. right - 1, into the
+// picture's rows from line (pitch pixels apart), at render scale S.
+template <int32_t S>
+void compose_row(const uint8_t* page, const hires_surface* s, const uint32_t* palette, const overlay_scale& t,
+                 uint32_t* line, size_t pitch, int32_t row, int32_t left, int32_t right)
+{
+    for (int32_t column = left; column < right; ++column) {
+        const uint32_t k = static_cast<uint32_t>(row * HIRES_LOW_WIDTH + column);
+        uint32_t* block = line + static_cast<size_t>(column * S);
+        const uint8_t state = s != nullptr ? s->state[k] : HIRES_CELL_STALE;
+        if (state == HIRES_CELL_STALE) {
+            const uint32_t p = palette[page[k]];
+            for (int32_t sy = 0; sy < S; ++sy)
+                for (int32_t sx = 0; sx < S; ++sx) block[static_cast<size_t>(sy) * pitch + sx] = p;
+            continue;
+        }
+        const uint8_t* cell = hires_cell(s, k);
+        if (state == HIRES_CELL_OVERLAY && s->overlay != nullptr) {
+            const uint32_t* overlay = hires_overlay_cell(s, k);
+            for (int32_t sy = 0; sy < S; ++sy)
+                for (int32_t sx = 0; sx < S; ++sx)
+                    block[static_cast<size_t>(sy) * pitch + sx] =
+                        blend(palette[cell[sy * S + sx]], overlay[sy * S + sx], t);
+        } else {
+            for (int32_t sy = 0; sy < S; ++sy)
+                for (int32_t sx = 0; sx < S; ++sx) block[static_cast<size_t>(sy) * pitch + sx] = palette[cell[sy * S + sx]];
+        }
+    }
+}
+
+// A part of the page into out (rows pitch pixels apart) at the render scale.
+void compose(const uint8_t* page, const hires_surface* s, const uint32_t* palette, uint32_t* out, size_t pitch,
+             picture_part part)
 {
     const int32_t scale = hires.render_scale;
-    const uint32_t white = palette[OVERLAY_WHITE_ENTRY];
-    for (int32_t row = 0; row < HIRES_LOW_HEIGHT; ++row) {
+    const overlay_scale t = scale_of(palette[OVERLAY_WHITE_ENTRY]);
+    const int32_t left = std::max(part.left, int32_t{0}), right = std::min(part.right, HIRES_LOW_WIDTH);
+    const int32_t top = std::max(part.top, int32_t{0}), bottom = std::min(part.bottom, HIRES_LOW_HEIGHT);
+    for (int32_t row = top; row < bottom; ++row) {
         uint32_t* line = out + static_cast<size_t>(row * scale) * pitch;
-        for (int32_t column = 0; column < HIRES_LOW_WIDTH; ++column) {
-            const uint32_t k = static_cast<uint32_t>(row * HIRES_LOW_WIDTH + column);
-            uint32_t* block = line + static_cast<size_t>(column * scale);
-            const uint8_t state = s != nullptr ? s->state[k] : HIRES_CELL_STALE;
-            if (state == HIRES_CELL_STALE) {
-                const uint32_t p = palette[page[k]];
-                for (int32_t sy = 0; sy < scale; ++sy)
-                    for (int32_t sx = 0; sx < scale; ++sx) block[static_cast<size_t>(sy) * pitch + sx] = p;
-                continue;
-            }
-            const uint8_t* cell = hires_cell(s, k);
-            const uint32_t* overlay = state == HIRES_CELL_OVERLAY && s->overlay != nullptr ? hires_overlay_cell(s, k) : nullptr;
-            for (int32_t sy = 0; sy < scale; ++sy) {
-                uint32_t* dst = block + static_cast<size_t>(sy) * pitch;
-                for (int32_t sx = 0; sx < scale; ++sx) {
-                    const int32_t j = sy * scale + sx;
-                    const uint32_t p = palette[cell[j]];
-                    dst[sx] = overlay != nullptr ? blend(p, overlay[j], white) : p;
-                }
-            }
-        }
+        if (scale == 4) compose_row<4>(page, s, palette, t, line, pitch, row, left, right);
+        else if (scale == 2) compose_row<2>(page, s, palette, t, line, pitch, row, left, right);
+        else compose_row<1>(page, s, palette, t, line, pitch, row, left, right);
     }
 }
 
@@ -111,19 +147,40 @@ uint32_t* hires_framebuffer_argb(const uint8_t* page, const uint32_t* palette)
         argb_framebuffer = static_cast<uint32_t*>(hires.allocate(pixels * sizeof(uint32_t), false));
         if (argb_framebuffer == nullptr) return nullptr;
     }
-    compose(page, s, palette, argb_framebuffer, static_cast<size_t>(hires.render_width));
+    compose(page, s, palette, argb_framebuffer, static_cast<size_t>(hires.render_width), PICTURE_WHOLE);
     return argb_framebuffer;
 }
 
 void hires_copy_framebuffer_argb(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch)
 {
+    hires_copy_framebuffer_argb_part(page, palette, pixels, pitch, PICTURE_WHOLE);
+}
+
+void hires_copy_framebuffer_argb_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch,
+                                      picture_part part)
+{
     if (!hires_enabled()) {
-        video_palette_picture(page, palette, pixels, pitch);
+        video_palette_picture_part(page, palette, pixels, pitch, part);
         return;
     }
     // A pitch narrower than a picture row would write past the buffer's end.
     if (pitch < hires.render_width * 4) return;
-    compose(page, hires_surface_find(page), palette, pixels, static_cast<size_t>(pitch) / 4);
+    compose(page, hires_surface_find(page), palette, pixels, static_cast<size_t>(pitch) / 4, part);
+}
+
+picture_part hires_take_changes(const uint8_t* page)
+{
+    hires_surface* s = hires_enabled() ? hires_surface_find(page) : nullptr;
+    const bool known = taken && taken_epoch == hires_surface_epoch();
+    taken = true;
+    taken_epoch = hires_surface_epoch();
+    picture_part part = {0, 0, 0, 0};
+    if (s != nullptr) {
+        part = picture_part{s->changed.left, s->changed.right, s->changed.top, s->changed.bottom};
+        s->changed = hires_clip{};
+    }
+    // A surface made or freed since (of this page or another): anything.
+    return known ? part : PICTURE_WHOLE;
 }
 
 void hires_present_release()
@@ -132,4 +189,6 @@ void hires_present_release()
     std::free(argb_framebuffer);
     framebuffer = nullptr;
     argb_framebuffer = nullptr;
+    taken = false;
+    taken_epoch = 0;
 }

@@ -3,6 +3,7 @@
 // belongs to the main thread; nothing here calls into the rest of the layer.
 #include "hires/hires_surface.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +44,8 @@ namespace {
 int enabled;
 // The change counter; wraps (only compared for a change).
 uint32_t generation;
+// Surfaces made and freed; wraps.
+uint32_t epoch;
 
 const char OUT_OF_MEMORY[] = "Cannot allocate high-resolution framebuffer\n";
 
@@ -85,6 +88,7 @@ size_t overlay_bytes() { return cells_bytes() * sizeof(uint32_t); }
 
 void surface_free(hires_surface* s)
 {
+    ++epoch;
     block_give_back(s->overlay, overlay_bytes());
     block_give_back(s->cells, cells_bytes());
     std::free(s);
@@ -107,6 +111,7 @@ void release_surfaces()
         hires.surfaces = next;
     }
     spares_release();
+    ++epoch;
     hires_generation_bump();
     close_frame();
 }
@@ -121,6 +126,19 @@ void surface_remove(hires_surface* s)
     }
     if (hires.active == s) close_frame();
     surface_free(s);
+}
+
+// The cells of the open frame's clip window may have changed.
+void note_frame_clip()
+{
+    const int32_t first_row = hires.frame_clip.top >> hires.render_shift;
+    const int32_t end_row = hires.frame_clip.bottom >> hires.render_shift;
+    const int32_t first_column = hires.frame_clip.left >> hires.render_shift;
+    const int32_t end_column = hires.frame_clip.right >> hires.render_shift;
+    if (end_column <= first_column) return;
+    for (int32_t y = first_row; y < end_row; ++y)
+        hires_note_change(hires.active, hires.active_sprite.row_offsets[y] + static_cast<uint32_t>(first_column),
+                          static_cast<uint32_t>(end_column - first_column));
 }
 
 // The frame's clip window in high-resolution pixels.
@@ -190,7 +208,34 @@ hires_surface* hires_surface_create(const uint8_t* page)
     s->page = page;
     s->next = hires.surfaces;
     hires.surfaces = s;
+    ++epoch;
     return s;
+}
+
+uint32_t hires_surface_epoch() { return epoch; }
+
+void hires_note_change(hires_surface* s, uint32_t offset, uint32_t count)
+{
+    if (count == 0) return;
+    if (count >= HIRES_PAGE_CELLS) count = HIRES_PAGE_CELLS;
+    const uint32_t first = offset & (HIRES_PAGE_CELLS - 1);
+    if (first + count > HIRES_PAGE_CELLS) {
+        // The run wraps to the page's start.
+        hires_note_change(s, first, HIRES_PAGE_CELLS - first);
+        hires_note_change(s, 0, first + count - HIRES_PAGE_CELLS);
+        return;
+    }
+    constexpr uint32_t PICTURE_CELLS = HIRES_LOW_WIDTH * HIRES_LOW_HEIGHT;
+    if (first >= PICTURE_CELLS) return;
+    const uint32_t last = std::min(first + count, PICTURE_CELLS) - 1;
+    const int32_t top = static_cast<int32_t>(first / HIRES_LOW_WIDTH);
+    const int32_t bottom = static_cast<int32_t>(last / HIRES_LOW_WIDTH) + 1;
+    if (bottom - top == 1) {
+        hires_clip_join(&s->changed, hires_clip{static_cast<int32_t>(first % HIRES_LOW_WIDTH),
+                                                static_cast<int32_t>(last % HIRES_LOW_WIDTH) + 1, top, bottom});
+    } else {
+        hires_clip_join(&s->changed, hires_clip{0, HIRES_LOW_WIDTH, top, bottom});
+    }
 }
 
 bool hires_overlay_ensure(hires_surface* s)
@@ -226,6 +271,7 @@ int hires_begin(const sprite* target)
         const uint32_t row = hires.active_sprite.row_offsets[y];
         for (int32_t x = first_column; x < end_column; ++x) hires_promote(s, (row + x) & 0xFFFFu);
     }
+    note_frame_clip();
     return 1;
 }
 
@@ -242,6 +288,8 @@ void hires_end()
 {
     hires_depth_window_clear();
     if (hires.active == nullptr) return;
+    // Everything the frame wrote lies in its clip window.
+    note_frame_clip();
     hires_overlay_drop_if_unused(hires.active);
     hires_generation_bump();
     close_frame();
@@ -277,6 +325,7 @@ void hires_forget_range(uint8_t* start, uint32_t length)
                 if (s->state[k] == HIRES_CELL_OVERLAY) --s->overlay_cells;
                 s->state[k] = HIRES_CELL_STALE;
             }
+            hires_note_change(s, static_cast<uint32_t>(from), static_cast<uint32_t>(to - from));
             hires_overlay_drop_if_unused(s);
             hires_generation_bump();
         }
@@ -298,4 +347,5 @@ void hires_surface_reset()
     hires = start_state();
     enabled = 0;
     generation = 0;
+    epoch = 0;
 }

@@ -20,6 +20,29 @@ constexpr uint8_t HIRES_CELL_STALE = 0;   // the low-resolution byte rules
 constexpr uint8_t HIRES_CELL_OWN = 1;     // the cell's sub-pixels rule
 constexpr uint8_t HIRES_CELL_OVERLAY = 2; // as 1, plus a true-colour overlay
 
+// A box of pixels, right and bottom exclusive. The open frame's clip window
+// is one in high-resolution pixels: the target's clip rectangle times S, cut
+// to the render area and the target's row table; empty (all 0) without an
+// open frame.
+struct hires_clip {
+    int32_t left, right, top, bottom;
+};
+
+// Grows box to cover more; a box with right <= left or bottom <= top is
+// empty (the zero box is).
+inline void hires_clip_join(hires_clip* box, const hires_clip& more)
+{
+    if (more.right <= more.left || more.bottom <= more.top) return;
+    if (box->right <= box->left || box->bottom <= box->top) {
+        *box = more;
+        return;
+    }
+    if (more.left < box->left) box->left = more.left;
+    if (more.right > box->right) box->right = more.right;
+    if (more.top < box->top) box->top = more.top;
+    if (more.bottom > box->bottom) box->bottom = more.bottom;
+}
+
 // The high-resolution copy of one page (heap record, zeroed at creation).
 struct hires_surface {
     const uint8_t* page;  // host address of offset 0 of the page (the key)
@@ -28,13 +51,10 @@ struct hires_surface {
     int32_t overlay_cells; // cells in state 2
     uint8_t state[HIRES_PAGE_CELLS];
     hires_surface* next;
-};
-
-// The open frame's clip window in high-resolution pixels (right and bottom
-// exclusive): the target's clip rectangle times S, cut to the render area
-// and the target's row table. Empty (all 0) without an open frame.
-struct hires_clip {
-    int32_t left, right, top, bottom;
+    // The pixels (low resolution, of the 320 x 200 picture of offsets
+    // 0..63999) whose cells, states or overlay values may have changed since
+    // presentation last took them (hires_take_changes).
+    hires_clip changed;
 };
 
 // The state of the surfaces: the render scale, the surfaces and the open
@@ -88,6 +108,11 @@ void hires_surfaces_switch(int enabled, int32_t scale);
 // of the list (a failed allocation ends the program).
 hires_surface* hires_surface_find(const uint8_t* page);
 hires_surface* hires_surface_create(const uint8_t* page);
+// Counts every surface made or freed (wraps; only compared for a change).
+uint32_t hires_surface_epoch();
+// The cells offset .. offset + count - 1 (modulo 65536) may have changed:
+// the surface's changed pixels grow by those of them in the picture.
+void hires_note_change(hires_surface* s, uint32_t offset, uint32_t count);
 // The overlay buffer of a surface, allocated (not cleared) when missing:
 // false when it cannot be had.
 bool hires_overlay_ensure(hires_surface* s);

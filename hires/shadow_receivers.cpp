@@ -39,6 +39,7 @@ constexpr double BOX_CORNER = 1.7;
 constexpr double PROJECTED_FADE = 4.0;
 constexpr int MAP_LAST_COLUMN = SHADOW_MAP_COLUMNS - 1;
 constexpr int MAP_LAST_ROW = SHADOW_MAP_ROWS - 1;
+constexpr int OUTLINE_CORNERS = 8;
 
 // What one pixel's shadow ray carries through the receivers.
 struct ray_context {
@@ -280,6 +281,55 @@ bool shadow_screen_box(const car_shadow& c, double reach, double bottom, const h
     return box[0] < box[1] && box[2] < box[3];
 }
 
+// A caster projected onto the floor shades only points within SLACK of the
+// floor (its reference height) over its footprint: that prism's corners on
+// the screen, false when one of them lies behind the near plane.
+bool projected_outline(const car_shadow& c, scene_vertex* corners)
+{
+    const double xs[2] = {c.min_x, c.max_x}, zs[2] = {c.min_z, c.max_z};
+    const double ys[2] = {c.y - 2.0 * SLACK, c.y + 2.0 * SLACK};
+    for (int i = 0; i < OUTLINE_CORNERS; ++i) {
+        const double x = xs[i & 1], z = zs[(i >> 1) & 1];
+        const shape3d_hires_vertex camera = shadow_to_camera(
+            {c.x + c.cos_yaw * x + c.sin_yaw * z, ys[(i >> 2) & 1], c.z - c.sin_yaw * x + c.cos_yaw * z});
+        if (!(camera.z >= SCENE_NEAR_Z)) return false;
+        shape3d_hires_project(&camera, &corners[i]);
+        if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y)) return false;
+    }
+    return true;
+}
+
+// The columns [*left, *right) of the box whose pixel centres lie within a
+// pixel of the corners' hull on the rows of centres y0 .. y1: the hull's x
+// range between those rows (from every corner and the part of every line
+// between two corners there), a pixel wider on each side.
+void outline_columns(const scene_vertex* p, double y0, double y1, const int32_t* box, int32_t* left, int32_t* right)
+{
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (int i = 0; i < OUTLINE_CORNERS; ++i) {
+        for (int j = i; j < OUTLINE_CORNERS; ++j) {
+            const scene_vertex& a = p[i];
+            const scene_vertex& b = p[j];
+            if (std::max(a.y, b.y) < y0 || std::min(a.y, b.y) > y1) continue;
+            double t0 = 0.0, t1 = 1.0;
+            if (a.y != b.y) {
+                const double u = (y0 - a.y) / (b.y - a.y), v = (y1 - a.y) / (b.y - a.y);
+                t0 = std::max(0.0, std::min(u, v));
+                t1 = std::min(1.0, std::max(u, v));
+            }
+            for (const double t : {t0, t1}) {
+                const double x = a.x + (b.x - a.x) * t;
+                low = std::min(low, x);
+                high = std::max(high, x);
+            }
+        }
+    }
+    // Clamped to the box in double before the conversion.
+    const double from = std::floor(low) - 1.0, to = std::ceil(high) + 1.0;
+    *left = from > box[0] ? (from < box[1] ? static_cast<int32_t>(from) : box[1]) : box[0];
+    *right = to < box[1] ? (to > box[0] ? static_cast<int32_t>(to) : box[0]) : box[1];
+}
+
 // Mend: a receiver seen from its side away from the light (a bridge deck
 // from below) lies in its own shade and takes no car shadow; otherwise the
 // car's shadow would show through the deck's underside. True when the side
@@ -323,21 +373,30 @@ bool draw_caster(int32_t k, const hires_target& target, bool* overlay_ready)
                                            : std::max(shadow_casters.shadow_ground_y, c.y - SHADOW_DEPTH);
     int32_t box[4];
     if (!shadow_screen_box(c, reach, bottom, target, box)) return true;
+    hires_clip_join(&shadow_receivers.drawn, hires_clip{box[0], box[1], box[2], box[3]});
     const double s = hires.render_scale;
     const double centre_x = s * projection_center_x, centre_y = s * projection_center_y;
     const double focal_x = s * projection_focal_length_x, focal_y = s * projection_focal_length_y;
     const double(&m)[3][3] = shadow_casters.shadow_inverse;
     const double light_x = shadow_casters.shadow_light_x, light_z = shadow_casters.shadow_light_z;
     const uint32_t caster_bit = 1u << k;
+    // The camera's x of each column's ray per unit of depth.
+    double column_dir_x[HIRES_LOW_WIDTH * HIRES_MAX_SCALE];
+    for (int32_t x = box[0]; x < box[1]; ++x) column_dir_x[x - box[0]] = (x + 0.5 - centre_x) / focal_x;
+    // A projected caster's row is visited only where it can shade.
+    scene_vertex outline[OUTLINE_CORNERS];
+    const bool outlined = c.projected != 0 && projected_outline(c, outline);
     for (int32_t y = box[2]; y < box[3]; ++y) {
+        int32_t first = box[0], end = box[1];
+        if (outlined) outline_columns(outline, y - 0.5, y + 1.5, box, &first, &end);
         const double dir_y = (centre_y - y - 0.5) / focal_y;
         // The world direction of the pixel's ray per unit of camera depth:
         // this row's part, and the part per unit of the camera's x.
         const double row_x = dir_y * m[1][0] + m[2][0];
         const double row_y = dir_y * m[1][1] + m[2][1];
         const double row_z = dir_y * m[1][2] + m[2][2];
-        for (int32_t x = box[0]; x < box[1]; ++x) {
-            const double dir_x = (x + 0.5 - centre_x) / focal_x;
+        for (int32_t x = first; x < end; ++x) {
+            const double dir_x = column_dir_x[x - box[0]];
             const double dx = row_x + dir_x * m[0][0], dy = row_y + dir_x * m[0][1], dz = row_z + dir_x * m[0][2];
             double e;
             uint32_t own = 0;
@@ -493,6 +552,8 @@ void shape3d_hires_draw_shadows()
 
 void shadow_receivers_clear() { shadow_receivers.shadow_surface_count = 0; }
 
+void shadow_receivers_drawn_clear() { shadow_receivers.drawn = hires_clip{}; }
+
 void shadow_receivers_module_reset()
 {
     std::free(shadow_receivers.shadow_surfaces);
@@ -501,4 +562,5 @@ void shadow_receivers_module_reset()
     shadow_grille_hits = nullptr;
     shadow_receivers.shadow_surface_count = 0;
     shadow_receivers.shadow_surface_capacity = 0;
+    shadow_receivers.drawn = hires_clip{};
 }

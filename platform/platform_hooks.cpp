@@ -8,6 +8,7 @@ constexpr int VGA_ROWS = 200;
 
 void nothing() {}
 int zero() { return 0; }
+picture_part whole_picture(const uint8_t*) { return PICTURE_WHOLE; }
 int width_320() { return VGA_COLUMNS; }
 int height_200() { return VGA_ROWS; }
 uint16_t key_unchanged(uint16_t key_code) { return key_code; }
@@ -18,9 +19,17 @@ void time_ignored(uint64_t) {}
 
 void video_palette_picture(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch)
 {
+    video_palette_picture_part(page, palette, pixels, pitch, PICTURE_WHOLE);
+}
+
+void video_palette_picture_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch,
+                                picture_part part)
+{
     const int row_pixels = pitch / 4;
-    for (int y = 0; y < VGA_ROWS; y++)
-        for (int x = 0; x < VGA_COLUMNS; x++) pixels[y * row_pixels + x] = palette[page[y * VGA_COLUMNS + x]];
+    const int left = part.left > 0 ? part.left : 0, right = part.right < VGA_COLUMNS ? part.right : VGA_COLUMNS;
+    const int top = part.top > 0 ? part.top : 0, bottom = part.bottom < VGA_ROWS ? part.bottom : VGA_ROWS;
+    for (int y = top; y < bottom; y++)
+        for (int x = left; x < right; x++) pixels[y * row_pixels + x] = palette[page[y * VGA_COLUMNS + x]];
 }
 
 constexpr platform_hook_table platform_hook_defaults = {
@@ -38,6 +47,8 @@ constexpr platform_hook_table platform_hook_defaults = {
     .hires_set_render_scale = scale_ignored,
     .hires_shutdown = nothing,
     .hires_copy_framebuffer_argb = video_palette_picture,
+    .hires_copy_framebuffer_argb_part = video_palette_picture_part,
+    .hires_take_changes = whole_picture,
     .frame_adaptive_preset = zero,
     .frame_adaptive_record = time_ignored,
     .frame_render_timing_record = time_ignored,

@@ -6,6 +6,13 @@
 
 #include <cstdint>
 
+// A part of the 320 x 200 picture: columns left .. right - 1, rows top ..
+// bottom - 1 (none when right <= left or bottom <= top).
+struct picture_part {
+    int32_t left, right, top, bottom;
+};
+constexpr picture_part PICTURE_WHOLE = {0, 320, 0, 200};
+
 struct platform_hook_table {
     // --- timer ---
     // Renders 10 ms of sound after every timer tick. Default: nothing.
@@ -38,6 +45,15 @@ struct platform_hook_table {
     // Composes the picture into ARGB pixels (pitch in bytes). Default: each VGA
     // byte looked up in the palette, 320 x 200.
     void (*hires_copy_framebuffer_argb)(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch);
+    // The same for a part of the picture only (the pixels of that part at the
+    // render size); the other pixels are left as they are. Default: the VGA
+    // bytes of the part looked up in the palette.
+    void (*hires_copy_framebuffer_argb_part)(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch,
+                                             picture_part part);
+    // The part of the page's picture whose high-resolution content may have
+    // changed since the last call (changes of its bytes are not counted): the
+    // whole picture when that is not known. Default: the whole picture.
+    picture_part (*hires_take_changes)(const uint8_t* page);
     // Adaptive detail controller and render-time statistics. Defaults: preset 0
     // (its render scale comes from the preset table), nothing recorded.
     int (*frame_adaptive_preset)();
@@ -49,6 +65,10 @@ struct platform_hook_table {
 // The classic picture: each of the 320 x 200 VGA bytes looked up in the
 // palette, rows pitch bytes apart (the default of hires_copy_framebuffer_argb).
 void video_palette_picture(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch);
+// The same for a part of the picture (the default of
+// hires_copy_framebuffer_argb_part).
+void video_palette_picture_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch,
+                                picture_part part);
 
 extern const platform_hook_table platform_hook_defaults;
 extern platform_hook_table platform_hooks;

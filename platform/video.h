@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/platform_hooks.h"
+
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -26,6 +28,9 @@ struct presentation_page {
     uint32_t* pixels; // ARGB8888, rows packed
     int32_t width;
     int32_t height;
+    // The part of the 320 x 200 picture that changed since the page was
+    // last filled (the whole picture before its first filling).
+    picture_part stale;
 };
 
 struct sdl3_video_state {

@@ -4,6 +4,7 @@
 // drawn into the window and copied to the screen, and the buttons.
 #include "shell/car_menu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "hires/hires_surface.h"
@@ -57,6 +58,7 @@ int16_t carmenu_car_count;
 int16_t carmenu_current;
 uint16_t carmenu_angle;
 int16_t carmenu_ground_height;
+uint8_t car_menu_plain_pictures;
 
 namespace {
 
@@ -118,6 +120,12 @@ struct car_menu_view {
     uint16_t pitch;
     rect previous;           // the car's rectangle in the last picture
     bool picture_shown;
+    // In the high-resolution mode, after a picture of the turntable's view
+    // alone: the part of that view in the window where the picture drew the
+    // car and its shadow over the showroom (valid: there was such a picture
+    // since the last one that drew more).
+    rect changed;
+    bool changed_valid;
 };
 car_menu_view view;
 
@@ -274,8 +282,65 @@ void copy_to_screen(const rect& r)
     sprite_select_screen();
 }
 
-// One picture of the turning car on the classic path. whole: the window's
-// whole picture is redrawn and copied (a new car, or a forced redraw).
+bool empty(const rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The smallest rectangle holding both (either may be empty).
+rect joined(const rect& a, const rect& b)
+{
+    if (empty(a)) return b;
+    if (empty(b)) return a;
+    return rect{std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.top, b.top),
+                std::max(a.bottom, b.bottom)};
+}
+
+rect within(const rect& r, const rect& clip)
+{
+    const rect c = {std::max(r.left, clip.left), std::min(r.right, clip.right), std::max(r.top, clip.top),
+                    std::min(r.bottom, clip.bottom)};
+    return empty(c) ? rect{0, 0, 0, 0} : c;
+}
+
+// The cells (low resolution) of a box of high-resolution pixels.
+rect cells_of(const hires_clip& box)
+{
+    if (box.right <= box.left || box.bottom <= box.top) return rect{0, 0, 0, 0};
+    const int32_t shift = hires.render_shift, mask = hires.render_mask;
+    return rect{static_cast<int16_t>(box.left >> shift), static_cast<int16_t>((box.right + mask) >> shift),
+                static_cast<int16_t>(box.top >> shift), static_cast<int16_t>((box.bottom + mask) >> shift)};
+}
+
+// A high-resolution picture that reuses the last one, which drew the
+// turntable's view alone: the view in the window holds the showroom and its
+// background everywhere but where the last picture drew the car and its
+// shadow. They are put back there, the car is drawn within the whole view as
+// the picture that redraws the view draws it, and only where the last and
+// this picture drew is copied to the screen. The pictures are the same as
+// those that redraw the view, since the car and its shadow never leave the
+// box round what was given to draw; what such a picture draws beyond the view
+// (the background below it, the opponent's portrait beside it) is already
+// there as it draws it.
+void draw_reused_picture()
+{
+    const rect view_rect = car_menu_redraw_cliprect;
+    const rect restored = within(view.changed, view_rect);
+    sprite_select_target(view.window);
+    if (!empty(restored)) {
+        sprite_set_target_clip_bounds(restored.left, restored.right, restored.top, restored.bottom);
+        sprite_putimage(view.stop);
+        menu_background_draw(&drawing_sprite, view.stop, SHOWROOM_BACKGROUND);
+    }
+    sprite_set_target_clip_bounds(view_rect.left, view_rect.right, view_rect.top, view_rect.bottom);
+    shape3d_hires_drawn_clear();
+    shape3d_render_queued_primitives();
+    view.changed = within(cells_of(shape3d_hires_drawn_box()), view_rect);
+    sprite_set_target_clip_bounds(0, SCREEN_WIDTH, 0, SCREEN_HEIGHT);
+    const rect copied = joined(restored, view.changed);
+    if (!empty(copied)) copy_to_screen(copied);
+}
+
+// One picture of the turning car. whole: the window's whole picture is
+// redrawn and copied (a new car, or a forced redraw). In the high-resolution
+// mode a picture of the turntable's view alone after another one reuses it.
 void draw_picture(bool whole)
 {
     shape3d* car = shown_shape();
@@ -320,19 +385,28 @@ void draw_picture(bool whole)
         if (rect_intersect(&redraw, &car_menu_redraw_cliprect) != 0) redraw = rect{0, 0, 0, 0};
     }
     const bool overlay = frame_display_overlay_active() != 0;
+    view.previous = car_rect;
+    const bool view_alone = hires && !whole && !overlay && view.picture_shown;
+    if (view_alone && view.changed_valid && car_menu_plain_pictures == 0) {
+        draw_reused_picture();
+        frame_fps_record_presented();
+        return;
+    }
     if (overlay) {
         const rect fps = frame_fps_area();
         const rect status = frame_status_area();
         rect_union(&redraw, &fps, &redraw);
         rect_union(&redraw, &status, &redraw);
     }
-    view.previous = car_rect;
 
     sprite_select_target(view.window);
     sprite_set_target_clip_bounds(redraw.left, redraw.right, redraw.top, redraw.bottom);
     sprite_putimage(view.stop);
     menu_background_draw(view.window, view.stop, SHOWROOM_BACKGROUND);
+    shape3d_hires_drawn_clear();
     shape3d_render_queued_primitives();
+    view.changed = within(cells_of(shape3d_hires_drawn_box()), car_menu_redraw_cliprect);
+    view.changed_valid = view_alone;
     if (overlay) frame_fps_draw_text();
     if (view.portrait != nullptr) {
         sprite_putimage_transparent(view.portrait, PORTRAIT_X, PORTRAIT_Y);
@@ -633,6 +707,29 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
     }
 }
 
+int car_menu_open(const char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent)
+{
+    enter(car_id, colour, transmission, opponent);
+    if (carmenu_car_count == 0) {
+        leave();
+        return 0;
+    }
+    load_car(carmenu_car_ids[carmenu_current]);
+    return 1;
+}
+
+void car_menu_draw_picture(uint16_t angle, int whole)
+{
+    if (!view.shapes_loaded) return;
+    carmenu_angle = as_u16(angle & TURN_MASK);
+    draw_picture(whole != 0);
+}
+
+void car_menu_close()
+{
+    if (view.window != nullptr) leave();
+}
+
 void car_menu_reset()
 {
     std::memset(carmenu_car_ids, 0, sizeof carmenu_car_ids);
@@ -640,6 +737,7 @@ void car_menu_reset()
     carmenu_current = 0;
     carmenu_angle = 0;
     carmenu_ground_height = 0;
+    car_menu_plain_pictures = 0;
     car_menu_redraw_cliprect = carmenu_cliprect;
     view = car_menu_view{};
     pacing = car_menu_pacing{};

@@ -189,10 +189,16 @@ void menu_background_draw(const sprite* target, const uint8_t* picture, int16_t 
     if (empty(a) || hires_begin_argb(target) == 0) return;
     const int32_t s = hires_render_scale();
     const int32_t o = s == 1 ? 1 : 0;
+    // The picture's column of each high-resolution column, and a row of
+    // values written at once.
+    int32_t columns[HIRES_LOW_WIDTH * HIRES_MAX_SCALE];
+    uint32_t values[HIRES_LOW_WIDTH * HIRES_MAX_SCALE];
+    const int32_t first = a.left * s, count = (a.right - a.left) * s;
+    for (int32_t i = 0; i < count; ++i) columns[i] = o + 2 * (first + i - px * s) / s;
     for (int32_t y = a.top * s; y < a.bottom * s; ++y) {
         const int32_t row = o + 2 * (y - py * s) / s;
-        for (int32_t x = a.left * s; x < a.right * s; ++x)
-            hires_argb_pixel(x, y, surface_pixel(image, o + 2 * (x - px * s) / s, row));
+        for (int32_t i = 0; i < count; ++i) values[i] = surface_pixel(image, columns[i], row);
+        hires_argb_row(first, y, values, count);
     }
     hires_end();
 }

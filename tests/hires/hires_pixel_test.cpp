@@ -97,6 +97,37 @@ TEST_F(HiresPixelTest, OverlayValuesAndCellStates)
     EXPECT_EQ(hires_overlay_cell(s, 642)[0], 0u);
 }
 
+// A row of overlay values written at once leaves the surface as writing each
+// value by itself does: rows across the clip's edges, starting inside a cell,
+// over a stale cell, outside the clip rows, and one of no values.
+TEST_F(HiresPixelTest, ARowOfOverlayValuesIsWrittenAsEachValueAlone)
+{
+    const struct {
+        int32_t x, y, count;
+    } rows[] = {{-3, 4, 12}, {3, 5, 7}, {590, 9, 20}, {10, 1, 5}, {10, 2, 5}, {10, 300, 5}, {10, 6, 0}};
+    std::vector<uint32_t> values(32);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = 0x10000000u * static_cast<uint32_t>(i % 15 + 1) + i;
+    auto surface_of = [](const hires_surface* t) {
+        std::vector<uint32_t> out(t->state, t->state + 65536);
+        for (uint32_t k = 0; k < 65536; ++k) {
+            for (int j = 0; j < 4; ++j) out.push_back(hires_cell(t, k)[j]);
+            if (t->state[k] == HIRES_CELL_OVERLAY)
+                for (int j = 0; j < 4; ++j) out.push_back(hires_overlay_cell(t, k)[j]);
+        }
+        out.push_back(static_cast<uint32_t>(t->overlay_cells));
+        return out;
+    };
+    s->state[2 * 320 + 6] = HIRES_CELL_STALE;
+    for (const auto& r : rows)
+        for (int32_t i = 0; i < r.count; ++i) hires_argb_pixel(r.x + i, r.y, values[static_cast<size_t>(i)]);
+    const std::vector<uint32_t> alone = surface_of(s);
+    TearDown();
+    SetUp();
+    s->state[2 * 320 + 6] = HIRES_CELL_STALE;
+    for (const auto& r : rows) hires_argb_row(r.x, r.y, values.data(), r.count);
+    EXPECT_TRUE(surface_of(s) == alone);
+}
+
 TEST_F(HiresPixelTest, NoOverlayValuesWithoutAnOverlayBuffer)
 {
     hires_end();

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <vector>
 
+#include "hires/hires_mirror.h"
 #include "hires/hires_pixel.h"
 #include "kit/hires_kit.h"
 #include "platform/video.h"
@@ -146,6 +148,113 @@ TEST_F(HiresPresentTest, APitchNarrowerThanThePictureWritesNothing)
     EXPECT_EQ(out[0], CANARY);
     hires_copy_framebuffer_argb(hires_kit_vga(), palette.data(), out.data(), 1280 * 4);
     EXPECT_EQ(out[0], palette[0]);
+}
+
+// A part of the picture is composed exactly as the whole picture composes
+// it there (cut to the picture), and nothing else is written.
+TEST_F(HiresPresentTest, APartIsComposedAsTheWholePictureComposesIt)
+{
+    const picture_part parts[] = {{5, 9, 7, 8}, {0, 320, 0, 200}, {-5, 3, 198, 250}, {10, 10, 0, 5}, {300, 290, 0, 9}};
+    for (const int32_t scale : {1, 2, 4}) {
+        hires_kit_fresh();
+        hires_set_render_scale(scale);
+        for (uint32_t k = 0; k < 65536; ++k) hires_kit_vga()[k] = byte_at(k);
+        std::array<uint32_t, 256> palette = hires_kit_palette();
+        palette[15] = 0xFF80C0FFu;
+        const sprite part_of_screen = hires_kit_screen_clipped(0, 160, 0, 100);
+        ASSERT_EQ(hires_begin_argb(&part_of_screen), 1);
+        for (int32_t x = 0; x < 12 * scale; ++x) {
+            hires_pixel(x, 7 * scale, static_cast<uint8_t>(x));
+            hires_argb_pixel(x, 7 * scale + scale - 1, 0x01000000u * static_cast<uint32_t>(20 * x) + 0x00FF8040u);
+        }
+        hires_end();
+        const std::vector<uint32_t> whole = composed(palette.data());
+        for (const picture_part& p : parts) {
+            SCOPED_TRACE(::testing::Message() << "S = " << scale << ", part " << p.left << ".." << p.right << " x "
+                                              << p.top << ".." << p.bottom);
+            std::vector<uint32_t> out(whole.size(), CANARY);
+            hires_copy_framebuffer_argb_part(hires_kit_vga(), palette.data(), out.data(), hires.render_width * 4, p);
+            int wrong = 0;
+            for (int32_t y = 0; y < hires.render_height + 1; ++y) {
+                for (int32_t x = 0; x < hires.render_width; ++x) {
+                    const bool inside = x >= p.left * scale && x < p.right * scale && y >= p.top * scale &&
+                                        y < p.bottom * scale && y < hires.render_height;
+                    const size_t at = static_cast<size_t>(y) * hires.render_width + x;
+                    wrong += out[at] != (inside ? whole[at] : CANARY);
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// What presentation takes as changed in the screen's picture: the whole
+// picture at first, after a surface was made or freed and after a scale
+// change; else where a 2D write or a run copy changed cells, the clip of a
+// frame on the screen (also when looked at while it was open), a forgotten
+// part of the page; nothing for a frame on a window whose surface exists.
+TEST_F(HiresPresentTest, ChangesAreTakenWhereTheyHappened)
+{
+    static hires_kit_target window(0x3000, {0, 320, 640}, 320);
+    const struct {
+        const char* what;
+        void (*act)();
+        picture_part changed;
+    } steps[] = {
+        {"the first look", [] {}, PICTURE_WHOLE},
+        {"nothing", [] {}, {0, 0, 0, 0}},
+        {"the screen's new surface",
+         [] {
+             ASSERT_EQ(hires_begin(&screen_sprite), 1);
+             hires_end();
+         },
+         PICTURE_WHOLE},
+        {"a frame on the screen, looked at while it was open",
+         [] {
+             const sprite s = hires_kit_screen_clipped(20, 30, 40, 50);
+             ASSERT_EQ(hires_begin(&s), 1);
+             hires_take_changes(hires_kit_vga());
+             hires_pixel(4 * 25, 4 * 45, 9);
+             hires_end();
+         },
+         {20, 30, 40, 50}},
+        {"a 2D write over a cell of the frame", [] { hires_write(hires_kit_vga(), 41 * 320 + 21, 3); }, {21, 22, 41, 42}},
+        {"a run copy over two rows",
+         [] { hires_raster(hires_kit_vga(), 10 * 320 + 300, hires_kit_vga(), 0, 40, BLIT_COPY, nullptr); },
+         {0, 320, 10, 12}},
+        {"a new surface (a window's)",
+         [] {
+             ASSERT_EQ(hires_begin(&window.record), 1);
+             hires_end();
+         },
+         PICTURE_WHOLE},
+        {"a frame on the window",
+         [] {
+             ASSERT_EQ(hires_begin(&window.record), 1);
+             hires_pixel(0, 0, 1);
+             hires_end();
+         },
+         {0, 0, 0, 0}},
+        {"part of the page forgotten",
+         [] { hires_forget_range(hires_kit_vga() + 100 * 320 + 5, 6); },
+         {5, 11, 100, 101}},
+        {"the window's surface freed", [] { hires_forget(render_page(0x3000)); }, PICTURE_WHOLE},
+        {"nothing again", [] {}, {0, 0, 0, 0}},
+        {"a scale change", [] { hires_set_render_scale(2); }, PICTURE_WHOLE},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        const picture_part p = hires_take_changes(hires_kit_vga());
+        const bool none = p.right <= p.left || p.bottom <= p.top;
+        const bool want_none = s.changed.right <= s.changed.left;
+        if (want_none) {
+            EXPECT_TRUE(none) << s.what;
+        } else {
+            EXPECT_TRUE(p.left == s.changed.left && p.right == s.changed.right && p.top == s.changed.top &&
+                        p.bottom == s.changed.bottom)
+                << s.what << ": " << p.left << ".." << p.right << " x " << p.top << ".." << p.bottom;
+        }
+    }
 }
 
 // The video layer presents the installed layer's picture: the render size

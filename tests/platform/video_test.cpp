@@ -320,6 +320,118 @@ TEST_F(VideoTest, TheHighResolutionPictureIsPresentedAndSavedAtItsOwnSize)
     write_png_header_check(read_file("SHOT0001.PNG"), 640, 400);
 }
 
+// A high-resolution picture of 640 x 400 that the test changes: its pixels,
+// the part of it changed since presentation last asked, and the parts
+// presentation composed (-1 in left: the whole picture).
+std::vector<uint32_t> truth(640 * 400);
+picture_part truth_changed;
+std::vector<picture_part> composed;
+
+picture_part truth_take(const uint8_t*)
+{
+    const picture_part p = truth_changed;
+    truth_changed = picture_part{0, 0, 0, 0};
+    return p;
+}
+void truth_part(const uint8_t*, const uint32_t*, uint32_t* pixels, int pitch, picture_part part)
+{
+    composed.push_back(part);
+    for (int y = part.top * 2; y < part.bottom * 2; y++)
+        for (int x = part.left * 2; x < part.right * 2; x++) pixels[y * (pitch / 4) + x] = truth[y * 640 + x];
+}
+void truth_whole(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch)
+{
+    truth_part(page, palette, pixels, pitch, PICTURE_WHOLE);
+    composed.back().left = -1;
+}
+
+// Only what changed since a page was last filled is composed into it (the
+// two pages take turns, so each one catches up with the changes of both
+// presentations), and only what changed since the last presentation goes to
+// the window, which shows the whole picture all the same. New bytes in video
+// memory count as changes where they lie; a new palette changes everything.
+TEST_F(VideoTest, OnlyTheChangedPartIsComposedAndUploaded)
+{
+    dos_video_set_mode_13h();
+    platform_hooks.hires_enabled = hires_on;
+    platform_hooks.hires_render_width = hires_width;
+    platform_hooks.hires_render_height = hires_height;
+    platform_hooks.hires_copy_framebuffer_argb = truth_whole;
+    platform_hooks.hires_copy_framebuffer_argb_part = truth_part;
+    platform_hooks.hires_take_changes = truth_take;
+    for (size_t i = 0; i < truth.size(); i++) truth[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    truth_changed = picture_part{0, 0, 0, 0};
+    sdl3_video_present();
+    sdl3_video_present();
+    composed.clear();
+    // Changes the truth within part (of the 320 x 200 picture) and says so.
+    auto change = [](picture_part part, uint32_t colour) {
+        for (int y = part.top * 2; y < part.bottom * 2; y++)
+            for (int x = part.left * 2; x < part.right * 2; x++) truth[y * 640 + x] = colour;
+        truth_changed = part;
+    };
+    auto same = [](const picture_part& a, const picture_part& b) {
+        return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
+    };
+    const struct {
+        picture_part part;        // changed in the high-resolution picture
+        int byte_at;              // a changed video byte, or -1
+        bool palette;
+        picture_part composed;    // left -1: the whole picture
+    } steps[] = {
+        {{10, 20, 30, 40}, -1, false, {10, 20, 30, 40}},
+        // The other page missed the change before, too.
+        {{100, 110, 5, 6}, -1, false, {10, 110, 5, 40}},
+        {{0, 0, 0, 0}, 199 * 320 + 319, false, {100, 320, 5, 200}},
+        {{0, 0, 0, 0}, -1, false, {319, 320, 199, 200}},
+        {{0, 0, 0, 0}, -1, false, {0, 0, 0, 0}},
+        {{300, 320, 190, 200}, -1, false, {300, 320, 190, 200}},
+        {{0, 0, 0, 0}, -1, true, {-1, 320, 0, 200}},
+        {{0, 0, 0, 0}, -1, false, {-1, 320, 0, 200}},
+        {{50, 51, 60, 61}, -1, false, {50, 51, 60, 61}},
+    };
+    int n = 0;
+    for (const auto& s : steps) {
+        ++n;
+        composed.clear();
+        change(s.part, 0xFF000000u | static_cast<uint32_t>(n * 0x1F3D5B));
+        if (s.byte_at >= 0) {
+            video_vga_page()[s.byte_at] ^= 0x55;
+            // The picture shows the byte where it lies.
+            const int x = s.byte_at % VGA_WIDTH, y = s.byte_at / VGA_WIDTH;
+            for (int sy = 0; sy < 2; sy++)
+                for (int sx = 0; sx < 2; sx++) truth[(y * 2 + sy) * 640 + x * 2 + sx] = 0xFF123456u;
+        }
+        if (s.palette) set_gray_palette();
+        sdl3_video_present();
+        if (s.composed.right <= s.composed.left) {
+            EXPECT_TRUE(composed.empty()) << "step " << n;
+        } else {
+            ASSERT_EQ(composed.size(), 1u) << "step " << n;
+            EXPECT_TRUE(same(composed[0], s.composed))
+                << "step " << n << ": " << composed[0].left << ".." << composed[0].right << " x " << composed[0].top
+                << ".." << composed[0].bottom;
+        }
+        // The presented page and the window show the whole picture.
+        const presentation_page& page = sdl3_video.presentation_pages[sdl3_video.front_page];
+        ASSERT_EQ(std::memcmp(page.pixels, truth.data(), truth.size() * 4), 0) << "step " << n;
+        SDL_Surface* shown = SDL_RenderReadPixels(sdl3_video.renderer, nullptr);
+        ASSERT_NE(shown, nullptr) << SDL_GetError();
+        int wrong = 0;
+        for (int y = 0; y < 400; y++) {
+            for (int x = 0; x < 640; x++) {
+                // The middle of the picture's pixel in the 960 x 720 window.
+                uint8_t r = 0, g = 0, b = 0, a = 0;
+                ASSERT_TRUE(SDL_ReadSurfacePixel(shown, x * 3 / 2 + 1, static_cast<int>((y + 0.5) * 1.8), &r, &g, &b, &a));
+                const uint32_t v = truth[y * 640 + x];
+                wrong += r != ((v >> 16) & 0xFF) || g != ((v >> 8) & 0xFF) || b != (v & 0xFF);
+            }
+        }
+        SDL_DestroySurface(shown);
+        EXPECT_EQ(wrong, 0) << "step " << n;
+    }
+}
+
 const uint8_t* forgotten = nullptr;
 void remember_forget(const uint8_t* page) { forgotten = page; }
 

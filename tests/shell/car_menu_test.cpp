@@ -16,15 +16,19 @@
 #include <filesystem>
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hires/hires_install.h"
+#include "hires/hires_present.h"
 #include "hires/hires_reset.h"
 #include "hires/hires_surface.h"
 #include "hires/shadow_casters.h"
 #include "hires/shape3d_hires.h"
 #include "kit/menu_screen_kit.h"
 #include "kit/shape_kit.h"
+#include "platform/platform_hooks.h"
+#include "platform/video.h"
 #include "tools/datakit/resource_builder.h"
 #include "render/car_shapes.h"
 #include "render/frame_present.h"
@@ -541,6 +545,122 @@ TEST_F(CarMenuTest, TheHighResolutionMenuWakesOnlyForTicksPicturesAndLooks)
     const long in_second = std::count_if(wakes.begin(), wakes.end(), [](uint64_t t) { return t >= FROM && t < TO; });
     EXPECT_GE(in_second, 100) << "every look at the input";
     EXPECT_LE(in_second, 100 + 60 + 100) << "wakes in a second without input";
+}
+
+// The pictures presented in the high-resolution mode: how many times the
+// screen was composed in part and whole, and a hash of each presented
+// picture, from the first look at the input on.
+struct presented_run {
+    std::vector<size_t> hashes;
+    int parts = 0, wholes = 0;
+    uint64_t part_cells = 0;
+};
+presented_run* presented_now;
+
+void count_whole(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch)
+{
+    ++presented_now->wholes;
+    hires_copy_framebuffer_argb(page, palette, pixels, pitch);
+}
+
+void count_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch, picture_part part)
+{
+    ++presented_now->parts;
+    presented_now->part_cells += static_cast<uint64_t>((part.right - part.left) * (part.bottom - part.top));
+    hires_copy_framebuffer_argb_part(page, palette, pixels, pitch, part);
+}
+
+picture_part take_whole(const uint8_t* page)
+{
+    hires_take_changes(page);
+    return PICTURE_WHOLE;
+}
+
+// In the high-resolution mode a picture reuses the last one: the showroom is
+// put back only where the car and its shadow were, and only where they were
+// and are is copied to the screen and composed for presentation. Every
+// picture presented while the car turns from two angles half a turn apart,
+// with the frame rate shown over the view and hidden again, the next paint
+// and the previous car, is the one presented when each picture redraws the
+// whole view and presentation composes the whole screen.
+TEST_F(CarMenuTest, TheHighResolutionPicturesAreThoseRedrawnWhole)
+{
+    struct keys_at {
+        uint64_t after_ms; // from when the menu shows
+        std::vector<SDL_Scancode> keys;
+    };
+    const struct {
+        uint16_t angle;
+        const char* car;
+        std::vector<keys_at> keys;
+        const char* chosen;
+    } sessions[] = {
+        // F11 twice (each a whole picture, the frame rate drawn over the
+        // view between them, its first count after a second), the next
+        // paint, done.
+        {0, "COUN", {{400, {SDL_SCANCODE_F11}}, {1600, {SDL_SCANCODE_F11}}, {1900, {SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}},
+                     {2300, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}}}, "COUN"},
+        // The previous car (its first picture drawn whole), done.
+        {512, "ZORA", {{700, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}},
+                       {1200, {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}}}, "COUN"},
+    };
+    presented_run runs[2];
+    for (int reused = 0; reused < 2; ++reused) {
+        TearDown();
+        SetUp();
+        hires_reset();
+        hires_install_hooks();
+        handle_ingame_kb_shortcuts(KEY_SHIFT_F12);
+        ASSERT_EQ(hires_render_scale(), 4);
+        // Past the preset's status line.
+        clock_virtual_advance_ms(3000);
+        // The game's colours, so that the presented pictures show what the
+        // cells hold.
+        uint8_t* bank = file_load_shape2d_fatal("sdmain");
+        dos_video_set_palette(0, 256, locate_shape_fatal(bank, "!pal") + SHAPE2D_HEADER_BYTES);
+        mmgr_free(bank);
+        presented_run& run = runs[reused];
+        presented_now = &run;
+        car_menu_plain_pictures = reused != 0 ? 0 : 1;
+        platform_hooks.hires_copy_framebuffer_argb = count_whole;
+        platform_hooks.hires_copy_framebuffer_argb_part = count_part;
+        if (reused == 0) platform_hooks.hires_take_changes = take_whole;
+        int front = sdl3_video.front_page;
+        int presents = 0;
+        menu_kit_on_pump() = [&] {
+            if (run.parts + run.wholes == presents && sdl3_video.front_page == front) return;
+            presents = run.parts + run.wholes;
+            front = sdl3_video.front_page;
+            const presentation_page& p = sdl3_video.presentation_pages[front];
+            run.hashes.push_back(std::hash<std::string_view>{}(std::string_view(
+                reinterpret_cast<const char*>(p.pixels), static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4)));
+        };
+        for (const auto& session : sessions) {
+            carmenu_angle = session.angle;
+            std::memcpy(gameconfig.player_car_id, session.car, 4);
+            const uint64_t shown = clock_milliseconds() + 300;
+            for (const keys_at& k : session.keys) tap_keys(k.keys, shown + k.after_ms);
+            EXPECT_EQ(run_player_menu(), session.chosen);
+        }
+        menu_kit_on_pump() = nullptr;
+        handle_ingame_kb_shortcuts(KEY_F12);
+        hires_reset();
+    }
+    ASSERT_EQ(runs[0].hashes.size(), runs[1].hashes.size());
+    ASSERT_GT(runs[0].hashes.size(), 150u);
+    for (size_t i = 0; i < runs[0].hashes.size(); ++i)
+        ASSERT_EQ(runs[1].hashes[i], runs[0].hashes[i]) << "picture " << i << " of " << runs[0].hashes.size();
+    int turning = 0;
+    for (size_t i = 1; i < runs[1].hashes.size(); ++i) turning += runs[1].hashes[i] != runs[1].hashes[i - 1];
+    EXPECT_GT(turning, 150) << "the car turns";
+    // Redrawn whole, the screen is composed whole. Reused, it is composed
+    // whole only after the highlight moved and for new pictures of the
+    // window (the window copied whole to the screen), else in parts of less
+    // than half of it.
+    EXPECT_EQ(runs[0].parts, 0);
+    EXPECT_GT(runs[1].parts, 150);
+    EXPECT_GT(runs[1].parts, 5 * runs[1].wholes);
+    EXPECT_LT(runs[1].part_cells / static_cast<uint64_t>(runs[1].parts), 320u * 200u / 2u);
 }
 
 // With the mode off again (F12) the car turns on the counted ticks, one

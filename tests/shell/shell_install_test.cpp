@@ -121,6 +121,8 @@ TEST_F(ShellInstallTest, EveryHookEntryOfEveryLayerIsTheIntendedOne)
         HOOK(P, hires_set_render_scale, INSTALLED, ""),
         HOOK(P, hires_shutdown, INSTALLED, ""),
         HOOK(P, hires_copy_framebuffer_argb, INSTALLED, ""),
+        HOOK(P, hires_copy_framebuffer_argb_part, INSTALLED, ""),
+        HOOK(P, hires_take_changes, INSTALLED, ""),
         HOOK(P, frame_adaptive_preset, INSTALLED, ""),
         HOOK(P, frame_adaptive_record, INSTALLED, ""),
         HOOK(P, frame_render_timing_record, INSTALLED, ""),
