@@ -13,7 +13,6 @@
 #include "hires/hires_band.h"
 #include "hires/hires_depth.h"
 #include "hires/hires_surface.h"
-#include "hires/shadow_receivers.h"
 #include "render/shape3d_camera.h"
 #include "runtime/fatal.h"
 #include "runtime/fixed_math.h"
@@ -298,19 +297,6 @@ void shape3d_hires_clear()
 }
 
 void shape3d_hires_set_model_scale(double scale) { hires_scene.model_scale = scale; }
-
-void shape3d_hires_drawn_clear()
-{
-    ampliview_drawn_clear();
-    shadow_receivers_drawn_clear();
-}
-
-hires_clip shape3d_hires_drawn_box()
-{
-    hires_clip box = ampliview.drawn;
-    hires_clip_join(&box, shadow_receivers.drawn);
-    return box;
-}
 
 shape_entry* shape3d_hires_begin_shape(uint32_t first_primitive, uint32_t kind)
 {

@@ -99,11 +99,5 @@ int shape3d_hires_family_receives_shadow(uint32_t family, uint32_t* receiver_sur
 // scene holds no such primitive.
 int shape3d_hires_link_receiver(uint32_t primitive, uint32_t receiver_surface);
 
-// What the render passes since shape3d_hires_drawn_clear can have changed: a
-// box (high-resolution pixels, right and bottom exclusive) round every
-// polygon and car shadow they drew; empty (right <= left) when none.
-void shape3d_hires_drawn_clear();
-hires_clip shape3d_hires_drawn_box();
-
 // Frees the scene (program start).
 void shape3d_hires_module_reset();

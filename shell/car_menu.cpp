@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hires/ampliview_raster.h"
 #include "hires/hires_surface.h"
 #include "hires/scene_start.h"
 #include "hires/shadow_casters.h"
+#include "hires/shadow_receivers.h"
 #include "hires/shape3d_hires.h"
 #include "platform/input.h"
 #include "platform/timer_interrupt.h"
@@ -61,6 +63,22 @@ int16_t carmenu_ground_height;
 uint8_t car_menu_plain_pictures;
 
 namespace {
+
+// What the render passes since drawn_clear can have changed: a box
+// (high-resolution pixels, right and bottom exclusive) round every polygon and
+// car shadow they drew; empty (right <= left) when none.
+void drawn_clear()
+{
+    ampliview_drawn_clear();
+    shadow_receivers_drawn_clear();
+}
+
+hires_clip drawn_box()
+{
+    hires_clip box = ampliview.drawn;
+    hires_clip_join(&box, shadow_receivers.drawn);
+    return box;
+}
 
 constexpr int16_t TITLE_FILE_GROUP = 2;          // "sdtitl.*": the data files are there
 constexpr int16_t SHOWROOM_BACKGROUND = 1;       // the menu's index among the menu backgrounds
@@ -330,9 +348,9 @@ void draw_reused_picture()
         menu_background_draw(&drawing_sprite, view.stop, SHOWROOM_BACKGROUND);
     }
     sprite_set_target_clip_bounds(view_rect.left, view_rect.right, view_rect.top, view_rect.bottom);
-    shape3d_hires_drawn_clear();
+    drawn_clear();
     shape3d_render_queued_primitives();
-    view.changed = within(cells_of(shape3d_hires_drawn_box()), view_rect);
+    view.changed = within(cells_of(drawn_box()), view_rect);
     sprite_set_target_clip_bounds(0, SCREEN_WIDTH, 0, SCREEN_HEIGHT);
     const rect copied = joined(restored, view.changed);
     if (!empty(copied)) copy_to_screen(copied);
@@ -403,9 +421,9 @@ void draw_picture(bool whole)
     sprite_set_target_clip_bounds(redraw.left, redraw.right, redraw.top, redraw.bottom);
     sprite_putimage(view.stop);
     menu_background_draw(view.window, view.stop, SHOWROOM_BACKGROUND);
-    shape3d_hires_drawn_clear();
+    drawn_clear();
     shape3d_render_queued_primitives();
-    view.changed = within(cells_of(shape3d_hires_drawn_box()), car_menu_redraw_cliprect);
+    view.changed = within(cells_of(drawn_box()), car_menu_redraw_cliprect);
     view.changed_valid = view_alone;
     if (overlay) frame_fps_draw_text();
     if (view.portrait != nullptr) {
