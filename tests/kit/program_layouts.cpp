@@ -46,7 +46,7 @@ enum : uint32_t {
     AT_COUNT = 0x37,
     AT_DATA_MEMBER_LOCATION = 0x38,
     AT_DECLARATION = 0x3c,
-    AT_SPECIFICATION = 0x47,
+    AT_DECLARATION_OF = 0x47, // a definition names its declaration
     AT_TYPE = 0x49,
     AT_BYTE_STRIDE = 0x51,
     AT_DATA_BIT_OFFSET = 0x6b,
@@ -203,7 +203,7 @@ struct entry {
     uint64_t byte_size = 0, member_location = 0, bit_size = 0, data_bit_offset = 0, bit_offset = 0;
     uint64_t count = 0, byte_stride = 0, address = 0;
     int64_t upper_bound = 0, lower_bound = 0;
-    uint64_t type = 0, specification = 0, abstract_origin = 0;
+    uint64_t type = 0, declaration_of = 0, abstract_origin = 0;
 };
 
 // An attribute's value: a constant, a reference (to an offset of
@@ -465,7 +465,7 @@ void debug_info::read_entry(reader& r, const unit& u, entry& e)
             break;
         case AT_DECLARATION: e.declaration = v.number != 0; break;
         case AT_TYPE: e.type = v.kind == value::REFERENCE ? v.number : 0; break;
-        case AT_SPECIFICATION: e.specification = v.kind == value::REFERENCE ? v.number : 0; break;
+        case AT_DECLARATION_OF: e.declaration_of = v.kind == value::REFERENCE ? v.number : 0; break;
         case AT_ABSTRACT_ORIGIN: e.abstract_origin = v.kind == value::REFERENCE ? v.number : 0; break;
         case AT_DATA_MEMBER_LOCATION:
             if (number) {
@@ -584,7 +584,7 @@ uint64_t debug_info::variable_type(uint64_t offset)
     for (int step = 0; step < 8 && offset != 0; ++step) {
         if (!entry_at(offset, e, r, u)) return 0;
         if (e.type != 0) return e.type;
-        offset = e.specification != 0 ? e.specification : e.abstract_origin;
+        offset = e.declaration_of != 0 ? e.declaration_of : e.abstract_origin;
     }
     return 0;
 }
