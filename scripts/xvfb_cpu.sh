@@ -8,7 +8,8 @@
 # server use over SECONDS (default 10) in the main menu and in the car menu
 # (the car turning), from their CPU times in /proc; and the game's peak
 # resident memory (VmHWM). Prints one line per screen. Run by hand, not by
-# CI; the figures depend on the machine.
+# CI; the figures depend on the machine. Needs the tools the set-up installs
+# with MOLTAVEX_WITH_XVFB_TOOLS=1.
 #   scripts/xvfb_cpu.sh [SECONDS]
 set -euo pipefail
 
@@ -65,8 +66,8 @@ fi
 seconds=${1:-10}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/run"
+xvfb_check_tools
 bash "$root/scripts/run_build.sh" moltavex sample_data
-xvfb_install_tools
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data"
