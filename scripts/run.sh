@@ -4,14 +4,13 @@
 # window:
 #   scripts/run.sh [--data-dir DIR] [game options, see moltavex --help]
 # Without --data-dir the game runs in the sample data directory, which the
-# build writes (target sample_data) when it is missing or older than its
-# generator. The tools are built next to it (build/run/tools/...).
+# build writes (target sample_data) when it is missing or its generator
+# changed. The tools are built next to it (build/run/tools/...).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/run"
 
-bash "$root/scripts/run_build.sh" moltavex zembrit quorvane qvd_bmp_to_png sampledata
-
+targets=(moltavex zembrit quorvane qvd_bmp_to_png sampledata)
 if [ "$#" -ge 1 ] && [ "$1" = "--data-dir" ]; then
   if [ "$#" -lt 2 ]; then
     echo "usage: scripts/run.sh [--data-dir DIR] [game options]" >&2
@@ -21,10 +20,8 @@ if [ "$#" -ge 1 ] && [ "$1" = "--data-dir" ]; then
   shift 2
 else
   data_dir="$build/sample-data"
-  if [ ! -f "$data_dir/default.rpl" ] || [ "$build/tools/sampledata/sampledata" -nt "$data_dir/default.rpl" ]; then
-    echo "run: writing the sample data to $data_dir"
-    cmake --build "$build" --target sample_data >/dev/null
-  fi
+  targets+=(sample_data)
 fi
+bash "$root/scripts/run_build.sh" "${targets[@]}"
 
 exec "$build/moltavex" --data-dir "$data_dir" "$@"

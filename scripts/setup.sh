@@ -25,6 +25,11 @@ packages=(
 # clang only for scripts/check_replays_clang.sh (MOLTAVEX_WITH_CLANG=1); the
 # builds of the README commands and CI use g++.
 if [ "${MOLTAVEX_WITH_CLANG:-0}" = 1 ]; then packages+=(clang); fi
+# The tools of the scripts that drive the game under the virtual X display
+# (scripts/xvfb_*.sh: keys and clicks, window dumps, picture comparison, the
+# display server's process) only with MOLTAVEX_WITH_XVFB_TOOLS=1: ImageMagick
+# is too big for every CI run. The scripts check for them and install nothing.
+if [ "${MOLTAVEX_WITH_XVFB_TOOLS:-0}" = 1 ]; then packages+=(xdotool x11-apps imagemagick procps); fi
 
 # Root installs directly; anyone else through sudo, which must then exist.
 sudo_cmd=()

@@ -16,7 +16,7 @@
 # Waits follow what is on the screen (the helpers of scripts/xvfb_lib.sh); the
 # only timed spans choose the moment of a replay that plays, a seek held to
 # the replay's end, or a car that is driven. Needs xvfb, xauth, xdotool,
-# x11-apps and imagemagick (installed when missing).
+# x11-apps and imagemagick (MOLTAVEX_WITH_XVFB_TOOLS=1 scripts/setup.sh).
 #   scripts/xvfb_art_screenshots.sh [OUTPUT_DIR]
 set -euo pipefail
 
@@ -112,9 +112,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/run"
 out=${1:-$root/docs}
 
-bash "$root/scripts/run_build.sh" moltavex sample_data
 source "$root/scripts/xvfb_lib.sh"
-xvfb_install_tools
+xvfb_check_tools
+bash "$root/scripts/run_build.sh" moltavex sample_data
 
 # The sample data with its art folders, a copy for each run.
 work=$(mktemp -d)

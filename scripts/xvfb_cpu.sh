@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # What the game costs while it waits in its menus, measured under a virtual X
 # display (Xvfb: no graphics card, the display draws in software) with SDL's
-# X11 driver, the dummy audio driver and the sample data, in the default
-# window (960 x 720): for the classic picture and for the high-resolution one
-# (--zv:auto), the share of one core the game's process and the display
-# server use over SECONDS (default 10) in the main menu and in the car menu
-# (the car turning), from their CPU times in /proc; and the game's peak
-# resident memory (VmHWM). Prints one line per screen. Run by hand, not by
-# CI; the figures depend on the machine.
+# X11 driver, the dummy audio driver and a copy of the whole sample data as
+# scripts/run.sh gives it to a player (with the true-colour art that the
+# high-resolution menus show), in the default window (960 x 720): for the
+# classic picture and for the high-resolution one (--zv:auto), the share of
+# one core the game's process and the display server use over SECONDS
+# (default 10) in the main menu and in the car menu (the car turning), from
+# their CPU times in /proc; and the game's peak resident memory (VmHWM).
+# Prints one line per screen. Run by hand, not by CI; the figures depend on
+# the machine. Needs the tools the set-up installs with
+# MOLTAVEX_WITH_XVFB_TOOLS=1.
 #   scripts/xvfb_cpu.sh [SECONDS]
 set -euo pipefail
 
@@ -52,7 +55,14 @@ session() {
 if [ "${1:-}" = "--inside" ]; then
   shift
   work=$1 data=$2 game=$3 seconds=$4 shots=$work
-  xpid=$(pgrep -n -x Xvfb)
+  # The display server xvfb-run started for this script: its other child,
+  # serving this script's display.
+  xpid=$(pgrep -P "$PPID" -x Xvfb || true)
+  case "$xpid" in
+    "" | *[!0-9]*) echo "xvfb_cpu: no single display server started by xvfb-run ($PPID)" >&2; exit 1 ;;
+  esac
+  tr '\0' ' ' <"/proc/$xpid/cmdline" | grep -q "^Xvfb $DISPLAY " ||
+    { echo "xvfb_cpu: the display server $xpid does not serve $DISPLAY" >&2; exit 1; }
   mode=classic
   session "$seconds" "classic picture"
   mode=zv
@@ -65,12 +75,12 @@ fi
 seconds=${1:-10}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/run"
+xvfb_check_tools
 bash "$root/scripts/run_build.sh" moltavex sample_data
-xvfb_install_tools
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/data"
-find "$build/sample-data" -maxdepth 1 -type f ! -name '*.png' ! -name '*.txt' -exec cp {} "$work/data" \;
+# A copy: the game writes into its data folder (screenshots, best times).
+cp -r "$build/sample-data" "$work/data"
 if ! xvfb-run -a -s "-screen 0 1280x960x24" bash "$0" --inside "$work" "$work/data" "$build/moltavex" "$seconds"; then
   echo "xvfb_cpu: the session failed; the game's output:" >&2
   cat "$work"/game-*.log >&2 || true

@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# The helpers of the picture scripts (scripts/xvfb_screenshots.sh and
-# scripts/xvfb_art_screenshots.sh), sourced inside the virtual display: the
-# game started in a window, keys and pointer clicks, and waits that follow
-# what the window shows (captured with xwd and compared with ImageMagick): a
-# picture that has stood still for a while, a change of part of the picture,
-# a colour that fills most of it; the game's own screenshots (Ctrl+F12).
+# The helpers of the scripts that drive the game under a virtual X display
+# (scripts/xvfb_screenshots.sh, xvfb_art_screenshots.sh and xvfb_cpu.sh):
+# the check of the commands they need, made before the display starts, and
+# inside it the game started in a window, keys and pointer clicks, waits that
+# follow what the window shows (captured with xwd and compared with
+# ImageMagick): a picture that has stood still for a while, a change of part
+# of the picture, a colour that fills most of it; the game's own screenshots
+# (Ctrl+F12).
 #
 # The caller sets: work (a scratch folder), data (the game's data folder,
 # where its screenshots land), shots (where they are kept) and mode (the
@@ -168,15 +170,18 @@ await_exit() {
 # True when the file is a PNG file.
 png_ok() { [ -f "$1" ] && [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
 
-# The packages the scripts need, installed when missing.
-xvfb_install_tools() {
-  local need=() sudo_cmd=()
-  command -v xvfb-run >/dev/null || need+=(xvfb xauth)
-  command -v xdotool >/dev/null || need+=(xdotool)
-  command -v xwd >/dev/null || need+=(x11-apps)
-  [ -x /usr/bin/compare ] || need+=(imagemagick)
-  [ "${#need[@]}" -gt 0 ] || return 0
-  if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+# The commands the scripts run, each with the Debian package that brings it.
+XVFB_TOOLS=(xvfb-run:xvfb xauth:xauth xdotool:xdotool xwd:x11-apps compare:imagemagick convert:imagemagick
+  pgrep:procps)
+
+# Quiet when every command is there; else says which are missing and how to
+# install them, and stops the script. The scripts install nothing themselves.
+xvfb_check_tools() {
+  local t missing=()
+  for t in "${XVFB_TOOLS[@]}"; do
+    command -v "${t%%:*}" >/dev/null 2>&1 || missing+=("${t%%:*} (package ${t#*:})")
+  done
+  [ "${#missing[@]}" -eq 0 ] && return 0
+  echo "${0##*/}: missing: ${missing[*]}; install with: MOLTAVEX_WITH_XVFB_TOOLS=1 scripts/setup.sh" >&2
+  exit 1
 }

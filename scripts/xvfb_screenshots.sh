@@ -17,7 +17,7 @@
 # Waits follow what is on the screen (the helpers of scripts/xvfb_lib.sh):
 # a screen that has not changed for a while, a change of most of the
 # picture, a colour that fills most of it. Needs xvfb, xauth, xdotool,
-# x11-apps and imagemagick (installed when missing).
+# x11-apps and imagemagick (MOLTAVEX_WITH_XVFB_TOOLS=1 scripts/setup.sh).
 #
 # With --ampliview only a race is driven; it stops in the paused replay view
 # and the same moment is taken at the Full preset (1280 x 800) and the Medium
@@ -203,9 +203,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/run"
 out=${1:-$root/docs}
 
-bash "$root/scripts/run_build.sh" moltavex sample_data
 source "$root/scripts/xvfb_lib.sh"
-xvfb_install_tools
+xvfb_check_tools
+bash "$root/scripts/run_build.sh" moltavex sample_data
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The run build's script says what it does and shows the build's progress when
-# there is work (a first build, a changed source, a new source in a globbed
-# folder, a changed CMake file), and prints nothing when there is none. It runs
+# there is work (a first build, a build of one step, a changed source, a new
+# source in a globbed folder, a changed CMake file), and prints nothing when
+# there is none. It runs
 # the real CMake and Ninja on a tiny project that lists its sources as the
 # game's does, with file(GLOB ... CONFIGURE_DEPENDS).
 #   run_build_test.sh RUN_BUILD_SCRIPT
@@ -33,6 +34,7 @@ program=$root/build/run/moltavex
 cases=(
   "first-build||one|^build: configuring ;^build: [0-9]+ steps to bring ;Building C object.*main\.c;^build: done$"
   "nothing-to-build||one|"
+  "one-step-build|rm build/run/moltavex|one|^build: 1 steps to bring ;Linking C executable;^build: done$"
   "changed-source|printf '/* changed */\\n' >> src/main.c|one|^build: [0-9]+ steps to bring ;Building C object.*main\.c;^build: done$"
   "new-globbed-source|printf 'const char extra[] = \"extra\";\\n' > src/extra.c|one|^build: running CMake again ;Build files have been written;Building C object.*extra\.c;^build: done$"
   "nothing-to-build-after-a-new-source||one|"

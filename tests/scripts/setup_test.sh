@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The set-up script on machines with packages missing, installed, with and
-# without root and sudo: stand-ins for dpkg-query, apt-get, sudo, id and
-# pkg-config come first on PATH and log what the script asks of them.
-#   setup_test.sh SETUP_SCRIPT
+# without root and sudo, and with the virtual-display scripts' tools asked
+# for: stand-ins for dpkg-query, apt-get, sudo, id and pkg-config come first
+# on PATH and log what the script asks of them.
+#   setup_test.sh SETUP_SCRIPT XVFB_LIB
 set -u
 setup=$1
+xvfb_lib=$2
 . "$(dirname "$0")/script_test_kit.sh"
 
 # The stand-ins. FAKE_INSTALLED lists the packages dpkg knows as installed;
@@ -57,12 +59,14 @@ rm "$nosudo/sudo"
 
 all_packages=$(sed -n '/^packages=(/,/^)/p' "$setup" | sed '1d;$d' | tr -s ' \n' ' ')
 
-# run_case NAME PATH UID INSTALLED: runs the script, keeps its status, output and log.
+# run_case NAME PATH UID INSTALLED [XVFB_TOOLS]: runs the script (asking for
+# the virtual-display scripts' tools with XVFB_TOOLS 1), keeps its status,
+# output and log.
 run_case() {
   case_name=$1
   : > "$work/log"
   FAKE_LOG=$work/log FAKE_UID=$3 FAKE_INSTALLED=$4 PATH=$2 HOME=$work/home \
-    MOLTAVEX_DEPS_PREFIX=$work/prefix bash "$setup" > "$work/out" 2>&1
+    MOLTAVEX_DEPS_PREFIX=$work/prefix MOLTAVEX_WITH_XVFB_TOOLS=${5:-0} bash "$setup" > "$work/out" 2>&1
   status=$?
   out=$(cat "$work/out")
   log=$(cat "$work/log")
@@ -95,4 +99,14 @@ run_case user-without-sudo "$nosudo:$bare" 1000 ""
 case "$out" in *"run as root"*) ;; *) fail "no reason given: $out" ;; esac
 if grep -q '^apt-get install' "$work/log"; then fail "installed without root: $log"; fi
 
-finish "setup script: 4 cases passed"
+# The virtual-display scripts' tools asked for: every package their check
+# names, so that the command it gives installs what is missing. (Without the
+# request none of the packages beyond the list is installed: see
+# everything-installed.)
+run_case xvfb-tools "$fake:$bare" 0 "" 1
+[ "$status" = 0 ] || fail "status $status, output: $out"
+for p in $(. "$xvfb_lib"; for t in "${XVFB_TOOLS[@]}"; do echo "${t#*:}"; done | sort -u); do
+  grep -q "^apt-get install.* $p\( \|\$\)" "$work/log" || fail "$p not installed: $log"
+done
+
+finish "setup script: 5 cases passed"
