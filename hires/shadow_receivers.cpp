@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "hires/hires_band.h"
+#include "hires/hires_drawn.h"
 #include "hires/hires_pixel.h"
 #include "hires/hires_surface.h"
 #include "hires/shadow_casters.h"
@@ -373,7 +374,7 @@ bool draw_caster(int32_t k, const hires_target& target, bool* overlay_ready)
                                            : std::max(shadow_casters.shadow_ground_y, c.y - SHADOW_DEPTH);
     int32_t box[4];
     if (!shadow_screen_box(c, reach, bottom, target, box)) return true;
-    hires_clip_join(&shadow_receivers.drawn, hires_clip{box[0], box[1], box[2], box[3]});
+    hires_drawn_grow(pixel_box{box[0], box[1], box[2], box[3]});
     const double s = hires.render_scale;
     const double centre_x = s * projection_center_x, centre_y = s * projection_center_y;
     const double focal_x = s * projection_focal_length_x, focal_y = s * projection_focal_length_y;
@@ -552,8 +553,6 @@ void shape3d_hires_draw_shadows()
 
 void shadow_receivers_clear() { shadow_receivers.shadow_surface_count = 0; }
 
-void shadow_receivers_drawn_clear() { shadow_receivers.drawn = hires_clip{}; }
-
 void shadow_receivers_module_reset()
 {
     std::free(shadow_receivers.shadow_surfaces);
@@ -562,5 +561,4 @@ void shadow_receivers_module_reset()
     shadow_grille_hits = nullptr;
     shadow_receivers.shadow_surface_count = 0;
     shadow_receivers.shadow_surface_capacity = 0;
-    shadow_receivers.drawn = hires_clip{};
 }

@@ -4,16 +4,15 @@
 // drawn into the window and copied to the screen, and the buttons.
 #include "shell/car_menu.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "hires/ampliview_raster.h"
+#include "hires/hires_drawn.h"
 #include "hires/hires_surface.h"
 #include "hires/scene_start.h"
 #include "hires/shadow_casters.h"
-#include "hires/shadow_receivers.h"
 #include "hires/shape3d_hires.h"
 #include "platform/input.h"
+#include "platform/pixel_box.h"
 #include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
 #include "render/car_shapes.h"
@@ -63,22 +62,6 @@ int16_t carmenu_ground_height;
 uint8_t car_menu_plain_pictures;
 
 namespace {
-
-// What the render passes since drawn_clear can have changed: a box
-// (high-resolution pixels, right and bottom exclusive) round every polygon and
-// car shadow they drew; empty (right <= left) when none.
-void drawn_clear()
-{
-    ampliview_drawn_clear();
-    shadow_receivers_drawn_clear();
-}
-
-hires_clip drawn_box()
-{
-    hires_clip box = ampliview.drawn;
-    hires_clip_join(&box, shadow_receivers.drawn);
-    return box;
-}
 
 constexpr int16_t TITLE_FILE_GROUP = 2;          // "sdtitl.*": the data files are there
 constexpr int16_t SHOWROOM_BACKGROUND = 1;       // the menu's index among the menu backgrounds
@@ -142,7 +125,7 @@ struct car_menu_view {
     // alone: the part of that view in the window where the picture drew the
     // car and its shadow over the showroom (valid: there was such a picture
     // since the last one that drew more).
-    rect changed;
+    pixel_box changed;
     bool changed_valid;
 };
 car_menu_view view;
@@ -289,43 +272,29 @@ void load_car(const char* id)
     draw_static_part();
 }
 
-// The window to the screen within r, the mouse cursor kept off it meanwhile.
-void copy_to_screen(const rect& r)
+// The box of a rectangle of the screen.
+pixel_box box_of(const rect& r) { return pixel_box{r.left, r.right, r.top, r.bottom}; }
+
+// The target's clip rectangle: a box of the screen.
+void clip_target_to(const pixel_box& b)
+{
+    sprite_set_target_clip_bounds(as_i16(b.left), as_i16(b.right), as_i16(b.top), as_i16(b.bottom));
+}
+
+// The window to the screen within b, the mouse cursor kept off it meanwhile.
+void copy_to_screen(const pixel_box& b)
 {
     sprite_select_screen();
-    sprite_set_target_clip_bounds(r.left, r.right, r.top, r.bottom);
+    clip_target_to(b);
     mouse_draw_opaque_check();
     sprite_putimage_at(sprite_window_image(view.window), 0, 0, BLIT_COPY);
     mouse_draw_transparent_check();
     sprite_select_screen();
 }
 
-bool empty(const rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-// The smallest rectangle holding both (either may be empty).
-rect joined(const rect& a, const rect& b)
-{
-    if (empty(a)) return b;
-    if (empty(b)) return a;
-    return rect{std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.top, b.top),
-                std::max(a.bottom, b.bottom)};
-}
-
-rect within(const rect& r, const rect& clip)
-{
-    const rect c = {std::max(r.left, clip.left), std::min(r.right, clip.right), std::max(r.top, clip.top),
-                    std::min(r.bottom, clip.bottom)};
-    return empty(c) ? rect{0, 0, 0, 0} : c;
-}
-
-// The cells (low resolution) of a box of high-resolution pixels.
-rect cells_of(const hires_clip& box)
-{
-    if (box.right <= box.left || box.bottom <= box.top) return rect{0, 0, 0, 0};
-    const int32_t shift = hires.render_shift, mask = hires.render_mask;
-    return rect{static_cast<int16_t>(box.left >> shift), static_cast<int16_t>((box.right + mask) >> shift),
-                static_cast<int16_t>(box.top >> shift), static_cast<int16_t>((box.bottom + mask) >> shift)};
-}
+// The cells of the turntable's view where the render passes since
+// hires_drawn_clear drew.
+pixel_box drawn_in_view() { return pixel_box_within(hires_drawn_cells(), box_of(car_menu_redraw_cliprect)); }
 
 // A high-resolution picture that reuses the last one, which drew the
 // turntable's view alone: the view in the window holds the showroom and its
@@ -339,21 +308,22 @@ rect cells_of(const hires_clip& box)
 // there as it draws it.
 void draw_reused_picture()
 {
-    const rect view_rect = car_menu_redraw_cliprect;
-    const rect restored = within(view.changed, view_rect);
+    const pixel_box view_box = box_of(car_menu_redraw_cliprect);
+    const pixel_box restored = pixel_box_within(view.changed, view_box);
     sprite_select_target(view.window);
-    if (!empty(restored)) {
-        sprite_set_target_clip_bounds(restored.left, restored.right, restored.top, restored.bottom);
+    if (!pixel_box_empty(restored)) {
+        clip_target_to(restored);
         sprite_putimage(view.stop);
         menu_background_draw(&drawing_sprite, view.stop, SHOWROOM_BACKGROUND);
     }
-    sprite_set_target_clip_bounds(view_rect.left, view_rect.right, view_rect.top, view_rect.bottom);
-    drawn_clear();
+    clip_target_to(view_box);
+    hires_drawn_clear();
     shape3d_render_queued_primitives();
-    view.changed = within(cells_of(drawn_box()), view_rect);
+    view.changed = drawn_in_view();
     sprite_set_target_clip_bounds(0, SCREEN_WIDTH, 0, SCREEN_HEIGHT);
-    const rect copied = joined(restored, view.changed);
-    if (!empty(copied)) copy_to_screen(copied);
+    pixel_box copied = restored;
+    pixel_box_join(&copied, view.changed);
+    if (!pixel_box_empty(copied)) copy_to_screen(copied);
 }
 
 // One picture of the turning car. whole: the window's whole picture is
@@ -421,9 +391,9 @@ void draw_picture(bool whole)
     sprite_set_target_clip_bounds(redraw.left, redraw.right, redraw.top, redraw.bottom);
     sprite_putimage(view.stop);
     menu_background_draw(view.window, view.stop, SHOWROOM_BACKGROUND);
-    drawn_clear();
+    hires_drawn_clear();
     shape3d_render_queued_primitives();
-    view.changed = within(cells_of(drawn_box()), car_menu_redraw_cliprect);
+    view.changed = drawn_in_view();
     view.changed_valid = view_alone;
     if (overlay) frame_fps_draw_text();
     if (view.portrait != nullptr) {
@@ -439,7 +409,7 @@ void draw_picture(bool whole)
         mouse_draw_transparent_check();
         view.picture_shown = true;
     } else {
-        copy_to_screen(redraw);
+        copy_to_screen(box_of(redraw));
     }
     // The highlight's outline went under a whole picture.
     if (whole) menu_reset_animation_timers();
@@ -601,7 +571,7 @@ int16_t look_at_input(car_menu_passes* passes, bool hires)
     }
     if (passes->selection != passes->highlighted) {
         // The window again over the old button's outline.
-        copy_to_screen(rect{0, SCREEN_WIDTH, 0, SCREEN_HEIGHT});
+        copy_to_screen(pixel_box{0, SCREEN_WIDTH, 0, SCREEN_HEIGHT});
         menu_reset_animation_timers();
         passes->highlighted = passes->selection;
     }

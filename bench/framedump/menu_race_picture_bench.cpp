@@ -13,7 +13,6 @@
 
 #include <SDL3/SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,23 +52,12 @@ void set_up_once()
     presented_bytes.assign(VGA_PIXELS, 0);
 }
 
-void join(picture_part* p, const picture_part& more)
-{
-    if (more.right <= more.left || more.bottom <= more.top) return;
-    if (p->right <= p->left || p->bottom <= p->top) {
-        *p = more;
-        return;
-    }
-    *p = picture_part{std::min(p->left, more.left), std::max(p->right, more.right), std::min(p->top, more.top),
-                      std::max(p->bottom, more.bottom)};
-}
-
 // What changed on the screen since the last presented picture (its cells
 // and its bytes) composed into the window's picture, as presentation does.
 void present_screen()
 {
     const uint8_t* vga = video_vga_page();
-    picture_part part = hires_take_changes(vga);
+    pixel_box part = hires_take_changes(vga);
     for (int y = 0; y < VGA_HEIGHT; ++y) {
         const uint8_t* a = vga + y * VGA_WIDTH;
         const uint8_t* b = presented_bytes.data() + y * VGA_WIDTH;
@@ -77,7 +65,7 @@ void present_screen()
         int left = 0, right = VGA_WIDTH;
         while (a[left] == b[left]) ++left;
         while (a[right - 1] == b[right - 1]) --right;
-        join(&part, picture_part{left, right, y, y + 1});
+        pixel_box_join(&part, pixel_box{left, right, y, y + 1});
     }
     std::memcpy(presented_bytes.data(), vga, VGA_PIXELS);
     hires_copy_framebuffer_argb_part(vga, sdl3_video.palette_pixels, window_picture.data(), hires_render_width() * 4,

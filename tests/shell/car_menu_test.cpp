@@ -563,14 +563,14 @@ void count_whole(const uint8_t* page, const uint32_t* palette, uint32_t* pixels,
     hires_copy_framebuffer_argb(page, palette, pixels, pitch);
 }
 
-void count_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch, picture_part part)
+void count_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch, pixel_box part)
 {
     ++presented_now->parts;
     presented_now->part_cells += static_cast<uint64_t>((part.right - part.left) * (part.bottom - part.top));
     hires_copy_framebuffer_argb_part(page, palette, pixels, pitch, part);
 }
 
-picture_part take_whole(const uint8_t* page)
+pixel_box take_whole(const uint8_t* page)
 {
     hires_take_changes(page);
     return PICTURE_WHOLE;

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The box round what the render passes drew (see the header), in
+// high-resolution pixels.
+#include "hires/hires_drawn.h"
+
+#include "hires/hires_surface.h"
+
+namespace {
+pixel_box drawn;
+} // namespace
+
+void hires_drawn_clear() { drawn = pixel_box{}; }
+
+void hires_drawn_grow(const pixel_box& box) { pixel_box_join(&drawn, box); }
+
+pixel_box hires_drawn_cells()
+{
+    if (pixel_box_empty(drawn)) return pixel_box{};
+    const int32_t shift = hires.render_shift, mask = hires.render_mask;
+    return pixel_box{drawn.left >> shift, (drawn.right + mask) >> shift, drawn.top >> shift,
+                     (drawn.bottom + mask) >> shift};
+}
