@@ -13,9 +13,10 @@ void hires_drawn_clear() { drawn = pixel_box{}; }
 
 void hires_drawn_grow(const pixel_box& box) { pixel_box_join(&drawn, box); }
 
+// The box is the zero box or not empty: its cells are the zero box or not
+// empty either.
 pixel_box hires_drawn_cells()
 {
-    if (pixel_box_empty(drawn)) return pixel_box{};
     const int32_t shift = hires.render_shift, mask = hires.render_mask;
     return pixel_box{drawn.left >> shift, (drawn.right + mask) >> shift, drawn.top >> shift,
                      (drawn.bottom + mask) >> shift};

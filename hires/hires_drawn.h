@@ -11,5 +11,5 @@ void hires_drawn_clear();
 // The box grows by a box of high-resolution pixels a pass can have changed.
 void hires_drawn_grow(const pixel_box& box);
 // The cells (low-resolution pixels) that hold a pixel of the box at the
-// render scale now; the zero box when it is empty.
+// render scale now; the zero box when nothing was drawn.
 pixel_box hires_drawn_cells();
