@@ -59,7 +59,6 @@ int16_t carmenu_car_count;
 int16_t carmenu_current;
 uint16_t carmenu_angle;
 int16_t carmenu_ground_height;
-uint8_t car_menu_plain_pictures;
 
 namespace {
 
@@ -124,7 +123,8 @@ struct car_menu_view {
     // In the high-resolution mode, after a picture of the turntable's view
     // alone: the part of that view in the window where the picture drew the
     // car and its shadow over the showroom (valid: there was such a picture
-    // since the last one that drew more).
+    // since the last one that drew more, and it did not draw over all of the
+    // view).
     pixel_box changed;
     bool changed_valid;
 };
@@ -292,9 +292,18 @@ void copy_to_screen(const pixel_box& b)
     sprite_select_screen();
 }
 
-// The cells of the turntable's view where the render passes since
-// hires_drawn_clear drew.
-pixel_box drawn_in_view() { return pixel_box_within(hires_drawn_cells(), box_of(car_menu_redraw_cliprect)); }
+// Keeps the cells of the turntable's view where the render passes since
+// hires_drawn_clear drew, for the next picture: it can reuse the rest of the
+// view when this picture drew the view alone (view_alone), unless the passes
+// drew over all of it (then nothing is left to reuse).
+void keep_drawn(bool view_alone)
+{
+    const pixel_box view_box = box_of(car_menu_redraw_cliprect);
+    view.changed = pixel_box_within(hires_drawn_cells(), view_box);
+    const bool all = view.changed.left == view_box.left && view.changed.right == view_box.right &&
+                     view.changed.top == view_box.top && view.changed.bottom == view_box.bottom;
+    view.changed_valid = view_alone && !all;
+}
 
 // A high-resolution picture that reuses the last one, which drew the
 // turntable's view alone: the view in the window holds the showroom and its
@@ -319,7 +328,7 @@ void draw_reused_picture()
     clip_target_to(view_box);
     hires_drawn_clear();
     shape3d_render_queued_primitives();
-    view.changed = drawn_in_view();
+    keep_drawn(true);
     sprite_set_target_clip_bounds(0, SCREEN_WIDTH, 0, SCREEN_HEIGHT);
     pixel_box copied = restored;
     pixel_box_join(&copied, view.changed);
@@ -375,7 +384,7 @@ void draw_picture(bool whole)
     const bool overlay = frame_display_overlay_active() != 0;
     view.previous = car_rect;
     const bool view_alone = hires && !whole && !overlay && view.picture_shown;
-    if (view_alone && view.changed_valid && car_menu_plain_pictures == 0) {
+    if (view_alone && view.changed_valid) {
         draw_reused_picture();
         frame_fps_record_presented();
         return;
@@ -393,8 +402,7 @@ void draw_picture(bool whole)
     menu_background_draw(view.window, view.stop, SHOWROOM_BACKGROUND);
     hires_drawn_clear();
     shape3d_render_queued_primitives();
-    view.changed = drawn_in_view();
-    view.changed_valid = view_alone;
+    keep_drawn(view_alone);
     if (overlay) frame_fps_draw_text();
     if (view.portrait != nullptr) {
         sprite_putimage_transparent(view.portrait, PORTRAIT_X, PORTRAIT_Y);
@@ -725,7 +733,6 @@ void car_menu_reset()
     carmenu_current = 0;
     carmenu_angle = 0;
     carmenu_ground_height = 0;
-    car_menu_plain_pictures = 0;
     car_menu_redraw_cliprect = carmenu_cliprect;
     view = car_menu_view{};
     pacing = car_menu_pacing{};

@@ -55,10 +55,6 @@ extern int16_t carmenu_current;
 // The turntable's angle (1/1024 turn) and the shown car's ground height.
 extern uint16_t carmenu_angle;
 extern int16_t carmenu_ground_height;
-// Nonzero: every high-resolution picture redraws the turntable's whole view
-// and copies it to the screen (the pictures that the ones reusing the last
-// picture are compared with).
-extern uint8_t car_menu_plain_pictures;
 
 // Runs until "done" is taken, then writes the chosen car's id to car_id;
 // colour and transmission are changed in place while the menu runs. opponent:
