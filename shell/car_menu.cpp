@@ -703,29 +703,6 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
     }
 }
 
-int car_menu_open(const char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent)
-{
-    enter(car_id, colour, transmission, opponent);
-    if (carmenu_car_count == 0) {
-        leave();
-        return 0;
-    }
-    load_car(carmenu_car_ids[carmenu_current]);
-    return 1;
-}
-
-void car_menu_draw_picture(uint16_t angle, int whole)
-{
-    if (!view.shapes_loaded) return;
-    carmenu_angle = as_u16(angle & TURN_MASK);
-    draw_picture(whole != 0);
-}
-
-void car_menu_close()
-{
-    if (view.window != nullptr) leave();
-}
-
 void car_menu_reset()
 {
     std::memset(carmenu_car_ids, 0, sizeof carmenu_car_ids);

@@ -73,14 +73,4 @@ int16_t car_menu_build_list(const char* car_id);
 // (the three cars and four pieces of debris) load and pass their checks.
 int car_menu_car_loads(const char* car_id);
 
-// The menu's turning car drawn picture by picture without its loop (the
-// benchmarks): car_menu_open enters the menu as run_car_menu does and shows
-// the car list's entry of car_id with its panel (0 when no car loads, the
-// menu then left again); car_menu_draw_picture draws the picture of the angle
-// into the window and copies it to the screen (whole: the window's whole
-// picture); car_menu_close leaves the menu.
-int car_menu_open(const char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent);
-void car_menu_draw_picture(uint16_t angle, int whole);
-void car_menu_close();
-
 void car_menu_reset();
