@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hires/hires_drawn.h"
 #include "hires/render_workers.h"
 #include "runtime/fatal.h"
 
@@ -296,9 +297,10 @@ bool in_pass(const raster_command& c, scan_pass pass)
     return pass == scan_pass::shared_or_line ? late : !late;
 }
 
-// The drawn box grown by a polygon. A pixel is covered when its centre lies
-// between two crossings of its row, and a crossing lies between the x of its
-// side's ends: every covered pixel lies within a pixel of the vertices' box.
+// The passes' drawn box grown by a polygon (inside the render area). A pixel
+// is covered when its centre lies between two crossings of its row, and a
+// crossing lies between the x of its side's ends: every covered pixel lies
+// within a pixel of the vertices' box.
 void grow_drawn(const scene_vertex* vertices, uint32_t count)
 {
     double left = vertices[0].x, right = left, top = vertices[0].y, bottom = top;
@@ -311,16 +313,14 @@ void grow_drawn(const scene_vertex* vertices, uint32_t count)
     // Clamped in double (the vertices are finite) before the conversion.
     auto clamp = [](double v, double high) { return v >= 0.0 ? (v <= high ? v : high) : 0.0; };
     const double w = hires.render_width, h = hires.render_height;
-    const hires_clip box = {static_cast<int32_t>(clamp(std::floor(left) - 1.0, w)),
+    const pixel_box box = {static_cast<int32_t>(clamp(std::floor(left) - 1.0, w)),
                             static_cast<int32_t>(clamp(std::ceil(right) + 1.0, w)),
                             static_cast<int32_t>(clamp(std::floor(top) - 1.0, h)),
                             static_cast<int32_t>(clamp(std::ceil(bottom) + 1.0, h))};
-    hires_clip_join(&ampliview.drawn, box);
+    hires_drawn_grow(box);
 }
 
 } // namespace
-
-void ampliview_drawn_clear() { ampliview.drawn = hires_clip{}; }
 
 void ampliview_begin(const hires_ground* ground_plane)
 {

@@ -96,10 +96,6 @@ struct ampliview_state {
     // An estimate of the work: covered rows x 1280 per command, counted
     // until it passes AMPLIVIEW_PARALLEL_AREA.
     uint32_t command_area;
-    // A box (high-resolution pixels, right and bottom exclusive, inside the
-    // render area) round every pixel that the polygons given since
-    // ampliview_drawn_clear can cover.
-    hires_clip drawn;
 };
 extern ampliview_state ampliview;
 
@@ -108,8 +104,6 @@ void ampliview_begin(const hires_ground* ground_plane);
 // Appends a polygon of 3..64 vertices as one command (nothing for bad
 // counts or vertices that are not finite, or with a depth out of range).
 void ampliview_polygon(const scene_vertex* vertices, uint32_t count, const draw_style* style);
-// Empties the drawn box.
-void ampliview_drawn_clear();
 // Draws every command into the prepared target and empties the buffer: the
 // number of workers woken (0 when drawn here). Nothing (and the buffer kept)
 // without commands or with an empty clip window.

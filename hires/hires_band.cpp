@@ -129,8 +129,8 @@ int hires_raster_prepare(hires_target* target)
 {
     *target = hires_target{};
     if (hires.active == nullptr) return 0;
-    const hires_clip& c = hires.frame_clip;
-    if (c.right <= c.left || c.bottom <= c.top) return 0;
+    const pixel_box& c = hires.frame_clip;
+    if (pixel_box_empty(c)) return 0;
     hires_target& t = *target;
     t.clip_left = c.left;
     t.clip_right = c.right;

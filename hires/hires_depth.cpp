@@ -37,7 +37,7 @@ void hires_depth_begin(int32_t left, int32_t right, int32_t top, int32_t bottom)
 {
     hires_depth_window_clear();
     if (hires.active == nullptr) return;
-    const hires_clip& c = hires.frame_clip;
+    const pixel_box& c = hires.frame_clip;
     left = clamp_to(left, c.left, c.right);
     right = clamp_to(right, c.left, c.right);
     top = clamp_to(top, c.top, c.bottom);

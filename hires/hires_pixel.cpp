@@ -13,7 +13,7 @@ namespace {
 // lies outside the frame's clip window.
 bool frame_cell(int32_t x, int32_t y, uint32_t* cell, uint32_t* sub)
 {
-    const hires_clip& c = hires.frame_clip;
+    const pixel_box& c = hires.frame_clip;
     if (hires.active == nullptr || x < c.left || x >= c.right || y < c.top || y >= c.bottom) return false;
     *cell = (static_cast<uint32_t>(hires.active_sprite.row_offsets[y >> hires.render_shift]) +
              static_cast<uint32_t>(x >> hires.render_shift)) &
@@ -92,7 +92,7 @@ void hires_argb_pixel(int32_t x, int32_t y, uint32_t argb)
 
 void hires_argb_row(int32_t x, int32_t y, const uint32_t* values, int32_t count)
 {
-    const hires_clip& c = hires.frame_clip;
+    const pixel_box& c = hires.frame_clip;
     if (hires.active == nullptr || hires.active->overlay == nullptr || y < c.top || y >= c.bottom) return;
     // The part of the row inside the clip window.
     const int32_t start = std::max(x, c.left);

@@ -3,7 +3,6 @@
 // until every buffer is released (a scale change, the mode switch, shutdown).
 #include "hires/hires_present.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,13 +84,13 @@ void compose_row(const uint8_t* page, const hires_surface* s, const uint32_t* pa
 
 // A part of the page into out (rows pitch pixels apart) at the render scale.
 void compose(const uint8_t* page, const hires_surface* s, const uint32_t* palette, uint32_t* out, size_t pitch,
-             picture_part part)
+             pixel_box part)
 {
     const int32_t scale = hires.render_scale;
     const overlay_scale t = scale_of(palette[OVERLAY_WHITE_ENTRY]);
-    const int32_t left = std::max(part.left, int32_t{0}), right = std::min(part.right, HIRES_LOW_WIDTH);
-    const int32_t top = std::max(part.top, int32_t{0}), bottom = std::min(part.bottom, HIRES_LOW_HEIGHT);
-    for (int32_t row = top; row < bottom; ++row) {
+    const pixel_box in = pixel_box_within(part, PICTURE_WHOLE);
+    const int32_t left = in.left, right = in.right;
+    for (int32_t row = in.top; row < in.bottom; ++row) {
         uint32_t* line = out + static_cast<size_t>(row * scale) * pitch;
         if (scale == 4) compose_row<4>(page, s, palette, t, line, pitch, row, left, right);
         else if (scale == 2) compose_row<2>(page, s, palette, t, line, pitch, row, left, right);
@@ -157,7 +156,7 @@ void hires_copy_framebuffer_argb(const uint8_t* page, const uint32_t* palette, u
 }
 
 void hires_copy_framebuffer_argb_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch,
-                                      picture_part part)
+                                      pixel_box part)
 {
     if (!hires_enabled()) {
         video_palette_picture_part(page, palette, pixels, pitch, part);
@@ -168,16 +167,16 @@ void hires_copy_framebuffer_argb_part(const uint8_t* page, const uint32_t* palet
     compose(page, hires_surface_find(page), palette, pixels, static_cast<size_t>(pitch) / 4, part);
 }
 
-picture_part hires_take_changes(const uint8_t* page)
+pixel_box hires_take_changes(const uint8_t* page)
 {
     hires_surface* s = hires_enabled() ? hires_surface_find(page) : nullptr;
     const bool known = taken && taken_epoch == hires_surface_epoch();
     taken = true;
     taken_epoch = hires_surface_epoch();
-    picture_part part = {0, 0, 0, 0};
+    pixel_box part = {0, 0, 0, 0};
     if (s != nullptr) {
-        part = picture_part{s->changed.left, s->changed.right, s->changed.top, s->changed.bottom};
-        s->changed = hires_clip{};
+        part = s->changed;
+        s->changed = pixel_box{};
     }
     // A surface made or freed since (of this page or another): anything.
     return known ? part : PICTURE_WHOLE;

@@ -20,11 +20,11 @@ void hires_copy_framebuffer_argb(const uint8_t* page, const uint32_t* palette, u
 // The same for a part of the picture (its pixels at the render size); the
 // other pixels are left as they are.
 void hires_copy_framebuffer_argb_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch,
-                                      picture_part part);
+                                      pixel_box part);
 // The part of the page's picture whose cells, states or overlay values may
 // have changed since the last call: the whole picture after a surface was
 // made or freed (or the buffers released) since, none with the mode off.
 // Changes of the page's bytes are not counted: presentation compares them.
-picture_part hires_take_changes(const uint8_t* page);
+pixel_box hires_take_changes(const uint8_t* page);
 // The presentation buffers are freed.
 void hires_present_release();

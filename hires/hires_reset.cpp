@@ -5,6 +5,7 @@
 
 #include "hires/ampliview_raster.h"
 #include "hires/hires_depth.h"
+#include "hires/hires_drawn.h"
 #include "hires/hires_install.h"
 #include "hires/hires_present.h"
 #include "hires/hires_surface.h"
@@ -25,6 +26,7 @@ void hires_reset()
     shape3d_hires_module_reset();
     shadow_casters_module_reset();
     shadow_receivers_module_reset();
+    hires_drawn_clear();
     ampliview_shutdown();
     skybox_hires_reset();
 }

@@ -98,7 +98,7 @@ void close_frame()
 {
     hires.active = nullptr;
     hires.active_sprite = sprite{};
-    hires.frame_clip = hires_clip{};
+    hires.frame_clip = pixel_box{};
     hires_depth_window_clear();
 }
 
@@ -142,16 +142,16 @@ void note_frame_clip()
 }
 
 // The frame's clip window in high-resolution pixels.
-hires_clip frame_clip_of(const sprite& target)
+pixel_box frame_clip_of(const sprite& target)
 {
     const int32_t s = hires.render_scale;
     const int32_t rows = target.row_count < HIRES_LOW_HEIGHT ? target.row_count : HIRES_LOW_HEIGHT;
-    hires_clip c{};
+    pixel_box c{};
     c.left = target.clip_left > 0 ? s * target.clip_left : 0;
     c.right = target.clip_right < HIRES_LOW_WIDTH ? s * target.clip_right : hires.render_width;
     c.top = target.clip_top > 0 ? s * target.clip_top : 0;
     c.bottom = target.clip_bottom < rows ? s * target.clip_bottom : s * rows;
-    if (c.right <= c.left || c.bottom <= c.top) c = hires_clip{};
+    if (pixel_box_empty(c)) c = pixel_box{};
     return c;
 }
 
@@ -231,10 +231,10 @@ void hires_note_change(hires_surface* s, uint32_t offset, uint32_t count)
     const int32_t top = static_cast<int32_t>(first / HIRES_LOW_WIDTH);
     const int32_t bottom = static_cast<int32_t>(last / HIRES_LOW_WIDTH) + 1;
     if (bottom - top == 1) {
-        hires_clip_join(&s->changed, hires_clip{static_cast<int32_t>(first % HIRES_LOW_WIDTH),
+        pixel_box_join(&s->changed, pixel_box{static_cast<int32_t>(first % HIRES_LOW_WIDTH),
                                                 static_cast<int32_t>(last % HIRES_LOW_WIDTH) + 1, top, bottom});
     } else {
-        hires_clip_join(&s->changed, hires_clip{0, HIRES_LOW_WIDTH, top, bottom});
+        pixel_box_join(&s->changed, pixel_box{0, HIRES_LOW_WIDTH, top, bottom});
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/pixel_box.h"
 #include "render/drawing_target.h"
 
 constexpr uint32_t HIRES_PAGE_CELLS = 0x10000;
@@ -20,29 +21,6 @@ constexpr uint8_t HIRES_CELL_STALE = 0;   // the low-resolution byte rules
 constexpr uint8_t HIRES_CELL_OWN = 1;     // the cell's sub-pixels rule
 constexpr uint8_t HIRES_CELL_OVERLAY = 2; // as 1, plus a true-colour overlay
 
-// A box of pixels, right and bottom exclusive. The open frame's clip window
-// is one in high-resolution pixels: the target's clip rectangle times S, cut
-// to the render area and the target's row table; empty (all 0) without an
-// open frame.
-struct hires_clip {
-    int32_t left, right, top, bottom;
-};
-
-// Grows box to cover more; a box with right <= left or bottom <= top is
-// empty (the zero box is).
-inline void hires_clip_join(hires_clip* box, const hires_clip& more)
-{
-    if (more.right <= more.left || more.bottom <= more.top) return;
-    if (box->right <= box->left || box->bottom <= box->top) {
-        *box = more;
-        return;
-    }
-    if (more.left < box->left) box->left = more.left;
-    if (more.right > box->right) box->right = more.right;
-    if (more.top < box->top) box->top = more.top;
-    if (more.bottom > box->bottom) box->bottom = more.bottom;
-}
-
 // The high-resolution copy of one page (heap record, zeroed at creation).
 struct hires_surface {
     const uint8_t* page;  // host address of offset 0 of the page (the key)
@@ -54,7 +32,7 @@ struct hires_surface {
     // The pixels (low resolution, of the 320 x 200 picture of offsets
     // 0..63999) whose cells, states or overlay values may have changed since
     // presentation last took them (hires_take_changes).
-    hires_clip changed;
+    pixel_box changed;
 };
 
 // The state of the surfaces: the render scale, the surfaces and the open
@@ -74,7 +52,10 @@ struct hires_state {
     // was opened on, and its clip window.
     hires_surface* active;
     sprite active_sprite;
-    hires_clip frame_clip;
+    // The open frame's clip window in high-resolution pixels: the target's
+    // clip rectangle times S, cut to the render area and the target's row
+    // table; the zero box without an open frame.
+    pixel_box frame_clip;
     // The depth window of the open frame in high-resolution pixels (right
     // and bottom exclusive); all 0 = none. Opening or closing a frame clears it.
     int32_t depth_left, depth_right, depth_top, depth_bottom;

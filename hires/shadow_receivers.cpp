@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "hires/hires_band.h"
+#include "hires/hires_drawn.h"
 #include "hires/hires_pixel.h"
 #include "hires/hires_surface.h"
 #include "hires/shadow_casters.h"
@@ -299,24 +300,25 @@ bool projected_outline(const car_shadow& c, scene_vertex* corners)
     return true;
 }
 
-// The columns [*left, *right) of the box whose pixel centres lie within a
-// pixel of the corners' hull on the rows of centres y0 .. y1: the hull's x
-// range between those rows (from every corner and the part of every line
-// between two corners there), a pixel wider on each side.
-void outline_columns(const scene_vertex* p, double y0, double y1, const int32_t* box, int32_t* left, int32_t* right)
+// The columns [*left, *right) of the box that hold every pixel whose centre
+// on the row of centres at height yc lies in the corners' hull: the hull's x
+// range on that row (from every corner on it and every line between two
+// corners that crosses it), floor to ceiling. No margin for rounding: the
+// points a caster shades lie inside its footprint by far more than rounding
+// moves them (the footprint is its silhouette map's area, whose two edge
+// cells stay empty; over whole turns of the showroom's cars at scales 2 and
+// 4, every shaded pixel's centre lay a low-resolution pixel or more inside
+// the hull).
+void outline_columns(const scene_vertex* p, double yc, const int32_t* box, int32_t* left, int32_t* right)
 {
     double low = std::numeric_limits<double>::infinity(), high = -low;
     for (int i = 0; i < OUTLINE_CORNERS; ++i) {
         for (int j = i; j < OUTLINE_CORNERS; ++j) {
             const scene_vertex& a = p[i];
             const scene_vertex& b = p[j];
-            if (std::max(a.y, b.y) < y0 || std::min(a.y, b.y) > y1) continue;
+            if (std::max(a.y, b.y) < yc || std::min(a.y, b.y) > yc) continue;
             double t0 = 0.0, t1 = 1.0;
-            if (a.y != b.y) {
-                const double u = (y0 - a.y) / (b.y - a.y), v = (y1 - a.y) / (b.y - a.y);
-                t0 = std::max(0.0, std::min(u, v));
-                t1 = std::min(1.0, std::max(u, v));
-            }
+            if (a.y != b.y) t0 = t1 = std::clamp((yc - a.y) / (b.y - a.y), 0.0, 1.0);
             for (const double t : {t0, t1}) {
                 const double x = a.x + (b.x - a.x) * t;
                 low = std::min(low, x);
@@ -325,7 +327,7 @@ void outline_columns(const scene_vertex* p, double y0, double y1, const int32_t*
         }
     }
     // Clamped to the box in double before the conversion.
-    const double from = std::floor(low) - 1.0, to = std::ceil(high) + 1.0;
+    const double from = std::floor(low), to = std::ceil(high);
     *left = from > box[0] ? (from < box[1] ? static_cast<int32_t>(from) : box[1]) : box[0];
     *right = to < box[1] ? (to > box[0] ? static_cast<int32_t>(to) : box[0]) : box[1];
 }
@@ -373,7 +375,7 @@ bool draw_caster(int32_t k, const hires_target& target, bool* overlay_ready)
                                            : std::max(shadow_casters.shadow_ground_y, c.y - SHADOW_DEPTH);
     int32_t box[4];
     if (!shadow_screen_box(c, reach, bottom, target, box)) return true;
-    hires_clip_join(&shadow_receivers.drawn, hires_clip{box[0], box[1], box[2], box[3]});
+    hires_drawn_grow(pixel_box{box[0], box[1], box[2], box[3]});
     const double s = hires.render_scale;
     const double centre_x = s * projection_center_x, centre_y = s * projection_center_y;
     const double focal_x = s * projection_focal_length_x, focal_y = s * projection_focal_length_y;
@@ -388,7 +390,7 @@ bool draw_caster(int32_t k, const hires_target& target, bool* overlay_ready)
     const bool outlined = c.projected != 0 && projected_outline(c, outline);
     for (int32_t y = box[2]; y < box[3]; ++y) {
         int32_t first = box[0], end = box[1];
-        if (outlined) outline_columns(outline, y - 0.5, y + 1.5, box, &first, &end);
+        if (outlined) outline_columns(outline, y + 0.5, box, &first, &end);
         const double dir_y = (centre_y - y - 0.5) / focal_y;
         // The world direction of the pixel's ray per unit of camera depth:
         // this row's part, and the part per unit of the camera's x.
@@ -552,8 +554,6 @@ void shape3d_hires_draw_shadows()
 
 void shadow_receivers_clear() { shadow_receivers.shadow_surface_count = 0; }
 
-void shadow_receivers_drawn_clear() { shadow_receivers.drawn = hires_clip{}; }
-
 void shadow_receivers_module_reset()
 {
     std::free(shadow_receivers.shadow_surfaces);
@@ -562,5 +562,4 @@ void shadow_receivers_module_reset()
     shadow_grille_hits = nullptr;
     shadow_receivers.shadow_surface_count = 0;
     shadow_receivers.shadow_surface_capacity = 0;
-    shadow_receivers.drawn = hires_clip{};
 }

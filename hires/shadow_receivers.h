@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-#include "hires/hires_surface.h"
 #include "render/render_hooks.h"
 
 constexpr uint32_t SHADOW_SURFACE_MAX_VERTICES = 10;
@@ -35,10 +34,6 @@ struct shadow_receiver_state {
     shadow_surface* shadow_surfaces;
     uint32_t shadow_surface_count;
     uint32_t shadow_surface_capacity;
-    // A box (high-resolution pixels, right and bottom exclusive) round every
-    // pixel the shadows drawn since shadow_receivers_drawn_clear can have
-    // darkened.
-    hires_clip drawn;
 };
 extern shadow_receiver_state shadow_receivers;
 
@@ -55,7 +50,5 @@ void shape3d_hires_draw_shadows();
 
 // No receivers (the array keeps its memory).
 void shadow_receivers_clear();
-// Empties the drawn box.
-void shadow_receivers_drawn_clear();
 // Program start: the array freed.
 void shadow_receivers_module_reset();

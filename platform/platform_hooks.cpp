@@ -8,7 +8,7 @@ constexpr int VGA_ROWS = 200;
 
 void nothing() {}
 int zero() { return 0; }
-picture_part whole_picture(const uint8_t*) { return PICTURE_WHOLE; }
+pixel_box whole_picture(const uint8_t*) { return PICTURE_WHOLE; }
 int width_320() { return VGA_COLUMNS; }
 int height_200() { return VGA_ROWS; }
 uint16_t key_unchanged(uint16_t key_code) { return key_code; }
@@ -23,13 +23,12 @@ void video_palette_picture(const uint8_t* page, const uint32_t* palette, uint32_
 }
 
 void video_palette_picture_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch,
-                                picture_part part)
+                                pixel_box part)
 {
     const int row_pixels = pitch / 4;
-    const int left = part.left > 0 ? part.left : 0, right = part.right < VGA_COLUMNS ? part.right : VGA_COLUMNS;
-    const int top = part.top > 0 ? part.top : 0, bottom = part.bottom < VGA_ROWS ? part.bottom : VGA_ROWS;
-    for (int y = top; y < bottom; y++)
-        for (int x = left; x < right; x++) pixels[y * row_pixels + x] = palette[page[y * VGA_COLUMNS + x]];
+    const pixel_box in = pixel_box_within(part, PICTURE_WHOLE);
+    for (int y = in.top; y < in.bottom; y++)
+        for (int x = in.left; x < in.right; x++) pixels[y * row_pixels + x] = palette[page[y * VGA_COLUMNS + x]];
 }
 
 constexpr platform_hook_table platform_hook_defaults = {

@@ -6,12 +6,11 @@
 
 #include <cstdint>
 
-// A part of the 320 x 200 picture: columns left .. right - 1, rows top ..
-// bottom - 1 (none when right <= left or bottom <= top).
-struct picture_part {
-    int32_t left, right, top, bottom;
-};
-constexpr picture_part PICTURE_WHOLE = {0, 320, 0, 200};
+#include "platform/pixel_box.h"
+
+// The parts of the picture in the entries below are boxes of the 320 x 200
+// picture; this one is all of it.
+constexpr pixel_box PICTURE_WHOLE = {0, 320, 0, 200};
 
 struct platform_hook_table {
     // --- timer ---
@@ -49,11 +48,11 @@ struct platform_hook_table {
     // render size); the other pixels are left as they are. Default: the VGA
     // bytes of the part looked up in the palette.
     void (*hires_copy_framebuffer_argb_part)(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch,
-                                             picture_part part);
+                                             pixel_box part);
     // The part of the page's picture whose high-resolution content may have
     // changed since the last call (changes of its bytes are not counted): the
     // whole picture when that is not known. Default: the whole picture.
-    picture_part (*hires_take_changes)(const uint8_t* page);
+    pixel_box (*hires_take_changes)(const uint8_t* page);
     // Adaptive detail controller and render-time statistics. Defaults: preset 0
     // (its render scale comes from the preset table), nothing recorded.
     int (*frame_adaptive_preset)();
@@ -68,7 +67,7 @@ void video_palette_picture(const uint8_t* page, const uint32_t* palette, uint32_
 // The same for a part of the picture (the default of
 // hires_copy_framebuffer_argb_part).
 void video_palette_picture_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch,
-                                picture_part part);
+                                pixel_box part);
 
 extern const platform_hook_table platform_hook_defaults;
 extern platform_hook_table platform_hooks;

@@ -7,7 +7,6 @@
 
 #include <SDL3/SDL.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -105,30 +104,15 @@ void page_prepare(presentation_page& page, int32_t width, int32_t height)
     page.stale = PICTURE_WHOLE;
 }
 
-bool part_empty(const picture_part& p) { return p.right <= p.left || p.bottom <= p.top; }
-
-bool part_whole(const picture_part& p)
+bool part_whole(const pixel_box& p)
 {
     return p.left <= 0 && p.top <= 0 && p.right >= VGA_WIDTH && p.bottom >= VGA_HEIGHT;
 }
 
-void part_join(picture_part* p, const picture_part& more)
-{
-    if (part_empty(more)) return;
-    if (part_empty(*p)) {
-        *p = more;
-        return;
-    }
-    p->left = std::min(p->left, more.left);
-    p->right = std::max(p->right, more.right);
-    p->top = std::min(p->top, more.top);
-    p->bottom = std::max(p->bottom, more.bottom);
-}
-
 // The part of the picture whose bytes differ from the last presented ones.
-picture_part bytes_changed(const uint8_t* now, const uint8_t* before)
+pixel_box bytes_changed(const uint8_t* now, const uint8_t* before)
 {
-    picture_part p = {0, 0, 0, 0};
+    pixel_box p = {0, 0, 0, 0};
     for (int y = 0; y < VGA_HEIGHT; y++) {
         const uint8_t* a = now + y * VGA_WIDTH;
         const uint8_t* b = before + y * VGA_WIDTH;
@@ -136,18 +120,18 @@ picture_part bytes_changed(const uint8_t* now, const uint8_t* before)
         int left = 0, right = VGA_WIDTH;
         while (a[left] == b[left]) left++;
         while (a[right - 1] == b[right - 1]) right--;
-        part_join(&p, picture_part{left, right, y, y + 1});
+        pixel_box_join(&p, pixel_box{left, right, y, y + 1});
     }
     return p;
 }
 
 // What changed in the picture since the last presentation.
-picture_part picture_changes()
+pixel_box picture_changes()
 {
     const uint8_t* vga = video_vga_page();
-    picture_part changed = platform_hooks.hires_take_changes(vga);
+    pixel_box changed = platform_hooks.hires_take_changes(vga);
     if (sdl3_video.palette_changed) return PICTURE_WHOLE;
-    part_join(&changed, bytes_changed(vga, sdl3_video.previous_pixels));
+    pixel_box_join(&changed, bytes_changed(vga, sdl3_video.previous_pixels));
     return changed;
 }
 
@@ -157,16 +141,16 @@ void page_fill(presentation_page& page)
     const uint8_t* vga = video_vga_page();
     if (part_whole(page.stale)) {
         platform_hooks.hires_copy_framebuffer_argb(vga, sdl3_video.palette_pixels, page.pixels, page.width * 4);
-    } else if (!part_empty(page.stale)) {
+    } else if (!pixel_box_empty(page.stale)) {
         platform_hooks.hires_copy_framebuffer_argb_part(vga, sdl3_video.palette_pixels, page.pixels, page.width * 4,
                                                         page.stale);
     }
-    page.stale = picture_part{0, 0, 0, 0};
+    page.stale = pixel_box{0, 0, 0, 0};
 }
 
 // The page into the texture, which holds the picture before `changed`
 // changed it (all of it when the texture is new).
-void texture_upload(const presentation_page& page, picture_part changed)
+void texture_upload(const presentation_page& page, pixel_box changed)
 {
     if (!sdl3_video.texture || sdl3_video.texture_width != page.width || sdl3_video.texture_height != page.height) {
         if (sdl3_video.texture) SDL_DestroyTexture(sdl3_video.texture);
@@ -183,15 +167,15 @@ void texture_upload(const presentation_page& page, picture_part changed)
         sdl3_video.texture_height = page.height;
         changed = PICTURE_WHOLE;
     }
-    if (part_empty(changed)) return;
+    changed = pixel_box_within(changed, PICTURE_WHOLE);
+    if (pixel_box_empty(changed)) return;
     // The changed part in the page's pixels; the whole page when its size is
     // not 320 x 200 times a whole scale.
     SDL_Rect area = {0, 0, page.width, page.height};
     const int32_t scale = page.width / VGA_WIDTH;
     if (!part_whole(changed) && scale * VGA_WIDTH == page.width && scale * VGA_HEIGHT == page.height) {
-        const int32_t left = std::max(changed.left, 0), right = std::min(changed.right, VGA_WIDTH);
-        const int32_t top = std::max(changed.top, 0), bottom = std::min(changed.bottom, VGA_HEIGHT);
-        area = SDL_Rect{left * scale, top * scale, (right - left) * scale, (bottom - top) * scale};
+        area = SDL_Rect{changed.left * scale, changed.top * scale, (changed.right - changed.left) * scale,
+                        (changed.bottom - changed.top) * scale};
     }
     void* target = nullptr;
     int pitch = 0;
@@ -227,9 +211,9 @@ void present_new_frame()
     const int next = 1 - sdl3_video.front_page;
     presentation_page& page = sdl3_video.presentation_pages[next];
     page_prepare(page, width, height);
-    const picture_part changed = picture_changes();
-    part_join(&sdl3_video.presentation_pages[0].stale, changed);
-    part_join(&sdl3_video.presentation_pages[1].stale, changed);
+    const pixel_box changed = picture_changes();
+    pixel_box_join(&sdl3_video.presentation_pages[0].stale, changed);
+    pixel_box_join(&sdl3_video.presentation_pages[1].stale, changed);
     page_fill(page);
     sdl3_video.front_page = next;
     texture_upload(page, changed);

@@ -30,7 +30,7 @@ struct presentation_page {
     int32_t height;
     // The part of the 320 x 200 picture that changed since the page was
     // last filled (the whole picture before its first filling).
-    picture_part stale;
+    pixel_box stale;
 };
 
 struct sdl3_video_state {

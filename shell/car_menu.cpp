@@ -4,16 +4,15 @@
 // drawn into the window and copied to the screen, and the buttons.
 #include "shell/car_menu.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "hires/ampliview_raster.h"
+#include "hires/hires_drawn.h"
 #include "hires/hires_surface.h"
 #include "hires/scene_start.h"
 #include "hires/shadow_casters.h"
-#include "hires/shadow_receivers.h"
 #include "hires/shape3d_hires.h"
 #include "platform/input.h"
+#include "platform/pixel_box.h"
 #include "platform/timer_interrupt.h"
 #include "render/bitmap_font.h"
 #include "render/car_shapes.h"
@@ -60,25 +59,8 @@ int16_t carmenu_car_count;
 int16_t carmenu_current;
 uint16_t carmenu_angle;
 int16_t carmenu_ground_height;
-uint8_t car_menu_plain_pictures;
 
 namespace {
-
-// What the render passes since drawn_clear can have changed: a box
-// (high-resolution pixels, right and bottom exclusive) round every polygon and
-// car shadow they drew; empty (right <= left) when none.
-void drawn_clear()
-{
-    ampliview_drawn_clear();
-    shadow_receivers_drawn_clear();
-}
-
-hires_clip drawn_box()
-{
-    hires_clip box = ampliview.drawn;
-    hires_clip_join(&box, shadow_receivers.drawn);
-    return box;
-}
 
 constexpr int16_t TITLE_FILE_GROUP = 2;          // "sdtitl.*": the data files are there
 constexpr int16_t SHOWROOM_BACKGROUND = 1;       // the menu's index among the menu backgrounds
@@ -141,8 +123,9 @@ struct car_menu_view {
     // In the high-resolution mode, after a picture of the turntable's view
     // alone: the part of that view in the window where the picture drew the
     // car and its shadow over the showroom (valid: there was such a picture
-    // since the last one that drew more).
-    rect changed;
+    // since the last one that drew more, and it did not draw over all of the
+    // view).
+    pixel_box changed;
     bool changed_valid;
 };
 car_menu_view view;
@@ -289,42 +272,37 @@ void load_car(const char* id)
     draw_static_part();
 }
 
-// The window to the screen within r, the mouse cursor kept off it meanwhile.
-void copy_to_screen(const rect& r)
+// The box of a rectangle of the screen.
+pixel_box box_of(const rect& r) { return pixel_box{r.left, r.right, r.top, r.bottom}; }
+
+// The target's clip rectangle: a box of the screen.
+void clip_target_to(const pixel_box& b)
+{
+    sprite_set_target_clip_bounds(as_i16(b.left), as_i16(b.right), as_i16(b.top), as_i16(b.bottom));
+}
+
+// The window to the screen within b, the mouse cursor kept off it meanwhile.
+void copy_to_screen(const pixel_box& b)
 {
     sprite_select_screen();
-    sprite_set_target_clip_bounds(r.left, r.right, r.top, r.bottom);
+    clip_target_to(b);
     mouse_draw_opaque_check();
     sprite_putimage_at(sprite_window_image(view.window), 0, 0, BLIT_COPY);
     mouse_draw_transparent_check();
     sprite_select_screen();
 }
 
-bool empty(const rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-// The smallest rectangle holding both (either may be empty).
-rect joined(const rect& a, const rect& b)
+// Keeps the cells of the turntable's view where the render passes since
+// hires_drawn_clear drew, for the next picture: it can reuse the rest of the
+// view when this picture drew the view alone (view_alone), unless the passes
+// drew over all of it (then nothing is left to reuse).
+void keep_drawn(bool view_alone)
 {
-    if (empty(a)) return b;
-    if (empty(b)) return a;
-    return rect{std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.top, b.top),
-                std::max(a.bottom, b.bottom)};
-}
-
-rect within(const rect& r, const rect& clip)
-{
-    const rect c = {std::max(r.left, clip.left), std::min(r.right, clip.right), std::max(r.top, clip.top),
-                    std::min(r.bottom, clip.bottom)};
-    return empty(c) ? rect{0, 0, 0, 0} : c;
-}
-
-// The cells (low resolution) of a box of high-resolution pixels.
-rect cells_of(const hires_clip& box)
-{
-    if (box.right <= box.left || box.bottom <= box.top) return rect{0, 0, 0, 0};
-    const int32_t shift = hires.render_shift, mask = hires.render_mask;
-    return rect{static_cast<int16_t>(box.left >> shift), static_cast<int16_t>((box.right + mask) >> shift),
-                static_cast<int16_t>(box.top >> shift), static_cast<int16_t>((box.bottom + mask) >> shift)};
+    const pixel_box view_box = box_of(car_menu_redraw_cliprect);
+    view.changed = pixel_box_within(hires_drawn_cells(), view_box);
+    const bool all = view.changed.left == view_box.left && view.changed.right == view_box.right &&
+                     view.changed.top == view_box.top && view.changed.bottom == view_box.bottom;
+    view.changed_valid = view_alone && !all;
 }
 
 // A high-resolution picture that reuses the last one, which drew the
@@ -339,21 +317,22 @@ rect cells_of(const hires_clip& box)
 // there as it draws it.
 void draw_reused_picture()
 {
-    const rect view_rect = car_menu_redraw_cliprect;
-    const rect restored = within(view.changed, view_rect);
+    const pixel_box view_box = box_of(car_menu_redraw_cliprect);
+    const pixel_box restored = pixel_box_within(view.changed, view_box);
     sprite_select_target(view.window);
-    if (!empty(restored)) {
-        sprite_set_target_clip_bounds(restored.left, restored.right, restored.top, restored.bottom);
+    if (!pixel_box_empty(restored)) {
+        clip_target_to(restored);
         sprite_putimage(view.stop);
         menu_background_draw(&drawing_sprite, view.stop, SHOWROOM_BACKGROUND);
     }
-    sprite_set_target_clip_bounds(view_rect.left, view_rect.right, view_rect.top, view_rect.bottom);
-    drawn_clear();
+    clip_target_to(view_box);
+    hires_drawn_clear();
     shape3d_render_queued_primitives();
-    view.changed = within(cells_of(drawn_box()), view_rect);
+    keep_drawn(true);
     sprite_set_target_clip_bounds(0, SCREEN_WIDTH, 0, SCREEN_HEIGHT);
-    const rect copied = joined(restored, view.changed);
-    if (!empty(copied)) copy_to_screen(copied);
+    pixel_box copied = restored;
+    pixel_box_join(&copied, view.changed);
+    if (!pixel_box_empty(copied)) copy_to_screen(copied);
 }
 
 // One picture of the turning car. whole: the window's whole picture is
@@ -405,7 +384,7 @@ void draw_picture(bool whole)
     const bool overlay = frame_display_overlay_active() != 0;
     view.previous = car_rect;
     const bool view_alone = hires && !whole && !overlay && view.picture_shown;
-    if (view_alone && view.changed_valid && car_menu_plain_pictures == 0) {
+    if (view_alone && view.changed_valid) {
         draw_reused_picture();
         frame_fps_record_presented();
         return;
@@ -421,10 +400,9 @@ void draw_picture(bool whole)
     sprite_set_target_clip_bounds(redraw.left, redraw.right, redraw.top, redraw.bottom);
     sprite_putimage(view.stop);
     menu_background_draw(view.window, view.stop, SHOWROOM_BACKGROUND);
-    drawn_clear();
+    hires_drawn_clear();
     shape3d_render_queued_primitives();
-    view.changed = within(cells_of(drawn_box()), car_menu_redraw_cliprect);
-    view.changed_valid = view_alone;
+    keep_drawn(view_alone);
     if (overlay) frame_fps_draw_text();
     if (view.portrait != nullptr) {
         sprite_putimage_transparent(view.portrait, PORTRAIT_X, PORTRAIT_Y);
@@ -439,7 +417,7 @@ void draw_picture(bool whole)
         mouse_draw_transparent_check();
         view.picture_shown = true;
     } else {
-        copy_to_screen(redraw);
+        copy_to_screen(box_of(redraw));
     }
     // The highlight's outline went under a whole picture.
     if (whole) menu_reset_animation_timers();
@@ -601,7 +579,7 @@ int16_t look_at_input(car_menu_passes* passes, bool hires)
     }
     if (passes->selection != passes->highlighted) {
         // The window again over the old button's outline.
-        copy_to_screen(rect{0, SCREEN_WIDTH, 0, SCREEN_HEIGHT});
+        copy_to_screen(pixel_box{0, SCREEN_WIDTH, 0, SCREEN_HEIGHT});
         menu_reset_animation_timers();
         passes->highlighted = passes->selection;
     }
@@ -725,29 +703,6 @@ void run_car_menu(char* car_id, uint8_t* colour, uint8_t* transmission, int16_t 
     }
 }
 
-int car_menu_open(const char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent)
-{
-    enter(car_id, colour, transmission, opponent);
-    if (carmenu_car_count == 0) {
-        leave();
-        return 0;
-    }
-    load_car(carmenu_car_ids[carmenu_current]);
-    return 1;
-}
-
-void car_menu_draw_picture(uint16_t angle, int whole)
-{
-    if (!view.shapes_loaded) return;
-    carmenu_angle = as_u16(angle & TURN_MASK);
-    draw_picture(whole != 0);
-}
-
-void car_menu_close()
-{
-    if (view.window != nullptr) leave();
-}
-
 void car_menu_reset()
 {
     std::memset(carmenu_car_ids, 0, sizeof carmenu_car_ids);
@@ -755,7 +710,6 @@ void car_menu_reset()
     carmenu_current = 0;
     carmenu_angle = 0;
     carmenu_ground_height = 0;
-    car_menu_plain_pictures = 0;
     car_menu_redraw_cliprect = carmenu_cliprect;
     view = car_menu_view{};
     pacing = car_menu_pacing{};

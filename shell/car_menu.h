@@ -55,10 +55,6 @@ extern int16_t carmenu_current;
 // The turntable's angle (1/1024 turn) and the shown car's ground height.
 extern uint16_t carmenu_angle;
 extern int16_t carmenu_ground_height;
-// Nonzero: every high-resolution picture redraws the turntable's whole view
-// and copies it to the screen (the pictures that the ones reusing the last
-// picture are compared with).
-extern uint8_t car_menu_plain_pictures;
 
 // Runs until "done" is taken, then writes the chosen car's id to car_id;
 // colour and transmission are changed in place while the menu runs. opponent:
@@ -76,15 +72,5 @@ int16_t car_menu_build_list(const char* car_id);
 // 1 when the car's resource file ("simd", "gnam", "gsna") and its shape bank
 // (the three cars and four pieces of debris) load and pass their checks.
 int car_menu_car_loads(const char* car_id);
-
-// The menu's turning car drawn picture by picture without its loop (the
-// benchmarks): car_menu_open enters the menu as run_car_menu does and shows
-// the car list's entry of car_id with its panel (0 when no car loads, the
-// menu then left again); car_menu_draw_picture draws the picture of the angle
-// into the window and copies it to the screen (whole: the window's whole
-// picture); car_menu_close leaves the menu.
-int car_menu_open(const char* car_id, uint8_t* colour, uint8_t* transmission, int16_t opponent);
-void car_menu_draw_picture(uint16_t angle, int whole);
-void car_menu_close();
 
 void car_menu_reset();

@@ -14,6 +14,7 @@
 #include "hires/hires_pixel.h"
 #include "hires/hires_surface.h"
 #include "hires/png_load.h"
+#include "platform/pixel_box.h"
 #include "render/raster_2d.h"
 
 const char* const menu_background_filenames[MENU_BACKGROUNDS] = {"main.png", "showroom.png", "opponent.png"};
@@ -127,22 +128,13 @@ SDL_Surface* prepare_portrait(uint8_t opponent)
     return portrait_image;
 }
 
-struct low_area {
-    int32_t left, right, top, bottom;
-};
-
 // An area cut to the target's 3D clip columns, its clip rows and the screen.
-low_area clipped(const sprite& target, int32_t left, int32_t right, int32_t top, int32_t bottom)
+pixel_box clipped(const sprite& target, int32_t left, int32_t right, int32_t top, int32_t bottom)
 {
-    low_area a;
-    a.left = std::max({left, int32_t{target.clip3d_left}, int32_t{0}});
-    a.right = std::min({right, int32_t{target.clip3d_right}, HIRES_LOW_WIDTH});
-    a.top = std::max({top, int32_t{target.clip_top}, int32_t{0}});
-    a.bottom = std::min({bottom, int32_t{target.clip_bottom}, HIRES_LOW_HEIGHT});
-    return a;
+    const pixel_box clip = {target.clip3d_left, target.clip3d_right, target.clip_top, target.clip_bottom};
+    return pixel_box_within(pixel_box_within(pixel_box{left, right, top, bottom}, clip),
+                            pixel_box{0, HIRES_LOW_WIDTH, 0, HIRES_LOW_HEIGHT});
 }
-
-bool empty(const low_area& a) { return a.right <= a.left || a.bottom <= a.top; }
 
 // A background that can be drawn: the mode on, a known index and its picture.
 SDL_Surface* usable_background(const sprite* target, int16_t index)
@@ -185,8 +177,8 @@ void menu_background_draw(const sprite* target, const uint8_t* picture, int16_t 
     if (image == nullptr) return;
     const int32_t px = static_cast<int16_t>(shape2d_get_pos_x(picture));
     const int32_t py = static_cast<int16_t>(shape2d_get_pos_y(picture));
-    const low_area a = clipped(*target, px, px + MENU_PICTURE_WIDTH, py, py + height);
-    if (empty(a) || hires_begin_argb(target) == 0) return;
+    const pixel_box a = clipped(*target, px, px + MENU_PICTURE_WIDTH, py, py + height);
+    if (pixel_box_empty(a) || hires_begin_argb(target) == 0) return;
     const int32_t s = hires_render_scale();
     const int32_t o = s == 1 ? 1 : 0;
     // The picture's column of each high-resolution column, and a row of
@@ -211,9 +203,9 @@ void menu_background_draw_overlay(const sprite* target, const uint8_t* shape, in
     const int32_t width = shape2d_get_width(shape);
     const int32_t sx = static_cast<int16_t>(shape2d_get_pos_x(shape));
     const int32_t sy = static_cast<int16_t>(shape2d_get_pos_y(shape));
-    low_area a = clipped(*target, sx, sx + width, sy, sy + shape2d_get_height(shape));
+    pixel_box a = clipped(*target, sx, sx + width, sy, sy + shape2d_get_height(shape));
     a.bottom = std::min<int32_t>(a.bottom, menu_background_heights[index]);
-    if (empty(a) || hires_begin_argb(target) == 0) return;
+    if (pixel_box_empty(a) || hires_begin_argb(target) == 0) return;
     const page_ref ref = render_page_ref(shape);
     const int32_t s = hires_render_scale();
     const int32_t o = s == 1 ? 1 : 0;

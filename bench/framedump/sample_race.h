@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dos_runtime.h"
+#include "render/drawing_target.h"
 #include "shell/shell_install.h"
 #include "tools/framedump/quorvane.h"
 

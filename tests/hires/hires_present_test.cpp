@@ -154,7 +154,7 @@ TEST_F(HiresPresentTest, APitchNarrowerThanThePictureWritesNothing)
 // it there (cut to the picture), and nothing else is written.
 TEST_F(HiresPresentTest, APartIsComposedAsTheWholePictureComposesIt)
 {
-    const picture_part parts[] = {{5, 9, 7, 8}, {0, 320, 0, 200}, {-5, 3, 198, 250}, {10, 10, 0, 5}, {300, 290, 0, 9}};
+    const pixel_box parts[] = {{5, 9, 7, 8}, {0, 320, 0, 200}, {-5, 3, 198, 250}, {10, 10, 0, 5}, {300, 290, 0, 9}};
     for (const int32_t scale : {1, 2, 4}) {
         hires_kit_fresh();
         hires_set_render_scale(scale);
@@ -169,7 +169,7 @@ TEST_F(HiresPresentTest, APartIsComposedAsTheWholePictureComposesIt)
         }
         hires_end();
         const std::vector<uint32_t> whole = composed(palette.data());
-        for (const picture_part& p : parts) {
+        for (const pixel_box& p : parts) {
             SCOPED_TRACE(::testing::Message() << "S = " << scale << ", part " << p.left << ".." << p.right << " x "
                                               << p.top << ".." << p.bottom);
             std::vector<uint32_t> out(whole.size(), CANARY);
@@ -199,7 +199,7 @@ TEST_F(HiresPresentTest, ChangesAreTakenWhereTheyHappened)
     const struct {
         const char* what;
         void (*act)();
-        picture_part changed;
+        pixel_box changed;
     } steps[] = {
         {"the first look", [] {}, PICTURE_WHOLE},
         {"nothing", [] {}, {0, 0, 0, 0}},
@@ -244,7 +244,7 @@ TEST_F(HiresPresentTest, ChangesAreTakenWhereTheyHappened)
     };
     for (const auto& s : steps) {
         s.act();
-        const picture_part p = hires_take_changes(hires_kit_vga());
+        const pixel_box p = hires_take_changes(hires_kit_vga());
         const bool none = p.right <= p.left || p.bottom <= p.top;
         const bool want_none = s.changed.right <= s.changed.left;
         if (want_none) {

@@ -324,16 +324,16 @@ TEST_F(VideoTest, TheHighResolutionPictureIsPresentedAndSavedAtItsOwnSize)
 // the part of it changed since presentation last asked, and the parts
 // presentation composed (-1 in left: the whole picture).
 std::vector<uint32_t> truth(640 * 400);
-picture_part truth_changed;
-std::vector<picture_part> composed;
+pixel_box truth_changed;
+std::vector<pixel_box> composed;
 
-picture_part truth_take(const uint8_t*)
+pixel_box truth_take(const uint8_t*)
 {
-    const picture_part p = truth_changed;
-    truth_changed = picture_part{0, 0, 0, 0};
+    const pixel_box p = truth_changed;
+    truth_changed = pixel_box{0, 0, 0, 0};
     return p;
 }
-void truth_part(const uint8_t*, const uint32_t*, uint32_t* pixels, int pitch, picture_part part)
+void truth_part(const uint8_t*, const uint32_t*, uint32_t* pixels, int pitch, pixel_box part)
 {
     composed.push_back(part);
     for (int y = part.top * 2; y < part.bottom * 2; y++)
@@ -360,24 +360,24 @@ TEST_F(VideoTest, OnlyTheChangedPartIsComposedAndUploaded)
     platform_hooks.hires_copy_framebuffer_argb_part = truth_part;
     platform_hooks.hires_take_changes = truth_take;
     for (size_t i = 0; i < truth.size(); i++) truth[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-    truth_changed = picture_part{0, 0, 0, 0};
+    truth_changed = pixel_box{0, 0, 0, 0};
     sdl3_video_present();
     sdl3_video_present();
     composed.clear();
     // Changes the truth within part (of the 320 x 200 picture) and says so.
-    auto change = [](picture_part part, uint32_t colour) {
+    auto change = [](pixel_box part, uint32_t colour) {
         for (int y = part.top * 2; y < part.bottom * 2; y++)
             for (int x = part.left * 2; x < part.right * 2; x++) truth[y * 640 + x] = colour;
         truth_changed = part;
     };
-    auto same = [](const picture_part& a, const picture_part& b) {
+    auto same = [](const pixel_box& a, const pixel_box& b) {
         return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
     };
     const struct {
-        picture_part part;        // changed in the high-resolution picture
+        pixel_box part;        // changed in the high-resolution picture
         int byte_at;              // a changed video byte, or -1
         bool palette;
-        picture_part composed;    // left -1: the whole picture
+        pixel_box composed;    // left -1: the whole picture
     } steps[] = {
         {{10, 20, 30, 40}, -1, false, {10, 20, 30, 40}},
         // The other page missed the change before, too.

@@ -19,11 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "hires/hires_drawn.h"
 #include "hires/hires_install.h"
 #include "hires/hires_present.h"
 #include "hires/hires_reset.h"
 #include "hires/hires_surface.h"
 #include "hires/shadow_casters.h"
+#include "hires/shadow_receivers.h"
 #include "hires/shape3d_hires.h"
 #include "kit/menu_screen_kit.h"
 #include "kit/shape_kit.h"
@@ -563,17 +565,25 @@ void count_whole(const uint8_t* page, const uint32_t* palette, uint32_t* pixels,
     hires_copy_framebuffer_argb(page, palette, pixels, pitch);
 }
 
-void count_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch, picture_part part)
+void count_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch, pixel_box part)
 {
     ++presented_now->parts;
     presented_now->part_cells += static_cast<uint64_t>((part.right - part.left) * (part.bottom - part.top));
     hires_copy_framebuffer_argb_part(page, palette, pixels, pitch, part);
 }
 
-picture_part take_whole(const uint8_t* page)
+pixel_box take_whole(const uint8_t* page)
 {
     hires_take_changes(page);
     return PICTURE_WHOLE;
+}
+
+// Every render pass says it drew over the whole picture: no picture has
+// anything of the last one to reuse, so each redraws the whole view.
+void draw_shadows_everywhere()
+{
+    shape3d_hires_draw_shadows();
+    hires_drawn_grow(pixel_box{0, hires_render_width(), 0, hires_render_height()});
 }
 
 // In the high-resolution mode a picture reuses the last one: the showroom is
@@ -582,7 +592,8 @@ picture_part take_whole(const uint8_t* page)
 // picture presented while the car turns from two angles half a turn apart,
 // with the frame rate shown over the view and hidden again, the next paint
 // and the previous car, is the one presented when each picture redraws the
-// whole view and presentation composes the whole screen.
+// whole view (the render passes say they drew everywhere) and presentation
+// composes the whole screen.
 TEST_F(CarMenuTest, TheHighResolutionPicturesAreThoseRedrawnWhole)
 {
     struct keys_at {
@@ -621,10 +632,12 @@ TEST_F(CarMenuTest, TheHighResolutionPicturesAreThoseRedrawnWhole)
         mmgr_free(bank);
         presented_run& run = runs[reused];
         presented_now = &run;
-        car_menu_plain_pictures = reused != 0 ? 0 : 1;
         platform_hooks.hires_copy_framebuffer_argb = count_whole;
         platform_hooks.hires_copy_framebuffer_argb_part = count_part;
-        if (reused == 0) platform_hooks.hires_take_changes = take_whole;
+        if (reused == 0) {
+            platform_hooks.hires_take_changes = take_whole;
+            render_hooks.shape3d_hires_draw_shadows = draw_shadows_everywhere;
+        }
         int front = sdl3_video.front_page;
         int presents = 0;
         menu_kit_on_pump() = [&] {
