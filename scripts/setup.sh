@@ -12,7 +12,7 @@ PREFIX="${MOLTAVEX_DEPS_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/moltavex-deps}"
 
 packages=(
   build-essential g++ cmake ninja-build pkg-config dpkg-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libelf-dev libdw-dev
   libvpx-dev libwebm-dev libstb-dev
   vorbis-tools vpx-tools
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev
