@@ -85,27 +85,15 @@ layer_sources read_layer_sources()
     return out;
 }
 
-// The identifier that names a global's owner in the sources: the last part
-// of its name ("a::b" -> "b"), or for a function's static its function's
-// ("ns::f(int)::v" -> "f").
+// The identifier that names a global's owner in the sources: the first part
+// of its name, the class or namespace that holds it ("a::b" -> "a", which the
+// layer that defines it names; its last part may be any layer's word), or a
+// function's for the function's static ("f(int)::v" -> "f").
 std::string owner_name(const std::string& name)
 {
-    std::string s = name;
-    const size_t local = s.rfind(")::");
-    if (local != std::string::npos) {
-        int depth = 0;
-        size_t open = local;
-        for (size_t i = local + 1; i-- > 0;) {
-            if (s[i] == ')') ++depth;
-            if (s[i] == '(' && --depth == 0) {
-                open = i;
-                break;
-            }
-        }
-        s = s.substr(0, open);
-    }
-    const size_t colon = s.rfind("::");
-    return colon == std::string::npos ? s : s.substr(colon + 2);
+    size_t end = 0;
+    while (end < name.size() && identifier_char(name[end])) ++end;
+    return name.substr(0, end);
 }
 
 std::string demangle(const char* name)
