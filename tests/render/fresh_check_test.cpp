@@ -2,7 +2,8 @@
 // The fresh-program check's comparison of the layers' globals: a record's
 // padding byte that differs from the program's start passes it, a member's
 // byte fails it (a record of the runtime, an element of an array of records
-// of the render layer).
+// of the render layer); and the check reads the layout of every global of the
+// layers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +29,9 @@ struct padded_global_case {
 bool check_names(const std::string& name)
 {
     const std::string in_place = program_image_changes_since_start();
-    const bool named_in_place = in_place.find(name + "\n") != std::string::npos;
+    // (A line may add why the global is compared byte by byte.)
+    const bool named_in_place = in_place.find(name + "\n") != std::string::npos ||
+                                in_place.find(name + " (") != std::string::npos;
     const std::vector<std::string> images = program_image_differences(program_image_at_start(), program_image_take());
     const bool named_in_images = std::find(images.begin(), images.end(), name) != images.end();
     EXPECT_EQ(named_in_place, named_in_images) << name;
@@ -65,6 +68,15 @@ TEST(FreshCheck, ComparesMembersAndLeavesPaddingOut)
         EXPECT_TRUE(check_names(c.check_name)) << "a member's byte changed";
         member = member_was;
     }
+}
+
+// Where the debug information gives no layout of a global, the check compares
+// it byte by byte, padding included: the debug information of this program's
+// layers gives every one.
+TEST(FreshCheck, ReadsTheLayoutOfEveryGlobal)
+{
+    ASSERT_GT(program_image_global_count(), 100u) << "the test program's symbol table";
+    EXPECT_EQ(program_image_globals_compared_whole(), "");
 }
 
 } // namespace
