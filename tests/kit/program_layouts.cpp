@@ -249,35 +249,83 @@ bool compiler_table(const std::string& name)
     return false;
 }
 
-// A variable's fixed address (false: it has none, as a local variable).
-bool variable_address(Dwarf_Die* variable, Dwarf_Addr& address)
+// A part of a variable's value held at a fixed address: bytes [begin, end)
+// of the value (the whole value when `whole`), laid out as its type lays them
+// out; or, `encoded`, a value of the compiler's own making in `end` bytes that
+// all count (a flag for a variable that only ever takes two values); or, not
+// `readable`, bytes whose location expression this reader does not know.
+struct variable_part {
+    Dwarf_Addr address = 0;
+    bool whole = false;
+    bool encoded = false;
+    bool readable = true;
+    uint64_t begin = 0;
+    uint64_t end = 0;
+};
+
+// The address of an operation that names one, directly or by its index into
+// the unit's table of addresses.
+bool operation_address(Dwarf_Attribute* location, Dwarf_Op* op, Dwarf_Addr& address)
 {
+    if (op->atom == DW_OP_addr) {
+        address = op->number;
+        return true;
+    }
+    Dwarf_Attribute indexed;
+    return (op->atom == DW_OP_addrx || op->atom == DW_OP_GNU_addr_index) &&
+           dwarf_getlocation_attr(location, op, &indexed) == 0 && dwarf_formaddr(&indexed, &address) == 0;
+}
+
+// The parts of a variable at fixed addresses (none for a local variable): its
+// location is one address, or pieces (an optimiser that splits a record into
+// globals of its members), each an address, an empty piece (a part not
+// kept), or an address whose bytes the value is computed from (a flag).
+std::vector<variable_part> variable_parts(Dwarf_Die* variable)
+{
+    std::vector<variable_part> parts;
     Dwarf_Attribute location;
     Dwarf_Op* ops = nullptr;
     size_t count = 0;
     if (dwarf_attr(variable, DW_AT_location, &location) == nullptr ||
-        dwarf_getlocation(&location, &ops, &count) != 0 || count != 1)
-        return false;
-    if (ops[0].atom == DW_OP_addr) {
-        address = ops[0].number;
-        return true;
+        dwarf_getlocation(&location, &ops, &count) != 0)
+        return parts;
+    uint64_t offset = 0;
+    for (size_t first = 0; first < count;) {
+        size_t piece = first;
+        while (piece < count && ops[piece].atom != DW_OP_piece) ++piece;
+        const bool last = piece == count;
+        if (last && first != 0) break; // (a piece without its size)
+        variable_part part;
+        part.whole = last;
+        part.begin = offset;
+        part.end = last ? 0 : offset + ops[piece].number;
+        if (piece > first && operation_address(&location, &ops[first], part.address)) {
+            if (piece - first >= 3 && ops[first + 1].atom == DW_OP_deref_size && ops[piece - 1].atom == DW_OP_stack_value) {
+                part.encoded = true;
+                part.begin = 0;
+                part.end = ops[first + 1].number;
+            } else if (piece - first != 1) {
+                part.readable = false;
+            }
+            parts.push_back(part);
+        }
+        if (last) break;
+        offset = part.end;
+        first = piece + 1;
     }
-    // An index into the unit's table of addresses.
-    Dwarf_Attribute indexed;
-    return (ops[0].atom == DW_OP_addrx || ops[0].atom == DW_OP_GNU_addr_index) &&
-           dwarf_getlocation_attr(&location, ops, &indexed) == 0 && dwarf_formaddr(&indexed, &address) == 0;
+    return parts;
 }
 
-// Calls found(entry, address) for every variable at a fixed address under an
-// entry: at namespace scope and the static variables of functions.
+// Calls found(entry, part) for every part at a fixed address of every
+// variable under an entry: at namespace scope and the static variables of
+// functions.
 template <typename F> void each_variable(Dwarf_Die* parent, F& found)
 {
     Dwarf_Die child;
     for (int more = dwarf_child(parent, &child); more == 0; more = dwarf_siblingof(&child, &child)) {
-        Dwarf_Addr address = 0;
         switch (dwarf_tag(&child)) {
         case DW_TAG_variable:
-            if (variable_address(&child, address)) found(&child, address);
+            for (const variable_part& part : variable_parts(&child)) found(&child, part);
             break;
         case DW_TAG_namespace:
         case DW_TAG_subprogram:
@@ -285,6 +333,40 @@ template <typename F> void each_variable(Dwarf_Die* parent, F& found)
         default: break;
         }
     }
+}
+
+// Sets a global's value bytes from the part of a variable it holds; or says
+// why it cannot.
+std::string part_layout(layout_reader& types, Dwarf_Die* variable, const variable_part& part, program_global& g)
+{
+    if (!part.readable) return "its variable's location is an expression this check does not read";
+    if (part.encoded) {
+        if (part.end > g.size) return "its variable's flag is larger than its symbol";
+        g.value_runs.clear();
+        if (part.end < g.size) g.value_runs.push_back({0, static_cast<uint32_t>(part.end)});
+        return "";
+    }
+    Dwarf_Die type;
+    if (!type_of(variable, type)) return "its variable has no type";
+    const layout& l = types.of(&type);
+    if (!l.known) return l.why;
+    // The bytes of the value this symbol holds.
+    const uint64_t begin = part.whole ? 0 : part.begin;
+    const uint64_t end = part.whole ? l.size : part.end;
+    // A part that does not fit the symbol is not trusted; bytes of the symbol
+    // past it (a sanitizer's guard bytes) are compared.
+    if (end > l.size || begin > end) return "its variable's location lies outside its type";
+    if (end - begin > g.size)
+        return "its type's " + std::to_string(end - begin) + " bytes are more than its symbol's " + std::to_string(g.size);
+    std::vector<program_byte_run> runs;
+    for (const program_byte_run& r : l.runs) {
+        const uint64_t from = std::max<uint64_t>(r.begin, begin), to = std::min<uint64_t>(r.end, end);
+        if (from < to) runs.push_back({static_cast<uint32_t>(from - begin), static_cast<uint32_t>(to - begin)});
+    }
+    if (end - begin < g.size) append_runs(runs, {{0, static_cast<uint32_t>(g.size - (end - begin))}}, end - begin);
+    const bool all = runs.size() == 1 && runs[0].begin == 0 && runs[0].end == g.size;
+    g.value_runs = all ? std::vector<program_byte_run>{} : std::move(runs);
+    return "";
 }
 
 } // namespace
@@ -307,34 +389,14 @@ void program_layouts_read(Elf* elf, uintptr_t bias, std::vector<program_global>&
     }
     layout_reader types;
     std::vector<bool> done(globals.size(), false);
-    auto found = [&](Dwarf_Die* variable, Dwarf_Addr address) {
-        const uintptr_t at = bias + static_cast<uintptr_t>(address);
+    auto found = [&](Dwarf_Die* variable, const variable_part& part) {
+        const uintptr_t at = bias + static_cast<uintptr_t>(part.address);
         auto it = std::lower_bound(by_address.begin(), by_address.end(), std::make_pair(at, size_t{0}));
         for (; it != by_address.end() && it->first == at; ++it) {
-            program_global& g = globals[it->second];
             if (done[it->second]) continue;
-            Dwarf_Die type;
-            if (!type_of(variable, type)) {
-                g.layout_unread = "its variable has no type";
-                continue;
-            }
-            const layout& l = types.of(&type);
-            // A type that does not fit the symbol is not trusted; bytes of
-            // the symbol past its type (a sanitizer's guard bytes) are compared.
-            if (!l.known) {
-                g.layout_unread = l.why;
-                continue;
-            }
-            if (l.size > g.size) {
-                g.layout_unread = "its type's " + std::to_string(l.size) + " bytes are more than its symbol's " +
-                                  std::to_string(g.size);
-                continue;
-            }
-            done[it->second] = true;
-            g.layout_unread.clear();
-            if (dense(l) && l.size == g.size) continue;
-            g.value_runs = l.runs;
-            if (l.size < g.size) append_runs(g.value_runs, {{0, static_cast<uint32_t>(g.size - l.size)}}, l.size);
+            program_global& g = globals[it->second];
+            g.layout_unread = part_layout(types, variable, part, g);
+            done[it->second] = g.layout_unread.empty();
         }
     };
     // Every unit; a skeleton's variables are in its split unit.

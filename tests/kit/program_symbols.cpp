@@ -96,12 +96,20 @@ std::string owner_name(const std::string& name)
     return name.substr(0, end);
 }
 
+// The demangled name; a suffix that an optimiser gave a part of a global (a
+// record split into globals of its members: "x.0") follows the name.
 std::string demangle(const char* name)
 {
     int status = 0;
+    const char* suffix = "";
     char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    const char* dot = std::strchr(name, '.');
+    if ((status != 0 || plain == nullptr) && dot != nullptr) {
+        plain = abi::__cxa_demangle(std::string(name, dot).c_str(), nullptr, nullptr, &status);
+        suffix = dot;
+    }
     if (status != 0 || plain == nullptr) return name;
-    std::string s = plain;
+    std::string s = std::string(plain) + suffix;
     std::free(plain);
     return s;
 }
