@@ -22,8 +22,8 @@ packages=(
   xvfb xauth
   ccache
 )
-# clang only for scripts/check_replays_clang.sh (MOLTAVEX_WITH_CLANG=1); the
-# builds of the README commands and CI use g++.
+# clang only for scripts/check_replays_clang.sh and scripts/check_fresh_clang.sh
+# (MOLTAVEX_WITH_CLANG=1); the builds of the README commands and CI use g++.
 if [ "${MOLTAVEX_WITH_CLANG:-0}" = 1 ]; then packages+=(clang); fi
 
 # Root installs directly; anyone else through sudo, which must then exist.
