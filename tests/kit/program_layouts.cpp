@@ -129,13 +129,13 @@ bool bit_field_bytes(Dwarf_Die* member, uint64_t& first, uint64_t& end)
 {
     uint64_t bits = 0, location = 0, first_bit = 0, bit_offset = 0, storage = 0;
     if (!number_attribute(member, DW_AT_bit_size, bits) || bits == 0 || !member_offset(member, location)) return false;
-    if (number_attribute(member, DW_AT_data_bit_offset, first_bit)) {
-    } else if (number_attribute(member, DW_AT_bit_offset, bit_offset)) {
-        // Counted from the top of its storage unit (a little-endian target).
-        if (!number_attribute(member, DW_AT_byte_size, storage) || storage * 8 < bit_offset + bits) return false;
-        first_bit = location * 8 + storage * 8 - bit_offset - bits;
-    } else {
+    if (!number_attribute(member, DW_AT_data_bit_offset, first_bit)) {
         first_bit = location * 8;
+        if (number_attribute(member, DW_AT_bit_offset, bit_offset)) {
+            // Counted from the top of its storage unit (a little-endian target).
+            if (!number_attribute(member, DW_AT_byte_size, storage) || storage * 8 < bit_offset + bits) return false;
+            first_bit += storage * 8 - bit_offset - bits;
+        }
     }
     first = first_bit / 8;
     end = (first_bit + bits + 7) / 8;
@@ -192,7 +192,7 @@ private:
         if (!number_attribute(r, DW_AT_byte_size, size)) return unknown(name_of(r) + " without a size");
         layout out = whole(size);
         if (!out.known) return out;
-        out.runs.clear();
+        out.runs.clear(); // the members' bytes only
         Dwarf_Die m;
         for (int more = dwarf_child(r, &m); more == 0; more = dwarf_siblingof(&m, &m)) {
             const int tag = dwarf_tag(&m);
@@ -210,7 +210,7 @@ private:
             if (!type_of(&m, member_type)) return unknown("a member of " + name_of(r) + " without a type");
             const layout& member = of(&member_type, depth + 1);
             if (!member.known) return member;
-            if (first + member.size > size) return unknown("a member of " + name_of(r) + " past its end");
+            if (first > size || member.size > size - first) return unknown("a member of " + name_of(r) + " past its end");
             for (const program_byte_run& run : member.runs)
                 out.runs.push_back({static_cast<uint32_t>(first + run.begin), static_cast<uint32_t>(first + run.end)});
         }
@@ -232,7 +232,7 @@ private:
         if (element.size == 0 || size % element.size != 0) return unknown("an array's size not a multiple of its element's");
         layout out = whole(size);
         if (!out.known) return out;
-        out.runs.clear();
+        out.runs.clear(); // the elements' value bytes only
         for (uint64_t at = 0; at < size; at += element.size) append_runs(out.runs, element.runs, at);
         return out;
     }
