@@ -12,7 +12,7 @@ PREFIX="${MOLTAVEX_DEPS_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/moltavex-deps}"
 
 packages=(
   build-essential g++ cmake ninja-build pkg-config dpkg-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libelf-dev libdw-dev
   libvpx-dev libwebm-dev libstb-dev
   vorbis-tools vpx-tools
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev
@@ -22,8 +22,8 @@ packages=(
   xvfb xauth
   ccache
 )
-# clang only for scripts/check_replays_clang.sh (MOLTAVEX_WITH_CLANG=1); the
-# builds of the README commands and CI use g++.
+# clang only for scripts/check_replays_clang.sh and scripts/check_fresh_clang.sh
+# (MOLTAVEX_WITH_CLANG=1); the builds of the README commands and CI use g++.
 if [ "${MOLTAVEX_WITH_CLANG:-0}" = 1 ]; then packages+=(clang); fi
 # The tools of the scripts that drive the game under the virtual X display
 # (scripts/xvfb_*.sh: keys and clicks, window dumps, picture comparison, the

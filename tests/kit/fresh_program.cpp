@@ -31,7 +31,9 @@ bool check_after_each_test()
 // program and a look at every global of the layers: those not back where they
 // were before the first test (a reset that leaves them behind) fail the test,
 // which names them. (The listeners hear a test's end while its result is still
-// open, so the failure is the test's own.)
+// open, so the failure is the test's own.) The first look fails its test,
+// once, where the debug information did not give the layout of a global, and
+// names each such global.
 class fresh_program_listener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { kit_fresh_program(); }
     void OnTestEnd(const ::testing::TestInfo&) override
@@ -40,6 +42,15 @@ class fresh_program_listener : public ::testing::EmptyTestEventListener {
         if (program_image_global_count() == 0) {
             ADD_FAILURE() << "MOLTAVEX_CHECK_FRESH: the test program's symbol table could not be read";
             return;
+        }
+        static bool told = false;
+        if (!told) {
+            told = true;
+            const std::string whole = program_image_globals_compared_whole();
+            if (!whole.empty())
+                ADD_FAILURE() << "MOLTAVEX_CHECK_FRESH: the debug information gave no layout of these globals; they "
+                                 "are compared byte by byte, padding included:\n"
+                              << whole;
         }
         kit_fresh_program();
         const std::string left = program_image_changes_since_start();

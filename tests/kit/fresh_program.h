@@ -12,8 +12,9 @@
 // of a record (between and after its members, in every element of an array)
 // are left out, so a record assigned or copied whole passes whatever an
 // optimised copy leaves in them. (The members come from the types in the
-// debug information, which the build gives the layers of a build with tests;
-// a global whose type it cannot read is compared byte by byte.) To make a
+// debug information, read through libdw, which the build gives the layers of
+// a build with tests; a global whose type it cannot read it compares byte by
+// byte, and names once, failing the first test it looks after.) To make a
 // global the check names pass, put it back in its module's reset, which the
 // layer's reset (audio_reset() and the like) calls.
 #pragma once

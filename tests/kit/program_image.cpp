@@ -111,9 +111,21 @@ std::string program_image_changes_since_start()
     for (const program_global& g : program_layer_globals()) {
         const size_t end = at + g.size;
         if (end > start_image.bytes.size()) break;
-        if (value_differs(g, start_image.bytes.data() + at, g.address)) text += g.where + ": " + g.name + "\n";
+        if (value_differs(g, start_image.bytes.data() + at, g.address)) {
+            text += g.where + ": " + g.name;
+            if (!g.layout_unread.empty()) text += " (compared byte by byte, padding included: " + g.layout_unread + ")";
+            text += "\n";
+        }
         at = end;
     }
+    return text;
+}
+
+std::string program_image_globals_compared_whole()
+{
+    std::string text;
+    for (const program_global& g : program_layer_globals())
+        if (!g.layout_unread.empty()) text += g.where + ": " + g.name + " (" + g.layout_unread + ")\n";
     return text;
 }
 

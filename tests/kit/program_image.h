@@ -23,6 +23,10 @@ const program_image& program_image_at_start();
 std::vector<std::string> program_image_differences(const program_image& a, const program_image& b);
 // The differences from the start image, one per line ("" when none).
 std::string program_image_changes_since_start();
+// "layer/file.cpp: name (why)" of every global whose layout the debug
+// information did not give, one per line ("" when none): those are compared
+// byte by byte, padding included.
+std::string program_image_globals_compared_whole();
 // Number of globals of the layers that an image holds (0: the symbol table
 // could not be read).
 size_t program_image_global_count();

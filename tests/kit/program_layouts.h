@@ -4,18 +4,15 @@
 // between and after the members of a record is left out of every comparison.
 #pragma once
 
-#include <elf.h>
+#include <libelf.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "kit/program_symbols.h"
 
 // Sets the value bytes (program_global::value_runs) of the globals from the
-// DWARF sections of the program's ELF file (mapped at `file`; `bias` is what
-// the loader added to its addresses). A global whose type it cannot read
-// whole (no debug information on it, a compressed section, a form it does not
-// know) keeps every byte.
-void program_layouts_read(const uint8_t* file, size_t file_size, const std::vector<Elf64_Shdr>& sections,
-                          uintptr_t bias, std::vector<program_global>& globals);
+// debug information of the program's ELF file (`elf`; `bias` is what the
+// loader added to its addresses), and for each global whose type it cannot
+// read, why (program_global::layout_unread).
+void program_layouts_read(Elf* elf, uintptr_t bias, std::vector<program_global>& globals);

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The test program's symbol table (the ELF file of the running program): its
-// writable globals, attributed to the layers' source files, with the bytes
-// that hold their value (kit/program_layouts.cpp), and its functions.
+// The test program's symbol table (the ELF file of the running program, read
+// through libelf): its writable globals, attributed to the layers' source
+// files, with the bytes that hold their value (kit/program_layouts.cpp), and
+// its functions.
 #include "kit/program_symbols.h"
 
 #include <cxxabi.h>
-#include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <gelf.h>
 #include <link.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,35 +85,31 @@ layer_sources read_layer_sources()
     return out;
 }
 
-// The identifier that names a global's owner in the sources: the last part
-// of its name ("a::b" -> "b"), or for a function's static its function's
-// ("ns::f(int)::v" -> "f").
+// The identifier that names a global's owner in the sources: the first part
+// of its name, the class or namespace that holds it ("a::b" -> "a", which the
+// layer that defines it names; its last part may be any layer's word), or a
+// function's for the function's static ("f(int)::v" -> "f").
 std::string owner_name(const std::string& name)
 {
-    std::string s = name;
-    const size_t local = s.rfind(")::");
-    if (local != std::string::npos) {
-        int depth = 0;
-        size_t open = local;
-        for (size_t i = local + 1; i-- > 0;) {
-            if (s[i] == ')') ++depth;
-            if (s[i] == '(' && --depth == 0) {
-                open = i;
-                break;
-            }
-        }
-        s = s.substr(0, open);
-    }
-    const size_t colon = s.rfind("::");
-    return colon == std::string::npos ? s : s.substr(colon + 2);
+    size_t end = 0;
+    while (end < name.size() && identifier_char(name[end])) ++end;
+    return name.substr(0, end);
 }
 
+// The demangled name; a suffix that an optimiser gave a part of a global (a
+// record split into globals of its members: "x.0") follows the name.
 std::string demangle(const char* name)
 {
     int status = 0;
+    const char* suffix = "";
     char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    const char* dot = std::strchr(name, '.');
+    if ((status != 0 || plain == nullptr) && dot != nullptr) {
+        plain = abi::__cxa_demangle(std::string(name, dot).c_str(), nullptr, nullptr, &status);
+        suffix = dot;
+    }
     if (status != 0 || plain == nullptr) return name;
-    std::string s = plain;
+    std::string s = std::string(plain) + suffix;
     std::free(plain);
     return s;
 }
@@ -163,59 +158,53 @@ void read_symbols(symbol_table& t)
 
     const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(Elf64_Ehdr))) {
+    elf_version(EV_CURRENT);
+    Elf* elf = elf_begin(fd, ELF_C_READ_MMAP, nullptr);
+    if (elf == nullptr || elf_kind(elf) != ELF_K_ELF) {
+        elf_end(elf);
         close(fd);
         return;
     }
-    const size_t file_size = static_cast<size_t>(st.st_size);
-    void* map = mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (map == MAP_FAILED) return;
-    const auto* base = static_cast<const uint8_t*>(map);
-    Elf64_Ehdr eh;
-    std::memcpy(&eh, base, sizeof eh);
-    const bool elf_ok = std::memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0 && eh.e_ident[EI_CLASS] == ELFCLASS64 &&
-                        eh.e_shentsize == sizeof(Elf64_Shdr) &&
-                        eh.e_shoff + static_cast<uint64_t>(eh.e_shnum) * sizeof(Elf64_Shdr) <= file_size;
-    if (!elf_ok) {
-        munmap(map, file_size);
-        return;
-    }
-    std::vector<Elf64_Shdr> sections(eh.e_shnum);
-    std::memcpy(sections.data(), base + eh.e_shoff, sections.size() * sizeof(Elf64_Shdr));
-
     uintptr_t bias = 0;
     dl_iterate_phdr(main_program_bias, &bias);
 
-    for (const Elf64_Shdr& sh : sections) {
-        if (sh.sh_type != SHT_SYMTAB || sh.sh_link >= sections.size()) continue;
-        const Elf64_Shdr& strings = sections[sh.sh_link];
-        if (sh.sh_offset + sh.sh_size > file_size || strings.sh_offset + strings.sh_size > file_size) continue;
-        const char* names = reinterpret_cast<const char*>(base + strings.sh_offset);
-        const size_t count = sh.sh_size / sizeof(Elf64_Sym);
+    // The flags of every section, by index.
+    std::vector<uint64_t> section_flags;
+    for (Elf_Scn* scn = nullptr; (scn = elf_nextscn(elf, scn)) != nullptr;) {
+        GElf_Shdr sh;
+        if (gelf_getshdr(scn, &sh) == nullptr) continue;
+        const size_t index = elf_ndxscn(scn);
+        if (section_flags.size() <= index) section_flags.resize(index + 1, 0);
+        section_flags[index] = sh.sh_flags;
+    }
+    for (Elf_Scn* scn = nullptr; (scn = elf_nextscn(elf, scn)) != nullptr;) {
+        GElf_Shdr sh;
+        if (gelf_getshdr(scn, &sh) == nullptr || sh.sh_type != SHT_SYMTAB || sh.sh_entsize == 0) continue;
+        Elf_Data* data = elf_getdata(scn, nullptr);
+        if (data == nullptr) continue;
+        const size_t count = sh.sh_size / sh.sh_entsize;
         std::string file; // the layer file of the local symbols that follow, "" for others
         for (size_t i = 0; i < count; ++i) {
-            Elf64_Sym sym;
-            std::memcpy(&sym, base + sh.sh_offset + i * sizeof(Elf64_Sym), sizeof sym);
-            if (sym.st_name >= strings.sh_size) continue;
-            const char* raw = names + sym.st_name;
-            const int type = ELF64_ST_TYPE(sym.st_info);
+            GElf_Sym sym;
+            if (gelf_getsym(data, static_cast<int>(i), &sym) == nullptr) continue;
+            const char* raw = elf_strptr(elf, sh.sh_link, sym.st_name);
+            if (raw == nullptr) continue;
+            const int type = GELF_ST_TYPE(sym.st_info);
             if (type == STT_FILE) {
                 file = layer_file_of(raw);
                 continue;
             }
-            if (sym.st_shndx == SHN_UNDEF || sym.st_shndx >= sections.size()) continue;
+            if (sym.st_shndx == SHN_UNDEF || sym.st_shndx >= section_flags.size()) continue;
             if (type == STT_FUNC) {
                 t.functions.push_back({bias + sym.st_value, sym.st_size, raw});
                 continue;
             }
             if (type != STT_OBJECT || sym.st_size == 0) continue;
-            const Elf64_Shdr& in = sections[sym.st_shndx];
-            if ((in.sh_flags & SHF_WRITE) == 0 || (in.sh_flags & SHF_ALLOC) == 0 || (in.sh_flags & SHF_TLS) != 0) continue;
+            const uint64_t flags = section_flags[sym.st_shndx];
+            if ((flags & SHF_WRITE) == 0 || (flags & SHF_ALLOC) == 0 || (flags & SHF_TLS) != 0) continue;
             const std::string name = demangle(raw);
             std::string where;
-            if (ELF64_ST_BIND(sym.st_info) == STB_LOCAL) {
+            if (GELF_ST_BIND(sym.st_info) == STB_LOCAL) {
                 if (file.empty()) continue;
                 where = file;
             } else {
@@ -225,11 +214,12 @@ void read_symbols(symbol_table& t)
                 where = std::string(LAYER_FOLDERS[layer->second]) + "/";
             }
             if (dependency_internal(where, name)) continue;
-            t.globals.push_back({name, where, bias + sym.st_value, sym.st_size, {}});
+            t.globals.push_back({name, where, bias + sym.st_value, sym.st_size, {}, {}});
         }
     }
-    program_layouts_read(base, file_size, sections, bias, t.globals);
-    munmap(map, file_size);
+    program_layouts_read(elf, bias, t.globals);
+    elf_end(elf);
+    close(fd);
     std::sort(t.functions.begin(), t.functions.end(),
               [](const program_function& a, const program_function& b) { return a.address < b.address; });
 }

@@ -22,6 +22,10 @@ struct program_global {
     // The bytes that hold its value (members, elements), in order, when its
     // type has padding; empty: every byte does.
     std::vector<program_byte_run> value_runs;
+    // Why the debug information gave no layout of its value ("" when it
+    // did, or for the compiler's own tables, which have no padding): such a
+    // global is compared byte by byte, padding included.
+    std::string layout_unread;
 };
 
 // The writable globals of the layers (platform .. shell), in symbol-table

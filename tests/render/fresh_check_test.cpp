@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The fresh-program check's comparison of the layers' globals: a record's
 // padding byte that differs from the program's start passes it, a member's
-// byte fails it (a record of the runtime, an element of an array of records
-// of the render layer).
+// byte fails it (a record of the runtime, an element of an array of records,
+// a record's member that is a record, and a record inside an array of such
+// inside a record of an array, of the render layer); and the check reads the
+// layout of every global of the layers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "kit/program_image.h"
+#include "render/car_shapes.h"
+#include "render/frame_camera.h"
 #include "render/shape3d.h"
 #include "runtime/runtime_hooks.h"
 
@@ -28,7 +33,9 @@ struct padded_global_case {
 bool check_names(const std::string& name)
 {
     const std::string in_place = program_image_changes_since_start();
-    const bool named_in_place = in_place.find(name + "\n") != std::string::npos;
+    // (A line may add why the global is compared byte by byte.)
+    const bool named_in_place = in_place.find(name + "\n") != std::string::npos ||
+                                in_place.find(name + " (") != std::string::npos;
     const std::vector<std::string> images = program_image_differences(program_image_at_start(), program_image_take());
     const bool named_in_images = std::find(images.begin(), images.end(), name) != images.end();
     EXPECT_EQ(named_in_place, named_in_images) << name;
@@ -40,6 +47,13 @@ static_assert(HOOK_FLAG + 1 < offsetof(runtime_hook_table, resource_type_loaders
 constexpr size_t LAST_SHAPE = (GAME_SHAPE_SLOTS - 1) * sizeof(shape3d);
 static_assert(offsetof(shape3d, vertex_count) + sizeof(uint16_t) < offsetof(shape3d, vertices),
               "padding after the vertex count");
+constexpr size_t GHOST_FLAG = offsetof(frame_view, followed) + offsetof(frame_followed_car, is_ghost);
+static_assert(offsetof(frame_followed_car, is_ghost) + 1 < sizeof(frame_followed_car), "padding after the ghost flag");
+constexpr size_t LAST_SPHERE = sizeof(car_ground_entry) + offsetof(car_ground_entry, bounds) +
+                               offsetof(car_ground_bounds, spheres) + (CAR_GROUND_SPHERES_MAX - 1) * sizeof(car_ground_sphere);
+static_assert(std::size(car_ground_offsets) == 2, "the last sphere of the second car");
+static_assert(offsetof(car_ground_sphere, centre_y) + sizeof(int16_t) < offsetof(car_ground_sphere, radius),
+              "padding after the sphere's centre");
 
 TEST(FreshCheck, ComparesMembersAndLeavesPaddingOut)
 {
@@ -48,6 +62,13 @@ TEST(FreshCheck, ComparesMembersAndLeavesPaddingOut)
         {"runtime/: runtime_hooks", reinterpret_cast<uint8_t*>(&runtime_hooks), HOOK_FLAG + 1, HOOK_FLAG},
         {"render/: game3dshapes", reinterpret_cast<uint8_t*>(game3dshapes),
          LAST_SHAPE + offsetof(shape3d, vertex_count) + sizeof(uint16_t), LAST_SHAPE + offsetof(shape3d, paint_count) + 1},
+        // A member that is a record with padding of its own.
+        {"render/: frame_current_view", reinterpret_cast<uint8_t*>(&frame_current_view), GHOST_FLAG + 1, GHOST_FLAG},
+        // An array of records whose member is such a record, which holds an
+        // array of records with padding.
+        {"render/: car_ground_offsets", reinterpret_cast<uint8_t*>(car_ground_offsets),
+         LAST_SPHERE + offsetof(car_ground_sphere, centre_y) + sizeof(int16_t),
+         LAST_SPHERE + offsetof(car_ground_sphere, radius) + 3},
     };
     for (const padded_global_case& c : cases) {
         SCOPED_TRACE(c.check_name);
@@ -65,6 +86,15 @@ TEST(FreshCheck, ComparesMembersAndLeavesPaddingOut)
         EXPECT_TRUE(check_names(c.check_name)) << "a member's byte changed";
         member = member_was;
     }
+}
+
+// Where the debug information gives no layout of a global, the check compares
+// it byte by byte, padding included: the debug information of this program's
+// layers gives every one.
+TEST(FreshCheck, ReadsTheLayoutOfEveryGlobal)
+{
+    ASSERT_GT(program_image_global_count(), 100u) << "the test program's symbol table";
+    EXPECT_EQ(program_image_globals_compared_whole(), "");
 }
 
 } // namespace
