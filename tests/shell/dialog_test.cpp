@@ -173,6 +173,23 @@ TEST_F(DialogTest, AHeldKeyEndsOneDialog)
     }
 }
 
+// A key pressed, let go and pressed again at once (in one pump) is two
+// presses: the first (Down) ends the file list's directory field, and the
+// second, held on, goes down the list with its auto-repeats.
+TEST_F(DialogTest, AKeyPressedAgainAtOnceIsAPressOfItsOwn)
+{
+    for (const char* n : {"aa.trk", "bb.trk", "cc.trk", "dd.trk", "ee.trk"}) write_text(n, "x");
+    const uint64_t t = SHELL_KIT_START_MS + 50;
+    scripted_key_tap(t, SDL_SCANCODE_UP); // from the first name to the directory field
+    scripted_key(t + 50, SDL_SCANCODE_DOWN, SDL_KMOD_NONE, true);
+    scripted_key(t + 50, SDL_SCANCODE_DOWN, SDL_KMOD_NONE, false);
+    scripted_key_tap(scripted_key_held(t + 50, SDL_SCANCODE_DOWN) + 50, SDL_SCANCODE_RETURN);
+    char directory[FILE_DIALOG_DIRECTORY_BYTES] = "";
+    char name[13] = "";
+    EXPECT_EQ(do_fileselect_dialog(directory, name, sizeof name, ".trk", "Tracks"), 1);
+    EXPECT_STREQ(name, "ee") << "the second press and its three repeats";
+}
+
 TEST_F(DialogTest, MouseOverAStackedChoiceAndTheSavedBackground)
 {
     fill_screen(7);
