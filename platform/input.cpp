@@ -157,7 +157,20 @@ void key_ring_push(uint16_t code, uint16_t source)
     const int at = (in.key_read + in.key_count) % KEY_BUFFER_SIZE;
     in.key_buffer[at] = code;
     in.key_sources[at] = source;
+    in.key_let_go[at] = false;
     in.key_count++;
+}
+
+// A key let go: the codes it queued, and the last one read if it was its,
+// remember it (a press after this one is a new press).
+void key_ring_let_go(uint32_t scancode)
+{
+    sdl3_input_state& in = sdl3_input;
+    for (uint16_t i = 0; i < in.key_count; ++i) {
+        const int at = (in.key_read + i) % KEY_BUFFER_SIZE;
+        if ((in.key_sources[at] & ~KEY_SOURCE_REPEAT) == scancode) in.key_let_go[at] = true;
+    }
+    if ((in.last_key_source & ~KEY_SOURCE_REPEAT) == scancode) in.last_key_let_go = true;
 }
 
 uint16_t key_ring_peek() { return sdl3_input.key_count ? sdl3_input.key_buffer[sdl3_input.key_read] : 0; }
@@ -169,7 +182,9 @@ uint16_t key_ring_take()
     if (in.key_count == 0) return 0;
     const uint16_t code = in.key_buffer[in.key_read];
     in.last_key_source = in.key_sources[in.key_read];
-    in.last_key_let_go = false;
+    // Its key may have been let go already (and pressed again: a press, its
+    // release and a new press can come in one pump).
+    in.last_key_let_go = in.key_let_go[in.key_read];
     in.key_read = static_cast<uint16_t>((in.key_read + 1) % KEY_BUFFER_SIZE);
     in.key_count--;
     return code;
@@ -392,7 +407,7 @@ void input_key_event(uint32_t host_scancode, uint16_t modifiers, bool down, bool
     sdl3_input.keys[s] = down ? 1 : 0;
     if (!down) {
         sdl3_input.consumed_keys[s] = 0;
-        if ((sdl3_input.last_key_source & ~KEY_SOURCE_REPEAT) == s) sdl3_input.last_key_let_go = true;
+        key_ring_let_go(s);
         return;
     }
     const bool fresh = !was_held && !repeat;
@@ -508,6 +523,7 @@ void kb_consume_last_key()
         const int to = (in.key_read + kept) % KEY_BUFFER_SIZE;
         in.key_buffer[to] = in.key_buffer[from];
         in.key_sources[to] = source;
+        in.key_let_go[to] = in.key_let_go[from];
         ++kept;
     }
     in.key_count = kept;

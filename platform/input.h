@@ -50,9 +50,10 @@ struct mouse_transition {
 
 struct sdl3_input_state {
     uint8_t keys[HOST_SCANCODE_LIMIT];          // by platform scancode, 1 while held
-    uint8_t consumed_keys[HOST_SCANCODE_LIMIT]; // 1 while a held key was taken by a host shortcut
+    uint8_t consumed_keys[HOST_SCANCODE_LIMIT]; // 1 while a held key was taken by a host shortcut or held off
     uint16_t key_buffer[KEY_BUFFER_SIZE];
     uint16_t key_sources[KEY_BUFFER_SIZE]; // beside each code: its platform scancode, KEY_SOURCE_REPEAT for an auto-repeat
+    bool key_let_go[KEY_BUFFER_SIZE];      // beside each code: its key was let go since
     uint16_t key_read;
     uint16_t key_count;
     uint16_t last_key_source; // the source of the code the last read took (0: it found none)

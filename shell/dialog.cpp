@@ -380,7 +380,7 @@ int16_t dialog_run_menu(dialog_layout* l, const int16_t* disabled, int disabled_
         if (count == 2 && key != 0 && key < 256) {
             for (int16_t i = 0; i < 2; ++i) {
                 if (hot[i] != 0 && folded(key) == hot[i]) {
-                    check_input_after_key();
+                    check_input();
                     return i;
                 }
             }
@@ -388,10 +388,10 @@ int16_t dialog_run_menu(dialog_layout* l, const int16_t* disabled, int disabled_
         switch (key) {
         case KEY_ENTER:
         case KEY_SPACE:
-            check_input_after_key();
+            check_input();
             return candidate;
         case KEY_ESC:
-            check_input_after_key();
+            check_input();
             return -1;
         case KEY_UP:
         case KEY_LEFT:
@@ -440,7 +440,7 @@ int16_t show_dialog(int16_t type, int16_t save_background, const char* text, int
         uint16_t key = 0;
         while (!waits_forever_headless() && (key = input_checking(static_cast<uint16_t>(timer_poll_delta()))) == 0) {
         }
-        check_input_after_key();
+        check_input();
         result = key == 0 || key == KEY_ESC ? 0 : 1;
         break;
     }

@@ -182,12 +182,12 @@ int16_t do_fileselect_dialog(char* directory, char* result, size_t result_capaci
             }
             if (hit >= 2 && hit <= 8 && top + hit - 2 < file_dialog_name_count) selection = static_cast<int16_t>(top + hit - 2);
             if (key == KEY_ENTER || key == KEY_SPACE) {
-                check_input_after_key();
+                check_input();
                 std::strncpy(result, file_dialog_names[selection], result_capacity - 1);
                 result[result_capacity - 1] = '\0';
                 outcome = 1;
             } else if (key == KEY_ESC) {
-                check_input_after_key();
+                check_input();
                 outcome = 0;
             } else if (key == KEY_UP) {
                 if (selection == 0) edit_directory = true;

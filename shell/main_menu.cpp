@@ -91,14 +91,11 @@ int16_t run_menu()
             break;
         }
         if (hit >= 0) selection = hit;
-        if (key == KEY_ENTER || key == KEY_SPACE) {
+        if (key == KEY_ENTER || key == KEY_SPACE || key == KEY_ESC) {
+            // The race, the track menu and the title take the keyboard
+            // without check_input: the key is held off here.
             kb_consume_last_key();
-            result = selection;
-            break;
-        }
-        if (key == KEY_ESC) {
-            kb_consume_last_key();
-            result = -1;
+            result = key == KEY_ESC ? -1 : selection;
             break;
         }
         if (key == KEY_LEFT) selection = previous_selection[selection];

@@ -239,21 +239,17 @@ uint16_t input_do_checking(uint16_t elapsed_ticks) { return input_checking(elaps
 
 uint16_t check_input()
 {
+    // Mend: the wait below waits for Enter and Space alone, so the
+    // auto-repeats of another held key (Esc, the letter that answered a
+    // question) reached whatever came next; the key that ended the dialog or
+    // screen acts once.
+    kb_consume_last_key();
     for (;;) {
         const uint16_t code = input_checking(static_cast<uint16_t>(timer_poll_delta()));
         const bool held = (get_kb_or_joy_flags() & (INPUT_BUTTON0 | INPUT_BUTTON1)) != 0;
         const bool mouse_held = kbormouse != 0 && (mouse_butstate & (MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT)) != 0;
         if (!held && code == 0 && !mouse_held) return 0;
     }
-}
-
-uint16_t check_input_after_key()
-{
-    // Mend: check_input waits for Enter and Space alone, so the auto-repeats
-    // of another held key (Esc, the letter that answered a question) reached
-    // whatever came next; the key that ended the dialog acts once.
-    kb_consume_last_key();
-    return check_input();
 }
 
 void input_wait_for_press_and_release()

@@ -70,10 +70,11 @@ uint16_t (*kb_get_readchar_callback())();
 // Menu input.
 uint16_t input_checking(uint16_t elapsed_ticks);
 uint16_t input_do_checking(uint16_t elapsed_ticks);
+// Where a dialog or a screen hands the keyboard on: the key the last read
+// took acts once (held on, it counts as not held and repeats nothing until
+// let go; nothing is held off when that read found no key), then the wait
+// until Enter, Space and the mouse buttons are let go and no code is queued.
 uint16_t check_input();
-// After a key that ends a dialog or menu: that key acts once (held on, it
-// counts as not held and repeats nothing until let go), then check_input.
-uint16_t check_input_after_key();
 void input_wait_for_press_and_release();
 uint16_t input_repeat_check(uint16_t ticks);
 uint16_t get_kb_or_joy_flags();

@@ -211,10 +211,7 @@ void run_opponent_menu()
             n = 0;
             break;
         case OPPONENT_BUTTON_CAR:
-            // A key that opens the car menu or the ghost's file list acts
-            // once (held on, it would take the car menu's or the list's
-            // first choice).
-            kb_consume_last_key();
+            // Both ways begin with check_input, which holds the key off.
             if (n != 0) {
                 choose_opponent_car();
                 rebuild = true;

@@ -411,7 +411,7 @@ pass_step control_keys(uint16_t k, uint8_t count)
         selected = replay_control_right_neighbor[selected];
         return pass_step::go_on;
     case KEY_ESC:
-        kb_consume_last_key();
+        // The race menu holds Esc off as it opens (check_input).
         replay_pause_menu();
         return pass_step::end;
     case KEY_ENTER:

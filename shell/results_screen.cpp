@@ -319,6 +319,8 @@ void wait_to_enter(results_view& v)
         if (key == KEY_F12 || key == KEY_SHIFT_F12) handle_hot_key(v, key);
         if (key == KEY_ENTER || key == KEY_SPACE || key == KEY_ESC) break;
     }
+    // Held off here, not by the check_input before the name: the table's
+    // picture dissolves in first, and its look at the keys comes between.
     kb_consume_last_key();
 }
 

@@ -335,34 +335,43 @@ TEST_F(InputTest, KeyReadsPeekTakeAndEmpty)
 
 // The key whose code the last read took acts once: held on, it reads as not
 // held, its repeats give nothing (those already queued go, up to a new press
-// of it) and other keys' codes stay; let go and pressed again, it acts anew.
-// A last read that found nothing holds off no key (a key held to drive stays
-// held).
+// of it: that press and its own repeats stay) and other keys' codes stay; let
+// go and pressed again, it acts anew, also when it was let go and pressed
+// again before the read. A last read that found nothing holds off no key (a
+// key held to drive stays held).
 TEST_F(InputTest, TheKeyTakenLastActsOnceUntilItIsLetGo)
 {
     const uint16_t enter = 0x0D, w = 'w';
     struct row {
         const char* what;
-        bool read_empty_first; // a read that found nothing comes between
-        bool pressed_again;    // let go and pressed again before the hold-off
-        int held;              // kb_get_key_state(28) after the hold-off
-        codes left;            // the codes then, with one more repeat
+        bool pressed_again_first; // let go and pressed again before the read (one pump)
+        bool read_empty_first;    // a read that found nothing comes between
+        bool pressed_again;       // let go and pressed again before the hold-off
+        int held;                 // kb_get_key_state(28) after the hold-off
+        codes left;               // the codes then, with one more repeat
     };
     const row rows[] = {
-        {"held on", false, false, 0, codes{w, w}},
-        {"a read found nothing", true, false, 1, codes{enter, w, enter, w, enter}},
-        {"let go and pressed again", false, true, 1, codes{w, enter, w, enter}},
+        {"held on", false, false, false, 0, codes{w, w}},
+        {"a read found nothing", false, true, false, 1, codes{enter, w, enter, enter, w, enter}},
+        {"let go and pressed again", false, false, true, 1, codes{w, enter, enter, w, enter}},
+        {"let go and pressed again before the read", true, false, false, 1,
+         codes{enter, enter, w, enter, enter, w, enter}},
     };
     uint64_t t = START_MS + 10;
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         scripted_key(t, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true);
+        if (r.pressed_again_first) {
+            scripted_key(t, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, false);
+            scripted_key(t, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true);
+        }
         pump_at(t);
         EXPECT_EQ(kb_read_char(), enter);
         if (r.read_empty_first) {
             EXPECT_EQ(kb_read_char(), 0);
         }
-        // A repeat, W, a repeat (or Enter let go and pressed again), W.
+        // A repeat, W, a repeat (or Enter let go and pressed again), a
+        // repeat, W.
         scripted_key(t + 1, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true);
         scripted_key_tap(t + 2, SDL_SCANCODE_W);
         if (r.pressed_again) {
@@ -371,17 +380,18 @@ TEST_F(InputTest, TheKeyTakenLastActsOnceUntilItIsLetGo)
         } else {
             scripted_key(t + 4, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true);
         }
+        scripted_key(t + 5, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true);
         scripted_key_tap(t + 5, SDL_SCANCODE_W);
-        pump_at(t + 5);
+        pump_at(t + 6);
         kb_consume_last_key();
         EXPECT_EQ(kb_get_key_state(28), r.held);
-        scripted_key(t + 6, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true);
-        pump_at(t + 6);
+        scripted_key(t + 7, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true);
+        pump_at(t + 7);
         EXPECT_EQ(drain_keys(), r.left);
         // Let go and pressed again, it acts.
-        scripted_key(t + 7, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, false);
-        scripted_key_tap(t + 8, SDL_SCANCODE_RETURN);
-        pump_at(t + 8);
+        scripted_key(t + 8, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, false);
+        scripted_key_tap(t + 9, SDL_SCANCODE_RETURN);
+        pump_at(t + 9);
         EXPECT_EQ(drain_keys(), codes{enter});
         t += 20;
     }

@@ -126,9 +126,10 @@ TEST_F(DialogTest, TwoChoicesAnswerToTheirFirstLetter)
     }
 }
 
-// A key held on to end a dialog (the keyboard's auto-repeat) ends only that
-// one: the question that follows at once waits for a key of its own (N), not
-// taking a repeat as its answer.
+// A key held on to end a dialog (the keyboard's auto-repeat) ends it at its
+// press, not when it is let go, and ends only that one: the question that
+// follows at once waits for a key of its own (N), not taking a repeat as its
+// answer.
 TEST_F(DialogTest, AHeldKeyEndsOneDialog)
 {
     struct held_case {
@@ -143,6 +144,12 @@ TEST_F(DialogTest, AHeldKeyEndsOneDialog)
         {"a choice menu by Esc", SDL_SCANCODE_ESCAPE,
          [] { return show_dialog(DIALOG_MENU, 1, "Q]][Alpha][Beta][Gamma]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0); },
          -1},
+        {"a choice menu by Enter", SDL_SCANCODE_RETURN,
+         [] { return show_dialog(DIALOG_MENU, 1, "Q]][Alpha][Beta][Gamma]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 1); },
+         1},
+        {"a choice menu by Space", SDL_SCANCODE_SPACE,
+         [] { return show_dialog(DIALOG_MENU, 1, "Q]][Alpha][Beta][Gamma]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 2); },
+         2},
         {"a message by Esc", SDL_SCANCODE_ESCAPE,
          [] { return show_dialog(DIALOG_MESSAGE, 1, "Note]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0); }, 0},
         {"the save dialog's name by Esc", SDL_SCANCODE_ESCAPE,
@@ -159,6 +166,20 @@ TEST_F(DialogTest, AHeldKeyEndsOneDialog)
              return do_fileselect_dialog(directory, name, sizeof name, ".trk", "Tracks");
          },
          0},
+        {"the file list by Enter", SDL_SCANCODE_RETURN,
+         [] {
+             static char directory[FILE_DIALOG_DIRECTORY_BYTES];
+             static char name[13];
+             return do_fileselect_dialog(directory, name, sizeof name, ".trk", "Tracks");
+         },
+         1},
+        {"the file list by Space", SDL_SCANCODE_SPACE,
+         [] {
+             static char directory[FILE_DIALOG_DIRECTORY_BYTES];
+             static char name[13];
+             return do_fileselect_dialog(directory, name, sizeof name, ".trk", "Tracks");
+         },
+         1},
     };
     for (const held_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,11 +187,29 @@ TEST_F(DialogTest, AHeldKeyEndsOneDialog)
         SetUp();
         write_text("aa.trk", "x");
         // Down, three repeats, up; then N.
-        const uint64_t t = SHELL_KIT_START_MS + 50;
-        scripted_key_tap(scripted_key_held(t, c.key) + 100, SDL_SCANCODE_N);
+        const uint64_t up = scripted_key_held(SHELL_KIT_START_MS + 50, c.key);
+        scripted_key_tap(up + 100, SDL_SCANCODE_N);
         EXPECT_EQ(c.first(), c.result);
+        EXPECT_LT(clock_milliseconds(), up) << "ended at the press";
         EXPECT_EQ(show_dialog(DIALOG_MENU, 1, "Go?]][ Yes][No]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0), 1);
     }
+}
+
+// A key pressed, let go and pressed again at once (in one pump) is two
+// presses: the first (Down) ends the file list's directory field, and the
+// second, held on, goes down the list with its auto-repeats.
+TEST_F(DialogTest, AKeyPressedAgainAtOnceIsAPressOfItsOwn)
+{
+    for (const char* n : {"aa.trk", "bb.trk", "cc.trk", "dd.trk", "ee.trk"}) write_text(n, "x");
+    const uint64_t t = SHELL_KIT_START_MS + 50;
+    scripted_key_tap(t, SDL_SCANCODE_UP); // from the first name to the directory field
+    scripted_key(t + 50, SDL_SCANCODE_DOWN, SDL_KMOD_NONE, true);
+    scripted_key(t + 50, SDL_SCANCODE_DOWN, SDL_KMOD_NONE, false);
+    scripted_key_tap(scripted_key_held(t + 50, SDL_SCANCODE_DOWN) + 50, SDL_SCANCODE_RETURN);
+    char directory[FILE_DIALOG_DIRECTORY_BYTES] = "";
+    char name[13] = "";
+    EXPECT_EQ(do_fileselect_dialog(directory, name, sizeof name, ".trk", "Tracks"), 1);
+    EXPECT_STREQ(name, "ee") << "the second press and its three repeats";
 }
 
 TEST_F(DialogTest, MouseOverAStackedChoiceAndTheSavedBackground)

@@ -811,6 +811,29 @@ void held_keys_in_a_race()
     std::_Exit(3);
 }
 
+// Enter held on the main menu's "drive" acts once: the race's start sequence,
+// which a held Enter or Space (or any key) skips, plays while it is still held.
+void enter_held_on_drive()
+{
+    static uint64_t enter_up = 0;
+    steps() = {
+        {"menu: drive, Enter held", [] { return in_a_menu() && menu_idle_counter > 20; },
+         [](uint64_t t) { enter_up = scripted_key_held(t, SDL_SCANCODE_RETURN, 60); }},
+        {"the start sequence", [] { return game_replay_mode == 1; },
+         [](uint64_t) {
+             if (clock_milliseconds() > enter_up) race_check_failed("Enter let go before the race began");
+         }},
+        {"the start sequence skipped, or Enter let go",
+         [] { return game_replay_mode == 0 || clock_milliseconds() > enter_up + 100; },
+         [](uint64_t) {
+             std::fprintf(stderr, "the start sequence %s\n", game_replay_mode == 0 ? "skipped" : "plays on");
+             std::_Exit(0);
+         }},
+    };
+    game_session::run_game({"--nointro"}, 60000);
+    std::_Exit(3);
+}
+
 class GameSession : public GameSessionTest {};
 
 TEST_F(GameSession, DriveSaveTheReplayLeaveAndQuit)
@@ -928,6 +951,12 @@ TEST_F(GameSession, AHeldKeyActsOnce)
 {
     copy_sample_data(false);
     EXPECT_EXIT(held_keys_in_a_race(), ::testing::ExitedWithCode(0), "race menus 1, save dialogs 1, questions 0");
+}
+
+TEST_F(GameSession, EnterHeldOnDriveLeavesTheStartSequenceToPlay)
+{
+    copy_sample_data(false);
+    EXPECT_EXIT(enter_held_on_drive(), ::testing::ExitedWithCode(0), "the start sequence plays on");
 }
 
 // Without "default.rpl" the demo is skipped: the title comes back and then the

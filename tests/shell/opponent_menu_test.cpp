@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/dialog_screen.h"
 #include "kit/menu_screen_kit.h"
+#include "render/car_shapes.h"
 #include "render/raster_2d.h"
 #include "render/shape2d_bank.h"
 #include "render/text_format.h"
@@ -201,6 +203,46 @@ TEST_F(OpponentMenuTest, TheGhostButtonAsksForAReplayAndSaysWhenItCannotBeTheGho
     for (int r = y - 8; r <= y + l.height + 8; ++r)
         for (int c = x; c <= x + l.width; ++c) differing += screen[static_cast<size_t>(r * 320 + c)] != video_vga_page()[r * 320 + c];
     EXPECT_EQ(differing, 0);
+}
+
+// Esc takes the selected button, and held on it acts once: held on "car" it
+// opens the car menu, and held on "ghost" the replay list, and each stays
+// until a key of its own closes it (their first choice is "done" or
+// "cancel", which Esc's repeats would take), opened once.
+TEST_F(OpponentMenuTest, EscHeldOnCarOrGhostOpensAScreenThatStays)
+{
+    const struct {
+        const char* what;
+        uint8_t opponent;
+        bool (*shown)(); // the screen the button opens is shown
+    } cases[] = {
+        {"car", 3, [] { return carresptr != nullptr; }},
+        {"ghost", 0, [] { return dialog_box_on_screen(dialog_text("loa"), DIALOG_CENTRED, dialog_border_color); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        write_file("aa.rpl", std::vector<uint8_t>(10, 0));
+        gameconfig.opponent_number = c.opponent;
+        static bool (*shown)() = nullptr;
+        static int opened = 0;
+        static bool was_shown = false;
+        shown = c.shown;
+        opened = 0;
+        was_shown = false;
+        menu_kit_on_pump() = [] {
+            const bool now = shown();
+            opened += now && !was_shown;
+            was_shown = now;
+        };
+        const uint64_t up = scripted_key_held(tap_keys({RIGHT, RIGHT, RIGHT}), ESC);
+        // Closed by a tap of Esc; then "done".
+        tap_keys({ESC, RIGHT, ENTER}, up + 300);
+        run_opponent_menu();
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(gameconfig.opponent_number, c.opponent);
+    }
 }
 
 // The car button runs the car menu for the opponent: its portrait stands

@@ -495,6 +495,25 @@ TEST_F(ResultsScreenTest, TheOpponentsCommentAndPicturesFollowItsFrameList)
     EXPECT_TRUE(exists("DEFAULT.hig")) << "a track without a table gets a fresh one";
 }
 
+// A best time with the opponent's panel: its comment waits on "continue" for
+// Enter, Space or Esc, then the name is asked for. Esc held on "continue"
+// acts once: the name waits for keys of its own (Esc's repeats would end it
+// unnamed), and then the table's buttons.
+TEST_F(ResultsScreenTest, EscHeldOnContinueLeavesTheNameToBeTyped)
+{
+    std::vector<uint8_t> table(HIGHSCORE_TABLE_BYTES);
+    highscore_make_fresh_table(table.data());
+    write_file("DEFAULT.hig", table);
+    set_race({1, 800, 900});
+    const uint64_t up = scripted_key_held(SHOWN_MS, SDL_SCANCODE_ESCAPE);
+    const uint64_t named = tap_keys({SDL_SCANCODE_C, SDL_SCANCODE_Y, SDL_SCANCODE_RETURN}, up + 300);
+    tap_keys({SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}, named + 300);
+    EXPECT_EQ(end_hiscore(), 2) << "the main menu's button";
+    const std::vector<uint8_t> saved = read_file("DEFAULT.hig");
+    ASSERT_EQ(saved.size(), table.size());
+    EXPECT_STREQ(reinterpret_cast<const char*>(saved.data() + HIGHSCORE_NAME_OFS), "cy");
+}
+
 // Best times belong to the race only when the track's file, read afresh,
 // is the raced track; a missing table is made; a track file that cannot be
 // read is asked for once.

@@ -4,7 +4,7 @@
 // intro scene and the credits come in turn, each seen on the screen, and the
 // main menu follows; Esc on the producer picture asks the exit question,
 // whose "No" plays the title again and whose "Yes" ends the game with the
-// confirming choice's index as its status.
+// confirming choice's index as its status; Esc held there asks once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -195,6 +195,39 @@ void esc_then_yes()
     std::_Exit(status);
 }
 
+// Esc held on the producer picture acts once: the exit question opens once
+// and waits for a key of its own (Esc's repeats would answer it "no", and
+// the title would start again). Its "No" then, and Space on the title again.
+void esc_held_then_no()
+{
+    static uint64_t esc_up = 0;
+    static int questions = 0;
+    static bool shown = false;
+    esc_up = 0;
+    questions = 0;
+    shown = false;
+    game_session::on_pump() = [] {
+        watch_sequence();
+        const bool now = exit_question_shown();
+        questions += now && !shown;
+        shown = now;
+    };
+    steps() = {
+        {"producer picture: Esc held", [] { return seen.producers == 1; },
+         [](uint64_t t) { esc_up = scripted_key_held(t + 300, SDL_SCANCODE_ESCAPE, 20); }},
+        {"Esc let go: the question stays, No", [] { return esc_up != 0 && clock_milliseconds() > esc_up + 500; },
+         [](uint64_t t) {
+             std::fprintf(stderr, "the question opened %d times, %s\n", questions, shown ? "on the screen" : "gone");
+             tap(t, SDL_SCANCODE_N);
+         }},
+        {"the title again: Space", [] { return seen.producers == 2; },
+         [](uint64_t t) { tap(t + 300, SDL_SCANCODE_SPACE); }},
+        {"the menu: quit", [] { return in_a_menu() && menu_idle_counter > 20; }, quit_from_menu},
+    };
+    game_session::run_game({}, 60000);
+    std::_Exit(3);
+}
+
 class TitleSession : public GameSessionTest {};
 
 TEST_F(TitleSession, WithoutInputTheTitleCreditsAndMenuFollowInTurn)
@@ -207,6 +240,12 @@ TEST_F(TitleSession, EscOnTheProducerPictureAsksAndNoPlaysTheTitleAgain)
 {
     copy_sample_data(false);
     EXPECT_EXIT(esc_then_no(), ::testing::ExitedWithCode(0), "the menu: quit");
+}
+
+TEST_F(TitleSession, EscHeldOnTheProducerPictureAsksOnce)
+{
+    copy_sample_data(false);
+    EXPECT_EXIT(esc_held_then_no(), ::testing::ExitedWithCode(0), "the question opened 1 times, on the screen");
 }
 
 // DOS quirk kept: the title's exit question ends the game with the index of
