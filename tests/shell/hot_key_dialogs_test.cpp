@@ -193,6 +193,29 @@ TEST_F(HotKeyTest, PauseHoldsTheTimerAndTheInputModeUntilAKey)
     EXPECT_GT(dos_timer.game_counter, counter_later) << "and runs again";
 }
 
+// A hot key held down acts once: P held pauses, and its auto-repeats neither
+// end the pause nor open it again; the pause waits for a key of its own.
+TEST_F(HotKeyTest, PauseHeldDownPausesOnceUntilAKeyOfItsOwn)
+{
+    startup_register_hot_keys();
+    const uint64_t start = clock_milliseconds();
+    constexpr int REPEATS = 5;
+    const uint64_t let_go = scripted_key_held(start + 10, SDL_SCANCODE_P, REPEATS);
+    // Just after each auto-repeat, and after the key is let go.
+    std::vector<uint8_t> paused(REPEATS + 1, 0);
+    for (int r = 0; r < REPEATS; ++r)
+        at(start + 510 + 33 * r + 15, [&paused, r] { paused[r] = sdl3_timer_callbacks_suspended() != 0; });
+    at(let_go + 100, [&paused] { paused[REPEATS] = sdl3_timer_callbacks_suspended() != 0; });
+    scripted_key_tap(let_go + 300, SDL_SCANCODE_SPACE);
+    uint16_t key = 0;
+    while (key == 0 && clock_milliseconds() < let_go + 1000)
+        key = input_checking(static_cast<uint16_t>(timer_get_delta_alt()));
+    pump_to(let_go + 400);
+    for (int r = 0; r <= REPEATS; ++r)
+        EXPECT_EQ(paused[r], 1) << (r < REPEATS ? "after auto-repeat " + std::to_string(r + 1) : "after the key is let go");
+    EXPECT_EQ(sdl3_timer_callbacks_suspended(), 0) << "a press of its own ends the pause";
+}
+
 // --- the graphics menu ------------------------------------------------------
 
 // The screen rows of the choices of a centred menu text, as laid out by the
