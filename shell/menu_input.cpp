@@ -90,6 +90,10 @@ uint16_t kb_parse_key(uint16_t key_code)
     }
     if (flag == 0) return unbound;
     const int16_t slot = static_cast<int16_t>(flag - 1);
+    // Mend: a hot key held down acted again at every auto-repeat (P's first
+    // repeat ended the pause it had opened, Ctrl+S switched the effects to
+    // and fro); its key is held off, so it acts once per press.
+    kb_consume_last_key();
     if (input_callbacks[slot] != nullptr) {
         input_callback_dispatching = 1;
         input_callbacks[slot](key_code, slot);
