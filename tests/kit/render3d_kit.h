@@ -156,7 +156,10 @@ inline void hires3d_spy_install(int begin_result)
 
 // --- seeded random shapes and scenes ----------------------------------------
 
-// A portable generator, so scenes do not depend on the standard library.
+// A portable generator, so scenes do not depend on the standard library. Never
+// draw twice within one call's arguments or one operator's operands: their
+// order is the compiler's choice, and the scenes would differ between GCC and
+// clang. Name each value first.
 struct kit_random {
     uint32_t state;
     int32_t next(int32_t lo, int32_t hi) // lo..hi inclusive
@@ -191,8 +194,9 @@ inline shape_spec kit_random_shape(kit_random& r)
     for (int i = 0; i < primitives; ++i) {
         shape_primitive_spec p{};
         p.type = types[r.next(0, static_cast<int32_t>(std::size(types)) - 1)];
-        p.flags = static_cast<uint8_t>((r.next(0, 3) == 0 ? PRIMITIVE_DOUBLE_SIDED : 0) |
-                                       (i > 0 && r.next(0, 4) == 0 ? PRIMITIVE_ATTACHED : 0));
+        const uint8_t double_sided = r.next(0, 3) == 0 ? PRIMITIVE_DOUBLE_SIDED : 0;
+        const uint8_t attached = i > 0 && r.next(0, 4) == 0 ? PRIMITIVE_ATTACHED : 0;
+        p.flags = static_cast<uint8_t>(double_sided | attached);
         for (int m = 0; m < 2; ++m)
             p.paints.push_back(static_cast<uint8_t>(r.next(0, 9) == 0 ? r.next(129, 255) : r.next(0, 128)));
         const uint8_t counts[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 2, 6, 3, 0, 0};
@@ -252,15 +256,17 @@ inline std::vector<transformed_shape> kit_random_objects(kit_random& r, const st
     bounds.assign(static_cast<size_t>(count), empty_rect);
     for (int i = 0; i < count; ++i) {
         const shape3d* s = &shapes[static_cast<size_t>(r.next(0, static_cast<int32_t>(shapes.size()) - 1))];
-        transformed_shape t = kit_object(s, static_cast<int16_t>(r.next(-3000, 3000)), static_cast<int16_t>(r.next(-400, 300)),
-                                         static_cast<int16_t>(r.next(-500, 6000)));
+        const int16_t z = static_cast<int16_t>(r.next(-500, 6000)), y = static_cast<int16_t>(r.next(-400, 300)),
+                      x = static_cast<int16_t>(r.next(-3000, 3000));
+        transformed_shape t = kit_object(s, x, y, z);
         t.roll = static_cast<int16_t>(r.next(0, 7) == 0 ? r.next(0, 1023) : 0);
         t.pitch = static_cast<int16_t>(r.next(0, 7) == 0 ? r.next(0, 1023) : 0);
         t.yaw = static_cast<int16_t>(r.next(0, 1023));
         t.cull_radius = static_cast<uint16_t>(r.next(100, 1000));
-        t.flags = static_cast<uint8_t>((r.next(0, 5) == 0 ? SHAPE_FLAG_UNSORTED : 0) |
-                                       (r.next(0, 1) == 0 ? SHAPE_FLAG_GROW_RECT : 0) |
-                                       (r.next(0, 6) == 0 ? SHAPE_FLAG_GHOST : 0));
+        const uint8_t unsorted = r.next(0, 5) == 0 ? SHAPE_FLAG_UNSORTED : 0;
+        const uint8_t grow_rect = r.next(0, 1) == 0 ? SHAPE_FLAG_GROW_RECT : 0;
+        const uint8_t ghost = r.next(0, 6) == 0 ? SHAPE_FLAG_GHOST : 0;
+        t.flags = static_cast<uint8_t>(unsorted | grow_rect | ghost);
         t.material = static_cast<uint8_t>(r.next(0, 2));
         t.bounds = &bounds[static_cast<size_t>(i)];
         objects.push_back(t);

@@ -32,6 +32,9 @@ struct scene_random {
 
 int16_t i16(int32_t v) { return static_cast<int16_t>(v); }
 
+// The order in which a call's arguments are evaluated is the compiler's choice
+// (GCC goes right to left, clang left to right), so no call here takes two
+// draws: each value is named first, in the order the recorded scenes drew it.
 void draw_random_scene(uint32_t seed, const uint8_t* plain, const uint8_t* packed)
 {
     scene_random r{seed};
@@ -39,7 +42,9 @@ void draw_random_scene(uint32_t seed, const uint8_t* plain, const uint8_t* packe
         const int kind = r.next(0, 9);
         const uint16_t colour = r.next(0, 9) == 0 ? GRILLE_COLOUR : static_cast<uint16_t>(r.next(1, 250));
         if (kind <= 1) {
-            preRender_line(i16(r.next(-200, 520)), i16(r.next(-200, 400)), i16(r.next(-200, 520)), i16(r.next(-200, 400)), colour);
+            const int16_t y2 = i16(r.next(-200, 400)), x2 = i16(r.next(-200, 520));
+            const int16_t y1 = i16(r.next(-200, 400)), x1 = i16(r.next(-200, 520));
+            preRender_line(x1, y1, x2, y2, colour);
         } else if (kind <= 5) {
             screen_point pts[10];
             const int n = r.next(3, 10);
@@ -49,22 +54,33 @@ void draw_random_scene(uint32_t seed, const uint8_t* plain, const uint8_t* packe
             case 2: preRender_default(colour, i16(n), pts); break;
             case 3: preRender_default_alt(colour, i16(n), pts); break;
             case 4: preRender_patterned(static_cast<uint16_t>(r.next(0, 0xFFFF)), colour, i16(n), pts); break;
-            default: preRender_two_color(static_cast<uint16_t>(r.next(0, 0xFFFF)), colour, static_cast<uint16_t>(r.next(1, 250)), i16(n), pts); break;
+            default: {
+                const uint16_t colour2 = static_cast<uint16_t>(r.next(1, 250));
+                preRender_two_color(static_cast<uint16_t>(r.next(0, 0xFFFF)), colour, colour2, i16(n), pts);
+                break;
+            }
             }
         } else if (kind == 6) {
-            preRender_sphere(i16(r.next(-40, 360)), i16(r.next(-40, 240)), i16(r.next(0, 200)), colour);
+            const int16_t radius = i16(r.next(0, 200)), y = i16(r.next(-40, 240)), x = i16(r.next(-40, 360));
+            preRender_sphere(x, y, radius, colour);
         } else if (kind == 7) {
             const int16_t x = i16(r.next(-20, 340)), y = i16(r.next(-20, 220));
             const screen_point pts[4] = {{x, y}, {i16(x + r.next(-30, 30)), i16(y + r.next(-30, 30))},
                                          {i16(x + r.next(-30, 30)), i16(y + r.next(-30, 30))},
                                          {i16(x + r.next(-8, 8)), i16(y + r.next(-8, 8))}};
-            preRender_wheel(pts, WHEEL_RIM_SCALE, colour, static_cast<uint16_t>(r.next(1, 250)), static_cast<uint16_t>(r.next(1, 250)));
+            const uint16_t c3 = static_cast<uint16_t>(r.next(1, 250)), c2 = static_cast<uint16_t>(r.next(1, 250));
+            preRender_wheel(pts, WHEEL_RIM_SCALE, colour, c2, c3);
         } else if (kind == 8) {
-            sprite_putimage_at(plain, i16(r.next(-40, 330)), i16(r.next(-40, 210)), static_cast<uint16_t>(r.next(0, 3)));
-            shape2d_render_rle_clipped(packed, i16(r.next(-40, 330)), i16(r.next(-40, 210)), static_cast<uint16_t>(r.next(0, 2)));
+            const uint16_t plain_mode = static_cast<uint16_t>(r.next(0, 3));
+            const int16_t plain_y = i16(r.next(-40, 210)), plain_x = i16(r.next(-40, 330));
+            sprite_putimage_at(plain, plain_x, plain_y, plain_mode);
+            const uint16_t packed_mode = static_cast<uint16_t>(r.next(0, 2));
+            const int16_t packed_y = i16(r.next(-40, 210)), packed_x = i16(r.next(-40, 330));
+            shape2d_render_rle_clipped(packed, packed_x, packed_y, packed_mode);
         } else {
-            draw_beveled_border(i16(r.next(-10, 300)), i16(r.next(-10, 180)), i16(r.next(2, 60)), i16(r.next(2, 40)), colour,
-                                static_cast<uint16_t>(r.next(1, 250)), static_cast<uint16_t>(r.next(1, 250)), GRILLE_COLOUR);
+            const uint16_t c3 = static_cast<uint16_t>(r.next(1, 250)), c2 = static_cast<uint16_t>(r.next(1, 250));
+            const int16_t h = i16(r.next(2, 40)), w = i16(r.next(2, 60)), y = i16(r.next(-10, 180)), x = i16(r.next(-10, 300));
+            draw_beveled_border(x, y, w, h, colour, c2, c3, GRILLE_COLOUR);
         }
     }
 }
