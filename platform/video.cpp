@@ -32,7 +32,6 @@ sdl3_video_state sdl3_video;
 namespace {
 
 constexpr const char* WINDOW_TITLE = "Tarvendal Vrombo";
-constexpr uint64_t NS_PER_MS = 1000000;
 constexpr float LOGICAL_TO_GAME_Y = 0.8333333f; // 200 / 240
 constexpr float GAME_TO_LOGICAL_Y = 1.2f;
 constexpr uint8_t VGA_STATUS_RETRACE = 8;

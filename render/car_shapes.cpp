@@ -33,7 +33,6 @@ namespace {
 
 constexpr int CAR_SLOT_COUNT = 14;  // 116..129
 constexpr uint8_t TYPE_POINT = 1;
-constexpr uint8_t TYPE_LINE = 2;
 constexpr uint8_t TYPE_POLYGON_FIRST = 3;
 constexpr uint8_t TYPE_POLYGON_LAST = 10;
 constexpr uint8_t TYPE_SPHERE = 11;

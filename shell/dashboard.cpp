@@ -57,8 +57,7 @@ constexpr int32_t SPEC_SPEEDOMETER_X = 296;
 constexpr int32_t SPEC_SPEEDOMETER_Y = 298;
 constexpr int32_t SPEC_SPEEDOMETER_POSITIONS = 300;
 constexpr int32_t SPEC_SPEEDOMETER_POINTS = 302; // digital: hundreds, tens, units
-constexpr int32_t SPEC_RPM_X = 510;
-constexpr int32_t SPEC_RPM_Y = 512;
+constexpr int32_t SPEC_RPM_X = 510; // its y follows at 512
 constexpr int32_t SPEC_RPM_POSITIONS = 514;
 constexpr int32_t SPEC_RPM_POINTS = 516;
 

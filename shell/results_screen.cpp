@@ -80,7 +80,6 @@ constexpr uint16_t RECORDING_REPEATED_VIEW = 4;
 constexpr uint16_t WAIT_ELAPSED_TICKS = 3;
 constexpr uint16_t WAIT_ELAPSED_TICKS_NO_RESULT = 1;
 constexpr int16_t OPPONENT_GROUP = 4; // "opp1.*" must be there
-constexpr int16_t NO_FRAME = -1;
 
 // The buttons of the row by their number (the result is the number - 1).
 enum result_button : int16_t { BUTTON_TOGGLE = 0, BUTTON_REPLAY = 1, BUTTON_AGAIN = 2, BUTTON_MENU = 3 };
