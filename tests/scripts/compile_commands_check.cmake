@@ -10,11 +10,13 @@
 cmake_minimum_required(VERSION 3.25)
 
 # A command without its source and object files, its precompiled headers'
-# list named by its content.
+# list named by its content (GCC names the list, "-include DIR/cmake_pch.hxx";
+# clang names it and its compiled form, "DIR/cmake_pch.hxx.pch", each after
+# -Xclang).
 function(flags_of command out)
   string(REGEX REPLACE " -o [^ ]+" " -o OBJECT" command "${command}")
   string(REGEX REPLACE " -c [^ ]+" " -c SOURCE" command "${command}")
-  if(command MATCHES " -include ([^ ]+/cmake_pch\\.hxx)")
+  if(command MATCHES " ([^ ]+/cmake_pch\\.hxx)( |$)")
     set(list_file "${CMAKE_MATCH_1}")
     file(MD5 "${list_file}" content)
     string(REPLACE "${list_file}" "PRECOMPILED(${content})" command "${command}")
