@@ -240,11 +240,14 @@ private:
     std::unordered_map<const void*, layout> layouts_;
 };
 
-// The compiler's own tables (virtual tables, type information) have no
-// variable in the debug information, and no padding.
+// The compiler's own tables (virtual tables, type information; clang's
+// copies of a local array's initial value, its switch tables and the records
+// AddressSanitizer keeps of each global) have no variable in the debug
+// information, and no padding.
 bool compiler_table(const std::string& name)
 {
-    for (const char* prefix : {"vtable for ", "typeinfo for ", "typeinfo name for ", "VTT for ", "construction vtable for "})
+    for (const char* prefix : {"vtable for ", "typeinfo for ", "typeinfo name for ", "VTT for ", "construction vtable for ",
+                               "__const.", "switch.table.", "__unnamed_", "constinit"})
         if (name.rfind(prefix, 0) == 0) return true;
     return false;
 }
