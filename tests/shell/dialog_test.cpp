@@ -126,6 +126,20 @@ TEST_F(DialogTest, TwoChoicesAnswerToTheirFirstLetter)
     }
 }
 
+// The dialogs that a held key ends below: a choice menu with the choice at
+// `selected` marked, and the file list of the tracks.
+int16_t choice_menu(int16_t selected)
+{
+    return show_dialog(DIALOG_MENU, 1, "Q]][Alpha][Beta][Gamma]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, selected);
+}
+
+int16_t file_list()
+{
+    static char directory[FILE_DIALOG_DIRECTORY_BYTES];
+    static char name[13];
+    return do_fileselect_dialog(directory, name, sizeof name, ".trk", "Tracks");
+}
+
 // A key held on to end a dialog (the keyboard's auto-repeat) ends it at its
 // press, not when it is let go, and ends only that one: the question that
 // follows at once waits for a key of its own (N), not taking a repeat as its
@@ -141,15 +155,9 @@ TEST_F(DialogTest, AHeldKeyEndsOneDialog)
     const held_case cases[] = {
         {"a question by its letter", SDL_SCANCODE_Y,
          [] { return show_dialog(DIALOG_MENU, 1, "Go?]][ Yes][No]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0); }, 0},
-        {"a choice menu by Esc", SDL_SCANCODE_ESCAPE,
-         [] { return show_dialog(DIALOG_MENU, 1, "Q]][Alpha][Beta][Gamma]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0); },
-         -1},
-        {"a choice menu by Enter", SDL_SCANCODE_RETURN,
-         [] { return show_dialog(DIALOG_MENU, 1, "Q]][Alpha][Beta][Gamma]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 1); },
-         1},
-        {"a choice menu by Space", SDL_SCANCODE_SPACE,
-         [] { return show_dialog(DIALOG_MENU, 1, "Q]][Alpha][Beta][Gamma]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 2); },
-         2},
+        {"a choice menu by Esc", SDL_SCANCODE_ESCAPE, [] { return choice_menu(0); }, -1},
+        {"a choice menu by Enter", SDL_SCANCODE_RETURN, [] { return choice_menu(1); }, 1},
+        {"a choice menu by Space", SDL_SCANCODE_SPACE, [] { return choice_menu(2); }, 2},
         {"a message by Esc", SDL_SCANCODE_ESCAPE,
          [] { return show_dialog(DIALOG_MESSAGE, 1, "Note]", DIALOG_CENTRED, DIALOG_CENTRED, 4, nullptr, 0, 0); }, 0},
         {"the save dialog's name by Esc", SDL_SCANCODE_ESCAPE,
@@ -159,27 +167,9 @@ TEST_F(DialogTest, AHeldKeyEndsOneDialog)
              return do_savefile_dialog(directory, name, "Save");
          },
          0},
-        {"the file list by Esc", SDL_SCANCODE_ESCAPE,
-         [] {
-             static char directory[FILE_DIALOG_DIRECTORY_BYTES];
-             static char name[13];
-             return do_fileselect_dialog(directory, name, sizeof name, ".trk", "Tracks");
-         },
-         0},
-        {"the file list by Enter", SDL_SCANCODE_RETURN,
-         [] {
-             static char directory[FILE_DIALOG_DIRECTORY_BYTES];
-             static char name[13];
-             return do_fileselect_dialog(directory, name, sizeof name, ".trk", "Tracks");
-         },
-         1},
-        {"the file list by Space", SDL_SCANCODE_SPACE,
-         [] {
-             static char directory[FILE_DIALOG_DIRECTORY_BYTES];
-             static char name[13];
-             return do_fileselect_dialog(directory, name, sizeof name, ".trk", "Tracks");
-         },
-         1},
+        {"the file list by Esc", SDL_SCANCODE_ESCAPE, file_list, 0},
+        {"the file list by Enter", SDL_SCANCODE_RETURN, file_list, 1},
+        {"the file list by Space", SDL_SCANCODE_SPACE, file_list, 1},
     };
     for (const held_case& c : cases) {
         SCOPED_TRACE(c.what);
