@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "hires/png_load.h"
 #include "kit/media_kit.h"
@@ -100,6 +101,30 @@ TEST(PngLoad, DamagedPicturesAreRefused)
         EXPECT_EQ(reason, c.reason) << c.name;
         EXPECT_EQ(p.rgba, nullptr) << c.name;
     }
+}
+
+// A deflate block of the reserved type: the decoder gives no picture and no
+// reason for it. Decoded on a thread of its own, as in a new program, where
+// no earlier failure has left a reason behind, and again on this one, after
+// other failures: refused as damaged both times.
+TEST(PngLoad, ADeflateBlockOfTheReservedTypeIsRefusedAsDamaged)
+{
+    const std::vector<uint8_t> good = three_by_two();
+    const std::vector<uint8_t> damaged = media_kit_png_reserved_block(good);
+    ASSERT_EQ(damaged.size(), good.size());
+    ASSERT_EQ(damaged[43], good[43] | 0x06) << "the first block's header follows the zlib header";
+    png_result result = PNG_LOADED;
+    std::string reason;
+    png_picture p{};
+    std::thread([&] { result = decode(damaged, any_size, &p, &reason); }).join();
+    EXPECT_EQ(result, PNG_REFUSED);
+    EXPECT_EQ(reason, "damaged PNG data");
+    EXPECT_EQ(p.rgba, nullptr);
+
+    EXPECT_EQ(decode(media_kit_png_raw(16, 16, std::vector<uint8_t>(8u << 20, 0)), any_size, &p, &reason), PNG_REFUSED);
+    ASSERT_EQ(reason, "decoder memory limit reached");
+    EXPECT_EQ(decode(damaged, any_size, &p, &reason), PNG_REFUSED);
+    EXPECT_EQ(reason, "damaged PNG data") << "not the reason of the decode before";
 }
 
 // The caller's size test sees the header before any decoding: data that

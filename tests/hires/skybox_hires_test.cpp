@@ -181,6 +181,20 @@ TEST_F(SkyHiresTest, PicturesAreLookedForOnceByEitherName)
     EXPECT_EQ(skybox_hires_image(4, 0, 320, 2), nullptr);
 }
 
+// A picture whose data the decoder refuses without naming a reason (a
+// deflate block of the reserved type), the first failure of a fresh program:
+// skipped like any damaged one, and the next name is taken.
+TEST_F(SkyHiresTest, APictureTheDecoderRefusesWithoutAReasonIsSkipped)
+{
+    media_kit_log_capture log;
+    write("desert-scen.png", media_kit_png_reserved_block(picture_png(0, [](int x, int) { return x % 200; })));
+    write("sky0-0.png", picture_png(0, [](int, int) { return 5; }));
+    SDL_Surface* scen = skybox_hires_image(0, 0, 320, 3);
+    ASSERT_NE(scen, nullptr) << "the name after a damaged file";
+    EXPECT_EQ(static_cast<const uint8_t*>(scen->pixels)[0], 5);
+    EXPECT_TRUE(log.has({"skyboxes/desert-scen.png", "damaged PNG data"}));
+}
+
 // A file that does not load as a picture (damaged, or too large to read)
 // counts as missing and the next name is looked for; a picture that loads
 // but is not 4 times the strip's size leaves the slot empty and ends the

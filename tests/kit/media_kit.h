@@ -74,6 +74,29 @@ inline void media_kit_chunk(std::vector<uint8_t>& out, const char* type, const s
     media_kit_put32(out, media_kit_crc32(out.data() + start, out.size() - start));
 }
 
+// The same PNG with the first deflate block of its image data given the
+// reserved block type 3 (its chunk's CRC written again, so only the deflate
+// data is damaged): a decoder gives no picture for it.
+inline std::vector<uint8_t> media_kit_png_reserved_block(std::vector<uint8_t> png)
+{
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint32_t length = (uint32_t{png[at]} << 24) | (uint32_t{png[at + 1]} << 16) |
+                                (uint32_t{png[at + 2]} << 8) | png[at + 3];
+        if (length > png.size() - at - 12) break;
+        if (std::memcmp(&png[at + 4], "IDAT", 4) == 0 && length >= 3) {
+            // After the zlib header's two bytes: the final-block bit, then
+            // the block type's two bits.
+            png[at + 10] = static_cast<uint8_t>(png[at + 10] | 0x06);
+            const uint32_t crc = media_kit_crc32(&png[at + 4], size_t{length} + 4);
+            for (int i = 0; i < 4; ++i) png[at + 8 + length + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+            return png;
+        }
+        at += size_t{length} + 12;
+    }
+    return {};
+}
+
 // A PNG of an 8-bit RGBA picture of the given size whose image data is the
 // zlib stream of `raw` (filtered rows as the format has them, or anything).
 inline std::vector<uint8_t> media_kit_png_raw(uint32_t width, uint32_t height, const std::vector<uint8_t>& raw)

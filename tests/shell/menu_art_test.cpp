@@ -223,6 +223,27 @@ TEST_F(MenuArtTest, MenuPortraitsOfAnySizeAreScaledWhole)
         for (int32_t i = 0; i < 296; i += 29) ASSERT_EQ(overlay(968 + i, 8 + j), 0xFFC80A3Cu) << i << "," << j;
 }
 
+// A portrait whose data the decoder refuses without naming a reason (a
+// deflate block of the reserved type), the first failure of a fresh program:
+// the game portrait is passed over for the menu one, and with only such a
+// menu portrait the 8-bit one stays.
+TEST_F(MenuArtTest, APortraitTheDecoderRefusesWithoutAReasonIsPassedOver)
+{
+    media_kit_log_capture log;
+    const auto red = [](int, int) { return std::array<uint8_t, 4>{200, 10, 60, 255}; };
+    dir->write("opponents/game/opp5.png", media_kit_png_reserved_block(media_kit_png_of(296, 316, place_colour)));
+    dir->write("opponents/opp5.png", media_kit_png_of(37, 40, red));
+    opponent_portrait_draw(window, frame(), 5);
+    EXPECT_TRUE(log.has({"opponents/game/opp5.png", "damaged PNG data"}));
+    ASSERT_NE(portrait_image, nullptr);
+    EXPECT_EQ(overlay(968, 8), 0xFFC80A3Cu);
+
+    dir->write("opponents/opp6.png", media_kit_png_reserved_block(media_kit_png_of(296, 316, red)));
+    opponent_portrait_draw(window, frame(), 6);
+    EXPECT_TRUE(log.has({"opponents/opp6.png", "damaged PNG data"}));
+    EXPECT_EQ(portrait_image, nullptr);
+}
+
 // Opponents 0 and 7 have no portrait; a portrait is made once per opponent.
 TEST_F(MenuArtTest, PortraitsOfOpponentsOneToSixAreKeptUntilUnloaded)
 {
