@@ -9,6 +9,7 @@
 #include "hires/hires_install.h"
 #include "hires/hires_present.h"
 #include "hires/hires_surface.h"
+#include "hires/png_load.h"
 #include "hires/render_workers.h"
 #include "hires/shadow_casters.h"
 #include "hires/shadow_receivers.h"
@@ -29,4 +30,5 @@ void hires_reset()
     hires_drawn_clear();
     ampliview_shutdown();
     skybox_hires_reset();
+    png_load_reset();
 }

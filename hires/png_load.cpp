@@ -165,11 +165,17 @@ png_result png_decode_checked(const uint8_t* data, size_t size, png_size_test ac
     }
     budget_limit = png_decode_budget(static_cast<uint32_t>(size), width, height);
     budget_used = 0;
+    // The reason the decoder gives is the one of this decode, not of an
+    // earlier one on this thread.
+    stbi__g_failure_reason = nullptr;
     uint8_t* rgba = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
     budget_limit = 0;
     if (rgba == nullptr) {
-        *reason = std::strcmp(stbi_failure_reason(), "outofmem") == 0 ? "decoder memory limit reached"
-                                                                       : "damaged PNG data";
+        // The decoder refuses some damaged data (a deflate block of the
+        // reserved type) without naming a reason: no reason is damage too.
+        const char* why = stbi_failure_reason();
+        *reason = why != nullptr && std::strcmp(why, "outofmem") == 0 ? "decoder memory limit reached"
+                                                                      : "damaged PNG data";
         return PNG_REFUSED;
     }
     // The header was read twice; the picture must be what both said.
@@ -199,6 +205,8 @@ png_result png_load_checked(const char* path, png_size_test accept, const void* 
     if (result == PNG_REFUSED || result == PNG_WRONG_SIZE) asset_log_refused(path, reason);
     return result;
 }
+
+void png_load_reset() { stbi__g_failure_reason = nullptr; }
 
 void png_picture_free(png_picture* picture)
 {

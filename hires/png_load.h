@@ -45,3 +45,6 @@ png_result png_decode_checked(const uint8_t* data, size_t size, png_size_test ac
 // refusal is logged with the path.
 png_result png_load_checked(const char* path, png_size_test accept, const void* context, png_picture* out);
 void png_picture_free(png_picture* picture);
+// The decoder's failure reason of the calling thread back to none, as a new
+// thread starts with it.
+void png_load_reset();
