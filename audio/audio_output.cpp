@@ -17,6 +17,7 @@
 #include "audio/sequencer.h"
 #include "audio/sound_driver.h"
 #include "platform/dos_runtime.h"
+#include "platform/error_text.h"
 #include "platform/timer_interrupt.h"
 #include "synth/velto_opl2.h"
 
@@ -182,7 +183,7 @@ int dos_audio_driver_initialize()
     }
     OPL2_Reset(adlib_chip, AUDIO_OUTPUT_RATE);
     if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
-        unavailable(SDL_GetError());
+        unavailable(sdl3_error_text());
         free_chip();
         return AUDIO_DRIVER_CONTEXT_COUNT;
     }
@@ -193,7 +194,7 @@ int dos_audio_driver_initialize()
     sizes = LEAST_SIZES;
     adlib_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, render_when_dry, adlib_chip);
     if (adlib_stream == nullptr || !SDL_ResumeAudioStreamDevice(adlib_stream)) {
-        unavailable(SDL_GetError());
+        unavailable(sdl3_error_text());
         close_stream();
         free_chip();
         return AUDIO_DRIVER_CONTEXT_COUNT;

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/dos_memory.h"
 #include "platform/dos_runtime.h"
+#include "platform/error_text.h"
 #include "platform/input.h"
 #include "platform/platform_hooks.h"
 
@@ -40,7 +41,7 @@ constexpr uint64_t VGA_RETRACE_LENGTH_MS = 2;
 
 [[noreturn]] void video_fail(const char* step)
 {
-    std::fprintf(stderr, "%s: %s\n", step, SDL_GetError());
+    std::fprintf(stderr, "%s: %s\n", step, sdl3_error_text());
     std::fflush(stderr);
     dos_process_exit(1);
 }
@@ -320,7 +321,7 @@ void dos_video_set_mode_13h()
         break;
     }
     if (!SDL_SetRenderVSync(sdl3_video.renderer, vsync ? 1 : 0))
-        SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot %s VSync: %s", vsync ? "enable" : "disable", SDL_GetError());
+        SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot %s VSync: %s", vsync ? "enable" : "disable", sdl3_error_text());
 
     if (!SDL_SetRenderLogicalPresentation(sdl3_video.renderer, VIDEO_LOGICAL_WIDTH, VIDEO_LOGICAL_HEIGHT,
                                           SDL_LOGICAL_PRESENTATION_LETTERBOX))
@@ -430,7 +431,7 @@ void sdl3_video_toggle_fullscreen()
     if (!sdl3_video.window) return;
     const bool fullscreen = (SDL_GetWindowFlags(sdl3_video.window) & SDL_WINDOW_FULLSCREEN) != 0;
     if (!SDL_SetWindowFullscreen(sdl3_video.window, !fullscreen))
-        SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot change fullscreen mode: %s", SDL_GetError());
+        SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot change fullscreen mode: %s", sdl3_error_text());
 }
 
 namespace {
@@ -480,7 +481,7 @@ void sdl3_video_screenshot()
     screenshot_job* job = static_cast<screenshot_job*>(SDL_malloc(sizeof(screenshot_job)));
     uint8_t* rgba = static_cast<uint8_t*>(SDL_malloc(count * 4));
     if (!job || !rgba) {
-        SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot capture screenshot: %s", SDL_GetError());
+        SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "Cannot capture screenshot: %s", sdl3_error_text());
         SDL_free(job);
         SDL_free(rgba);
         exclude_from_measured_frame(started);

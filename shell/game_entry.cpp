@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/dos_runtime.h"
+#include "platform/error_text.h"
 #include "platform/input.h"
 #include "render/drawing_target.h"
 #include "shell/build_version.h"
@@ -121,7 +122,7 @@ int shell_front_end_start(int* argc, char** argv)
         return 1;
     }
     if (!SDL_Init(0)) {
-        std::fprintf(stderr, "SDL initialization failed: %s\n", SDL_GetError());
+        std::fprintf(stderr, "SDL initialization failed: %s\n", sdl3_error_text());
         return 1;
     }
     std::atexit(sdl3_platform_shutdown);

@@ -10,6 +10,7 @@
 
 #include "kit/program_symbols.h"
 #include "platform/clock.h"
+#include "platform/error_text.h"
 #include "platform/platform_hooks.h"
 #include "platform/video.h"
 
@@ -59,7 +60,7 @@ void script_step()
             break;
         }
         if (!SDL_PushEvent(&e)) {
-            std::fprintf(stderr, "scripted input: cannot push event: %s\n", SDL_GetError());
+            std::fprintf(stderr, "scripted input: cannot push event: %s\n", sdl3_error_text());
             std::_Exit(98);
         }
         next_event++;
@@ -86,7 +87,7 @@ void script_step()
 void scripted_input_start()
 {
     if (!SDL_InitSubSystem(SDL_INIT_EVENTS)) {
-        std::fprintf(stderr, "scripted input: %s\n", SDL_GetError());
+        std::fprintf(stderr, "scripted input: %s\n", sdl3_error_text());
         std::_Exit(98);
     }
     script.clear();
