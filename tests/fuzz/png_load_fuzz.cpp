@@ -2,10 +2,14 @@
 // Fuzz target: a PNG file image through the checked loader as the sky and the
 // menu art use it: any size it takes, then the exact size its header states
 // (the loaded picture must be that size). Nothing may be read or written out
-// of bounds, and the decoder stays within its memory budget.
+// of bounds, and the decoder stays within its memory budget. Each input is
+// decoded on a thread of its own, as a new program meets it: the decoder
+// keeps its failure reason per thread, and a reason left from an earlier
+// input would hide a decode that fails without one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include "hires/png_load.h"
 
@@ -16,9 +20,8 @@ bool header_size(int32_t w, int32_t h, const void* wanted)
     const int32_t* size = static_cast<const int32_t*>(wanted);
     return w == size[0] && h == size[1];
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void decode_input(const uint8_t* data, size_t size)
 {
     png_picture p{};
     const char* reason = "";
@@ -31,5 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (png_decode_checked(data, size, header_size, wanted, &p, &reason) != PNG_LOADED) std::abort();
         png_picture_free(&p);
     }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::thread(decode_input, data, size).join();
     return 0;
 }
