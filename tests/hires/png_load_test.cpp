@@ -5,6 +5,8 @@
 // beyond its picture meets the decoder's memory limit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -125,6 +127,87 @@ TEST(PngLoad, ADeflateBlockOfTheReservedTypeIsRefusedAsDamaged)
     ASSERT_EQ(reason, "decoder memory limit reached");
     EXPECT_EQ(decode(damaged, any_size, &p, &reason), PNG_REFUSED);
     EXPECT_EQ(reason, "damaged PNG data") << "not the reason of the decode before";
+}
+
+// Deflate data written bit by bit: fields from the lowest bit up, Huffman
+// codes from their highest bit.
+struct deflate_bits {
+    std::vector<uint8_t> bytes;
+    int used = 8;
+    void field(uint32_t value, int bits)
+    {
+        for (int i = 0; i < bits; ++i) bit((value >> i) & 1u);
+    }
+    void code(uint32_t value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i) bit((value >> i) & 1u);
+    }
+    void bit(uint32_t b)
+    {
+        if (used == 8) {
+            bytes.push_back(0);
+            used = 0;
+        }
+        bytes.back() = static_cast<uint8_t>(bytes.back() | (b << used++));
+    }
+};
+
+// Every block of memory the program had lately freed, filled with a pattern,
+// so a decoder that keeps a byte it never wrote shows the pattern.
+void leave_patterned_memory()
+{
+    std::vector<void*> blocks;
+    for (size_t bytes = 8; bytes <= 8192; bytes += 8) blocks.push_back(std::malloc(bytes));
+    // (and a large one, which joins the free memory at the heap's end)
+    blocks.push_back(std::malloc(size_t{96} << 10));
+    for (size_t i = 0; i < blocks.size(); ++i) std::memset(blocks[i], 0xA5, i + 1 < blocks.size() ? 8 * (i + 1) : size_t{96} << 10);
+    for (void* block : blocks) std::free(block);
+}
+
+// A copy from distance code 30, which the format forbids and the decoder
+// takes for a copy of the bytes it is about to write (which it never wrote):
+// those bytes come out as zeros, whatever the memory it was given held, so
+// a file decodes to one picture every time.
+TEST(PngLoad, BytesTheDecoderNeverWroteAreZero)
+{
+    // A row of 64 pixels, which the decoder's first guess of the data's size
+    // holds; and 8 x 8 pixels interlaced, whose seven passes' rows take more
+    // than that guess, so the decoder's memory grows under the last ones.
+    const struct {
+        uint32_t width, height;
+        bool interlaced;
+        std::vector<uint32_t> row_bytes; // each row of the data, its filter byte left out
+    } pictures[] = {
+        {64, 1, false, {256}},
+        {8, 8, true, {4, 4, 8, 8, 8, 16, 16, 16, 16, 16, 16, 32, 32, 32, 32}},
+    };
+    for (const auto& picture : pictures) {
+        deflate_bits d;
+        d.field(1, 1); // the final block,
+        d.field(1, 2); // of fixed codes:
+        for (const uint32_t bytes : picture.row_bytes) {
+            d.code(0x30 + 0, 8); // each row's filter "none",
+            for (uint32_t copy = 0; copy < bytes / 4; ++copy) {
+                d.code(258 - 256, 7); // copies of 4 bytes
+                d.code(30, 5);        // from distance code 30,
+            }
+        }
+        d.code(256 - 256, 7); // the end of the block
+        std::vector<uint8_t> zlib = {0x78, 0x01};
+        zlib.insert(zlib.end(), d.bytes.begin(), d.bytes.end());
+        zlib.insert(zlib.end(), {0, 0, 0, 0}); // (its checksum is not read)
+        const std::vector<uint8_t> png = media_kit_png_zlib(picture.width, picture.height, zlib, picture.interlaced);
+        const size_t bytes = size_t{4} * picture.width * picture.height;
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(testing::Message() << picture.width << " x " << picture.height << ", run " << run);
+            leave_patterned_memory();
+            png_picture p{};
+            std::string reason;
+            ASSERT_EQ(decode(png, any_size, &p, &reason), PNG_LOADED) << reason;
+            EXPECT_EQ(std::vector<uint8_t>(p.rgba, p.rgba + bytes), std::vector<uint8_t>(bytes, 0));
+            png_picture_free(&p);
+        }
+    }
 }
 
 // The caller's size test sees the header before any decoding: data that

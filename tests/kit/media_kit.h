@@ -98,21 +98,31 @@ inline std::vector<uint8_t> media_kit_png_reserved_block(std::vector<uint8_t> pn
 }
 
 // A PNG of an 8-bit RGBA picture of the given size whose image data is the
-// zlib stream of `raw` (filtered rows as the format has them, or anything).
-inline std::vector<uint8_t> media_kit_png_raw(uint32_t width, uint32_t height, const std::vector<uint8_t>& raw)
+// zlib stream given (its rows in the seven passes of the interlaced order
+// when `interlaced`).
+inline std::vector<uint8_t> media_kit_png_zlib(uint32_t width, uint32_t height, const std::vector<uint8_t>& zlib,
+                                               bool interlaced = false)
 {
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> ihdr;
     media_kit_put32(ihdr, width);
     media_kit_put32(ihdr, height);
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, filters, no interlace
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, static_cast<uint8_t>(interlaced)}); // 8 bits, RGBA, deflate, filters
     media_kit_chunk(out, "IHDR", ihdr);
-    int length = 0;
-    unsigned char* z = stbi_zlib_compress(const_cast<unsigned char*>(raw.data()), static_cast<int>(raw.size()), &length, 8);
-    media_kit_chunk(out, "IDAT", std::vector<uint8_t>(z, z + length));
-    STBIW_FREE(z);
+    media_kit_chunk(out, "IDAT", zlib);
     media_kit_chunk(out, "IEND", {});
     return out;
+}
+
+// The same whose image data is the zlib stream of `raw` (filtered rows as
+// the format has them, or anything).
+inline std::vector<uint8_t> media_kit_png_raw(uint32_t width, uint32_t height, const std::vector<uint8_t>& raw)
+{
+    int length = 0;
+    unsigned char* z = stbi_zlib_compress(const_cast<unsigned char*>(raw.data()), static_cast<int>(raw.size()), &length, 8);
+    std::vector<uint8_t> zlib(z, z + length);
+    STBIW_FREE(z);
+    return media_kit_png_zlib(width, height, zlib);
 }
 
 // A 6-bit VGA palette of 256 distinct colours: entry i is (i & 63,
