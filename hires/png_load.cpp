@@ -11,46 +11,62 @@
 namespace {
 
 // The decoder's memory: every block carries its size in front, and the
-// blocks of one decode may not add up to more than the budget.
+// blocks of one decode may not add up to more than the budget. Blocks are
+// handed out zeroed, and a block that grows moves to a new zeroed one: a
+// damaged deflate stream (a copy from a distance code the format forbids)
+// makes the decoder keep bytes it never wrote, which would otherwise be
+// whatever the memory held before, a picture that changes from one load to
+// the next.
 constexpr size_t BLOCK_HEADER = 16;
 uint64_t budget_limit;
 uint64_t budget_used;
 
-void* budget_malloc(size_t bytes)
+bool within_budget(size_t more) { return more <= budget_limit && budget_used <= budget_limit - more; }
+
+// A zeroed block of `bytes` with its size in front (null when there is no
+// memory), not yet counted.
+uint8_t* zeroed_block(size_t bytes)
 {
-    if (bytes > budget_limit || budget_used > budget_limit - bytes) return nullptr;
-    uint8_t* block = static_cast<uint8_t*>(std::malloc(bytes + BLOCK_HEADER));
+    uint8_t* block = static_cast<uint8_t*>(std::calloc(1, bytes + BLOCK_HEADER));
     if (block == nullptr) return nullptr;
     std::memcpy(block, &bytes, sizeof bytes);
-    budget_used += bytes;
     return block + BLOCK_HEADER;
+}
+
+size_t block_size(const void* pointer)
+{
+    size_t bytes = 0;
+    std::memcpy(&bytes, static_cast<const uint8_t*>(pointer) - BLOCK_HEADER, sizeof bytes);
+    return bytes;
+}
+
+void* budget_malloc(size_t bytes)
+{
+    if (!within_budget(bytes)) return nullptr;
+    uint8_t* block = zeroed_block(bytes);
+    if (block != nullptr) budget_used += bytes;
+    return block;
 }
 
 void budget_free(void* pointer)
 {
     if (pointer == nullptr) return;
-    uint8_t* block = static_cast<uint8_t*>(pointer) - BLOCK_HEADER;
-    size_t bytes = 0;
-    std::memcpy(&bytes, block, sizeof bytes);
+    const size_t bytes = block_size(pointer);
     budget_used = budget_used > bytes ? budget_used - bytes : 0;
-    std::free(block);
+    std::free(static_cast<uint8_t*>(pointer) - BLOCK_HEADER);
 }
 
 void* budget_realloc(void* pointer, size_t bytes)
 {
     if (pointer == nullptr) return budget_malloc(bytes);
-    uint8_t* block = static_cast<uint8_t*>(pointer) - BLOCK_HEADER;
-    size_t old_bytes = 0;
-    std::memcpy(&old_bytes, block, sizeof old_bytes);
-    if (bytes > old_bytes) {
-        const size_t more = bytes - old_bytes;
-        if (more > budget_limit || budget_used > budget_limit - more) return nullptr;
-    }
-    uint8_t* moved = static_cast<uint8_t*>(std::realloc(block, bytes + BLOCK_HEADER));
+    const size_t old_bytes = block_size(pointer);
+    if (bytes > old_bytes && !within_budget(bytes - old_bytes)) return nullptr;
+    uint8_t* moved = zeroed_block(bytes);
     if (moved == nullptr) return nullptr;
-    std::memcpy(moved, &bytes, sizeof bytes);
+    std::memcpy(moved, pointer, bytes < old_bytes ? bytes : old_bytes);
+    std::free(static_cast<uint8_t*>(pointer) - BLOCK_HEADER);
     budget_used = budget_used - old_bytes + bytes;
-    return moved + BLOCK_HEADER;
+    return moved;
 }
 
 } // namespace

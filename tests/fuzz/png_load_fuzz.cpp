@@ -2,13 +2,16 @@
 // Fuzz target: a PNG file image through the checked loader as the sky and the
 // menu art use it: any size it takes, then the exact size its header states
 // (the loaded picture must be that size). Nothing may be read or written out
-// of bounds, and the decoder stays within its memory budget. Each input is
+// of bounds, the decoder stays within its memory budget, and the second
+// decode gives the same pixels as the first (no byte of the picture comes
+// from memory the decoder did not write). Each input is
 // decoded on a thread of its own, as a new program meets it: the decoder
 // keeps its failure reason per thread, and a reason left from an earlier
 // input would hide a decode that fails without one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "hires/png_load.h"
@@ -28,10 +31,11 @@ void decode_input(const uint8_t* data, size_t size)
     if (png_decode_checked(data, size, any_size, nullptr, &p, &reason) == PNG_LOADED) {
         if (p.width < 1 || p.height < 1 || p.width > PNG_MAX_SIDE || p.height > PNG_MAX_SIDE) std::abort();
         const int32_t wanted[2] = {p.width, p.height};
-        volatile uint32_t sum = 0;
-        for (size_t i = 0; i < static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4; i += 97) sum = sum + p.rgba[i];
-        png_picture_free(&p);
-        if (png_decode_checked(data, size, header_size, wanted, &p, &reason) != PNG_LOADED) std::abort();
+        const size_t bytes = static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4;
+        png_picture again{};
+        if (png_decode_checked(data, size, header_size, wanted, &again, &reason) != PNG_LOADED) std::abort();
+        if (std::memcmp(p.rgba, again.rgba, bytes) != 0) std::abort();
+        png_picture_free(&again);
         png_picture_free(&p);
     }
 }
