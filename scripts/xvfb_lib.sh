@@ -172,7 +172,7 @@ png_ok() { [ -f "$1" ] && [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89
 
 # The commands the scripts run, each with the Debian package that brings it.
 XVFB_TOOLS=(xvfb-run:xvfb xauth:xauth xdotool:xdotool xwd:x11-apps compare:imagemagick convert:imagemagick
-  pgrep:procps)
+  identify:imagemagick pgrep:procps)
 
 # Quiet when every command is there; else says which are missing and how to
 # install them, and stops the script. The scripts install nothing themselves.

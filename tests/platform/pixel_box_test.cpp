@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Boxes of pixels: an empty box (right <= left or bottom <= top) adds nothing
 // to a join and is replaced by what joins it; a cut that leaves nothing is
-// the zero box.
+// the zero box, and a cut keeps every pixel on the clip's side of each edge.
 #include "platform/pixel_box.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +51,29 @@ TEST(PixelBox, ACutWithoutOverlapIsTheZeroBox)
         // Touching an edge only, outside, or empty itself.
         {{320, 330, 0, 10}, {0, 0, 0, 0}},
         {{10, 20, 95, 100}, {0, 0, 0, 0}},
+        {{-10, 0, 10, 20}, {0, 0, 0, 0}},
+        {{10, 20, -10, 0}, {0, 0, 0, 0}},
         {{-20, -10, 10, 20}, {0, 0, 0, 0}},
         {{30, 30, 10, 20}, {0, 0, 0, 0}},
+    };
+    for (const auto& r : rows) EXPECT_EQ(pixel_box_within(r.box, clip), r.within) << r.box;
+}
+
+TEST(PixelBox, ACutEndsExactlyAtTheClipsEdges)
+{
+    constexpr pixel_box clip = {0, 320, 0, 95};
+    const struct {
+        pixel_box box, within;
+    } rows[] = {
+        // The clip itself, a pixel inside each of its edges, a pixel past each.
+        {{0, 320, 0, 95}, {0, 320, 0, 95}},
+        {{1, 319, 1, 94}, {1, 319, 1, 94}},
+        {{-1, 321, -1, 96}, {0, 320, 0, 95}},
+        // Sharing only the first or last column, the first or last row.
+        {{-5, 1, 10, 20}, {0, 1, 10, 20}},
+        {{319, 400, 10, 20}, {319, 320, 10, 20}},
+        {{10, 20, -5, 1}, {10, 20, 0, 1}},
+        {{10, 20, 94, 200}, {10, 20, 94, 95}},
     };
     for (const auto& r : rows) EXPECT_EQ(pixel_box_within(r.box, clip), r.within) << r.box;
 }
