@@ -41,6 +41,10 @@ void decode_input(const uint8_t* data, size_t size)
 }
 } // namespace
 
+// Memory comes back as it was left, not filled with AddressSanitizer's byte:
+// a picture byte the decoder never wrote then differs between two decodes.
+extern "C" const char* __asan_default_options() { return "max_malloc_fill_size=0"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::thread(decode_input, data, size).join();
