@@ -122,9 +122,8 @@ struct car_menu_view {
     bool picture_shown;
     // In the high-resolution mode, after a picture of the turntable's view
     // alone: the part of that view in the window where the picture drew the
-    // car and its shadow over the showroom (valid: there was such a picture
-    // since the last one that drew more, and it did not draw over all of the
-    // view).
+    // car and its shadow over the showroom (valid: the last picture was such
+    // a one).
     pixel_box changed;
     bool changed_valid;
 };
@@ -294,15 +293,13 @@ void copy_to_screen(const pixel_box& b)
 
 // Keeps the cells of the turntable's view where the render passes since
 // hires_drawn_clear drew, for the next picture: it can reuse the rest of the
-// view when this picture drew the view alone (view_alone), unless the passes
-// drew over all of it (then nothing is left to reuse).
+// view when this picture drew the view alone (view_alone). (Where the passes
+// drew over all of it, the next picture puts all of it back, as a redraw of
+// the view would.)
 void keep_drawn(bool view_alone)
 {
-    const pixel_box view_box = box_of(car_menu_redraw_cliprect);
-    view.changed = pixel_box_within(hires_drawn_cells(), view_box);
-    const bool all = view.changed.left == view_box.left && view.changed.right == view_box.right &&
-                     view.changed.top == view_box.top && view.changed.bottom == view_box.bottom;
-    view.changed_valid = view_alone && !all;
+    view.changed = pixel_box_within(hires_drawn_cells(), box_of(car_menu_redraw_cliprect));
+    view.changed_valid = view_alone;
 }
 
 // A high-resolution picture that reuses the last one, which drew the
@@ -383,7 +380,7 @@ void draw_picture(bool whole)
     }
     const bool overlay = frame_display_overlay_active() != 0;
     view.previous = car_rect;
-    const bool view_alone = hires && !whole && !overlay && view.picture_shown;
+    const bool view_alone = hires && !whole && !overlay;
     if (view_alone && view.changed_valid) {
         draw_reused_picture();
         frame_fps_record_presented();

@@ -397,6 +397,33 @@ TEST_F(InputTest, TheKeyTakenLastActsOnceUntilItIsLetGo)
     }
 }
 
+// Dropping the held-off key's queued repeats moves the codes behind them up
+// the ring, and each keeps whether its key was let go since it was queued:
+// behind Enter's repeat, W tapped and pressed again. Its first code read and
+// held off, W (pressed anew since) still reads as held; its second code read
+// and held off, W is held off and its repeats give nothing.
+TEST_F(InputTest, CodesMovedUpTheRingKeepWhetherTheirKeyWasLetGo)
+{
+    const uint64_t t = START_MS + 10;
+    scripted_key(t, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true);
+    scripted_key(t + 1, SDL_SCANCODE_RETURN, SDL_KMOD_NONE, true, true);
+    scripted_key_tap(t + 2, SDL_SCANCODE_W);
+    scripted_key(t + 4, SDL_SCANCODE_W, SDL_KMOD_NONE, true);
+    pump_at(t + 4);
+    EXPECT_EQ(kb_read_char(), 0x0D);
+    kb_consume_last_key();
+
+    EXPECT_EQ(kb_read_char(), 'w');
+    kb_consume_last_key();
+    EXPECT_EQ(kb_get_key_state(17), 1) << "W's new press held off with its first code, let go since";
+    EXPECT_EQ(kb_read_char(), 'w');
+    kb_consume_last_key();
+    EXPECT_EQ(kb_get_key_state(17), 0) << "W not held off with its second code, held since";
+    scripted_key(t + 5, SDL_SCANCODE_W, SDL_KMOD_NONE, true, true);
+    pump_at(t + 5);
+    EXPECT_EQ(drain_keys(), codes{});
+}
+
 uint16_t parsed_key = 0;
 uint16_t hot_key_eats_q(uint16_t code)
 {

@@ -6,7 +6,9 @@
 // the turning angle, and the picture: the car on its stand in its paint, the
 // acceleration graph and the button labels; in the high-resolution mode the
 // car turning on presentation time at most 60 pictures a second, the input
-// looked at every 10 ms, and the car's shadow on the showroom's floor.
+// looked at every 10 ms, the car's shadow on the showroom's floor, and the
+// pictures that reuse the last one (only after one of the turntable's view
+// alone) showing the view as a whole picture shows it.
 #include "shell/car_menu.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +16,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "hires/hires_drawn.h"
 #include "hires/hires_install.h"
 #include "hires/hires_present.h"
 #include "hires/hires_reset.h"
@@ -34,6 +36,7 @@
 #include "tools/datakit/resource_builder.h"
 #include "render/car_shapes.h"
 #include "render/frame_present.h"
+#include "render/race_overlays.h"
 #include "render/raster_2d.h"
 #include "render/shape2d_bank.h"
 #include "render/shape_blit.h"
@@ -549,131 +552,281 @@ TEST_F(CarMenuTest, TheHighResolutionMenuWakesOnlyForTicksPicturesAndLooks)
     EXPECT_LE(in_second, 100 + 60 + 100) << "wakes in a second without input";
 }
 
-// The pictures presented in the high-resolution mode: how many times the
-// screen was composed in part and whole, and a hash of each presented
-// picture, from the first look at the input on.
-struct presented_run {
-    std::vector<size_t> hashes;
+// The pictures of the high-resolution mode as the menu draws them, seen from
+// the render pass of the car's shadow: each picture's car, paint and angle,
+// what goes over the turntable's view (the frame rate, the status line, or
+// the status line's area cleared once it went), the cells of the screen
+// written after it (up to the next picture), and its view as presented
+// (taken when the next picture comes).
+struct hires_picture {
+    int run; // the menu's run it belongs to
+    std::string car;
+    uint8_t colour;
+    uint16_t angle;
+    bool fps, status, status_cleared;
+    pixel_box written;
+    bool view_taken;
+    size_t view_hash;
+};
+
+struct hires_picture_log {
+    std::vector<hires_picture> pictures;
+    int run = 0;
     int parts = 0, wholes = 0;
     uint64_t part_cells = 0;
+    // The screen's changes taken at a picture, for the presentation's next take.
+    pixel_box carried;
+    bool leave_at_second = false; // Enter when a run's second picture comes
+    void (*draw_shadows)() = nullptr;
 };
-presented_run* presented_now;
+hires_picture_log* picture_log;
+
+// A hash of the turntable's view in the picture presented last.
+size_t presented_view_hash()
+{
+    const presentation_page& p = sdl3_video.presentation_pages[sdl3_video.front_page];
+    const size_t rows = static_cast<size_t>(p.height) * static_cast<size_t>(carmenu_cliprect.bottom) / VGA_HEIGHT;
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(p.pixels), rows * static_cast<size_t>(p.width) * 4));
+}
+
+// The screen's cells written since the presentation last took them go to
+// the picture drawn last.
+void note_written()
+{
+    const hires_surface* screen = hires_surface_find(video_vga_page());
+    if (screen != nullptr && !picture_log->pictures.empty())
+        pixel_box_join(&picture_log->pictures.back().written, screen->changed);
+}
+
+// A picture: the screen's cells written since the presentation's last take
+// are the last picture's (the presentation still gets them at its next).
+void note_picture()
+{
+    hires_picture_log& log = *picture_log;
+    note_written();
+    if (hires_surface* screen = hires_surface_find(video_vga_page())) {
+        pixel_box_join(&log.carried, screen->changed);
+        screen->changed = pixel_box{};
+    }
+    if (!log.pictures.empty() && log.pictures.back().run == log.run) {
+        log.pictures.back().view_taken = true;
+        log.pictures.back().view_hash = presented_view_hash();
+        if (log.leave_at_second) scripted_key_tap(clock_milliseconds() + 1, SDL_SCANCODE_RETURN);
+    }
+    log.pictures.push_back(hires_picture{log.run, std::string(carmenu_car_ids[carmenu_current], 4),
+                                         gameconfig.player_car_colour, carmenu_angle, fps_display_enabled != 0,
+                                         keenscan_status_active != 0,
+                                         keenscan_status_expired_pending != 0 || keenscan_status_clear_frames != 0,
+                                         pixel_box{}, false, 0});
+    log.draw_shadows();
+}
+
+pixel_box take_changes(const uint8_t* page)
+{
+    note_written();
+    pixel_box part = hires_take_changes(page);
+    pixel_box_join(&part, picture_log->carried);
+    picture_log->carried = pixel_box{};
+    return part;
+}
 
 void count_whole(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch)
 {
-    ++presented_now->wholes;
+    ++picture_log->wholes;
     hires_copy_framebuffer_argb(page, palette, pixels, pitch);
 }
 
 void count_part(const uint8_t* page, const uint32_t* palette, uint32_t* pixels, int pitch, pixel_box part)
 {
-    ++presented_now->parts;
-    presented_now->part_cells += static_cast<uint64_t>((part.right - part.left) * (part.bottom - part.top));
+    ++picture_log->parts;
+    picture_log->part_cells += static_cast<uint64_t>((part.right - part.left) * (part.bottom - part.top));
     hires_copy_framebuffer_argb_part(page, palette, pixels, pitch, part);
 }
 
-pixel_box take_whole(const uint8_t* page)
+bool covers(const pixel_box& outer, const pixel_box& inner)
 {
-    hires_take_changes(page);
-    return PICTURE_WHOLE;
+    return outer.left <= inner.left && outer.right >= inner.right && outer.top <= inner.top &&
+           outer.bottom >= inner.bottom;
 }
 
-// Every render pass says it drew over the whole picture: no picture has
-// anything of the last one to reuse, so each redraws the whole view.
-void draw_shadows_everywhere()
-{
-    shape3d_hires_draw_shadows();
-    hires_drawn_grow(pixel_box{0, hires_render_width(), 0, hires_render_height()});
-}
-
-// In the high-resolution mode a picture reuses the last one: the showroom is
-// put back only where the car and its shadow were, and only where they were
-// and are is copied to the screen and composed for presentation. Every
-// picture presented while the car turns from two angles half a turn apart,
-// with the frame rate shown over the view and hidden again, the next paint
-// and the previous car, is the one presented when each picture redraws the
-// whole view (the render passes say they drew everywhere) and presentation
-// composes the whole screen.
-TEST_F(CarMenuTest, TheHighResolutionPicturesAreThoseRedrawnWhole)
-{
-    struct keys_at {
-        uint64_t after_ms; // from when the menu shows
-        std::vector<SDL_Scancode> keys;
-    };
-    const struct {
-        uint16_t angle;
-        const char* car;
-        std::vector<keys_at> keys;
-        const char* chosen;
-    } sessions[] = {
-        // F11 twice (each a whole picture, the frame rate drawn over the
-        // view between them, its first count after a second), the next
-        // paint, done.
-        {0, "COUN", {{400, {SDL_SCANCODE_F11}}, {1600, {SDL_SCANCODE_F11}}, {1900, {SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}},
-                     {2300, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}}}, "COUN"},
-        // The previous car (its first picture drawn whole), done.
-        {512, "ZORA", {{700, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}},
-                       {1200, {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}}}, "COUN"},
-    };
-    presented_run runs[2];
-    for (int reused = 0; reused < 2; ++reused) {
-        TearDown();
-        SetUp();
+class CarMenuHighResolutionTest : public CarMenuTest {
+protected:
+    // The mode on at its Full preset (its status line shown from now), the
+    // game's colours (so that the presented pictures show what the cells
+    // hold) and the pictures logged.
+    void SetUp() override
+    {
+        CarMenuTest::SetUp();
         hires_reset();
         hires_install_hooks();
         handle_ingame_kb_shortcuts(KEY_SHIFT_F12);
         ASSERT_EQ(hires_render_scale(), 4);
-        // Past the preset's status line.
-        clock_virtual_advance_ms(3000);
-        // The game's colours, so that the presented pictures show what the
-        // cells hold.
         uint8_t* bank = file_load_shape2d_fatal("sdmain");
         dos_video_set_palette(0, 256, locate_shape_fatal(bank, "!pal") + SHAPE2D_HEADER_BYTES);
         mmgr_free(bank);
-        presented_run& run = runs[reused];
-        presented_now = &run;
+        picture_log = &log;
+        log.draw_shadows = render_hooks.shape3d_hires_draw_shadows;
+        render_hooks.shape3d_hires_draw_shadows = note_picture;
+        platform_hooks.hires_take_changes = take_changes;
         platform_hooks.hires_copy_framebuffer_argb = count_whole;
         platform_hooks.hires_copy_framebuffer_argb_part = count_part;
-        if (reused == 0) {
-            platform_hooks.hires_take_changes = take_whole;
-            render_hooks.shape3d_hires_draw_shadows = draw_shadows_everywhere;
-        }
-        int front = sdl3_video.front_page;
-        int presents = 0;
-        menu_kit_on_pump() = [&] {
-            if (run.parts + run.wholes == presents && sdl3_video.front_page == front) return;
-            presents = run.parts + run.wholes;
-            front = sdl3_video.front_page;
-            const presentation_page& p = sdl3_video.presentation_pages[front];
-            run.hashes.push_back(std::hash<std::string_view>{}(std::string_view(
-                reinterpret_cast<const char*>(p.pixels), static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4)));
-        };
-        for (const auto& session : sessions) {
-            carmenu_angle = session.angle;
-            std::memcpy(gameconfig.player_car_id, session.car, 4);
-            const uint64_t shown = clock_milliseconds() + 300;
-            for (const keys_at& k : session.keys) tap_keys(k.keys, shown + k.after_ms);
-            EXPECT_EQ(run_player_menu(), session.chosen);
-        }
-        menu_kit_on_pump() = nullptr;
+    }
+    void TearDown() override
+    {
         handle_ingame_kb_shortcuts(KEY_F12);
         hires_reset();
+        picture_log = nullptr;
+        CarMenuTest::TearDown();
     }
-    ASSERT_EQ(runs[0].hashes.size(), runs[1].hashes.size());
-    ASSERT_GT(runs[0].hashes.size(), 150u);
-    for (size_t i = 0; i < runs[0].hashes.size(); ++i)
-        ASSERT_EQ(runs[1].hashes[i], runs[0].hashes[i]) << "picture " << i << " of " << runs[0].hashes.size();
+    // Two runs of the menu. The first from angle 0: the status line goes
+    // half a second after the menu shows, F11 shows the frame rate over the
+    // view and hides it again (each a whole picture), the next paint, done.
+    // The second from angle 512, half a turn on: the previous car (its first
+    // picture whole), done.
+    void run_menu_twice()
+    {
+        struct keys_at {
+            uint64_t after_ms; // from when the menu shows
+            std::vector<SDL_Scancode> keys;
+        };
+        const struct {
+            uint16_t angle;
+            const char* car;
+            std::vector<keys_at> keys;
+            const char* chosen;
+        } runs[] = {
+            {0, "COUN", {{900, {SDL_SCANCODE_F11}}, {1500, {SDL_SCANCODE_F11}}, {1800, {SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}},
+                         {2200, {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}}}, "COUN"},
+            {512, "ZORA", {{500, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}},
+                           {900, {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}}}, "COUN"},
+        };
+        // The status line lasts two seconds.
+        clock_virtual_advance_ms(1200);
+        for (const auto& r : runs) {
+            ++log.run;
+            carmenu_angle = r.angle;
+            std::memcpy(gameconfig.player_car_id, r.car, 4);
+            const uint64_t shown = clock_milliseconds() + 300;
+            for (const keys_at& k : r.keys) tap_keys(k.keys, shown + k.after_ms);
+            EXPECT_EQ(run_player_menu(), r.chosen);
+        }
+    }
+    hires_picture_log log;
+};
+
+// In the high-resolution mode a picture reuses the last one: the showroom is
+// put back only where the car and its shadow were, and only where they were
+// and are is copied to the screen and composed for presentation. The
+// turntable's view in every picture presented without the frame rate or the
+// status line over it, while the car turns from two angles half a turn
+// apart, after the status line went and the frame rate was hidden, in the
+// next paint and the previous car, is the one in the first picture of the
+// menu shown at that car, paint and angle, which draws the whole window.
+TEST_F(CarMenuHighResolutionTest, ThePicturesShowTheViewAsAWholePictureShowsIt)
+{
+    run_menu_twice();
+    const std::vector<hires_picture> pictures = log.pictures;
+    ASSERT_GT(pictures.size(), 150u);
     int turning = 0;
-    for (size_t i = 1; i < runs[1].hashes.size(); ++i) turning += runs[1].hashes[i] != runs[1].hashes[i - 1];
+    for (size_t i = 1; i < pictures.size(); ++i) turning += pictures[i].angle != pictures[i - 1].angle;
     EXPECT_GT(turning, 150) << "the car turns";
-    // Redrawn whole, the screen is composed whole. Reused, it is composed
-    // whole only after the highlight moved and for new pictures of the
-    // window (the window copied whole to the screen), else in parts of less
-    // than half of it.
-    EXPECT_EQ(runs[0].parts, 0);
-    EXPECT_GT(runs[1].parts, 150);
-    EXPECT_GT(runs[1].parts, 5 * runs[1].wholes);
-    EXPECT_LT(runs[1].part_cells / static_cast<uint64_t>(runs[1].parts), 320u * 200u / 2u);
+    // The screen is composed whole only after the highlight moved and for new
+    // pictures of the window (the window copied whole to the screen), else in
+    // parts of less than half of it.
+    EXPECT_GT(log.parts, 150);
+    EXPECT_GT(log.parts, 5 * log.wholes);
+    EXPECT_LT(log.part_cells / static_cast<uint64_t>(log.parts), 320u * 200u / 2u);
+
+    // The menu shown once for each picture compared, left at its second. A
+    // run for each costs: compared are every third picture and the three from
+    // each change (a run's first, the status line gone, the frame rate hidden,
+    // the next paint or car), since what a reused picture leaves behind stays
+    // in the ones after it.
+    log.leave_at_second = true;
+    int compared = 0;
+    int since_change = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const hires_picture& p = pictures[i];
+        const hires_picture& last = pictures[i == 0 ? 0 : i - 1];
+        const bool changed = i == 0 || p.run != last.run || p.car != last.car || p.colour != last.colour ||
+                             p.fps != last.fps || p.status != last.status || p.status_cleared != last.status_cleared;
+        since_change = changed ? 0 : since_change + 1;
+        if (!p.view_taken || p.fps || p.status || (since_change >= 3 && i % 3 != 0)) continue;
+        log.pictures.clear();
+        ++log.run;
+        std::memcpy(gameconfig.player_car_id, p.car.data(), 4);
+        gameconfig.player_car_colour = p.colour;
+        carmenu_angle = p.angle;
+        run_player_menu();
+        ASSERT_GE(log.pictures.size(), 2u) << "picture " << i;
+        const hires_picture& whole = log.pictures.front();
+        ASSERT_EQ(whole.angle, p.angle) << "picture " << i;
+        ASSERT_EQ(whole.view_hash, p.view_hash)
+            << "the view of picture " << i << " of " << pictures.size() << " (" << p.car << " in paint "
+            << int{p.colour} << " at angle " << p.angle << ") is not the one a whole picture shows";
+        ++compared;
+    }
+    EXPECT_GT(compared, 50);
+}
+
+// A high-resolution picture reuses the last one only when both drew the
+// turntable's view alone: a picture with the frame rate or the status line
+// over the view or clearing the status line's area, one drawn whole (a new
+// car, the frame rate shown or hidden) and the one after such a picture copy
+// all of the view to the screen; a picture of the view alone after another
+// copies less, unless the highlight moved meanwhile (the window copied
+// whole).
+TEST_F(CarMenuHighResolutionTest, APictureReusesTheLastOnlyWhenBothDrewTheViewAlone)
+{
+    run_menu_twice();
+    const std::vector<hires_picture>& pictures = log.pictures;
+    const pixel_box view = {carmenu_cliprect.left, carmenu_cliprect.right, carmenu_cliprect.top, carmenu_cliprect.bottom};
+    auto over_view = [](const hires_picture& p) {
+        return p.fps            ? "the frame rate over the view"
+               : p.status         ? "the status line over the view"
+               : p.status_cleared ? "the status line's area cleared"
+                                  : nullptr;
+    };
+    auto drawn_whole = [&pictures](size_t i) {
+        return pictures[i].car != pictures[i - 1].car || pictures[i].fps != pictures[i - 1].fps;
+    };
+    // By what went before: how many pictures, and those that did otherwise.
+    struct kind {
+        int pictures = 0;
+        std::string wrong;
+    };
+    const std::string alone = "of the view alone after another";
+    std::map<std::string, kind> kinds;
+    for (size_t i = 2; i + 1 < pictures.size(); ++i) {
+        const hires_picture& p = pictures[i];
+        // The first picture of a run is drawn whole (and dissolved in), the
+        // last may be left before it is copied.
+        if (pictures[i - 2].run != p.run || pictures[i + 1].run != p.run) continue;
+        ASSERT_FALSE(pixel_box_empty(p.written)) << "picture " << i << " copied to the screen";
+        std::string why = alone;
+        if (over_view(p) != nullptr)
+            why = std::string("with ") + over_view(p);
+        else if (drawn_whole(i))
+            why = "drawn whole";
+        else if (over_view(pictures[i - 1]) != nullptr)
+            why = std::string("after one with ") + over_view(pictures[i - 1]);
+        else if (drawn_whole(i - 1))
+            why = "after one drawn whole";
+        const bool view_copied = covers(p.written, view);
+        const bool as_it_should = why == alone ? !view_copied || covers(p.written, PICTURE_WHOLE) : view_copied;
+        kind& k = kinds[why];
+        ++k.pictures;
+        if (!as_it_should) k.wrong += " " + std::to_string(i);
+    }
+    for (const char* why : {"with the frame rate over the view", "with the status line over the view",
+                            "with the status line's area cleared", "drawn whole",
+                            "after one with the status line's area cleared", "after one drawn whole"}) {
+        EXPECT_GT(kinds[why].pictures, 0) << "pictures " << why;
+        EXPECT_EQ(kinds[why].wrong, "") << "pictures " << why << " that reused the last";
+    }
+    EXPECT_GT(kinds[alone].pictures, 100);
+    EXPECT_EQ(kinds[alone].wrong, "") << "pictures " << alone << " that did not reuse it";
 }
 
 // With the mode off again (F12) the car turns on the counted ticks, one

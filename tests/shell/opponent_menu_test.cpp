@@ -2,8 +2,9 @@
 // The opponent menu on the sample data with scripted input on the virtual
 // clock: the opponent's wrap rules, Esc taking the selected button, what
 // "done" settles for the opponent's car, the opponent's car through the car
-// menu (its portrait beside the turntable), and the picture: the portrait,
-// the description and the button labels ("Ghost" without an opponent).
+// menu (its portrait beside the turntable), "done" of either menu taken by a
+// held key acting once, and the picture: the portrait, the description and
+// the button labels ("Ghost" without an opponent).
 #include "shell/opponent_menu.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,64 @@ namespace {
 
 using key_list = std::vector<SDL_Scancode>;
 constexpr SDL_Scancode LEFT = SDL_SCANCODE_LEFT, RIGHT = SDL_SCANCODE_RIGHT, ENTER = SDL_SCANCODE_RETURN,
-                       ESC = SDL_SCANCODE_ESCAPE, DOWN = SDL_SCANCODE_DOWN, UP = SDL_SCANCODE_UP;
+                       ESC = SDL_SCANCODE_ESCAPE, DOWN = SDL_SCANCODE_DOWN, UP = SDL_SCANCODE_UP,
+                       SPACE = SDL_SCANCODE_SPACE;
+constexpr int16_t MAIN_MENU_TRACKS = 3;
 
-class OpponentMenuTest : public MenuScreenTest {};
+class OpponentMenuTest : public MenuScreenTest {
+protected:
+    // A menu's "done" taken by a key held down, then the screen that comes
+    // after it: what that screen did with the key's auto-repeats ("":
+    // nothing, it took only the taps that follow). The main menu is ended by
+    // Right and Enter ("tracks") after the key is let go; the opponent menu by
+    // Right and Enter ("done") twice, the first pair ending the car menu if it
+    // came again.
+    static std::string main_menu_after(uint64_t let_go)
+    {
+        scripted_key_tap(let_go + 300, RIGHT);
+        scripted_key_tap(let_go + 400, ENTER);
+        // A song plays already (the sound layer is not installed here).
+        is_audioloaded = 1;
+        const int16_t c = run_menu();
+        const char* buttons[MAIN_MENU_BUTTONS] = {"\"drive\" (a race)", "\"car\"", "\"opponent\"", "\"tracks\"",
+                                                  "\"options\""};
+        if (c == MAIN_MENU_TRACKS) return "";
+        if (c < 0 || c >= MAIN_MENU_BUTTONS) return "left the main menu for the title";
+        return std::string("took the main menu's ") + buttons[c];
+    }
+
+    static std::string player_car_menu_then_main_menu(SDL_Scancode key)
+    {
+        const uint64_t up = scripted_key_held(MENU_KIT_SHOWN_MS, key);
+        run_car_menu(gameconfig.player_car_id, &gameconfig.player_car_colour, &gameconfig.player_transmission, 0);
+        return main_menu_after(up);
+    }
+
+    static std::string opponent_car_menu_then_opponent_menu(SDL_Scancode key)
+    {
+        gameconfig.opponent_number = 3;
+        static int opened;
+        static bool was_open;
+        opened = 0;
+        was_open = false;
+        menu_kit_on_pump() = [] {
+            opened += carresptr != nullptr && !was_open;
+            was_open = carresptr != nullptr;
+        };
+        const uint64_t up = scripted_key_held(tap_keys({RIGHT, RIGHT, RIGHT, ENTER}) + 500, key);
+        tap_keys({RIGHT, ENTER, RIGHT, ENTER}, up + 300);
+        run_opponent_menu();
+        if (opened == 1) return "";
+        return "opened the car menu again from the opponent menu's \"car\" (" + std::to_string(opened) + " times in all)";
+    }
+
+    static std::string opponent_menu_then_main_menu(SDL_Scancode key)
+    {
+        const uint64_t up = scripted_key_held(tap_keys({LEFT}), key);
+        run_opponent_menu();
+        return main_menu_after(up);
+    }
+};
 
 // Buttons: 0 previous, 1 next, 2 none, 3 car or ghost, 4 done; the selection
 // starts at 0 and Left from it is "done".
@@ -242,6 +298,32 @@ TEST_F(OpponentMenuTest, EscHeldOnCarOrGhostOpensAScreenThatStays)
         run_opponent_menu();
         EXPECT_EQ(opened, 1);
         EXPECT_EQ(gameconfig.opponent_number, c.opponent);
+    }
+}
+
+// "done" taken by a key held down acts once: the car menu's and the opponent
+// menu's hand the keyboard on without the wait for Enter and Space to be let
+// go, so they hold the key off themselves, and its auto-repeats reach
+// neither the main menu nor the opponent menu the player's or the
+// opponent's car menu returns to.
+TEST_F(OpponentMenuTest, AKeyHeldOnDoneActsOnlyThere)
+{
+    const struct {
+        const char* key_name;
+        SDL_Scancode key;
+        const char* menu;
+        std::string (*run)(SDL_Scancode key); // the menu, then the screen after it
+    } cases[] = {
+        {"Enter", ENTER, "player's car menu", player_car_menu_then_main_menu},
+        {"Esc", ESC, "opponent's car menu", opponent_car_menu_then_opponent_menu},
+        {"Space", SPACE, "opponent menu", opponent_menu_then_main_menu},
+        {"Esc", ESC, "opponent menu", opponent_menu_then_main_menu},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        const std::string did = c.run(c.key);
+        EXPECT_TRUE(did.empty()) << c.key_name << " held on the " << c.menu << "'s done also " << did;
     }
 }
 
