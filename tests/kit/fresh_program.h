@@ -14,9 +14,10 @@
 // optimised copy leaves in them. (The members come from the types in the
 // debug information, read through libdw, which the build gives the layers of
 // a build with tests; a global whose type it cannot read it compares byte by
-// byte, and names once, failing the first test it looks after.) To make a
-// global the check names pass, put it back in its module's reset, which the
-// layer's reset (audio_reset() and the like) calls.
+// byte, and names in a test the kit adds to every test program,
+// FreshCheck.ReadsTheLayoutOfEveryGlobal, which fails.) To make a global the
+// check names pass, put it back in its module's reset, which the layer's reset
+// (audio_reset() and the like) calls.
 #pragma once
 
 void kit_fresh_program();

@@ -3,8 +3,8 @@
 // padding byte that differs from the program's start passes it, a member's
 // byte fails it (a record of the runtime, an element of an array of records,
 // a record's member that is a record, and a record inside an array of such
-// inside a record of an array, of the render layer); and the check reads the
-// layout of every global of the layers.
+// inside a record of an array, of the render layer). (That the check reads
+// the layout of every global is the kit's own test, in every test program.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,15 +86,6 @@ TEST(FreshCheck, ComparesMembersAndLeavesPaddingOut)
         EXPECT_TRUE(check_names(c.check_name)) << "a member's byte changed";
         member = member_was;
     }
-}
-
-// Where the debug information gives no layout of a global, the check compares
-// it byte by byte, padding included: the debug information of this program's
-// layers gives every one.
-TEST(FreshCheck, ReadsTheLayoutOfEveryGlobal)
-{
-    ASSERT_GT(program_image_global_count(), 100u) << "the test program's symbol table";
-    EXPECT_EQ(program_image_globals_compared_whole(), "");
 }
 
 } // namespace
