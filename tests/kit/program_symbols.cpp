@@ -214,7 +214,8 @@ void read_symbols(symbol_table& t)
                 where = std::string(LAYER_FOLDERS[layer->second]) + "/";
             }
             if (dependency_internal(where, name)) continue;
-            t.globals.push_back({name, where, bias + sym.st_value, sym.st_size, {}, {}});
+            t.globals.push_back({name, where, bias + sym.st_value, sym.st_size,
+                                 {{0, static_cast<uint32_t>(sym.st_size)}}, {}});
         }
     }
     program_layouts_read(elf, bias, t.globals);

@@ -19,8 +19,8 @@ struct program_global {
     std::string where; // "layer/file.cpp" for a file-local global, "layer/" for the others
     uintptr_t address;
     size_t size;
-    // The bytes that hold its value (members, elements), in order, when its
-    // type has padding; empty: every byte does.
+    // The bytes that hold its value (members, elements), in order: every byte
+    // where its type is not known, none for a record without members.
     std::vector<program_byte_run> value_runs;
     // Why the debug information gave no layout of its value ("" when it
     // did, or for the compiler's own tables, which have no padding): such a
