@@ -29,10 +29,11 @@ bool check_after_each_test()
 
 // Every test starts from a fresh program, whatever ran before it in the
 // process. With MOLTAVEX_CHECK_FRESH=1 each test is followed by the fresh
-// program and a look at every global of the layers: those not back where they
-// were before the first test (a reset that leaves them behind) fail the test,
-// which names them. (The listeners hear a test's end while its result is still
-// open, so the failure is the test's own.)
+// program and a look at every global of the layers (the main thread's copies
+// of their thread-local variables too): those not back where they were before
+// the first test (a reset that leaves them behind) fail the test, which names
+// them. (The listeners hear a test's end while its result is still open, so
+// the failure is the test's own.)
 class fresh_program_listener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { kit_fresh_program(); }
     void OnTestEnd(const ::testing::TestInfo&) override

@@ -15,18 +15,22 @@
 
 // Sets the value bytes (program_global::value_runs) of the globals from the
 // debug information of an ELF file (`elf`; `bias` is what the loader added to
-// its addresses), and for each global whose type it cannot read, why
-// (program_global::layout_unread). The value bytes of a global whose type it
-// cannot read stay as they were.
-void program_layouts_read(Elf* elf, uintptr_t bias, std::vector<program_global>& globals);
+// its addresses, `thread_block` the address of the thread-local block whose
+// copies of the thread-local globals they name), and for each global whose
+// type it cannot read, why (program_global::layout_unread). The value bytes
+// of a global whose type it cannot read stay as they were.
+void program_layouts_read(Elf* elf, uintptr_t bias, uintptr_t thread_block, std::vector<program_global>& globals);
 
-// A part of a variable's value at a fixed address: bytes [begin, end) of the
-// value (the whole value when `whole`), laid out as its type lays them out;
-// or, `encoded`, a value of the compiler's own making in `end` bytes that all
-// count (a flag for a variable that only ever takes two values); or, not
-// `readable`, bytes whose location expression the reader does not know.
+// A part of a variable's value at a fixed place: at an address, or (`per_thread`)
+// at an offset in every thread's block of thread-local variables. It holds
+// bytes [begin, end) of the value (the whole value when `whole`), laid out as
+// its type lays them out; or, `encoded`, a value of the compiler's own making
+// in `end` bytes that all count (a flag for a variable that only ever takes two
+// values); or, not `readable`, bytes whose location expression the reader does
+// not know.
 struct program_location_part {
     uint64_t address = 0;
+    bool per_thread = false;
     bool whole = false;
     bool encoded = false;
     bool readable = true;
@@ -34,7 +38,7 @@ struct program_location_part {
     uint64_t end = 0;
 };
 
-// The parts at fixed addresses of a variable whose location expression is `ops`
+// The parts at fixed places of a variable whose location expression is `ops`
 // (none for a local variable): one address, or pieces (an optimiser that
 // splits a record into globals of its members), each an address, an empty
 // piece (a part not kept), or an address whose bytes the value is computed

@@ -3,7 +3,8 @@
 // padding byte that differs from the program's start passes it, a member's
 // byte fails it (a record of the runtime, an element of an array of records,
 // a record's member that is a record, and a record inside an array of such
-// inside a record of an array, of the render layer). The check's reader of
+// inside a record of an array, of the render layer); the main thread's copy
+// of a layer's thread-local variable is compared. The check's reader of
 // layouts on a fixture program whose globals have the layouts no layer has
 // today, in each form of debug information; its reading of location
 // expressions; and the compiler's own tables it tells apart.
@@ -20,10 +21,13 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fresh_check_fixture/fresh_check_fixture.h"
+#include "hires/png_load.h"
 #include "kit/build_info.h"
+#include "kit/fresh_program.h"
 #include "kit/program_image.h"
 #include "kit/program_layouts.h"
 #include "render/car_shapes.h"
@@ -98,6 +102,39 @@ TEST(FreshCheck, ComparesMembersAndLeavesPaddingOut)
         EXPECT_TRUE(check_names(c.check_name)) << "a member's byte changed";
         member = member_was;
     }
+}
+
+// A PNG of one pixel whose image data is not deflate data: the decoder
+// refuses it and names why. (The decoder reads no chunk's CRC.)
+std::vector<uint8_t> png_without_deflate_data()
+{
+    return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',                                      // signature
+            0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0, 0, 0, 0, 0, // 1 x 1, RGBA
+            0, 0, 0, 2, 'I', 'D', 'A', 'T', 0, 0, 0, 0, 0, 0,                                   // no deflate data
+            0, 0, 0, 0, 'I', 'E', 'N', 'D', 0, 0, 0, 0};
+}
+
+// The decoder keeps its failure reason per thread: the check compares the
+// main thread's copy, which a decode the decoder refuses on the main thread
+// changes and the fresh program (the high-resolution layer's reset) puts
+// back; a refusal on another thread leaves it alone.
+TEST(FreshCheck, ComparesTheMainThreadsCopyOfAThreadLocal)
+{
+    const char* reason_name = "hires/png_load.cpp: stbi__g_failure_reason";
+    const std::vector<uint8_t> png = png_without_deflate_data();
+    auto refuse = [&png] {
+        png_picture picture{};
+        const char* reason = "";
+        EXPECT_EQ(png_decode_checked(png.data(), png.size(), nullptr, nullptr, &picture, &reason), PNG_REFUSED);
+        EXPECT_STREQ(reason, "damaged PNG data");
+    };
+    ASSERT_FALSE(check_names(reason_name)) << "as at the program's start";
+    std::thread(refuse).join();
+    EXPECT_FALSE(check_names(reason_name)) << "refused on another thread";
+    refuse();
+    EXPECT_TRUE(check_names(reason_name)) << "refused on the main thread";
+    kit_fresh_program();
+    EXPECT_FALSE(check_names(reason_name)) << "after the fresh program";
 }
 
 // "0-1 4-8": a global's value bytes.
@@ -199,6 +236,7 @@ const fixture_case FIXTURE_CASES[] = {
          r.after = 0xffff;
      }),
      false},
+    {"fixture_per_thread", member_bytes<fresh_fixture_base>(set_base), false},
     {"fixture_virtual", runs_text({{0, sizeof(fresh_fixture_virtual)}}), true},
 };
 
@@ -206,7 +244,7 @@ const fixture_case FIXTURE_CASES[] = {
 constexpr const char* FIXTURE_FILES[] = {"fixture_dwarf5.cpp", "fixture_dwarf4.cpp", "fixture_split_dwarf5.cpp",
                                          "fixture_split_dwarf4.cpp"};
 
-// The globals of the fixture program's files as
+// The globals (and thread-local variables) of the fixture program's files as
 // its symbol table has them, with the layouts the reader gives them; "where"
 // is the file. Empty when the file cannot be read.
 std::vector<program_global> fixture_globals()
@@ -233,16 +271,17 @@ std::vector<program_global> fixture_globals()
             if (type == STT_FILE) file = raw;
             const bool fixture_file =
                 std::find(std::begin(FIXTURE_FILES), std::end(FIXTURE_FILES), file) != std::end(FIXTURE_FILES);
-            if (type != STT_OBJECT || !fixture_file) continue;
+            if ((type != STT_OBJECT && type != STT_TLS) || !fixture_file) continue;
             int status = 0;
             char* name = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
             globals.push_back({status == 0 && name != nullptr ? name : raw, file, static_cast<uintptr_t>(sym.st_value),
-                               sym.st_size, {{0, static_cast<uint32_t>(sym.st_size)}}, {}});
+                               sym.st_size, type == STT_TLS, {{0, static_cast<uint32_t>(sym.st_size)}}, {}});
             std::free(name);
         }
     }
-    // Not loaded: nothing added to its addresses.
-    if (elf != nullptr) program_layouts_read(elf, 0, globals);
+    // Not loaded: nothing added to its addresses; its thread-local variables
+    // lie at their offsets.
+    if (elf != nullptr) program_layouts_read(elf, 0, 0, globals);
     elf_end(elf);
     close(fd);
     return globals;
@@ -250,8 +289,9 @@ std::vector<program_global> fixture_globals()
 
 // The reader gives every global of the fixture its value bytes, in every
 // form of debug information: bit-fields (DWARF 4's old form of their place
-// too), a base class, a union, arrays in and of records, empty records; and,
-// for a base class at no fixed place, says why it cannot.
+// too), a base class, a union, arrays in and of records, empty records, a
+// thread-local variable (at an offset in the thread's block); and, for a
+// base class at no fixed place, says why it cannot.
 TEST(FreshCheck, ReadsTheLayoutsOfTheFixture)
 {
     const std::vector<program_global> globals = fixture_globals();
@@ -272,12 +312,12 @@ TEST(FreshCheck, ReadsTheLayoutsOfTheFixture)
     }
 }
 
-// "0x2000 whole", "0x2000 0-4", "0x3000 flag of 1 bytes", "0x4000 unread".
+// "thread+0x10 0-4", "0x2000 whole", "0x3000 flag of 1 bytes", "0x4000 unread".
 std::string part_text(const program_location_part& p)
 {
     char address[32];
     std::snprintf(address, sizeof address, "0x%llx", static_cast<unsigned long long>(p.address));
-    std::string text = address;
+    std::string text = (p.per_thread ? "thread+" : "") + std::string(address);
     if (!p.readable) return text + " unread";
     if (p.encoded) return text + " flag of " + std::to_string(p.end) + " bytes";
     return text + (p.whole ? " whole" : " " + std::to_string(p.begin) + "-" + std::to_string(p.end));
@@ -289,7 +329,8 @@ struct location_case {
     std::vector<std::string> parts;
 };
 
-// The parts of a variable that its location expression gives: one address; a
+// The parts of a variable that its location expression gives: one address;
+// an offset in the thread-local block (both operations that take one); a
 // record split into pieces (a member of its own, a flag made of a member,
 // another member after it, a member not kept); an expression this reader
 // does not know; an address by index without the unit that resolves it.
@@ -298,6 +339,9 @@ TEST(FreshCheck, ReadsLocationExpressions)
     auto op = [](uint8_t atom, Dwarf_Word number = 0) { return Dwarf_Op{atom, number, 0, 0}; };
     const location_case cases[] = {
         {"an address", {op(DW_OP_addr, 0x2000)}, {"0x2000 whole"}},
+        {"a thread-local offset", {op(DW_OP_const8u, 0x10), op(DW_OP_form_tls_address)}, {"thread+0x10 whole"}},
+        {"a thread-local offset, GCC's older form", {op(DW_OP_const4u, 0x18), op(DW_OP_GNU_push_tls_address)},
+         {"thread+0x18 whole"}},
         {"pieces",
          {op(DW_OP_addr, 0x2000), op(DW_OP_piece, 4),
           op(DW_OP_addr, 0x3000), op(DW_OP_deref_size, 1), op(DW_OP_constu, 7), op(DW_OP_mul), op(DW_OP_stack_value),
