@@ -10,6 +10,7 @@ const char* kit_zembrit_path();
 const char* kit_quorvane_path();
 const char* kit_game_path();
 const char* kit_opl2_library_path(); // the synthesizer library
+const char* kit_fresh_check_fixture_path(); // the fresh-program check's fixture program (never run)
 // AddressSanitizer with UndefinedBehaviorSanitizer, or ThreadSanitizer: long
 // random tests and picture runs take fewer samples there (every path is still
 // reached).

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The fresh program: every layer's reset, highest first, so that a layer lets
 // go of what it holds while the layers below it are still as it left them;
-// and the test listener that runs it before every test.
+// the test listener that runs it before every test (and checks after it); and
+// the check's test of its own that the layouts of the layers' globals are read.
 #include "kit/fresh_program.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +29,11 @@ bool check_after_each_test()
 
 // Every test starts from a fresh program, whatever ran before it in the
 // process. With MOLTAVEX_CHECK_FRESH=1 each test is followed by the fresh
-// program and a look at every global of the layers: those not back where they
-// were before the first test (a reset that leaves them behind) fail the test,
-// which names them. (The listeners hear a test's end while its result is still
-// open, so the failure is the test's own.) The first look fails its test,
-// once, where the debug information did not give the layout of a global, and
-// names each such global.
+// program and a look at every global of the layers (the main thread's copies
+// of their thread-local variables too): those not back where they were before
+// the first test (a reset that leaves them behind) fail the test, which names
+// them. (The listeners hear a test's end while its result is still open, so
+// the failure is the test's own.)
 class fresh_program_listener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { kit_fresh_program(); }
     void OnTestEnd(const ::testing::TestInfo&) override
@@ -43,15 +43,6 @@ class fresh_program_listener : public ::testing::EmptyTestEventListener {
             ADD_FAILURE() << "MOLTAVEX_CHECK_FRESH: the test program's symbol table could not be read";
             return;
         }
-        static bool told = false;
-        if (!told) {
-            told = true;
-            const std::string whole = program_image_globals_compared_whole();
-            if (!whole.empty())
-                ADD_FAILURE() << "MOLTAVEX_CHECK_FRESH: the debug information gave no layout of these globals; they "
-                                 "are compared byte by byte, padding included:\n"
-                              << whole;
-        }
         kit_fresh_program();
         const std::string left = program_image_changes_since_start();
         if (!left.empty())
@@ -59,16 +50,35 @@ class fresh_program_listener : public ::testing::EmptyTestEventListener {
     }
 };
 
+// The check's test of its own in every test program: the debug information
+// gives the layout of every global of the layers. One it does not give the
+// check compares byte by byte, padding included; the test names each such
+// global and why.
+class layouts_read_test : public ::testing::Test {
+    void TestBody() override
+    {
+        ASSERT_GT(program_image_global_count(), 0u) << "the test program's symbol table could not be read";
+        EXPECT_EQ(program_image_globals_compared_whole(), "")
+            << "the debug information gave no layout of these globals; the fresh-program check compares them byte by "
+               "byte, padding included";
+    }
+};
+
 bool install_listener()
 {
     ::testing::UnitTest::GetInstance()->listeners().Append(new fresh_program_listener);
+    // (A plain test's fixture, as TEST gives its tests: the check's own tests
+    // in test_render share the suite.)
+    ::testing::RegisterTest("FreshCheck", "ReadsTheLayoutOfEveryGlobal", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> ::testing::Test* { return new layouts_read_test; });
     return true;
 }
 
 } // namespace
 
 // The kit links this object into every test program (a linker option names
-// this symbol), so the listener is there even where no test names the kit.
+// this symbol), so the listener and the test are there even where no test
+// names the kit.
 extern "C" const bool kit_fresh_program_listener_installed = install_listener();
 
 void kit_fresh_program()

@@ -52,7 +52,6 @@ bool bytes_differ(const uint8_t* image, uintptr_t address, size_t size)
 // the image at `other` (in memory): its padding does not count.
 bool value_differs(const program_global& g, const uint8_t* image, uintptr_t other)
 {
-    if (g.value_runs.empty()) return bytes_differ(image, other, g.size);
     for (const program_byte_run& run : g.value_runs)
         if (bytes_differ(image + run.begin, other + run.begin, run.end - run.begin)) return true;
     return false;
@@ -101,6 +100,11 @@ std::vector<std::string> program_image_differences(const program_image& a, const
         at = end;
     }
     return out;
+}
+
+bool program_global_value_differs(const program_global& g, const uint8_t* a, const uint8_t* b)
+{
+    return value_differs(g, a, reinterpret_cast<uintptr_t>(b));
 }
 
 std::string program_image_changes_since_start()

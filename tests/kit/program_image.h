@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/program_symbols.h"
+
 struct program_image {
     std::vector<uint8_t> bytes; // every global's bytes, one after the other
 };
@@ -21,6 +23,9 @@ const program_image& program_image_at_start();
 // "layer/file.cpp: name" (the file for file-local globals) of every global
 // whose value differs between the two images.
 std::vector<std::string> program_image_differences(const program_image& a, const program_image& b);
+// Whether the value of a global (the bytes of its members: padding does not
+// count) differs between two copies of its bytes.
+bool program_global_value_differs(const program_global& g, const uint8_t* a, const uint8_t* b);
 // The differences from the start image, one per line ("" when none).
 std::string program_image_changes_since_start();
 // "layer/file.cpp: name (why)" of every global whose layout the debug

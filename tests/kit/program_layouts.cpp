@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The value bytes of the layers' globals, read through libdw: the debug
-// information's variables (found by their addresses) and their types' members.
+// information's variables (found by their addresses, or their offsets in the
+// thread-local block) and their types' members.
 #include "kit/program_layouts.h"
 
 #include <dwarf.h>
 #include <elfutils/libdw.h>
+#include <gelf.h>
 
 #include <algorithm>
 #include <string>
@@ -240,83 +242,61 @@ private:
     std::unordered_map<const void*, layout> layouts_;
 };
 
-// The compiler's own tables (virtual tables, type information; clang's
-// copies of a local array's initial value, its switch tables and the records
-// AddressSanitizer keeps of each global) have no variable in the debug
-// information, and no padding.
-bool compiler_table(const std::string& name)
+bool address_operation(uint8_t atom)
 {
-    for (const char* prefix : {"vtable for ", "typeinfo for ", "typeinfo name for ", "VTT for ", "construction vtable for ",
-                               "__const.", "switch.table.", "__unnamed_", "constinit"})
-        if (name.rfind(prefix, 0) == 0) return true;
-    return false;
+    return atom == DW_OP_addr || atom == DW_OP_addrx || atom == DW_OP_GNU_addr_index;
 }
 
-// A part of a variable's value held at a fixed address: bytes [begin, end)
-// of the value (the whole value when `whole`), laid out as its type lays them
-// out; or, `encoded`, a value of the compiler's own making in `end` bytes that
-// all count (a flag for a variable that only ever takes two values); or, not
-// `readable`, bytes whose location expression this reader does not know.
-struct variable_part {
-    Dwarf_Addr address = 0;
-    bool whole = false;
-    bool encoded = false;
-    bool readable = true;
-    uint64_t begin = 0;
-    uint64_t end = 0;
-};
-
-// The address of an operation that names one, directly or by its index into
-// the unit's table of addresses.
-bool operation_address(Dwarf_Attribute* location, Dwarf_Op* op, Dwarf_Addr& address)
+// The value of an operation that names an address or a constant, directly or
+// by its index into the unit's table of addresses (where libdw reads an
+// address as an address and a constant as a number).
+bool operation_value(Dwarf_Attribute* location, Dwarf_Op* op, uint64_t& value)
 {
-    if (op->atom == DW_OP_addr) {
-        address = op->number;
+    switch (op->atom) {
+    case DW_OP_addr:
+    case DW_OP_const1u:
+    case DW_OP_const2u:
+    case DW_OP_const4u:
+    case DW_OP_const8u:
+    case DW_OP_constu: value = op->number; return true;
+    case DW_OP_addrx:
+    case DW_OP_GNU_addr_index:
+    case DW_OP_constx:
+    case DW_OP_GNU_const_index: {
+        Dwarf_Attribute indexed;
+        Dwarf_Addr address = 0;
+        Dwarf_Word constant = 0;
+        const bool is_address = address_operation(op->atom);
+        if (location == nullptr || dwarf_getlocation_attr(location, op, &indexed) != 0 ||
+            (is_address ? dwarf_formaddr(&indexed, &address) : dwarf_formudata(&indexed, &constant)) != 0)
+            return false;
+        value = is_address ? address : constant;
         return true;
     }
-    Dwarf_Attribute indexed;
-    return (op->atom == DW_OP_addrx || op->atom == DW_OP_GNU_addr_index) &&
-           dwarf_getlocation_attr(location, op, &indexed) == 0 && dwarf_formaddr(&indexed, &address) == 0;
+    default: return false;
+    }
 }
 
-// The parts of a variable at fixed addresses (none for a local variable): its
-// location is one address, or pieces (an optimiser that splits a record into
-// globals of its members), each an address, an empty piece (a part not
-// kept), or an address whose bytes the value is computed from (a flag).
-std::vector<variable_part> variable_parts(Dwarf_Die* variable)
+bool constant_operation(uint8_t atom)
 {
-    std::vector<variable_part> parts;
+    return atom == DW_OP_const1u || atom == DW_OP_const2u || atom == DW_OP_const4u || atom == DW_OP_const8u ||
+           atom == DW_OP_constu || atom == DW_OP_constx || atom == DW_OP_GNU_const_index;
+}
+
+// The operation that takes the offset below it for one in the current
+// thread's block of thread-local variables (GCC's older name for it too).
+bool thread_operation(uint8_t atom) { return atom == DW_OP_form_tls_address || atom == DW_OP_GNU_push_tls_address; }
+
+// The parts of a variable's value at fixed places, from its location.
+std::vector<program_location_part> variable_parts(Dwarf_Die* variable)
+{
     Dwarf_Attribute location;
     Dwarf_Op* ops = nullptr;
     size_t count = 0;
     if (dwarf_attr(variable, DW_AT_location, &location) == nullptr ||
         dwarf_getlocation(&location, &ops, &count) != 0)
-        return parts;
-    uint64_t offset = 0;
-    for (size_t first = 0; first < count;) {
-        size_t piece = first;
-        while (piece < count && ops[piece].atom != DW_OP_piece) ++piece;
-        const bool last = piece == count;
-        if (last && first != 0) break; // (a piece without its size)
-        variable_part part;
-        part.whole = last;
-        part.begin = offset;
-        part.end = last ? 0 : offset + ops[piece].number;
-        if (piece > first && operation_address(&location, &ops[first], part.address)) {
-            if (piece - first >= 3 && ops[first + 1].atom == DW_OP_deref_size && ops[piece - 1].atom == DW_OP_stack_value) {
-                part.encoded = true;
-                part.begin = 0;
-                part.end = ops[first + 1].number;
-            } else if (piece - first != 1) {
-                part.readable = false;
-            }
-            parts.push_back(part);
-        }
-        if (last) break;
-        offset = part.end;
-        first = piece + 1;
-    }
-    return parts;
+        return {};
+    return program_location_parts(&location, ops, count);
 }
 
 // Calls found(entry, part) for every part at a fixed address of every
@@ -328,7 +308,7 @@ template <typename F> void each_variable(Dwarf_Die* parent, F& found)
     for (int more = dwarf_child(parent, &child); more == 0; more = dwarf_siblingof(&child, &child)) {
         switch (dwarf_tag(&child)) {
         case DW_TAG_variable:
-            for (const variable_part& part : variable_parts(&child)) found(&child, part);
+            for (const program_location_part& part : variable_parts(&child)) found(&child, part);
             break;
         case DW_TAG_namespace:
         case DW_TAG_subprogram:
@@ -340,13 +320,12 @@ template <typename F> void each_variable(Dwarf_Die* parent, F& found)
 
 // Sets a global's value bytes from the part of a variable it holds; or says
 // why it cannot.
-std::string part_layout(layout_reader& types, Dwarf_Die* variable, const variable_part& part, program_global& g)
+std::string part_layout(layout_reader& types, Dwarf_Die* variable, const program_location_part& part, program_global& g)
 {
     if (!part.readable) return "its variable's location is an expression this check does not read";
     if (part.encoded) {
         if (part.end > g.size) return "its variable's flag is larger than its symbol";
-        g.value_runs.clear();
-        if (part.end < g.size) g.value_runs.push_back({0, static_cast<uint32_t>(part.end)});
+        g.value_runs.assign(1, {0, static_cast<uint32_t>(part.end)});
         return "";
     }
     Dwarf_Die type;
@@ -367,35 +346,110 @@ std::string part_layout(layout_reader& types, Dwarf_Die* variable, const variabl
         if (from < to) runs.push_back({static_cast<uint32_t>(from - begin), static_cast<uint32_t>(to - begin)});
     }
     if (end - begin < g.size) append_runs(runs, {{0, static_cast<uint32_t>(g.size - (end - begin))}}, end - begin);
-    const bool all = runs.size() == 1 && runs[0].begin == 0 && runs[0].end == g.size;
-    g.value_runs = all ? std::vector<program_byte_run>{} : std::move(runs);
+    g.value_runs = std::move(runs); // none for a record without members
     return "";
+}
+
+// Where the file's block of thread-local variables lies in its addresses.
+struct thread_segment {
+    uint64_t address = 0;
+    uint64_t size = 0;
+};
+
+thread_segment thread_segment_of(Elf* elf)
+{
+    thread_segment out;
+    size_t count = 0;
+    if (elf_getphdrnum(elf, &count) != 0) return out;
+    for (size_t i = 0; i < count; ++i) {
+        GElf_Phdr ph;
+        if (gelf_getphdr(elf, static_cast<int>(i), &ph) != nullptr && ph.p_type == PT_TLS) {
+            out.address = ph.p_vaddr;
+            out.size = ph.p_memsz;
+        }
+    }
+    return out;
 }
 
 } // namespace
 
-void program_layouts_read(Elf* elf, uintptr_t bias, std::vector<program_global>& globals)
+std::vector<program_location_part> program_location_parts(Dwarf_Attribute* location, Dwarf_Op* ops, size_t count)
 {
-    std::vector<std::pair<uintptr_t, size_t>> by_address; // of the globals that want a layout
+    std::vector<program_location_part> parts;
+    uint64_t offset = 0; // of the piece in the value
+    for (size_t first = 0; first < count;) {
+        size_t piece = first;
+        while (piece < count && ops[piece].atom != DW_OP_piece) ++piece;
+        const bool last = piece == count;
+        if (last && first != 0) break; // (a piece without its size)
+        const uint64_t piece_size = last ? 0 : ops[piece].number;
+        program_location_part part;
+        part.whole = last;
+        part.begin = offset;
+        part.end = offset + piece_size;
+        Dwarf_Op* op = ops + first;
+        const size_t length = piece - first;
+        if (length == 2 && constant_operation(op[0].atom) && thread_operation(op[1].atom)) {
+            // An offset in the thread-local block.
+            part.per_thread = true;
+            if (operation_value(location, &op[0], part.address)) parts.push_back(part);
+        } else if (length > 0 && address_operation(op[0].atom) && operation_value(location, &op[0], part.address)) {
+            if (length >= 3 && op[1].atom == DW_OP_deref_size && op[length - 1].atom == DW_OP_stack_value) {
+                part.encoded = true;
+                part.begin = 0;
+                part.end = op[1].number;
+            } else if (length != 1) {
+                part.readable = false;
+            }
+            parts.push_back(part);
+        }
+        if (last) break;
+        offset += piece_size;
+        first = piece + 1;
+    }
+    return parts;
+}
+
+bool program_compiler_table(const std::string& name)
+{
+    for (const char* prefix : {"vtable for ", "typeinfo for ", "typeinfo name for ", "VTT for ", "construction vtable for ",
+                               "__const.", "switch.table.", "__unnamed_", "constinit"})
+        if (name.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+void program_layouts_read(Elf* elf, uintptr_t bias, uintptr_t thread_block, std::vector<program_global>& globals)
+{
+    // The globals that want a layout by their addresses, the thread-local
+    // ones apart: [0] the others, [1] those.
+    std::vector<std::pair<uintptr_t, size_t>> by_address[2];
     for (size_t i = 0; i < globals.size(); ++i) {
-        if (compiler_table(globals[i].name)) continue;
-        by_address.emplace_back(globals[i].address, i);
+        if (program_compiler_table(globals[i].name)) continue;
+        by_address[globals[i].per_thread ? 1 : 0].emplace_back(globals[i].address, i);
         globals[i].layout_unread = "no variable at its address in the debug information";
     }
-    std::sort(by_address.begin(), by_address.end());
+    for (auto& list : by_address) std::sort(list.begin(), list.end());
 
     Dwarf* dwarf = dwarf_begin_elf(elf, DWARF_C_READ, nullptr);
     if (dwarf == nullptr) {
         const std::string why = std::string("the debug information cannot be read: ") + dwarf_errmsg(-1);
-        for (const auto& [address, i] : by_address) globals[i].layout_unread = why;
+        for (const auto& list : by_address)
+            for (const auto& [address, i] : list) globals[i].layout_unread = why;
         return;
     }
+    const thread_segment thread = thread_segment_of(elf);
     layout_reader types;
     std::vector<bool> done(globals.size(), false);
-    auto found = [&](Dwarf_Die* variable, const variable_part& part) {
-        const uintptr_t at = bias + static_cast<uintptr_t>(part.address);
-        auto it = std::lower_bound(by_address.begin(), by_address.end(), std::make_pair(at, size_t{0}));
-        for (; it != by_address.end() && it->first == at; ++it) {
+    auto found = [&](Dwarf_Die* variable, const program_location_part& part) {
+        uint64_t place = part.address;
+        // GCC's split debug information gives a thread-local variable's
+        // address in the file in place of its offset (the block's addresses
+        // in the file lie past every offset in it).
+        if (part.per_thread && place - thread.address < thread.size) place -= thread.address;
+        const uintptr_t at = (part.per_thread ? thread_block : bias) + static_cast<uintptr_t>(place);
+        const auto& list = by_address[part.per_thread ? 1 : 0];
+        auto it = std::lower_bound(list.begin(), list.end(), std::make_pair(at, size_t{0}));
+        for (; it != list.end() && it->first == at; ++it) {
             if (done[it->second]) continue;
             program_global& g = globals[it->second];
             g.layout_unread = part_layout(types, variable, part, g);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The test program's symbol table (the ELF file of the running program, read
-// through libelf): its writable globals, attributed to the layers' source
-// files, with the bytes that hold their value (kit/program_layouts.cpp), and
-// its functions.
+// through libelf): its writable globals and the main thread's copies of its
+// thread-local variables, attributed to the layers' source files, with the
+// bytes that hold their value (kit/program_layouts.cpp), and its functions.
 #include "kit/program_symbols.h"
 
 #include <cxxabi.h>
@@ -133,18 +133,44 @@ bool test_side_global(const char* raw, const std::string& name)
     return false;
 }
 
-// State of a dependency compiled into a layer's file (stb_image's and
-// stb_vorbis's own tables and messages): the layer calls it and cannot reset it.
-bool dependency_internal(const std::string& where, const std::string& name)
+// State of a dependency compiled into a layer's file that the layer calls
+// and cannot reach to reset: stb_image's and stb_vorbis's own tables, and the
+// message stb_image writes an unknown chunk's name into. Their thread-local
+// variables count (stb_image's failure reason: the layer's reset puts it
+// back).
+bool dependency_internal(const std::string& where, const std::string& name, bool per_thread)
 {
+    if (per_thread) return false;
     return name.find("stbi__") != std::string::npos || where.find("stb_vorbis") != std::string::npos;
 }
 
-int main_program_bias(dl_phdr_info* info, size_t, void* data)
+// Where the loader put the program: what it added to the addresses of its
+// file, and the main thread's copy of its block of thread-local variables (0
+// when it has none).
+struct program_place {
+    uintptr_t bias = 0;
+    uintptr_t thread_block = 0;
+};
+
+int main_program_place(dl_phdr_info* info, size_t, void* data)
 {
-    *static_cast<uintptr_t*>(data) = info->dlpi_addr;
+    auto* place = static_cast<program_place*>(data);
+    place->bias = info->dlpi_addr;
+    place->thread_block = reinterpret_cast<uintptr_t>(info->dlpi_tls_data); // the calling thread's
     return 1; // the first entry is the program itself
 }
+
+program_place place_of_program()
+{
+    program_place place;
+    dl_iterate_phdr(main_program_place, &place);
+    return place;
+}
+
+// Taken while the program starts, on the main thread, so that the table
+// holds the main thread's thread-local variables whichever thread reads it
+// first.
+const program_place main_program = place_of_program();
 
 void read_symbols(symbol_table& t)
 {
@@ -165,8 +191,7 @@ void read_symbols(symbol_table& t)
         close(fd);
         return;
     }
-    uintptr_t bias = 0;
-    dl_iterate_phdr(main_program_bias, &bias);
+    const uintptr_t bias = main_program.bias;
 
     // The flags of every section, by index.
     std::vector<uint64_t> section_flags;
@@ -199,9 +224,14 @@ void read_symbols(symbol_table& t)
                 t.functions.push_back({bias + sym.st_value, sym.st_size, raw});
                 continue;
             }
-            if (type != STT_OBJECT || sym.st_size == 0) continue;
+            // A thread-local variable (in a section of the thread-local
+            // block): its value is its offset in the block.
+            const bool per_thread = type == STT_TLS;
+            if ((type != STT_OBJECT && !per_thread) || sym.st_size == 0) continue;
+            if (per_thread && main_program.thread_block == 0) continue;
             const uint64_t flags = section_flags[sym.st_shndx];
-            if ((flags & SHF_WRITE) == 0 || (flags & SHF_ALLOC) == 0 || (flags & SHF_TLS) != 0) continue;
+            if ((flags & SHF_WRITE) == 0 || (flags & SHF_ALLOC) == 0) continue;
+            if (((flags & SHF_TLS) != 0) != per_thread) continue;
             const std::string name = demangle(raw);
             std::string where;
             if (GELF_ST_BIND(sym.st_info) == STB_LOCAL) {
@@ -213,11 +243,13 @@ void read_symbols(symbol_table& t)
                 if (layer == sources.lowest_layer.end()) continue;
                 where = std::string(LAYER_FOLDERS[layer->second]) + "/";
             }
-            if (dependency_internal(where, name)) continue;
-            t.globals.push_back({name, where, bias + sym.st_value, sym.st_size, {}, {}});
+            if (dependency_internal(where, name, per_thread)) continue;
+            const uintptr_t address = (per_thread ? main_program.thread_block : bias) + sym.st_value;
+            t.globals.push_back({name, where, address, sym.st_size, per_thread,
+                                 {{0, static_cast<uint32_t>(sym.st_size)}}, {}});
         }
     }
-    program_layouts_read(elf, bias, t.globals);
+    program_layouts_read(elf, bias, main_program.thread_block, t.globals);
     elf_end(elf);
     close(fd);
     std::sort(t.functions.begin(), t.functions.end(),

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Test kit: the test program's own symbol table, read once: the writable
-// globals of the program's layers with the bytes that hold their value (for
-// program images) and the functions (to name where a test waited).
+// globals of the program's layers (thread-local ones too) with the bytes that
+// hold their value (for program images) and the functions (to name where a
+// test waited).
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,11 @@ struct program_byte_run {
 struct program_global {
     std::string name;  // demangled
     std::string where; // "layer/file.cpp" for a file-local global, "layer/" for the others
-    uintptr_t address;
+    uintptr_t address; // of the main thread's copy for a thread-local variable
     size_t size;
-    // The bytes that hold its value (members, elements), in order, when its
-    // type has padding; empty: every byte does.
+    bool per_thread;   // a thread-local variable
+    // The bytes that hold its value (members, elements), in order: every byte
+    // where its type is not known, none for a record without members.
     std::vector<program_byte_run> value_runs;
     // Why the debug information gave no layout of its value ("" when it
     // did, or for the compiler's own tables, which have no padding): such a
@@ -28,8 +30,9 @@ struct program_global {
     std::string layout_unread;
 };
 
-// The writable globals of the layers (platform .. shell), in symbol-table
-// order; empty when the table cannot be read.
+// The writable globals of the layers (platform .. shell), the main thread's
+// copies of their thread-local variables included, in symbol-table order;
+// empty when the table cannot be read.
 const std::vector<program_global>& program_layer_globals();
 // The demangled name of the program's function that holds the address, or
 // "?" when none does.
