@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/error_text.h"
+
 namespace {
 
 // Layouts are built only up to this size (arrays of records included).
@@ -432,7 +434,7 @@ void program_layouts_read(Elf* elf, uintptr_t bias, uintptr_t thread_block, std:
 
     Dwarf* dwarf = dwarf_begin_elf(elf, DWARF_C_READ, nullptr);
     if (dwarf == nullptr) {
-        const std::string why = std::string("the debug information cannot be read: ") + dwarf_errmsg(-1);
+        const std::string why = std::string("the debug information cannot be read: ") + error_text_or_none(dwarf_errmsg(-1));
         for (const auto& list : by_address)
             for (const auto& [address, i] : list) globals[i].layout_unread = why;
         return;
