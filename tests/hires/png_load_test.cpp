@@ -123,7 +123,8 @@ TEST(PngLoad, ADeflateBlockOfTheReservedTypeIsRefusedAsDamaged)
     EXPECT_EQ(reason, "damaged PNG data");
     EXPECT_EQ(p.rgba, nullptr);
 
-    EXPECT_EQ(decode(media_kit_png_raw(16, 16, std::vector<uint8_t>(8u << 20, 0)), any_size, &p, &reason), PNG_REFUSED);
+    // (data that inflates past the decoder's memory limit: a reason of its own)
+    EXPECT_EQ(decode(media_kit_png_raw(16, 16, std::vector<uint8_t>(2u << 20, 0)), any_size, &p, &reason), PNG_REFUSED);
     ASSERT_EQ(reason, "decoder memory limit reached");
     EXPECT_EQ(decode(damaged, any_size, &p, &reason), PNG_REFUSED);
     EXPECT_EQ(reason, "damaged PNG data") << "not the reason of the decode before";
