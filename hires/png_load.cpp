@@ -183,7 +183,7 @@ png_result png_decode_checked(const uint8_t* data, size_t size, png_size_test ac
     budget_used = 0;
     // The reason the decoder gives is the one of this decode, not of an
     // earlier one on this thread.
-    stbi__g_failure_reason = nullptr;
+    png_load_reset();
     uint8_t* rgba = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
     budget_limit = 0;
     if (rgba == nullptr) {
